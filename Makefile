@@ -1,0 +1,33 @@
+# Entry points: `make run` starts Quilmet, `make test` builds and runs all tests.
+BUILD_DIR ?= build
+JOBS := $(shell nproc)
+MAKEFLAGS += --no-print-directory
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps configure build test bench run clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@bash bench/run.sh $(BUILD_DIR)
+
+run: build
+	@if [ -x $(BUILD_DIR)/apps/analyzer/quilmet ]; then \
+		$(BUILD_DIR)/apps/analyzer/quilmet; \
+	else \
+		echo "No program is built yet: Quilmet arrives with the analysis program."; \
+		exit 1; \
+	fi
+
+clean:
+	@rm -rf $(BUILD_DIR)

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs every benchmark program beside its numpy peer and prints both times
+# per case and their ratio (ours / peer; below 1 means we are faster).
+set -euo pipefail
+build_dir=${1:-build}
+bench_src=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+printf '%-22s %14s %14s %8s\n' case "ours (us)" "peer (us)" ratio
+for program in "$build_dir"/bench/bench_*; do
+    [[ -f "$program" && -x "$program" ]] || continue
+    name=$(basename "$program")
+    peer="$bench_src/peer_${name#bench_}.py"
+    input="$work/$name"
+    mkdir -p "$input"
+    /usr/bin/python3 "$peer" make-input "$input"
+    BENCH_INPUT_DIR="$input" QT_QPA_PLATFORM=offscreen "$program" \
+        --benchmark_format=json --benchmark_out="$input/ours.json" >/dev/null
+    /usr/bin/python3 "$peer" time "$input" >"$input/peer.json"
+    /usr/bin/python3 - "$input/ours.json" "$input/peer.json" <<'PY'
+import json, sys
+ours = json.load(open(sys.argv[1]))['benchmarks']
+peer = json.load(open(sys.argv[2]))
+scale = {'ns': 1e-3, 'us': 1.0, 'ms': 1e3, 's': 1e6}
+for case in ours:
+    mine = case['real_time'] * scale[case['time_unit']]
+    theirs = peer.get(case['name'])
+    if theirs is None:
+        print('%-22s %14.1f %14s %8s' % (case['name'], mine, '-', '-'))
+    else:
+        theirs *= 1e6
+        print('%-22s %14.1f %14.1f %8.2f' % (case['name'], mine, theirs, mine / theirs))
+PY
+done

@@ -1,0 +1,182 @@
+#include "ramandata.h"
+
+#include "logcategories.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool allFinite(const QVector<double> &values)
+{
+    return std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isfinite(v); });
+}
+
+} // namespace
+
+template <XAxisUnit Unit>
+RamanData<Unit> RamanData<Unit>::normalizedToMaximum(double *maximumOut) const
+{
+    RamanData result = *this;
+    if (y.isEmpty()) {
+        if (maximumOut)
+            *maximumOut = 0.0;
+        return result;
+    }
+    const double maximum = *std::max_element(y.cbegin(), y.cend());
+    if (maximumOut)
+        *maximumOut = maximum;
+    if (!std::isfinite(maximum)) {
+        qCWarning(lcDataAlgorithms) << "non-finite norm computed from vector:" << y;
+        return result;
+    }
+    if (maximum == 0.0) {
+        qCWarning(lcDataAlgorithms) << "zero maximum computed from vector:" << y;
+        return result;
+    }
+    if (x.size() == y.size()) {
+        for (double &value : result.y)
+            value /= maximum;
+    }
+    return result;
+}
+
+template <XAxisUnit Unit>
+RamanData<Unit> RamanData<Unit>::normalizedByNorm() const
+{
+    double sumOfSquares = 0.0;
+    if (x.size() == y.size()) {
+        for (double value : y)
+            sumOfSquares += value * value;
+    }
+    const double norm = std::sqrt(sumOfSquares / 10.0);
+    if (!std::isfinite(norm) || std::abs(norm) <= 1e-12) {
+        qCWarning(lcDataAlgorithms) << "invalid norm" << norm << "computed from given vector";
+        qCDebug(lcDataAlgorithms) << "note: vector was" << y;
+        return *this;
+    }
+    RamanData result = *this;
+    for (double &value : result.y)
+        value /= norm;
+    return result;
+}
+
+template <XAxisUnit Unit>
+void RamanData<Unit>::crop(double lo, double hi)
+{
+    if (lo == hi) {
+        qCWarning(lcDataAlgorithms) << "empty cut limits, ignoring";
+        return;
+    }
+    if (lo > hi) {
+        x.clear();
+        y.clear();
+        return;
+    }
+    const auto first = std::lower_bound(x.cbegin(), x.cend(), lo);
+    if (first == x.cend()) {
+        qCWarning(lcDataAlgorithms) << "cut range is completely out of data bounds";
+        x.resize(0);
+        y.resize(0);
+        return;
+    }
+    const auto last = std::upper_bound(first, x.cend(), hi);
+    const int start = int(first - x.cbegin());
+    const int count = int(last - first);
+    x = x.mid(start, count);
+    y = y.mid(start, count);
+}
+
+template <XAxisUnit Unit>
+RamanData<Unit> RamanData<Unit>::rebinnedToCommonGrid() const
+{
+    return rebin(*this, commonGridBinWidth);
+}
+
+// Each output bin [(k - 0.5) w, (k + 0.5) w) averages the samples inside it,
+// and the two intervals crossing its edges contribute the share of their
+// length that lies inside the bin. The last, incomplete bin is not emitted.
+template <XAxisUnit Unit>
+RamanData<Unit> rebin(const RamanData<Unit> &data, double binWidth)
+{
+    RamanData<Unit> result;
+    const QVector<double> &x = data.x;
+    const QVector<double> &y = data.y;
+    if (x.isEmpty() || y.isEmpty() || x.size() != y.size())
+        return result;
+    if (!std::isfinite(binWidth) || binWidth <= 0.0) {
+        qCWarning(lcDataAlgorithms) << "rebin: invalid bin width" << binWidth << ", refusing to rebin";
+        return result;
+    }
+    if (!allFinite(x) || !allFinite(y)) {
+        qCWarning(lcDataAlgorithms) << "rebin: spectrum holds non-finite values, refusing to rebin";
+        return result;
+    }
+    const double binCount = (x.last() - x.first()) / binWidth + 2.0;
+    const double maxBins = double(std::numeric_limits<int>::max() / int(sizeof(double)));
+    if (!(binCount < maxBins)) {
+        qCWarning(lcDataAlgorithms) << "rebin: x range" << x.first() << x.last()
+                                    << "is too wide for bin width" << binWidth << ", refusing to rebin";
+        return result;
+    }
+    const double reserveEstimate = x.last() / binWidth + 1.0;
+    result.reserve(reserveEstimate > 0.0 && reserveEstimate < maxBins ? int(reserveEstimate) : 0);
+
+    const int n = x.size();
+    qint64 k = qint64(x.first() / binWidth); // truncation toward zero
+    int p = 0;
+    while (p < n) {
+        const double lo = (double(k) - 0.5) * binWidth;
+        const double hi = (double(k) + 0.5) * binWidth;
+        const int prev = std::max(p - 1, 0);
+        while (p < n && x[p] < hi)
+            ++p;
+        if (p == n)
+            break;
+
+        double value;
+        if (p == prev) {
+            value = y[0];
+        } else {
+            const double a = (x[prev + 1] - lo) / (x[prev + 1] - x[prev]);
+            const double b = (hi - x[p - 1]) / (x[p] - x[p - 1]);
+            const double weight = a + b + double(p - prev - 1);
+            double sum = a * y[prev] + b * y[p];
+            for (int i = prev + 1; i < p; ++i)
+                sum += y[i];
+            value = sum / weight;
+        }
+        result.x.append(double(k) * binWidth);
+        result.y.append(value);
+        ++k;
+    }
+    return result;
+}
+
+template <XAxisUnit Unit>
+QString spectrumHash(const RamanData<Unit> &data)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (double value : data.y) {
+        char bytes[sizeof(double)];
+        qToLittleEndian(value, bytes);
+        hash.addData(bytes, int(sizeof bytes));
+    }
+    return QString::fromLatin1(hash.result().toHex().left(8));
+}
+
+template class RamanData<RawPixels>;
+template class RamanData<Wavelengths>;
+template class RamanData<Wavenumbers>;
+
+template RamanData<RawPixels> rebin(const RamanData<RawPixels> &, double);
+template RamanData<Wavelengths> rebin(const RamanData<Wavelengths> &, double);
+template RamanData<Wavenumbers> rebin(const RamanData<Wavenumbers> &, double);
+
+template QString spectrumHash(const RamanData<RawPixels> &);
+template QString spectrumHash(const RamanData<Wavelengths> &);
+template QString spectrumHash(const RamanData<Wavenumbers> &);

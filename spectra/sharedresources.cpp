@@ -1,0 +1,15 @@
+#include "sharedresources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must not be used inside a namespace.
+static void registerResourceBundle()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+void initSharedResources()
+{
+    static const bool registered = (registerResourceBundle(), true);
+    Q_UNUSED(registered)
+}
