@@ -1,6 +1,7 @@
 #include "ramandata.h"
 
 #include "logcategories.h"
+#include "savitzkygolay.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -95,6 +96,17 @@ template <XAxisUnit Unit>
 RamanData<Unit> RamanData<Unit>::rebinnedToCommonGrid() const
 {
     return rebin(*this, commonGridBinWidth);
+}
+
+template <XAxisUnit Unit>
+RamanData<Unit> RamanData<Unit>::smoothed(int polyorder, int npoints) const
+{
+    if (x.size() != y.size() || x.size() < 2)
+        return *this;
+    RamanData result;
+    result.x = x;
+    result.y = savitzkyGolaySmoothed(y, {polyorder, npoints, x[1] - x[0]});
+    return result;
 }
 
 // Each output bin [(k - 0.5) w, (k + 0.5) w) averages the samples inside it,

@@ -48,6 +48,9 @@ public:
     // Keeps the points with lo <= x <= hi; lo above hi empties the spectrum.
     void crop(double lo, double hi);
     RamanData rebinnedToCommonGrid() const;
+    // Savitzky-Golay smoothing of y with the spacing x[1] - x[0]; spectra of
+    // fewer than two points come back unchanged.
+    RamanData smoothed(int polyorder, int npoints) const;
 };
 
 // Resamples onto the grid x = k * binWidth (see ramandata.cpp). Non-finite

@@ -1,0 +1,152 @@
+#include "framespectrum.h"
+
+#include "logcategories.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int maxDroppedPerColumn = 20;
+constexpr int columnsPerBlock = 64;
+
+// The m largest values of every column, gathered in one pass over the rows.
+// Each column keeps its values in ascending order; while a column holds fewer
+// than m values its admission bound is -1, so every value gets in.
+class ColumnMaxima
+{
+public:
+    ColumnMaxima(int columns, int m)
+        : m_m(m)
+        , m_values(size_t(columns) * size_t(m))
+        , m_counts(size_t(columns), 0)
+        , m_bounds(size_t(columns), -1)
+    {
+    }
+
+    const int *bounds() const { return m_bounds.data(); }
+
+    void insert(int column, quint16 value)
+    {
+        quint16 *top = &m_values[size_t(column) * size_t(m_m)];
+        int &count = m_counts[size_t(column)];
+        int i;
+        if (count < m_m) {
+            i = count++;
+        } else {
+            i = 0; // drop the smallest
+            while (i + 1 < m_m && top[i + 1] < value) {
+                top[i] = top[i + 1];
+                ++i;
+            }
+            top[i] = value;
+            m_bounds[size_t(column)] = top[0];
+            return;
+        }
+        while (i > 0 && top[i - 1] > value) {
+            top[i] = top[i - 1];
+            --i;
+        }
+        top[i] = value;
+        if (count == m_m)
+            m_bounds[size_t(column)] = top[0];
+    }
+
+    // Ascending; the m largest values of the column.
+    const quint16 *largest(int column) const { return &m_values[size_t(column) * size_t(m_m)]; }
+
+private:
+    int m_m;
+    std::vector<quint16> m_values;
+    std::vector<int> m_counts;
+    std::vector<int> m_bounds;
+};
+
+} // namespace
+
+RamanData<RawPixels> computeSpectrumFromCCD(QSize size, const QVector<quint16> &frame)
+{
+    qCDebug(lcDataAlgorithms) << "computing spectrum from CCD";
+    const int width = size.width();
+    const int height = size.height();
+    const int columns = std::max(width - 1, 0);
+    const int m = std::min(maxDroppedPerColumn, height);
+
+    // One pass over the frame: column sums, and the m largest values of each
+    // column. The common case (no value above a column's bound in a block of
+    // columns) is a vectorisable add-and-compare.
+    std::vector<quint32> sums(size_t(columns), 0);
+    ColumnMaxima maxima(columns, std::max(m, 1));
+    const int *bounds = maxima.bounds();
+    for (int r = 0; r < height; ++r) {
+        const quint16 *row = frame.constData() + size_t(r) * size_t(width);
+        for (int c0 = 0; c0 < columns; c0 += columnsPerBlock) {
+            const int c1 = std::min(c0 + columnsPerBlock, columns);
+            int anyAbove = 0;
+            for (int c = c0; c < c1; ++c) {
+                sums[size_t(c)] += row[c];
+                anyAbove |= int(row[c]) > bounds[c];
+            }
+            if (!anyAbove)
+                continue;
+            for (int c = c0; c < c1; ++c) {
+                if (int(row[c]) > bounds[c])
+                    maxima.insert(c, row[c]);
+            }
+        }
+    }
+
+    RamanData<RawPixels> spectrum;
+    spectrum.reserve(columns);
+    int minDropped = 10000;
+    int maxDropped = 0;
+    qint64 totalDropped = 0;
+    for (int c = 0; c < columns; ++c) {
+        const quint16 *largest = maxima.largest(c); // ascending, m values
+        const int threshold = 2 * int(largest[0]); // the m-th largest value, doubled
+        // The brightest value always goes; so does each next one from the top
+        // while the value just dropped exceeds the threshold.
+        int dropped = std::min(1, m);
+        while (dropped < m && int(largest[m - dropped]) > threshold)
+            ++dropped;
+        quint32 droppedSum = 0;
+        for (int d = 1; d <= dropped; ++d)
+            droppedSum += largest[m - d];
+        spectrum.x.append(c);
+        spectrum.y.append(double(sums[size_t(c)] - droppedSum) / 10000.0);
+        minDropped = std::min(minDropped, dropped);
+        maxDropped = std::max(maxDropped, dropped);
+        totalDropped += dropped;
+    }
+    qCDebug(lcDataAlgorithms) << "hotpixel removal stats: min" << minDropped << "max" << maxDropped << "total"
+                              << totalDropped << "average per line" << double(totalDropped) / width;
+    return spectrum;
+}
+
+void SpectrumAccumulator::add(const QVector<double> &y)
+{
+    if (y.size() != sum.size()) {
+        sum = y;
+        count = 1;
+        return;
+    }
+    for (int i = 0; i < y.size(); ++i)
+        sum[i] += y[i];
+    ++count;
+}
+
+QVector<double> SpectrumAccumulator::average() const
+{
+    if (count == 1)
+        return sum;
+    QVector<double> mean = sum;
+    for (double &value : mean)
+        value /= double(count);
+    return mean;
+}
+
+void SpectrumAccumulator::reset()
+{
+    count = 0;
+    sum.resize(0);
+}

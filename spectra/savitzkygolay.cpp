@@ -1,0 +1,112 @@
+#include "savitzkygolay.h"
+
+#include "logcategories.h"
+
+#include <QHash>
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using CoefficientCache = QHash<SavitzkyGolayParams, QVector<double>>;
+
+// The weights of the centre value do not depend on the spacing, so they are
+// computed on the abscissae t = (j - h) / h in [-1, 1]. With V = QR, the
+// centre row of (V^T V)^-1 V^T is (Q R^-T e0)^T: one QR and a triangular solve.
+QVector<double> computeCoefficients(const SavitzkyGolayParams &params)
+{
+    const int h = params.npoints / 2;
+    const int columns = params.polyorder + 1;
+    Eigen::MatrixXd vandermonde(params.npoints, columns);
+    for (int j = 0; j < params.npoints; ++j) {
+        const double t = h > 0 ? double(j - h) / h : 0.0;
+        double power = 1.0;
+        for (int k = 0; k < columns; ++k) {
+            vandermonde(j, k) = power;
+            power *= t;
+        }
+    }
+    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(vandermonde);
+    const Eigen::MatrixXd r = qr.matrixQR().topRows(columns).triangularView<Eigen::Upper>();
+    Eigen::VectorXd z = Eigen::VectorXd::Unit(columns, 0);
+    r.transpose().triangularView<Eigen::Lower>().solveInPlace(z);
+    Eigen::VectorXd padded = Eigen::VectorXd::Zero(params.npoints);
+    padded.head(columns) = z;
+    const Eigen::VectorXd weights = qr.householderQ() * padded;
+    return QVector<double>(weights.data(), weights.data() + weights.size());
+}
+
+} // namespace
+
+bool SavitzkyGolayParams::isValid() const
+{
+    return std::isfinite(spacing) && std::abs(spacing) > 1e-12 && polyorder >= 1 && npoints > 0 && npoints % 2 == 1
+        && npoints >= polyorder + 2;
+}
+
+bool SavitzkyGolayParams::operator==(const SavitzkyGolayParams &other) const
+{
+    return polyorder == other.polyorder && npoints == other.npoints
+        && std::abs(spacing - other.spacing) * 1e12 <= std::min(std::abs(spacing), std::abs(other.spacing));
+}
+
+uint qHash(const SavitzkyGolayParams &params, uint seed)
+{
+    return ::qHash(params.spacing) ^ uint(params.npoints) ^ uint(params.polyorder) ^ seed;
+}
+
+QVector<double> savitzkyGolayCoefficients(const SavitzkyGolayParams &params)
+{
+    thread_local CoefficientCache cache;
+    const auto cached = cache.constFind(params);
+    if (cached != cache.constEnd())
+        return cached.value();
+    const QVector<double> weights = computeCoefficients(params);
+    cache.insert(params, weights);
+    return weights;
+}
+
+QVector<double> savitzkyGolaySmoothed(const QVector<double> &y, const SavitzkyGolayParams &params)
+{
+    if (!params.isValid()) {
+        qCWarning(lcDataAlgorithms) << "Invalid parameters passed to savitzkyGolaySmoothed";
+        qCWarning(lcDataAlgorithms) << "Parameters are [polyorder npoints spacing]" << params.polyorder
+                                    << params.npoints << params.spacing;
+        return y;
+    }
+    const QVector<double> weights = savitzkyGolayCoefficients(params);
+    const double *w = weights.constData();
+    const int width = weights.size();
+    const int h = width / 2;
+    const int n = y.size();
+    QVector<double> smoothed(n);
+    if (n == 0)
+        return smoothed;
+    const double *values = y.constData();
+    double *out = smoothed.data();
+
+    // Points whose window reaches past an end repeat the end value outward.
+    auto clampedSum = [&](int i) {
+        double sum = 0.0;
+        for (int j = 0; j < width; ++j)
+            sum += w[j] * values[std::clamp(i - h + j, 0, n - 1)];
+        return sum;
+    };
+    const int firstFull = std::min(h, n);
+    const int lastFull = n - h; // one past the last point whose window lies inside
+    for (int i = 0; i < firstFull; ++i)
+        out[i] = clampedSum(i);
+    for (int i = firstFull; i < lastFull; ++i) {
+        const double *window = values + i - h;
+        double sum = 0.0;
+        for (int j = 0; j < width; ++j)
+            sum += w[j] * window[j];
+        out[i] = sum;
+    }
+    for (int i = std::max(lastFull, firstFull); i < n; ++i)
+        out[i] = clampedSum(i);
+    return smoothed;
+}
