@@ -2,7 +2,10 @@
 
 #include "logcategories.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -73,25 +76,32 @@ RamanData<RawPixels> computeSpectrumFromCCD(QSize size, const QVector<quint16> &
     const int m = std::min(maxDroppedPerColumn, height);
 
     // One pass over the frame: column sums, and the m largest values of each
-    // column. The common case (no value above a column's bound in a block of
-    // columns) is a vectorisable add-and-compare.
+    // column. Per block of columns a vectorisable loop adds the row to the sums
+    // and flags the values above their column's bound; the few flagged values
+    // are then found eight flags at a time.
     std::vector<quint32> sums(size_t(columns), 0);
     ColumnMaxima maxima(columns, std::max(m, 1));
     const int *bounds = maxima.bounds();
+    alignas(8) quint8 flags[columnsPerBlock];
     for (int r = 0; r < height; ++r) {
         const quint16 *row = frame.constData() + size_t(r) * size_t(width);
         for (int c0 = 0; c0 < columns; c0 += columnsPerBlock) {
-            const int c1 = std::min(c0 + columnsPerBlock, columns);
-            int anyAbove = 0;
-            for (int c = c0; c < c1; ++c) {
-                sums[size_t(c)] += row[c];
-                anyAbove |= int(row[c]) > bounds[c];
+            const int blockColumns = std::min(columnsPerBlock, columns - c0);
+            const quint16 *values = row + c0;
+            quint32 *blockSums = sums.data() + c0;
+            const int *blockBounds = bounds + c0;
+            for (int i = 0; i < blockColumns; ++i) {
+                blockSums[i] += values[i];
+                flags[i] = int(values[i]) > blockBounds[i];
             }
-            if (!anyAbove)
-                continue;
-            for (int c = c0; c < c1; ++c) {
-                if (int(row[c]) > bounds[c])
-                    maxima.insert(c, row[c]);
+            std::fill(flags + blockColumns, flags + columnsPerBlock, quint8(0));
+            for (int word = 0; word < columnsPerBlock; word += 8) {
+                quint64 set;
+                std::memcpy(&set, flags + word, sizeof set);
+                for (; set != 0; set &= set - 1) {
+                    const int i = word + qCountTrailingZeroBits(set) / 8;
+                    maxima.insert(c0 + i, values[i]);
+                }
             }
         }
     }

@@ -13,30 +13,37 @@ namespace {
 
 using CoefficientCache = QHash<SavitzkyGolayParams, QVector<double>>;
 
+using Matrix = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
+using Vector = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
+
 // The weights of the centre value do not depend on the spacing, so they are
 // computed on the abscissae t = (j - h) / h in [-1, 1]. With V = QR, the
-// centre row of (V^T V)^-1 V^T is (Q R^-T e0)^T: one QR and a triangular solve.
+// centre row of (V^T V)^-1 V^T is (Q R^-T e0)^T: one QR and a triangular
+// solve, in extended precision since high orders lose a few digits.
 QVector<double> computeCoefficients(const SavitzkyGolayParams &params)
 {
     const int h = params.npoints / 2;
     const int columns = params.polyorder + 1;
-    Eigen::MatrixXd vandermonde(params.npoints, columns);
+    Matrix vandermonde(params.npoints, columns);
     for (int j = 0; j < params.npoints; ++j) {
-        const double t = h > 0 ? double(j - h) / h : 0.0;
-        double power = 1.0;
+        const long double t = h > 0 ? (long double)(j - h) / h : 0.0L;
+        long double power = 1.0L;
         for (int k = 0; k < columns; ++k) {
             vandermonde(j, k) = power;
             power *= t;
         }
     }
-    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(vandermonde);
-    const Eigen::MatrixXd r = qr.matrixQR().topRows(columns).triangularView<Eigen::Upper>();
-    Eigen::VectorXd z = Eigen::VectorXd::Unit(columns, 0);
+    const Eigen::HouseholderQR<Matrix> qr(vandermonde);
+    const Matrix r = qr.matrixQR().topRows(columns).triangularView<Eigen::Upper>();
+    Vector z = Vector::Unit(columns, 0);
     r.transpose().triangularView<Eigen::Lower>().solveInPlace(z);
-    Eigen::VectorXd padded = Eigen::VectorXd::Zero(params.npoints);
+    Vector padded = Vector::Zero(params.npoints);
     padded.head(columns) = z;
-    const Eigen::VectorXd weights = qr.householderQ() * padded;
-    return QVector<double>(weights.data(), weights.data() + weights.size());
+    const Vector weights = qr.householderQ() * padded;
+    QVector<double> result(params.npoints);
+    for (int j = 0; j < params.npoints; ++j)
+        result[j] = double(weights(j));
+    return result;
 }
 
 } // namespace
