@@ -1,15 +1,11 @@
 """numpy peer of bench_framespectrum: the same reduction with numpy.partition
 along the columns (only the 20 largest values of a column matter).
-
-  peer_framespectrum.py make-input DIR   writes full.u16 and region.u16
-  peer_framespectrum.py time DIR         prints {case: seconds per run} as JSON
 """
-import json
 import os
-import sys
-import timeit
 
 import numpy as np
+
+import peertiming
 
 FULL = (3520, 4656)
 REGION = (300, 4656)
@@ -43,21 +39,15 @@ def reduce_frame(frame):
     return total / 10000.0
 
 
-def time_cases(folder):
+def cases(folder):
     full = np.fromfile(os.path.join(folder, 'full.u16'), dtype='<u2').reshape(FULL)
     region = np.fromfile(os.path.join(folder, 'region.u16'), dtype='<u2').reshape(REGION)
-    cases = {
+    return {
         'frame_full_4656x3520': lambda: reduce_frame(full),
         'frame_region_4656x300': lambda: reduce_frame(region),
         'read_once_sum_4656x3520': lambda: full.sum(dtype=np.uint64),
     }
-    result = {}
-    for name, case in cases.items():
-        runs, total = timeit.Timer(case).autorange()
-        result[name] = total / runs
-    json.dump(result, sys.stdout)
 
 
 if __name__ == '__main__':
-    command, folder = sys.argv[1], sys.argv[2]
-    make_input(folder) if command == 'make-input' else time_cases(folder)
+    peertiming.run(make_input, cases)

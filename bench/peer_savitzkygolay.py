@@ -1,15 +1,10 @@
-"""scipy peer of bench_savitzkygolay: savgol_filter(..., mode='nearest').
-
-  peer_savitzkygolay.py make-input DIR   writes spectrum.txt (3,200 points)
-  peer_savitzkygolay.py time DIR         prints {case: seconds per run} as JSON
-"""
-import json
+"""scipy peer of bench_savitzkygolay: savgol_filter(..., mode='nearest')."""
 import os
-import sys
-import timeit
 
 import numpy as np
 from scipy.signal import savgol_filter
+
+import peertiming
 
 
 def make_input(folder):
@@ -19,19 +14,13 @@ def make_input(folder):
     np.savetxt(os.path.join(folder, 'spectrum.txt'), np.column_stack([x, y]), fmt='%.10g')
 
 
-def time_cases(folder):
+def cases(folder):
     y = np.loadtxt(os.path.join(folder, 'spectrum.txt'))[:, 1]
-    cases = {
+    return {
         'savgol_3200_order2_width11': lambda: savgol_filter(y, 11, 2, mode='nearest'),
         'savgol_3200_order4_width31': lambda: savgol_filter(y, 31, 4, mode='nearest'),
     }
-    result = {}
-    for name, case in cases.items():
-        runs, total = timeit.Timer(case).autorange()
-        result[name] = total / runs
-    json.dump(result, sys.stdout)
 
 
 if __name__ == '__main__':
-    command, folder = sys.argv[1], sys.argv[2]
-    make_input(folder) if command == 'make-input' else time_cases(folder)
+    peertiming.run(make_input, cases)

@@ -1,14 +1,9 @@
-"""numpy peer of bench_spectrumfiles.
-
-  peer_spectrumfiles.py make-input DIR   writes the shared inputs
-  peer_spectrumfiles.py time DIR         prints {case: seconds per run} as JSON
-"""
-import json
+"""numpy peer of bench_spectrumfiles."""
 import os
-import sys
-import timeit
 
 import numpy as np
+
+import peertiming
 
 
 def make_input(folder):
@@ -27,22 +22,16 @@ def rebin_like(x, y, width):
     return grid, np.interp(grid, x, y)
 
 
-def time_cases(folder):
+def cases(folder):
     path = os.path.join(folder, 'spectrum.txt')
     data = np.loadtxt(path, comments='#')
     out = os.path.join(folder, 'written_peer.txt')
-    cases = {
+    return {
         'load_text_5000': lambda: np.loadtxt(path, comments='#'),
         'write_text_5000': lambda: np.savetxt(out, data, fmt='%g'),
         'rebin_5000': lambda: rebin_like(data[:, 0], data[:, 1], 1.25),
     }
-    result = {}
-    for name, case in cases.items():
-        runs, total = timeit.Timer(case).autorange()
-        result[name] = total / runs
-    json.dump(result, sys.stdout)
 
 
 if __name__ == '__main__':
-    command, folder = sys.argv[1], sys.argv[2]
-    make_input(folder) if command == 'make-input' else time_cases(folder)
+    peertiming.run(make_input, cases)

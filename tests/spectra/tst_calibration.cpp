@@ -1,4 +1,5 @@
 #include "calibration.h"
+#include "fixtures.h"
 #include "laserwavelength.h"
 #include "pathmanager.h"
 #include "pythonreference.h"
@@ -15,22 +16,6 @@
 Q_DECLARE_METATYPE(LaserWavelengthOptions)
 
 namespace {
-
-QJsonArray toJson(const QVector<double> &values)
-{
-    QJsonArray array;
-    for (double v : values)
-        array.append(v);
-    return array;
-}
-
-QVector<double> fromJson(const QJsonValue &value)
-{
-    QVector<double> values;
-    for (const QJsonValue &v : value.toArray())
-        values.append(v.toDouble());
-    return values;
-}
 
 bool closeRelative(double actual, double expected, double tolerance)
 {
@@ -82,14 +67,7 @@ class TestCalibration : public QObject
 
     QTemporaryDir m_dir;
 
-    QString writeFile(const QString &name, const QByteArray &content)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return path;
-    }
+    QString writeFile(const QString &name, const QByteArray &content) { return writeFixture(m_dir, name, content); }
 
 private slots:
     void initTestCase()
@@ -103,17 +81,17 @@ private slots:
         const QVector<PointSet> cases = fitCases();
         QJsonArray fits;
         for (const PointSet &set : cases)
-            fits.append(QJsonArray{toJson(set.x), toJson(set.y)});
+            fits.append(QJsonArray{toJsonArray(set.x), toJsonArray(set.y)});
         QVector<QVector<double>> vertexPoints = {{-0.2, 0.0, 0.2}, {-0.2, 0.0, 0.2}, {-0.21, 0.0, 0.19}};
         QVector<QVector<double>> vertexValues = {{50, 100, 50}, {60, 100, 40}, {3000, 4100, 3900}};
         QJsonArray vertices;
         for (int i = 0; i < vertexPoints.size(); ++i)
-            vertices.append(QJsonArray{toJson(vertexPoints[i]), toJson(vertexValues[i])});
+            vertices.append(QJsonArray{toJsonArray(vertexPoints[i]), toJsonArray(vertexValues[i])});
         const QVector<double> wavelengths = {532.0, 540.5, 550.0, 600.25, 700.0};
         const QJsonObject input{{"fits", fits},
                                 {"vertices", vertices},
-                                {"shifts", QJsonArray{QJsonArray{532.0, toJson(wavelengths)},
-                                                      QJsonArray{785.0, toJson({790.0, 800.0, 900.0})}}}};
+                                {"shifts", QJsonArray{QJsonArray{532.0, toJsonArray(wavelengths)},
+                                                      QJsonArray{785.0, toJsonArray({790.0, 800.0, 900.0})}}}};
         QString error;
         const QJsonObject expected =
             runPythonReference(TEST_SOURCE_DIR "/reference_calibration.py", input, &error).toObject();
@@ -121,7 +99,7 @@ private slots:
 
         for (int i = 0; i < cases.size(); ++i) {
             const QuadraticCoefficients fit = fitQuadratic(cases[i].x, cases[i].y);
-            const QVector<double> reference = fromJson(expected["fits"].toArray()[i]);
+            const QVector<double> reference = toDoubleVector(expected["fits"].toArray()[i]);
             QVERIFY2(closeRelative(fit.c2, reference[0], 1e-8), qPrintable(QString("case %1 c2").arg(i)));
             QVERIFY2(closeRelative(fit.c1, reference[1], 1e-8), qPrintable(QString("case %1 c1").arg(i)));
             QVERIFY2(closeRelative(fit.c0, reference[2], 1e-8), qPrintable(QString("case %1 c0").arg(i)));
@@ -148,7 +126,7 @@ private slots:
         const QJsonArray shifts = expected["shifts"].toArray();
         const RamanData<Wavenumbers> shifted = wavelengthToRamanShift(
             wavelengthSpectrum(wavelengths, QVector<double>(wavelengths.size(), 2.0)), 532.0);
-        const QVector<double> referenceShift = fromJson(shifts[0]);
+        const QVector<double> referenceShift = toDoubleVector(shifts[0]);
         QCOMPARE(shifted.y, QVector<double>(wavelengths.size(), 2.0));
         for (int i = 0; i < wavelengths.size(); ++i)
             QVERIFY(std::abs(shifted.x[i] - referenceShift[i]) < 1e-9);

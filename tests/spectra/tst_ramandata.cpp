@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "metatypes.h"
 #include "pythonreference.h"
 #include "ramandata.h"
@@ -7,7 +8,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -22,13 +22,6 @@ Spectrum makeSpectrum(const QVector<double> &x, const QVector<double> &y)
     s.x = x;
     s.y = y;
     return s;
-}
-
-QString bitPattern(double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return QString::number(bits, 16);
 }
 
 void compareValues(const QVector<double> &actual, const QVector<double> &expected)
@@ -268,7 +261,7 @@ private slots:
         for (const QVector<double> &y : cases) {
             QJsonArray patterns;
             for (double v : y)
-                patterns.append(bitPattern(v));
+                patterns.append(doubleBitPattern(v));
             input.append(patterns);
         }
         QString error;

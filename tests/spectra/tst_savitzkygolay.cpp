@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "pythonreference.h"
 #include "ramandata.h"
 #include "savitzkygolay.h"
@@ -10,14 +11,6 @@
 #include <cmath>
 
 namespace {
-
-QJsonArray toJson(const QVector<double> &values)
-{
-    QJsonArray array;
-    for (double v : values)
-        array.append(v);
-    return array;
-}
 
 QVector<double> randomSignal(int n, quint32 seed)
 {
@@ -107,7 +100,7 @@ private slots:
                                      {4, 15, randomSignal(300, 5)}, {4, 31, randomSignal(25, 6)}};
         QJsonArray input;
         for (const Case &c : cases)
-            input.append(QJsonArray{c.order, c.width, toJson(c.y)});
+            input.append(QJsonArray{c.order, c.width, toJsonArray(c.y)});
         QString error;
         const QJsonObject expected =
             runPythonReference(TEST_SOURCE_DIR "/reference_savitzkygolay.py",

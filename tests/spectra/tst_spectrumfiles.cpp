@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "pythonreference.h"
 #include "spectrumfiles.h"
 
@@ -6,20 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
 #include <limits>
 
 using Spectrum = RamanData<Wavenumbers>;
 using Header = QMap<QString, QString>;
 
 namespace {
-
-QString bitPattern(double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return QString::number(bits, 16);
-}
 
 Spectrum makeSpectrum(const QVector<double> &x, const QVector<double> &y)
 {
@@ -37,20 +30,7 @@ class TestSpectrumFiles : public QObject
 
     QTemporaryDir m_dir;
 
-    QString writeFile(const QString &name, const QByteArray &content)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return path;
-    }
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QString writeFile(const QString &name, const QByteArray &content) { return writeFixture(m_dir, name, content); }
 
 private slots:
     void initTestCase()
@@ -179,7 +159,7 @@ private slots:
 
         QJsonArray points;
         for (int i = 0; i < data.x.size(); ++i)
-            points.append(QJsonArray{bitPattern(data.x[i]), bitPattern(data.y[i])});
+            points.append(QJsonArray{doubleBitPattern(data.x[i]), doubleBitPattern(data.y[i])});
         QString error;
         const QJsonArray expected =
             runPythonReference(TEST_SOURCE_DIR "/reference_number_format.py", points, &error).toArray();
@@ -187,7 +167,7 @@ private slots:
         QStringList expectedLines;
         for (const QJsonValue &line : expected)
             expectedLines.append(line.toString());
-        QCOMPARE(QString::fromUtf8(readFile(path)), expectedLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        QCOMPARE(QString::fromUtf8(readWholeFile(path)), expectedLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
 
     void writerRefusesMismatchedLengths()
@@ -197,7 +177,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("x and y differ in length"));
         QVERIFY(!writeSpectrumText(makeSpectrum({1, 2}, {1}), path, QString()));
         QVERIFY(!writeBinarySpectrum(makeSpectrum({1, 2}, {1}), path));
-        QCOMPARE(readFile(path), QByteArray("1 2\n"));
+        QCOMPARE(readWholeFile(path), QByteArray("1 2\n"));
     }
 
     void writersReportUnwritablePaths()
@@ -213,7 +193,7 @@ private slots:
         const Spectrum original = makeSpectrum({100.125, 200.5, 1e-300}, {-1.0 / 3, 0, 42});
         const QString path = m_dir.filePath(QStringLiteral("spectrum.bin"));
         QVERIFY(writeBinarySpectrum(original, path));
-        QByteArray bytes = readFile(path);
+        QByteArray bytes = readWholeFile(path);
         QCOMPARE(bytes.size(), 3 * 16);
         QCOMPARE(bytes.left(8), QByteArray::fromHex("4059080000000000")); // 100.125, big-endian
         QDataStream stream(bytes);
