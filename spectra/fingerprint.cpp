@@ -154,9 +154,11 @@ QVector<FingerprintPeak> detectPeaks(const RamanData<Unit> &spectrum, const QVec
         if (values[i] >= threshold)
             candidates.push_back({values[i], i});
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-        return a.value > b.value || (a.value == b.value && a.index < b.index);
-    });
+    // A heap, popped only as far as needed: highest value first, then lowest index.
+    const auto examinedLater = [](const Candidate &a, const Candidate &b) {
+        return a.value < b.value || (a.value == b.value && a.index > b.index);
+    };
+    std::make_heap(candidates.begin(), candidates.end(), examinedLater);
 
     QVector<FingerprintPeak> peaks;
     peaks.reserve(int(std::min<size_t>(candidates.size(), maxExaminedCandidates)));
@@ -167,14 +169,14 @@ QVector<FingerprintPeak> detectPeaks(const RamanData<Unit> &spectrum, const QVec
     windowY.reserve(windowX.capacity());
     double factor = 1.0;
     int examined = 0;
-    for (const Candidate &candidate : candidates) {
-        if (examined == maxExaminedCandidates)
-            break;
-        const int i = candidate.index;
+    for (auto heapEnd = candidates.end(); heapEnd != candidates.begin() && examined < maxExaminedCandidates;) {
+        std::pop_heap(candidates.begin(), heapEnd, examinedLater);
+        --heapEnd;
+        const int i = heapEnd->index;
         if (removed[size_t(i)])
             continue;
         ++examined;
-        const double h = candidate.value;
+        const double h = heapEnd->value;
         const Flank left = examineFlank(values, i - checkPts, i - 1, h, margin, p);
         const Flank right = examineFlank(values, i + 1, i + checkPts, h, margin, p);
 

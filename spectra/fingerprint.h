@@ -13,7 +13,7 @@ struct FingerprintPeak
     float relativeHeight = -1; // top sample / spectrum maximum; -1 = not determined
     float weight = 1;          // significance for scoring
 };
-Q_DECLARE_TYPEINFO(FingerprintPeak, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(FingerprintPeak, Q_MOVABLE_TYPE);
 
 // Agreement of two fingerprints: 0 to 10, or -1 when one has no peaks.
 struct FingerprintScore

@@ -51,9 +51,11 @@ bool strictlyInside(double position, const SpectrumFingerprint &f)
 int nearestPeak(const QVector<FingerprintPeak> &peaks, double position)
 {
     int best = 0;
+    double bestDistance = std::abs(peaks[0].position - position);
     for (int k = 1; k < peaks.size(); ++k) {
-        if (std::abs(peaks[k].position - position) < std::abs(peaks[best].position - position))
-            best = k;
+        const double distance = std::abs(peaks[k].position - position);
+        best = distance < bestDistance ? k : best;
+        bestDistance = std::min(bestDistance, distance); // keeps bestDistance when distance is NaN
     }
     return best;
 }

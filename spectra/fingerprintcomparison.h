@@ -16,7 +16,7 @@ struct PeakMatch
     FingerprintPeak a;
     FingerprintPeak b;
 };
-Q_DECLARE_TYPEINFO(PeakMatch, Q_PRIMITIVE_TYPE);
+Q_DECLARE_TYPEINFO(PeakMatch, Q_MOVABLE_TYPE);
 
 // Scores the pairings in order on top of startTotal, summing in single
 // precision; marks those that score and removes their peaks (the first with
