@@ -59,6 +59,46 @@ int indexOfMinimum(const QVector<double> &values, int first, int last)
     return best;
 }
 
+// Reused buffers for the points of one parabola fit.
+struct FitWindow
+{
+    QVector<double> x;
+    QVector<double> y;
+};
+
+struct PeakShape
+{
+    double position;
+    float width;
+};
+
+// Vertex and width of the parabola fitted to the top at index i. The window
+// reaches w points to each side, w growing while the point w to the left
+// stays above 0.67 of the top; it is cut at the ends of the spectrum. Both
+// are NaN when the parabola is flat.
+PeakShape fitTop(const QVector<double> &x, const QVector<double> &values, int i, int fitPts, FitWindow &window)
+{
+    const double h = values[i];
+    int w = 1;
+    while (w < fitPts && i - w > 0 && values[i - w] > 0.67 * h)
+        ++w;
+    const int first = i - w;
+    const int count = std::min(i + w, int(x.size()) - 1) - first + 1;
+    const double x0 = x[first];
+    window.x.resize(count);
+    window.y.resize(count);
+    for (int k = 0; k < count; ++k) {
+        window.x[k] = x[first + k] - x0;
+        window.y[k] = values[first + k];
+    }
+    const QuadraticCoefficients c = fitQuadratic(window.x, window.y);
+    if (!(std::abs(c.c2) > 1e-12))
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    // (distance of the two zero crossings) / (2 sqrt 2)
+    const float width = float(0.5 * (-std::sqrt(c.c1 * c.c1 - 4.0 * c.c2 * c.c0) / (std::sqrt(2.0) * c.c2)));
+    return {x0 - c.c1 / (2.0 * c.c2), width};
+}
+
 } // namespace
 
 SpectrumFingerprint::SpectrumFingerprint(const RamanData<Wavenumbers> &spectrum, const CorrelationParameters &p)
@@ -163,10 +203,9 @@ QVector<FingerprintPeak> detectPeaks(const RamanData<Unit> &spectrum, const QVec
     QVector<FingerprintPeak> peaks;
     peaks.reserve(int(std::min<size_t>(candidates.size(), maxExaminedCandidates)));
     std::vector<bool> removed(size_t(n), false);
-    QVector<double> windowX;
-    QVector<double> windowY;
-    windowX.reserve(std::min(2 * fitPts + 1, n));
-    windowY.reserve(windowX.capacity());
+    FitWindow window;
+    window.x.reserve(std::min(2 * fitPts + 1, n));
+    window.y.reserve(window.x.capacity());
     double factor = 1.0;
     int examined = 0;
     for (auto heapEnd = candidates.end(); heapEnd != candidates.begin() && examined < maxExaminedCandidates;) {
@@ -181,25 +220,7 @@ QVector<FingerprintPeak> detectPeaks(const RamanData<Unit> &spectrum, const QVec
         const Flank right = examineFlank(values, i + 1, i + checkPts, h, margin, p);
 
         if (left.drops && right.drops) {
-            int w = 1;
-            while (w < fitPts && i - w > 0 && values[i - w] > 0.67 * h)
-                ++w;
-            const int first = i - w;
-            const int count = std::min(i + w, n - 1) - first + 1;
-            const double x0 = x[first];
-            windowX.resize(count);
-            windowY.resize(count);
-            for (int k = 0; k < count; ++k) {
-                windowX[k] = x[first + k] - x0;
-                windowY[k] = values[first + k];
-            }
-            const QuadraticCoefficients c = fitQuadratic(windowX, windowY);
-            double position = std::numeric_limits<double>::quiet_NaN();
-            float width = std::numeric_limits<float>::quiet_NaN();
-            if (std::abs(c.c2) > 1e-12) {
-                position = x0 - c.c1 / (2.0 * c.c2);
-                width = float(0.5 * (-std::sqrt(c.c1 * c.c1 - 4.0 * c.c2 * c.c0) / (std::sqrt(2.0) * c.c2)));
-            }
+            const auto [position, width] = fitTop(x, values, i, fitPts, window);
             const float relativeHeight = float(h / maximum);
             const double significant = margin * p.significantNoiseFactor;
             const double f = h > p.minHeight * p.significantNoiseFactor && h > significant
