@@ -1,11 +1,8 @@
 // Fingerprinting, comparing and merging fingerprints, on the spectra that
 // peer_fingerprint.py writes into $BENCH_INPUT_DIR.
+#include "benchsupport.h"
 #include "fingerprintcomparison.h"
 #include "spectrumfiles.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +10,7 @@ namespace {
 
 RamanData<Wavenumbers> input(const char *name)
 {
-    return loadSpectrumDataFromCSV(QDir(qEnvironmentVariable("BENCH_INPUT_DIR")).filePath(QLatin1String(name)));
+    return loadSpectrumDataFromCSV(benchInputPath(name));
 }
 
 SpectrumFingerprint fingerprintOf(const char *name)
@@ -64,10 +61,5 @@ BENCHMARK(combineAndCompare)->Name("combine_compare")->Unit(benchmark::kNanoseco
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

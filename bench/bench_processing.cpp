@@ -1,14 +1,11 @@
 // Background removal and the processing pipeline, on the spectra that
 // peer_processing.py writes into $BENCH_INPUT_DIR.
+#include "benchsupport.h"
 #include "controlpointbaseline.h"
 #include "goldindecbaseline.h"
 #include "processing.h"
 #include "spectrumfiles.h"
 #include "splinebaseline.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +18,7 @@ const QVector<double> controlPoints = {110, 350, 580, 900, 1350, 1850, 2200, 260
 Spectrum loadInput(benchmark::State &state, int points)
 {
     const Spectrum data = loadSpectrumDataFromCSV(
-        QDir(qEnvironmentVariable("BENCH_INPUT_DIR")).filePath(QStringLiteral("spectrum_%1.txt").arg(points)));
+        benchInputPath(qPrintable(QStringLiteral("spectrum_%1.txt").arg(points))));
     if (data.x.size() != points)
         state.SkipWithError("unexpected point count");
     return data;
@@ -100,11 +97,6 @@ void registerSizes()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     registerSizes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "controlpointbaseline.h"
+#include "fixtures.h"
 #include "goldindecbaseline.h"
 #include "pythonreference.h"
 #include "splinebaseline.h"
@@ -51,22 +52,6 @@ QVector<double> differences(const QVector<double> &a, const QVector<double> &b)
     return result;
 }
 
-QJsonArray toJson(const QVector<double> &values)
-{
-    QJsonArray array;
-    for (double v : values)
-        array.append(v);
-    return array;
-}
-
-QVector<double> fromJson(const QJsonValue &value)
-{
-    QVector<double> values;
-    for (const QJsonValue &v : value.toArray())
-        values.append(v.toDouble());
-    return values;
-}
-
 // One list of reference values per case (see reference_baselines.py).
 QVector<QVector<double>> referenceValues(const QJsonArray &cases)
 {
@@ -77,7 +62,7 @@ QVector<QVector<double>> referenceValues(const QJsonArray &cases)
         qWarning("%s", qPrintable(error));
     QVector<QVector<double>> result;
     for (const QJsonValue &values : output)
-        result.append(fromJson(values));
+        result.append(toDoubleVector(values));
     return result;
 }
 
@@ -210,7 +195,7 @@ private slots:
         const QVector<SplineSegment> spline = naturalCubicSpline(knotX, knotY);
         QCOMPARE(spline.size(), knotX.size() - 1);
         const QVector<QVector<double>> expected = referenceValues(
-            {QJsonObject{{"kind", "spline"}, {"kx", toJson(knotX)}, {"ky", toJson(knotY)}, {"x", toJson(at.x)}}});
+            {QJsonObject{{"kind", "spline"}, {"kx", toJsonArray(knotX)}, {"ky", toJsonArray(knotY)}, {"x", toJsonArray(at.x)}}});
         QCOMPARE(expected.size(), 1);
         COMPARE_CLOSE(evaluateSpline(spline, at), expected[0], 1e-10);
         QCOMPARE(evaluateSpline(spline, knotX.last()), knotY.last());
@@ -447,7 +432,7 @@ private slots:
         std::sort(at.begin(), at.end());
 
         const QVector<QVector<double>> expected = referenceValues(
-            {QJsonObject{{"kind", "interp"}, {"tx", toJson(table.x)}, {"ty", toJson(table.y)}, {"x", toJson(at)}}});
+            {QJsonObject{{"kind", "interp"}, {"tx", toJsonArray(table.x)}, {"ty", toJsonArray(table.y)}, {"x", toJsonArray(at)}}});
         QCOMPARE(expected.size(), 1);
         QVector<double> interpolated;
         for (double v : at)
@@ -555,7 +540,7 @@ private slots:
 
         const Spectrum data = makeSyntheticSpectrum(BackgroundShape::FallingExponential, points, 3).spectrum;
         const QVector<QVector<double>> expected = referenceValues(
-            {QJsonObject{{"kind", "polyfit"}, {"x", toJson(data.x)}, {"y", toJson(data.y)}, {"order", order}}});
+            {QJsonObject{{"kind", "polyfit"}, {"x", toJsonArray(data.x)}, {"y", toJsonArray(data.y)}, {"order", order}}});
         QCOMPARE(expected.size(), 1);
         const Eigen::VectorXd x = Eigen::Map<const Eigen::VectorXd>(data.x.constData(), points);
         const Eigen::VectorXd y = Eigen::Map<const Eigen::VectorXd>(data.y.constData(), points);

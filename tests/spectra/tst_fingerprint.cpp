@@ -1,4 +1,5 @@
 #include "fingerprint.h"
+#include "fixtures.h"
 #include "pythonreference.h"
 
 #include <QJsonArray>
@@ -54,14 +55,6 @@ QVector<double> chunksWithAmplitudes(const QVector<double> &amplitudes)
     for (double a : amplitudes)
         y << 0.0 << 2 * a << 0.0 << 2 * a;
     return y;
-}
-
-QJsonArray toJson(const QVector<double> &values)
-{
-    QJsonArray array;
-    for (double v : values)
-        array.append(v);
-    return array;
 }
 
 QVector<double> sequence(int count, double first, double step)
@@ -301,8 +294,8 @@ private slots:
             tops.append(int(std::max_element(nonNegative.cbegin() + k - 8, nonNegative.cbegin() + k + 9)
                             - nonNegative.cbegin()));
         }
-        const QJsonObject input{{"x", toJson(s.x)},
-                                {"y", toJson(nonNegative)},
+        const QJsonObject input{{"x", toJsonArray(s.x)},
+                                {"y", toJsonArray(nonNegative)},
                                 {"fitPoints", 4},
                                 {"tops", tops}};
         QString error;
