@@ -144,6 +144,11 @@ QString PathManager::calibrationFilePath() const
     return appDataLocation() + QStringLiteral("/Calibration.txt");
 }
 
+QStringList PathManager::chemistryFiles() const
+{
+    return {QStringLiteral(":/chemistry.csv"), QStringLiteral(":/chemistry-extra.csv")};
+}
+
 QString PathManager::nicePicJpgPath() const
 {
     return m_picturePath + QStringLiteral("/NicePicJpg/");

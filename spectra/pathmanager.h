@@ -49,6 +49,8 @@ public:
     void setSavePath(const QString &path);
 
     QString calibrationFilePath() const;
+    // The built-in chemistry tables, in the order in which they are combined.
+    QStringList chemistryFiles() const;
     QString nicePicJpgPath() const;
     QString nicePicJsonPath() const;
 

@@ -1,0 +1,306 @@
+#include "librarycache.h"
+
+#include "logcategories.h"
+
+#include <KTar>
+#include <KArchiveDirectory>
+#include <KArchiveFile>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int tarBlockSize = 512;
+constexpr int membersPerChunk = 256;
+constexpr int staleLockMilliseconds = 10 * 60 * 1000;
+
+// Hands KTar's writes to a QSaveFile without letting KTar close it, so the
+// save file can still be committed or discarded afterwards.
+class ForwardingDevice : public QIODevice
+{
+public:
+    explicit ForwardingDevice(QIODevice *target)
+        : m_target(target)
+    {
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override { return m_target->write(data, size); }
+
+private:
+    QIODevice *m_target;
+};
+
+// Serialises cache builds of one folder across threads and programs.
+class CacheBuildLock
+{
+public:
+    explicit CacheBuildLock(const QString &folder)
+        : m_lock(libraryCacheFilePath(folder) + QStringLiteral(".lock"))
+    {
+        m_lock.setStaleLockTime(staleLockMilliseconds);
+        if (!m_lock.lock())
+            qCWarning(lcDataLibraries) << "failed to lock library cache of" << folder << "- building without the lock";
+    }
+
+private:
+    QLockFile m_lock;
+};
+
+bool isPlainFile(const KArchiveEntry *entry)
+{
+    if (!entry->isFile() || !entry->symLinkTarget().isEmpty())
+        return false;
+    const mode_t type = entry->permissions() & S_IFMT;
+    return type == 0 || type == S_IFREG;
+}
+
+// Opens the archive, checks it and passes its members on in chunks.
+bool readCacheMembers(const QString &archivePath, const std::function<void(QVector<SourceFileData> &)> &consume)
+{
+    if (!QFileInfo(archivePath).isFile())
+        return false;
+    KTar tar(archivePath);
+    if (!tar.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDataLibraries) << "cannot open library cache archive" << archivePath << ":" << tar.errorString();
+        return false;
+    }
+    // Tar archives consist of whole blocks; anything else was cut short.
+    const qint64 archiveSize = tar.device()->size();
+    if (archiveSize == 0 || archiveSize % tarBlockSize != 0) {
+        qCWarning(lcDataLibraries) << "library cache archive" << archivePath << "is empty or cut short:" << archiveSize
+                                   << "bytes";
+        return false;
+    }
+
+    const KArchiveDirectory *top = tar.directory();
+    QVector<const KArchiveFile *> files;
+    const QStringList names = top->entries();
+    for (const QString &name : names) {
+        const KArchiveEntry *entry = top->entry(name);
+        if (!isPlainFile(entry)) {
+            qCWarning(lcDataLibraries) << "skipping entry of library cache archive that is not a plain file:" << name;
+            continue;
+        }
+        const auto *file = static_cast<const KArchiveFile *>(entry);
+        if (file->position() < 0 || file->size() < 0 || file->size() > archiveSize - file->position()) {
+            qCWarning(lcDataLibraries) << "member" << name << "runs past the end of library cache archive"
+                                       << archivePath;
+            return false;
+        }
+        files.append(file);
+    }
+
+    QVector<SourceFileData> chunk;
+    for (int i = 0; i < files.size(); ++i) {
+        const KArchiveFile *file = files[i];
+        QByteArray data = file->data();
+        if (data.size() != file->size()) {
+            qCWarning(lcDataLibraries) << "failed to read member" << file->name() << "of library cache archive"
+                                       << archivePath;
+            return false;
+        }
+        if (data.isEmpty())
+            qCWarning(lcDataLibraries) << "Empty data in cache for" << file->name();
+        else
+            chunk.append({file->name(), data});
+        if (chunk.size() == membersPerChunk || (i + 1 == files.size() && !chunk.isEmpty())) {
+            consume(chunk);
+            chunk.clear();
+        }
+    }
+    return true;
+}
+
+// Moves a finished archive without ever showing a partial file at `to`.
+bool moveArchive(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to))
+        return false;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    // Different file systems: copy into a temporary file beside `to`.
+    QFile source(from);
+    QSaveFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() || target.write(block) != block.size())
+            return false;
+    }
+    return target.commit() && source.remove();
+}
+
+} // namespace
+
+QString libraryCacheFilePath(const QString &folder)
+{
+    return folder + QStringLiteral("/cache.tar");
+}
+
+QVector<RamanLibrarySpectrum> readTextSpectraFromDirectory(const QString &folder, const FileNameConverter &converter)
+{
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        qCWarning(lcDataLibraries) << "no such directory:" << folder;
+        return {};
+    }
+
+    const QStringList fileNames =
+        dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QVector<SourceFileMetadata> sources;
+    sources.reserve(fileNames.size());
+    for (const QString &fileName : fileNames)
+        sources.append({folder, fileName, converter ? converter(fileName) : fileName});
+    qCDebug(lcDataLibraries) << "reading" << sources.size() << "files from library";
+    QVector<RamanLibrarySpectrum> entries =
+        QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(sources, spectrumFromTextFile);
+
+    QStringList subfolders;
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        subfolders.append(folder + QLatin1Char('/') + name);
+    QVector<RamanLibrarySpectrum> measurements =
+        QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(subfolders, spectrumFromSaveDataFolder);
+    measurements.removeAll(RamanLibrarySpectrum());
+
+    return entries + measurements;
+}
+
+bool writeLibraryCacheArchive(const QString &folder, const QVector<RamanLibrarySpectrum> &entries)
+{
+    const QString archivePath = libraryCacheFilePath(folder);
+    const auto fail = [&archivePath](const QString &reason) {
+        qCWarning(lcDataLibraries) << "failed to write library cache archive" << archivePath << ":" << reason;
+        return false;
+    };
+
+    QVector<QString> names(entries.size());
+    QHash<QString, int> lastWithName;
+    for (int i = 0; i < entries.size(); ++i) {
+        names[i] = entries[i].cacheFileName();
+        lastWithName.insert(names[i], i);
+    }
+
+    // Declared before the archive, so the archive is closed before the
+    // uncommitted temporary file is removed on failure.
+    QSaveFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    ForwardingDevice sink(&file);
+    KTar tar(&sink);
+    if (!tar.open(QIODevice::WriteOnly))
+        return fail(tar.errorString());
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (lastWithName.value(names[i]) != i)
+            continue;
+        if (!tar.writeFile(names[i], binarySpectrumBytes(entries[i].data()), 0100644, QString(), QString(), now, now,
+                           now))
+            return fail(tar.errorString());
+    }
+    if (!tar.close())
+        return fail(tar.errorString());
+    // End-of-archive marker, so that a valid archive is never an empty file.
+    const QByteArray endMarker(2 * tarBlockSize, '\0');
+    if (file.write(endMarker) != endMarker.size())
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+bool ensureLibraryCache(const QString &folder, const FileNameConverter &converter)
+{
+    const QString archivePath = libraryCacheFilePath(folder);
+    if (QFileInfo::exists(archivePath))
+        return true;
+    if (!QFileInfo(folder).isDir()) {
+        qCWarning(lcDataLibraries) << "no such directory:" << folder;
+        return false;
+    }
+    CacheBuildLock lock(folder);
+    // Another build may have finished while we waited for the lock.
+    if (QFileInfo::exists(archivePath))
+        return true;
+    return writeLibraryCacheArchive(folder, readTextSpectraFromDirectory(folder, converter));
+}
+
+bool rebuildLibraryCache(const QString &folder, const FileNameConverter &converter)
+{
+    if (!QFileInfo(folder).isDir()) {
+        qCWarning(lcDataLibraries) << "no such directory:" << folder;
+        return false;
+    }
+    CacheBuildLock lock(folder);
+    return writeLibraryCacheArchive(folder, readTextSpectraFromDirectory(folder, converter));
+}
+
+bool createLibraryCache(const QString &sourceFolder, const QString &targetFolder, const FileNameConverter &converter)
+{
+    if (!ensureLibraryCache(sourceFolder, converter))
+        return false;
+    if (sourceFolder == targetFolder)
+        return true;
+    const QString from = libraryCacheFilePath(sourceFolder);
+    const QString to = libraryCacheFilePath(targetFolder);
+    if (!moveArchive(from, to)) {
+        qCWarning(lcDataLibraries) << "failed to move library cache archive" << from << "to" << to;
+        return false;
+    }
+    return true;
+}
+
+bool readLibraryCacheArchive(const QString &archivePath, QVector<SourceFileData> *members)
+{
+    QVector<SourceFileData> result;
+    const bool ok = readCacheMembers(archivePath, [&result](QVector<SourceFileData> &chunk) { result += chunk; });
+    *members = ok ? result : QVector<SourceFileData>();
+    return ok;
+}
+
+QVector<RamanLibrarySpectrum> loadLibraryCache(const QString &folder)
+{
+    const QString archivePath = libraryCacheFilePath(folder);
+    QVector<RamanLibrarySpectrum> entries;
+    const auto read = [&]() {
+        entries.clear();
+        return readCacheMembers(archivePath, [&entries](QVector<SourceFileData> &chunk) {
+            const QVector<RamanLibrarySpectrum> converted =
+                QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(chunk, spectrumFromCacheEntry);
+            chunk.clear();
+            for (const RamanLibrarySpectrum &entry : converted) {
+                if (!entry.data().x.isEmpty())
+                    entries.append(entry);
+            }
+        });
+    };
+
+    ensureLibraryCache(folder);
+    if (read())
+        return entries;
+    qCWarning(lcDataLibraries) << "Failed to read library cache archive:" << archivePath;
+    // A missing archive could not be built just now; a damaged one is rebuilt.
+    if (!QFileInfo::exists(archivePath))
+        return {};
+    qCInfo(lcDataLibraries) << "rebuilding library cache archive" << archivePath;
+    if (rebuildLibraryCache(folder) && read())
+        return entries;
+    qCWarning(lcDataLibraries) << "Failed to read library cache archive:" << archivePath;
+    return {};
+}

@@ -1,0 +1,136 @@
+#include "ramanlibraryspectrum.h"
+
+#include "libraryfilenames.h"
+#include "logcategories.h"
+#include "spectrumfiles.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+bool sameValues(const QVector<double> &a, const QVector<double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (!(a[i] == b[i]))
+            return false;
+    }
+    return true;
+}
+
+void putBigEndian(char *out, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToBigEndian(bits, out);
+}
+
+double takeBigEndian(const char *in)
+{
+    const quint64 bits = qFromBigEndian<quint64>(in);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
+RamanData<Wavenumbers> RamanLibrarySpectrum::normalizedData()
+{
+    if (m_normalized.x.isEmpty() || m_normalized.y.isEmpty())
+        m_normalized = m_data.rebinnedToCommonGrid();
+    return m_normalized;
+}
+
+QString RamanLibrarySpectrum::cacheFileName() const
+{
+    const QString name = QStringLiteral("%1__%2__Raman__%3__%4__%5__%6__%7.bin")
+                             .arg(m_info.name, m_info.rruffId, m_info.wavelength, m_info.angle, m_info.orientation,
+                                  m_info.processing, m_info.identNumber);
+    return safeFileName(name);
+}
+
+void RamanLibrarySpectrum::setInfoFromFileName(const QString &fileName)
+{
+    m_info = parseLibraryFileName(fileName);
+}
+
+bool RamanLibrarySpectrum::setDataFromBytes(const QByteArray &bytes)
+{
+    m_data = {};
+    if (bytes.size() % binarySpectrumPointSize != 0)
+        return false;
+    const int count = bytes.size() / binarySpectrumPointSize;
+    m_data.x.resize(count);
+    m_data.y.resize(count);
+    const char *p = bytes.constData();
+    for (int i = 0; i < count; ++i, p += binarySpectrumPointSize) {
+        m_data.x[i] = takeBigEndian(p);
+        m_data.y[i] = takeBigEndian(p + 8);
+    }
+    return true;
+}
+
+bool RamanLibrarySpectrum::loadFromFile(const QString &path, int type)
+{
+    switch (type) {
+    case TextFile:
+        m_data = loadSpectrumDataFromCSV(path);
+        break;
+    default:
+        m_data = {};
+        break;
+    }
+    return !m_data.x.isEmpty() && !m_data.y.isEmpty();
+}
+
+bool RamanLibrarySpectrum::operator==(const RamanLibrarySpectrum &other) const
+{
+    return sameValues(m_data.x, other.m_data.x) && sameValues(m_data.y, other.m_data.y);
+}
+
+QByteArray binarySpectrumBytes(const RamanData<Wavenumbers> &data)
+{
+    if (data.x.size() != data.y.size())
+        return {};
+    QByteArray bytes(data.x.size() * binarySpectrumPointSize, Qt::Uninitialized);
+    char *p = bytes.data();
+    for (int i = 0; i < data.x.size(); ++i, p += binarySpectrumPointSize) {
+        putBigEndian(p, data.x[i]);
+        putBigEndian(p + 8, data.y[i]);
+    }
+    return bytes;
+}
+
+RamanLibrarySpectrum spectrumFromFile(const QString &path, int type)
+{
+    RamanLibrarySpectrum entry;
+    if (!entry.loadFromFile(path, type))
+        return {};
+    return entry;
+}
+
+RamanLibrarySpectrum spectrumFromTextFile(const SourceFileMetadata &source)
+{
+    RamanLibrarySpectrum entry = spectrumFromFile(source.directory + QLatin1Char('/') + source.fileName, TextFile);
+    entry.setInfoFromFileName(source.parseName);
+    return entry;
+}
+
+RamanLibrarySpectrum spectrumFromSaveDataFolder(const QString &folder)
+{
+    return spectrumFromFile(folder, SaveDataFolder);
+}
+
+RamanLibrarySpectrum spectrumFromCacheEntry(const SourceFileData &member)
+{
+    RamanLibrarySpectrum entry;
+    entry.setInfoFromFileName(member.name);
+    if (!entry.setDataFromBytes(member.data))
+        qCWarning(lcDataLibraries) << "Damaged cache member, its size is not a whole number of points:" << member.name
+                                   << member.data.size() << "bytes";
+    return entry;
+}
