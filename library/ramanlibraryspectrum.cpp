@@ -45,6 +45,13 @@ RamanData<Wavenumbers> RamanLibrarySpectrum::normalizedData()
     return m_normalized;
 }
 
+RamanData<Wavenumbers> RamanLibrarySpectrum::normalizedData() const
+{
+    if (m_normalized.x.isEmpty() || m_normalized.y.isEmpty())
+        return m_data.rebinnedToCommonGrid();
+    return m_normalized;
+}
+
 QString RamanLibrarySpectrum::cacheFileName() const
 {
     const QString name = QStringLiteral("%1__%2__Raman__%3__%4__%5__%6__%7.bin")

@@ -39,6 +39,8 @@ public:
     // Spectrum copy rebinned to the common grid, computed on first use. Not
     // safe to call from two threads before the copy exists.
     RamanData<Wavenumbers> normalizedData();
+    // The same without storing it: the stored copy when there is one.
+    RamanData<Wavenumbers> normalizedData() const;
 
     // Name of the entry's member in the cache archive; safe as a file name.
     QString cacheFileName() const;
