@@ -1,12 +1,10 @@
 // Frame reduction on a full sensor frame and on a typical region, beside a
 // plain sum over the same frame (the cost of reading it once). Inputs come
 // from peer_framespectrum.py in $BENCH_INPUT_DIR.
+#include "benchsupport.h"
 #include "framespectrum.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +20,7 @@ struct Frame
 
 Frame readFrame(const char *name, QSize size)
 {
-    QFile file(QDir(qEnvironmentVariable("BENCH_INPUT_DIR")).filePath(QLatin1String(name)));
+    QFile file(benchInputPath(name));
     Frame frame{size, QVector<quint16>(size.width() * size.height())};
     const qint64 bytes = qint64(frame.pixels.size()) * 2;
     if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char *>(frame.pixels.data()), bytes) != bytes)
@@ -58,16 +56,11 @@ void sumOnly(benchmark::State &state, const Frame &frame)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     benchmark::RegisterBenchmark("frame_full_4656x3520", [](benchmark::State &s) { reduce(s, fullFrame()); })
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("frame_region_4656x300", [](benchmark::State &s) { reduce(s, regionFrame()); })
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read_once_sum_4656x3520", [](benchmark::State &s) { sumOnly(s, fullFrame()); })
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,12 +1,10 @@
 // Building and reading the cache archive of a library folder of 5000 text
 // spectra of 3000 points that peer_librarycache.py writes (with an archive of
 // its own) into $BENCH_INPUT_DIR/library.
+#include "benchsupport.h"
 #include "librarycache.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +14,7 @@ constexpr int spectrumCount = 5000;
 
 QString libraryFolder()
 {
-    return QDir(qEnvironmentVariable("BENCH_INPUT_DIR")).filePath(QStringLiteral("library"));
+    return benchInputPath("library");
 }
 
 // A field of /proc/self/status in MB ("VmRSS", "VmHWM").
@@ -80,10 +78,5 @@ BENCHMARK(buildCache)->Name("build_cache_5000x3000")->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,23 +1,15 @@
 // Reading and writing spectrum text files, on the inputs that
 // peer_spectrumfiles.py writes into $BENCH_INPUT_DIR.
+#include "benchsupport.h"
 #include "spectrumfiles.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QString inputPath(const char *name)
-{
-    return QDir(qEnvironmentVariable("BENCH_INPUT_DIR")).filePath(QLatin1String(name));
-}
-
 void loadText(benchmark::State &state)
 {
-    const QString path = inputPath("spectrum.txt");
+    const QString path = benchInputPath("spectrum.txt");
     for (auto _ : state) {
         const RamanData<Wavenumbers> data = loadSpectrumDataFromCSV(path);
         if (data.x.size() != 5000)
@@ -29,8 +21,8 @@ BENCHMARK(loadText)->Name("load_text_5000")->Unit(benchmark::kMicrosecond);
 
 void writeText(benchmark::State &state)
 {
-    const RamanData<Wavenumbers> data = loadSpectrumDataFromCSV(inputPath("spectrum.txt"));
-    const QString path = inputPath("written.txt");
+    const RamanData<Wavenumbers> data = loadSpectrumDataFromCSV(benchInputPath("spectrum.txt"));
+    const QString path = benchInputPath("written.txt");
     for (auto _ : state) {
         if (!writeSpectrumText(data, path, QString()))
             state.SkipWithError("write failed");
@@ -40,7 +32,7 @@ BENCHMARK(writeText)->Name("write_text_5000")->Unit(benchmark::kMicrosecond);
 
 void rebinToCommonGrid(benchmark::State &state)
 {
-    const RamanData<Wavenumbers> data = loadSpectrumDataFromCSV(inputPath("spectrum.txt"));
+    const RamanData<Wavenumbers> data = loadSpectrumDataFromCSV(benchInputPath("spectrum.txt"));
     for (auto _ : state)
         benchmark::DoNotOptimize(data.rebinnedToCommonGrid());
 }
@@ -50,10 +42,5 @@ BENCHMARK(rebinToCommonGrid)->Name("rebin_5000")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -7,7 +7,7 @@ bench_src=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf '%-22s %14s %14s %8s\n' case "ours (us)" "peer (us)" ratio
+printf '%-28s %14s %14s %8s\n' case "ours (us)" "peer (us)" ratio
 for program in "$build_dir"/bench/bench_*; do
     [[ -f "$program" && -x "$program" ]] || continue
     name=$(basename "$program")
@@ -27,9 +27,9 @@ for case in ours:
     mine = case['real_time'] * scale[case['time_unit']]
     theirs = peer.get(case['name'])
     if theirs is None:
-        print('%-22s %14.1f %14s %8s' % (case['name'], mine, '-', '-'))
+        print('%-28s %14.1f %14s %8s' % (case['name'], mine, '-', '-'))
     else:
         theirs *= 1e6
-        print('%-22s %14.1f %14.1f %8.2f' % (case['name'], mine, theirs, mine / theirs))
+        print('%-28s %14.1f %14.1f %8.2f' % (case['name'], mine, theirs, mine / theirs))
 PY
 done

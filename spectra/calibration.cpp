@@ -4,11 +4,11 @@
 #include "pathmanager.h"
 
 #include <QFile>
-#include <QSet>
 #include <QTextStream>
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,16 +16,40 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// True when all values are finite and one lies strictly between the smallest
+// and the largest, i.e. at least three of them differ.
 bool hasThreeDistinctFiniteValues(const QVector<double> &values, int count)
 {
-    QSet<double> distinct;
     for (int i = 0; i < count; ++i) {
         if (!std::isfinite(values[i]))
             return false;
-        distinct.insert(values[i]);
     }
-    return distinct.size() >= 3;
+    if (count < 3)
+        return false;
+    const auto [lo, hi] = std::minmax_element(values.cbegin(), values.cbegin() + count);
+    return std::any_of(values.cbegin(), values.cbegin() + count,
+                       [lo = *lo, hi = *hi](double v) { return lo < v && v < hi; });
 }
+
+// Least squares in t = (x - mean) / scale by QR. Design is a matrix type with
+// a fixed row capacity for small point sets, which keeps them off the heap.
+template <typename Design>
+Eigen::Vector3d solveScaled(const QVector<double> &x, const QVector<double> &y, int n, double mean, double scale)
+{
+    Design design(n, 3);
+    Eigen::Matrix<double, Design::RowsAtCompileTime, 1, Eigen::ColMajor, Design::MaxRowsAtCompileTime, 1> values(n);
+    for (int i = 0; i < n; ++i) {
+        const double t = (x[i] - mean) / scale;
+        design(i, 0) = t * t;
+        design(i, 1) = t;
+        design(i, 2) = 1.0;
+        values(i) = y[i];
+    }
+    return design.colPivHouseholderQr().solve(values);
+}
+
+constexpr int smallFitCapacity = 32;
+using SmallDesign = Eigen::Matrix<double, Eigen::Dynamic, 3, Eigen::ColMajor, smallFitCapacity, 3>;
 
 } // namespace
 
@@ -45,16 +69,8 @@ QuadraticCoefficients fitQuadratic(const QVector<double> &x, const QVector<doubl
     for (int i = 0; i < n; ++i)
         scale = std::max(scale, std::abs(x[i] - mean));
 
-    Eigen::MatrixXd design(n, 3);
-    Eigen::VectorXd values(n);
-    for (int i = 0; i < n; ++i) {
-        const double t = (x[i] - mean) / scale;
-        design(i, 0) = t * t;
-        design(i, 1) = t;
-        design(i, 2) = 1.0;
-        values(i) = y[i];
-    }
-    const Eigen::Vector3d a = design.colPivHouseholderQr().solve(values);
+    const Eigen::Vector3d a = n <= smallFitCapacity ? solveScaled<SmallDesign>(x, y, n, mean, scale)
+                                                    : solveScaled<Eigen::MatrixX3d>(x, y, n, mean, scale);
     const double c2 = a(0) / (scale * scale);
     const double c1 = a(1) / scale - 2.0 * c2 * mean;
     const double c0 = a(2) - a(1) * mean / scale + a(0) * (mean / scale) * (mean / scale);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Path of an input that the peer script wrote into $BENCH_INPUT_DIR.
+QString benchInputPath(const char *name);
+
+// Runs the registered benchmarks inside a core application, debug output off.
+int runBenchmarks(int argc, char **argv);

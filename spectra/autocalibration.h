@@ -1,0 +1,28 @@
+#pragma once
+
+#include "calibration.h"
+#include "ramandata.h"
+
+#include <QVarLengthArray>
+#include <QVector>
+
+// The emission lines of the calibration lamp in nm.
+QVector<double> calibrationReferenceLines();
+
+// Peaks found in a calibration-lamp spectrum (pixels) and the lamp lines (nm).
+struct CalibrationPeakSet
+{
+    QVector<double> peakPositions;        // ascending
+    QVector<double> referenceWavelengths; // ascending
+
+    // The assignment of peaks to lamp lines whose parabola predicts all lines
+    // best; residual -1 and no lines when no plausible assignment exists.
+    CalibrationLines matchCalibrationLines(double *residual = nullptr) const;
+    // The peaks closer than 40 pixels to the pixel, in peak order.
+    QVarLengthArray<double, 4> peaksNear(double pixel) const;
+    // sqrt(sum of squared pixel distances from each line's predicted pixel to
+    // its nearest peak) / number of lines.
+    double residual(const CalibrationParameters &parameters) const;
+};
+
+CalibrationPeakSet findCalibrationPeaks(const RamanData<RawPixels> &spectrum, const QVector<double> &referenceWavelengths);
