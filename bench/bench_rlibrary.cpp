@@ -176,22 +176,22 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, benchInputPath("settings"));
     for (int n : {1000, 5000, 10000}) {
         benchmark::RegisterBenchmark(qPrintable(QStringLiteral("load_cold_%1").arg(n)), load, n, true)
-            ->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
         benchmark::RegisterBenchmark(qPrintable(QStringLiteral("load_warm_%1").arg(n)), load, n, false)
-            ->Unit(benchmark::kMillisecond)->Iterations(2);
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
         benchmark::RegisterBenchmark(qPrintable(QStringLiteral("correlations_%1").arg(n)), correlations, n)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     const int cores = QThread::idealThreadCount();
     for (int threads = 1; threads < cores; threads *= 2)
         benchmark::RegisterBenchmark(qPrintable(QStringLiteral("two_minerals_500_threads_%1").arg(threads)),
                                      twoMinerals, 500, threads)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(qPrintable(QStringLiteral("two_minerals_500_threads_%1").arg(cores)), twoMinerals,
                                  500, cores)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("two_minerals_2000", twoMinerals, 2000, cores)
-        ->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     benchmark::RegisterBenchmark("two_minerals_cancel_latency", cancelLatency)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
     return runBenchmarks(argc, argv);

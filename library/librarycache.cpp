@@ -16,13 +16,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace {
 
 constexpr int tarBlockSize = 512;
-constexpr int membersPerChunk = 256;
+constexpr qint64 chunkBytes = 16 << 20;
 constexpr int staleLockMilliseconds = 10 * 60 * 1000;
 
 // Hands KTar's writes to a QSaveFile without letting KTar close it, so the
@@ -69,8 +71,10 @@ bool isPlainFile(const KArchiveEntry *entry)
     return type == 0 || type == S_IFREG;
 }
 
-// Opens the archive, checks it and passes its members on in chunks.
-bool readCacheMembers(const QString &archivePath, const std::function<void(QVector<SourceFileData> &)> &consume)
+// Opens the archive, checks it and passes its non-empty members on in file
+// order, in chunks. The members' data point into a buffer that is reused
+// for the next chunk.
+bool readCacheMembers(const QString &archivePath, const std::function<void(const QVector<SourceFileData> &)> &consume)
 {
     if (!QFileInfo(archivePath).isFile())
         return false;
@@ -80,7 +84,8 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(QVect
         return false;
     }
     // Tar archives consist of whole blocks; anything else was cut short.
-    const qint64 archiveSize = tar.device()->size();
+    QIODevice *device = tar.device();
+    const qint64 archiveSize = device->size();
     if (archiveSize == 0 || archiveSize % tarBlockSize != 0) {
         qCWarning(lcDataLibraries) << "library cache archive" << archivePath << "is empty or cut short:" << archiveSize
                                    << "bytes";
@@ -102,26 +107,41 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(QVect
                                        << archivePath;
             return false;
         }
-        files.append(file);
+        if (file->size() == 0)
+            qCWarning(lcDataLibraries) << "Empty data in cache for" << name;
+        else
+            files.append(file);
     }
+    std::sort(files.begin(), files.end(),
+              [](const KArchiveFile *a, const KArchiveFile *b) { return a->position() < b->position(); });
 
+    // Consecutive members are read with one read into one reused buffer.
+    QByteArray buffer;
     QVector<SourceFileData> chunk;
-    for (int i = 0; i < files.size(); ++i) {
-        const KArchiveFile *file = files[i];
-        QByteArray data = file->data();
-        if (data.size() != file->size()) {
-            qCWarning(lcDataLibraries) << "failed to read member" << file->name() << "of library cache archive"
-                                       << archivePath;
+    for (int first = 0; first < files.size();) {
+        const auto end = [&files](int i) { return files[i]->position() + files[i]->size(); };
+        const qint64 start = files[first]->position();
+        qint64 stop = end(first);
+        int last = first;
+        while (last + 1 < files.size() && std::max(stop, end(last + 1)) - start <= chunkBytes)
+            stop = std::max(stop, end(++last));
+        const qint64 span = stop - start;
+        if (span > std::numeric_limits<int>::max() - 1) {
+            qCWarning(lcDataLibraries) << "member too large in library cache archive" << archivePath;
             return false;
         }
-        if (data.isEmpty())
-            qCWarning(lcDataLibraries) << "Empty data in cache for" << file->name();
-        else
-            chunk.append({file->name(), data});
-        if (chunk.size() == membersPerChunk || (i + 1 == files.size() && !chunk.isEmpty())) {
-            consume(chunk);
-            chunk.clear();
+        buffer.resize(int(span));
+        if (!device->seek(start) || device->read(buffer.data(), span) != span) {
+            qCWarning(lcDataLibraries) << "failed to read library cache archive" << archivePath << ":"
+                                       << device->errorString();
+            return false;
         }
+        chunk.clear();
+        for (int i = first; i <= last; ++i)
+            chunk.append({files[i]->name(), QByteArray::fromRawData(buffer.constData() + (files[i]->position() - start),
+                                                                    int(files[i]->size()))});
+        consume(chunk);
+        first = last + 1;
     }
     return true;
 }
@@ -269,7 +289,10 @@ bool createLibraryCache(const QString &sourceFolder, const QString &targetFolder
 bool readLibraryCacheArchive(const QString &archivePath, QVector<SourceFileData> *members)
 {
     QVector<SourceFileData> result;
-    const bool ok = readCacheMembers(archivePath, [&result](QVector<SourceFileData> &chunk) { result += chunk; });
+    const bool ok = readCacheMembers(archivePath, [&result](const QVector<SourceFileData> &chunk) {
+        for (const SourceFileData &member : chunk)
+            result.append({member.name, QByteArray(member.data.constData(), member.data.size())});
+    });
     *members = ok ? result : QVector<SourceFileData>();
     return ok;
 }
@@ -280,10 +303,9 @@ QVector<RamanLibrarySpectrum> loadLibraryCache(const QString &folder)
     QVector<RamanLibrarySpectrum> entries;
     const auto read = [&]() {
         entries.clear();
-        return readCacheMembers(archivePath, [&entries](QVector<SourceFileData> &chunk) {
+        return readCacheMembers(archivePath, [&entries](const QVector<SourceFileData> &chunk) {
             const QVector<RamanLibrarySpectrum> converted =
                 QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(chunk, spectrumFromCacheEntry);
-            chunk.clear();
             for (const RamanLibrarySpectrum &entry : converted) {
                 if (!entry.data().x.isEmpty())
                     entries.append(entry);

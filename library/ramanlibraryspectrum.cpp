@@ -71,12 +71,11 @@ bool RamanLibrarySpectrum::setDataFromBytes(const QByteArray &bytes)
     if (bytes.size() % binarySpectrumPointSize != 0)
         return false;
     const int count = bytes.size() / binarySpectrumPointSize;
-    m_data.x.resize(count);
-    m_data.y.resize(count);
+    m_data.reserve(count);
     const char *p = bytes.constData();
     for (int i = 0; i < count; ++i, p += binarySpectrumPointSize) {
-        m_data.x[i] = takeBigEndian(p);
-        m_data.y[i] = takeBigEndian(p + 8);
+        m_data.x.append(takeBigEndian(p));
+        m_data.y.append(takeBigEndian(p + 8));
     }
     return true;
 }

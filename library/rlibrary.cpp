@@ -250,8 +250,8 @@ SpectrumFingerprint RLibrary::fingerprint(int index) const
 
 void RLibrary::recreateArchive(QString folder)
 {
-    QFile::remove(libraryCacheFilePath(folder));
-    ensureLibraryCache(folder);
+    // Replaced in one step: the folder is never without an archive.
+    rebuildLibraryCache(folder);
 }
 
 void RLibrary::watchArchives(const QStringList &archives)

@@ -82,8 +82,8 @@ signals:
     void dataChanged();
 
 public slots:
-    // Deletes the folder's archive and builds it anew; this library reloads
-    // only through its watcher.
+    // Builds the folder's archive anew; this library reloads only through
+    // its watcher.
     void recreateArchive(QString folder);
 
 private slots:

@@ -59,6 +59,7 @@ private slots:
         QTest::newRow("line without blank") << QByteArray("Lonely\nQuartz X\n")
                                             << Rows{{"lonely\n", ""}, {"quartz", "X\n"}};
         QTest::newRow("key and blank only") << QByteArray("Quartz \n") << Rows{{"quartz", "\n"}};
+        QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBFQuartz X\n") << Rows{{"quartz", "X\n"}};
         QTest::newRow("empty file") << QByteArray() << Rows{};
     }
 

@@ -256,6 +256,31 @@ private slots:
         }
     }
 
+    // Enough data to be read in several pieces, and one member larger than
+    // any piece: every entry comes back, in the order written.
+    void largeArchiveRoundTrip()
+    {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("lib"));
+        QDir().mkpath(folder);
+        QVector<RamanLibrarySpectrum> entries;
+        for (int i = 0; i < 300; ++i) {
+            RamanLibrarySpectrum entry;
+            QVERIFY(entry.setDataFromBytes(binarySpectrumBytes(makeSpectrum(i, i == 150 ? 1200000 : 5000))));
+            entry.setInfoFromFileName(QStringLiteral("E%1__R%1__Raman__532__0__u__p__%1.bin").arg(i));
+            entries.append(entry);
+        }
+        QVERIFY(writeLibraryCacheArchive(folder, entries));
+        QVERIFY(QFileInfo(libraryCacheFilePath(folder)).size() > 40 << 20);
+
+        const QVector<RamanLibrarySpectrum> loaded = loadLibraryCache(folder);
+        QCOMPARE(loaded.size(), entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            QCOMPARE(loaded[i].info().name, entries[i].info().name);
+            QVERIFY(loaded[i] == entries[i]);
+        }
+    }
+
     void existingArchiveIsLeftAlone()
     {
         QTemporaryDir root;
