@@ -12,6 +12,15 @@
 
 namespace {
 
+// The fixed layout is made for the 9 point default font of the Windows
+// desktop; other platforms start the painter with larger fonts.
+QFont normalFont(const QFont &initial)
+{
+    QFont font(initial);
+    font.setPointSize(9);
+    return font;
+}
+
 QFont boldCopy(const QFont &font)
 {
     QFont bold(font);
@@ -25,10 +34,11 @@ class SummaryPage
 public:
     explicit SummaryPage(QPainter &painter)
         : m_painter(painter)
-        , m_normal(painter.font())
+        , m_normal(normalFont(painter.font()))
         , m_bold(boldCopy(m_normal))
         , m_metrics(m_bold, painter.device())
     {
+        painter.setFont(m_normal);
     }
 
     // Line height and text width in the bold font, which every measure uses.

@@ -67,7 +67,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("HOME", QFile::encodeName(m_home.path())); // backups of overwritten folders go there
         isolateTestEnvironment(QStringLiteral("tst_savedatastore"), m_home.path());
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     }

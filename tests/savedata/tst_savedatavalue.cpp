@@ -48,13 +48,14 @@ class TestSaveDataValue : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_settingsDir;
+    QTemporaryDir m_home;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settingsDir.isValid());
-        isolateTestEnvironment(QStringLiteral("tst_savedatavalue"), m_settingsDir.path());
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path())); // backups of overwritten folders go there
+        isolateTestEnvironment(QStringLiteral("tst_savedatavalue"), m_home.path());
     }
 
     void newMeasurementIsEmpty()
