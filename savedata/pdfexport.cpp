@@ -1,14 +1,15 @@
 #include "pdfexport.h"
 
+#include "filewriting.h"
 #include "logcategories.h"
 #include "savedata.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -161,26 +162,26 @@ bool PDFExport::writeSummary(const QString &pdfPath, unsigned int sectorIndex)
         return false;
     }
     const SaveDataMetadata &metadata = m_data->metadata();
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcDataIo) << "failed to open" << pdfPath << "for writing";
-        return false;
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(tr("Raman-Analyse für %1").arg(metadata.collection_id));
+        writer.setCreator(tr("RAMAN-Spektrometer 'Galvenor'"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 0, 20, 20),
+                                         QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(600);
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            qCWarning(lcDataIo) << "failed to start painting" << pdfPath;
+            return false;
+        }
+        paintSummary(painter, metadata, m_data->sectors().at(sectorIndex));
+        painter.end();
     }
-    QPdfWriter writer(&file);
-    writer.setTitle(tr("Raman-Analyse für %1").arg(metadata.collection_id));
-    writer.setCreator(tr("RAMAN-Spektrometer 'Galvenor'"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 0, 20, 20),
-                                     QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
-    writer.setResolution(600);
-
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        qCWarning(lcDataIo) << "failed to start painting" << pdfPath;
-        return false;
-    }
-    paintSummary(painter, metadata, m_data->sectors().at(sectorIndex));
-    if (!painter.end() || !file.commit()) {
-        qCWarning(lcDataIo) << "failed to write" << pdfPath << ":" << file.errorString();
+    if (!writeFileContent(pdfPath, pdf)) {
+        qCWarning(lcDataIo) << "failed to write" << pdfPath;
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #include "savedata.h"
 
 #include "backups.h"
+#include "filewriting.h"
 #include "foldernames.h"
 #include "logcategories.h"
 #include "pdfexport.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,51 +39,40 @@ private:
 
 bool writeImage(const QImage &image, const QString &path, const char *format, int quality)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcDataIo) << "failed to open" << path << "for writing";
+    QString error;
+    const QByteArray bytes = encodedImage(image, format, quality, &error);
+    if (bytes.isEmpty()) {
+        qCWarning(lcDataIo) << "failed to encode" << path << ":" << error;
         return false;
     }
-    QImageWriter writer(&file, format);
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        qCWarning(lcDataIo) << "failed to encode" << path << ":" << writer.errorString();
-        return false;
-    }
-    return file.commit();
+    return writeFileContent(path, bytes);
 }
 
 // The 16-bit values, least significant byte first, no header.
 bool writeRawFrame(const QVector<quint16> &frame, const QString &path)
 {
+    QByteArray bytes(frame.size() * int(sizeof(quint16)), Qt::Uninitialized);
+    qToLittleEndian<quint16>(frame.constData(), frame.size(), bytes.data());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray bytes(frame.size() * int(sizeof(quint16)), Qt::Uninitialized);
-    qToLittleEndian<quint16>(frame.constData(), frame.size(), bytes.data());
     const qint64 written = file.write(bytes);
     qCDebug(lcDataIo) << "write raw data:" << written << "/" << frame.size();
-    return written == bytes.size() && file.commit();
+    return written == bytes.size() && file.flush() && file.commit();
 }
 
 bool writeCalibrationFile(const CalibrationLines &lines, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream stream(&file);
+    QByteArray bytes;
+    QTextStream stream(&bytes);
     writeCalibrationLines(lines, stream);
     stream.flush();
-    return stream.status() == QTextStream::Ok && file.commit();
+    return writeFileContent(path, bytes);
 }
 
 bool writeJson(const QJsonObject &object, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    return file.write(json) == json.size() && file.commit();
+    return writeFileContent(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 QString isoDateTime(const QDateTime &dateTime)

@@ -158,7 +158,7 @@ private slots:
     void failureIsReported()
     {
         const SaveData data = measurement(1, 1);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed to open .*summary.pdf"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed to write .*summary.pdf"));
         QVERIFY(!PDFExport(&data).writeSummary(m_dir.filePath(QStringLiteral("missing/summary.pdf")), 0));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no location 1 for the summary"));
         QVERIFY(!PDFExport(&data).writeSummary(m_dir.filePath(QStringLiteral("summary.pdf")), 1));
