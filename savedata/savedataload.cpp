@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -112,18 +113,24 @@ void readSectorJson(const QJsonObject &object, SaveDataSector &sector)
         identificationObject.value(QStringLiteral("objective_focal_length_camera")).toDouble();
 }
 
-// The 16-bit values of a raw frame file, least significant byte first.
+// The 16-bit values of a raw frame file, least significant byte first; a
+// trailing odd byte is ignored.
 QVector<quint16> readRawFrame(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QVector<quint16> frame;
+    bool read = file.open(QIODevice::ReadOnly) && file.size() / 2 <= std::numeric_limits<int>::max();
+    if (read) {
+        frame.resize(int(file.size() / 2));
+        const qint64 bytes = qint64(frame.size()) * 2;
+        read = file.read(reinterpret_cast<char *>(frame.data()), bytes) == bytes;
+    }
+    if (!read) {
         qCWarning(lcDataIo) << "Failed to load CCD raw data from" << path;
         qCWarning(lcDataIo) << "Error message was:" << file.errorString();
         return {};
     }
-    const QByteArray bytes = file.readAll();
-    QVector<quint16> frame(bytes.size() / int(sizeof(quint16)));
-    qFromLittleEndian<quint16>(bytes.constData(), frame.size(), frame.data());
+    qFromLittleEndian<quint16>(frame.constData(), frame.size(), frame.data());
     qCDebug(lcDataIo) << "loaded CCD raw buffer with size:" << frame.size();
     return frame;
 }

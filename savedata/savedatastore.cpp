@@ -48,17 +48,28 @@ bool writeImage(const QImage &image, const QString &path, const char *format, in
     return writeFileContent(path, bytes);
 }
 
-// The 16-bit values, least significant byte first, no header.
+// The 16-bit values, least significant byte first, no header; converted and
+// written in pieces of 1 MB.
 bool writeRawFrame(const QVector<quint16> &frame, const QString &path)
 {
-    QByteArray bytes(frame.size() * int(sizeof(quint16)), Qt::Uninitialized);
-    qToLittleEndian<quint16>(frame.constData(), frame.size(), bytes.data());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const qint64 written = file.write(bytes);
+    constexpr int pieceValues = 1 << 19;
+    const qint64 total = qint64(frame.size()) * 2;
+    QByteArray piece;
+    qint64 written = 0;
+    for (int start = 0; start < frame.size(); start += pieceValues) {
+        const int count = qMin(pieceValues, frame.size() - start);
+        piece.resize(count * 2);
+        qToLittleEndian<quint16>(frame.constData() + start, count, piece.data());
+        const qint64 pieceWritten = file.write(piece);
+        written += qMax<qint64>(pieceWritten, 0);
+        if (pieceWritten != piece.size())
+            break;
+    }
     qCDebug(lcDataIo) << "write raw data:" << written << "/" << frame.size();
-    return written == bytes.size() && file.flush() && file.commit();
+    return written == total && file.flush() && file.commit();
 }
 
 bool writeCalibrationFile(const CalibrationLines &lines, const QString &path)
