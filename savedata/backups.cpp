@@ -44,18 +44,25 @@ QString asideName(const QString &target)
     return path;
 }
 
-bool rename(const QString &from, const QString &to)
+bool moveFolder(const QString &from, const QString &to)
 {
     return QDir().rename(from, to);
+}
+
+bool moveInPlace(const QString &staging, const QString &target)
+{
+    if (moveFolder(staging, target))
+        return true;
+    qCWarning(lcDataIo) << "failed to move new save data from" << staging << "to" << target;
+    return false;
 }
 
 // Puts staging in place; on failure moves previous (where target was put) back.
 bool swapIn(const QString &staging, const QString &target, const QString &previous)
 {
-    if (rename(staging, target))
+    if (moveInPlace(staging, target))
         return true;
-    qCWarning(lcDataIo) << "failed to move new save data from" << staging << "to" << target;
-    if (!rename(previous, target))
+    if (!moveFolder(previous, target))
         qCCritical(lcDataIo) << "failed to move old save data back from" << previous << "to" << target;
     return false;
 }
@@ -70,18 +77,14 @@ QString backupBasePath()
 
 bool replaceKeepingBackup(const QString &staging, const QString &target, const QString &name)
 {
-    if (!QFileInfo::exists(target)) {
-        if (rename(staging, target))
-            return true;
-        qCWarning(lcDataIo) << "failed to move new save data from" << staging << "to" << target;
-        return false;
-    }
+    if (!QFileInfo::exists(target))
+        return moveInPlace(staging, target);
 
     const QString backup = newOverwrittenBackupPath(QFileInfo(target).path(), name);
     if (backup.isEmpty())
         return false;
     qCDebug(lcDataIo) << "moving old data from" << target << "to" << backup << "before overwriting save data";
-    if (rename(target, backup))
+    if (moveFolder(target, backup))
         return swapIn(staging, target, backup);
 
     qCInfo(lcDataIo) << "failed to move directory to its backup location, trying copy/remove";
@@ -91,7 +94,7 @@ bool replaceKeepingBackup(const QString &staging, const QString &target, const Q
         return false;
     }
     const QString aside = asideName(target);
-    if (!rename(target, aside)) {
+    if (!moveFolder(target, aside)) {
         qCWarning(lcDataIo) << "failed to move old save data out of the way:" << target;
         QDir(backup).removeRecursively();
         return false;
