@@ -94,7 +94,7 @@ void store(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(store)->Name("store_5_locations")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(store)->Name("store_5_locations")->Unit(benchmark::kMillisecond);
 
 const QString &storedFolder()
 {
@@ -117,8 +117,8 @@ void load(benchmark::State &state, unsigned int parts)
         benchmark::DoNotOptimize(data);
     }
 }
-BENCHMARK_CAPTURE(load, all, 7u)->Name("load_5_locations")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(load, metadata, 1u)->Name("load_metadata_only")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(load, all, 7u)->Name("load_5_locations")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, metadata, 1u)->Name("load_metadata_only")->Unit(benchmark::kMillisecond);
 
 // The raw frame file of one location, written and read as the folder does.
 void writeRawFrame(benchmark::State &state)
@@ -138,7 +138,7 @@ void writeRawFrame(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(writeRawFrame)->Name("store_one_frame")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(writeRawFrame)->Name("store_one_frame")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
