@@ -161,6 +161,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path())); // backups of overwritten folders go there
         isolateTestEnvironment(QStringLiteral("tst_savedatafaults"), m_home.path());
     }
 
@@ -274,7 +275,6 @@ private slots:
             QSKIP("needs /dev/shm on a file system of its own");
         m_old.currentSector().exposure_data.ccdRaw = QVector<quint16>(400000, 7); // 800 kB, more than the limit
         QVERIFY(m_old.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
-        QDir(m_home.path()).removeRecursively(); // the backup made just now
         m_oldFiles = folderSnapshot(target());
         const QString source = writeSource(measurement(1, 2));
 
