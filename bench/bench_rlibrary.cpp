@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <fstream>
 
 namespace {
@@ -77,8 +78,11 @@ qint64 statusKiB(const char *key)
     return 0;
 }
 
+// Hands freed memory back to the system first, so that the peak measures
+// this load and not what earlier cases left in the allocator.
 void resetPeakMemory()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 

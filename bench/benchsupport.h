@@ -5,6 +5,6 @@
 // Path of an input that the peer script wrote into $BENCH_INPUT_DIR.
 QString benchInputPath(const char *name);
 
-// Runs the registered benchmarks inside a core application, debug and info
-// output off.
+// Runs the registered benchmarks inside a GUI application (offscreen unless
+// a platform is set), debug and info output off.
 int runBenchmarks(int argc, char **argv);

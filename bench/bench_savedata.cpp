@@ -1,0 +1,142 @@
+// Storing and loading a measurement of five locations, each with a full
+// 4656 x 3520 sensor frame, two camera pictures (JPEG) and its spectra, and
+// the raw frame file alone beside numpy's tofile/fromfile. The frame comes
+// from peer_savedata.py in $BENCH_INPUT_DIR; the pictures are made here.
+#include "benchsupport.h"
+#include "savedata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int locationCount = 5;
+
+QVector<quint16> readFrame()
+{
+    QFile file(benchInputPath("frame.raw"));
+    QVector<quint16> frame(4656 * 3520);
+    const qint64 bytes = qint64(frame.size()) * 2;
+    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char *>(frame.data()), bytes) != bytes)
+        qFatal("missing benchmark input frame.raw");
+    return frame;
+}
+
+// A camera-like picture of the colour camera: a lit specimen with a spot.
+QImage cameraPicture(int seed)
+{
+    QImage image(1944, 1224, QImage::Format_RGB32);
+    image.fill(QColor(70 + seed, 60, 50));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor((i * 53 + seed) % 256, (i * 97) % 256, (i * 31) % 256));
+        painter.drawEllipse(QPointF((i * 331) % 1944, (i * 197) % 1224), 40 + i * 3, 30 + i * 2);
+    }
+    return image;
+}
+
+RamanData<Wavenumbers> spectrum(int seed)
+{
+    RamanData<Wavenumbers> data;
+    for (int i = 0; i < 4655; ++i) {
+        data.x.append(-150.0 + i * 0.8123);
+        data.y.append(1000.0 + 800.0 * std::exp(-std::pow((i - 1500 - seed) / 9.0, 2)) + std::sin(i * 0.37) * 5.0);
+    }
+    return data;
+}
+
+const SaveData &measurement()
+{
+    static const SaveData data = [] {
+        SaveData result;
+        result.mutableMetadata()->collection_name = QStringLiteral("Benchmark");
+        const QVector<quint16> frame = readFrame();
+        for (int i = 0; i < locationCount; ++i) {
+            SaveDataSector sector;
+            sector.with_laser = cameraPicture(i);
+            sector.without_laser = cameraPicture(i + 10);
+            sector.exposure_data.rawSpectrum = spectrum(i);
+            sector.exposure_data.processedSpectrum = spectrum(i + 5);
+            sector.exposure_data.ccdRaw = frame;
+            sector.exposure_data.calibrationLines.x = {512.25, 1800.5, 3900.75};
+            sector.exposure_data.calibrationLines.y = {546.0746, 585.2488, 640.2248};
+            sector.identification_data.mineral_final_identification = QStringLiteral("Quarz");
+            result.addSector();
+            result.updateCurrentSector(sector);
+        }
+        return result;
+    }();
+    return data;
+}
+
+void store(benchmark::State &state)
+{
+    SaveData data = measurement();
+    const QString parent = benchInputPath("store");
+    for (auto _ : state) {
+        if (!data.storeToFolder(parent, QStringLiteral("M"), SaveData::allSectors))
+            state.SkipWithError("store failed");
+        state.PauseTiming();
+        QDir(parent).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(store)->Name("store_5_locations")->Unit(benchmark::kMillisecond);
+
+const QString &storedFolder()
+{
+    static const QString folder = [] {
+        SaveData data = measurement();
+        if (!data.storeToFolder(benchInputPath("stored"), QStringLiteral("M"), SaveData::allSectors))
+            qFatal("cannot store the benchmark measurement");
+        return data.path();
+    }();
+    return folder;
+}
+
+void load(benchmark::State &state, unsigned int parts)
+{
+    const QString folder = storedFolder();
+    for (auto _ : state) {
+        SaveData data;
+        if (!data.load(folder, parts) || data.sectors().size() != locationCount)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(data);
+    }
+}
+BENCHMARK_CAPTURE(load, all, 7u)->Name("load_5_locations")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, metadata, 1u)->Name("load_metadata_only")->Unit(benchmark::kMillisecond);
+
+// The raw frame file of one location, written and read as the folder does.
+void writeRawFrame(benchmark::State &state)
+{
+    SaveData data;
+    data.addSector();
+    SaveDataSector sector;
+    sector.exposure_data.ccdRaw = measurement().sectors().first().exposure_data.ccdRaw;
+    sector.identification_data.mineral_final_identification = QStringLiteral("Quarz");
+    data.updateCurrentSector(sector);
+    const QString parent = benchInputPath("frame");
+    for (auto _ : state) {
+        if (!data.storeToFolder(parent, QStringLiteral("M"), SaveData::allSectors))
+            state.SkipWithError("store failed");
+        state.PauseTiming();
+        QDir(parent).removeRecursively();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(writeRawFrame)->Name("store_one_frame")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

@@ -1,0 +1,30 @@
+#include "copydirectory.h"
+
+#include "logcategories.h"
+
+#include <QDir>
+#include <QFile>
+
+bool copyDirectory(const QString &source, const QString &destination)
+{
+    const QDir sourceDir(source);
+    if (!sourceDir.exists())
+        return false;
+    if (!QDir(destination).exists() && !QDir().mkdir(destination)) {
+        qCWarning(lcDataIo) << "Copy failed:" << source << destination;
+        return false;
+    }
+    for (const QString &file : sourceDir.entryList(QDir::Files)) {
+        const QString from = sourceDir.filePath(file);
+        const QString to = destination + QLatin1Char('/') + file;
+        if (!QFile::copy(from, to)) {
+            qCWarning(lcDataIo) << "Copy failed:" << from << to;
+            return false;
+        }
+    }
+    for (const QString &folder : sourceDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!copyDirectory(sourceDir.filePath(folder), destination + QLatin1Char('/') + folder))
+            return false;
+    }
+    return true;
+}

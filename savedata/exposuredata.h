@@ -1,0 +1,24 @@
+#pragma once
+
+#include "calibration.h"
+#include "ramandata.h"
+
+#include <QString>
+#include <QVector>
+
+// Exposure settings of one measured location with its spectra and raw frame.
+struct ExposureData
+{
+    int exp_time = 0; // seconds
+    int gain = 0;
+    double cam_temp = 0.0; // sensor temperature in degrees Celsius
+    QString ND_filter_used;
+    QString exposure_objective;
+    double objective_focal_length_camera = 0.0;
+    double laser_wavelength = 0.0; // nm
+    double slitwidth = 0.0;
+    RamanData<Wavenumbers> rawSpectrum;
+    RamanData<Wavenumbers> processedSpectrum;
+    QVector<quint16> ccdRaw; // the sensor frame as delivered; width and height are not kept
+    CalibrationLines calibrationLines;
+};

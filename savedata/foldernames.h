@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// text with every character that cannot stand in a folder or file name
+// (path separators, characters Windows refuses, control characters) and
+// every ".." replaced by "_", so that it cannot lead out of a folder.
+QString safeNamePart(const QString &text);
+
+// True when name, appended to a folder path after "/", denotes an entry
+// directly inside that folder: not empty, not ".", no path separator, no
+// drive colon and no "..".
+bool staysInFolder(const QString &name);

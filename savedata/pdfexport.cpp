@@ -1,0 +1,188 @@
+#include "pdfexport.h"
+
+#include "filewriting.h"
+#include "logcategories.h"
+#include "savedata.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace {
+
+// The fixed layout is made for the 9 point default font of the Windows
+// desktop; other platforms start the painter with larger fonts.
+QFont normalFont(const QFont &initial)
+{
+    QFont font(initial);
+    font.setPointSize(9);
+    return font;
+}
+
+QFont boldCopy(const QFont &font)
+{
+    QFont bold(font);
+    bold.setWeight(75);
+    return bold;
+}
+
+// Positions are device units at 600 dpi inside the margins; text y is the baseline.
+class SummaryPage
+{
+public:
+    explicit SummaryPage(QPainter &painter)
+        : m_painter(painter)
+        , m_normal(normalFont(painter.font()))
+        , m_bold(boldCopy(m_normal))
+        , m_metrics(m_bold, painter.device())
+    {
+        painter.setFont(m_normal);
+    }
+
+    // Line height and text width in the bold font, which every measure uses.
+    double h() const { return m_metrics.height(); }
+    double w(const QString &text) const { return m_metrics.horizontalAdvance(text); }
+
+    void text(double x, double y, const QString &text) { m_painter.drawText(QPointF(x, y), text); }
+    void picture(double x, double y, double width, double height, const QImage &image)
+    {
+        if (!image.isNull())
+            m_painter.drawImage(QRectF(x, y, width, height), image);
+    }
+    void useBold() { m_painter.setFont(m_bold); }
+    void useNormal() { m_painter.setFont(m_normal); }
+
+private:
+    QPainter &m_painter;
+    QFont m_normal;
+    QFont m_bold;
+    QFontMetricsF m_metrics;
+};
+
+void paintSummary(QPainter &painter, const SaveDataMetadata &metadata, const SaveDataSector &sector)
+{
+    const auto tr = &PDFExport::tr;
+    const ExposureData &exposure = sector.exposure_data;
+    const IdentificationData &identification = sector.identification_data;
+    const bool yearOnly = metadata.found_date_year_only && !metadata.nodate;
+    const QString dateLabel = yearOnly ? tr("Fundjahr:") : tr("Funddatum:");
+    const QString dateLabelWithBlank = yearOnly ? tr("Fundjahr: ") : tr("Funddatum: ");
+
+    SummaryPage page(painter);
+    const double h = page.h();
+    const double row2 = 920 + 1.4 * h;
+    const double pictureLabelX = 3000 + page.w(tr("BBB"));
+    const double exposureValueX = page.w(tr("Belichtungszeit:"));
+    const double secondColumnX = 1000 + page.w(tr("Laserwellenlänge:"));
+
+    painter.drawLine(QPointF(0, 760), QPointF(4000, 760));
+    page.text(0, 680, tr("RAMAN-Spektrometer 'Galvenor'"));
+
+    page.useBold();
+    page.text(2600, 680, tr("Id:"));
+    page.text(0, 920, tr("Probe:"));
+    page.text(1900, 920, tr("Ident-Nr.:"));
+    page.text(3000, 920, tr("Sammlung:"));
+    page.text(0, row2, tr("Fundort:"));
+    page.text(1900, row2, dateLabel);
+    page.text(pictureLabelX, 1200 + h, tr("Bildbreite:"));
+    page.text(pictureLabelX, 1200 + h + 1.4 * h, tr("Objektiv:"));
+    page.text(0, 5200, tr("Aufnahmeparameter:"));
+    page.text(0, 5800, tr("Identifiziertes Mineral:"));
+    page.text(secondColumnX, 5800, QStringLiteral("Bemerkung:"));
+    page.text(0, 5800 + 1.4 * h,
+              identification.mineral_final_identification + QStringLiteral(" (")
+                  + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')'));
+
+    page.useNormal();
+    page.text(2600 + page.w(tr("Id: ")), 680, metadata.unique_ident);
+    page.text(3600, 400, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    page.text(page.w(tr("Fundort: ")), 920, metadata.collection_id);
+    page.text(1900 + page.w(dateLabelWithBlank), 920, identification.raman_library_ident_no);
+    page.text(3000 + page.w(tr("Sammlung: ")), 920, metadata.owner);
+    page.text(page.w(tr("Fundort: ")), row2, metadata.location);
+    QString foundDate;
+    if (yearOnly)
+        foundDate = QString::number(metadata.found_date.year());
+    else if (!metadata.nodate)
+        foundDate = metadata.found_date.toString(QStringLiteral("dd.MM.yyyy"));
+    page.text(1900 + page.w(dateLabelWithBlank), row2, foundDate);
+
+    page.picture(0, 1200, 3000, 1800, sector.with_laser);
+    const double pictureValueX = pictureLabelX + page.w(tr("Bildbreite: "));
+    page.text(pictureValueX, 1200 + h, sector.image_width);
+    page.text(pictureValueX, 1200 + h + 1.4 * h, sector.exposure_objective);
+    page.picture(0, 3200, 3000, 1800, identification.searchresult);
+    page.picture(3050, 3200, 840, 1800, identification.searchresultTable);
+
+    page.text(0, 5200 + 1.4 * h, tr("Belichtungszeit:"));
+    page.text(0, 5200 + 2.8 * h, tr("Gain:"));
+    page.text(0, 5200 + 4.2 * h, tr("Chip-Temperatur:"));
+    page.text(exposureValueX, 5200 + 1.4 * h, QString::number(exposure.exp_time) + QLatin1Char('s'));
+    page.text(exposureValueX, 5200 + 2.8 * h, QString::number(exposure.gain));
+    page.text(exposureValueX, 5200 + 4.2 * h, QString::number(exposure.cam_temp, 'g', 6) + QStringLiteral("°C"));
+    page.text(1000, 5200 + 1.4 * h, tr("Objektiv: "));
+    page.text(1000, 5200 + 2.8 * h, tr("Laserwellenlänge:"));
+    page.text(1000, 5200 + 4.2 * h, tr("Spaltbreite:"));
+    page.text(secondColumnX, 5200 + 1.4 * h, exposure.exposure_objective);
+    page.text(secondColumnX, 5200 + 2.8 * h, QStringLiteral("532 nm"));
+    page.text(secondColumnX, 5200 + 4.2 * h, QStringLiteral("manuell"));
+    page.text(2400, 5200 + 1.4 * h, tr("ND-Filter:"));
+    page.text(2400 + page.w(tr("ND-Filter:")), 5200 + 1.4 * h, exposure.ND_filter_used);
+
+    if (!identification.mineral_suggested_auto.isEmpty())
+        page.text(0, 5800 + 2.8 * h, tr("Spektrum automatisch identifiziert"));
+    else if (!identification.mineral_suggested_manual.isEmpty())
+        page.text(0, 5800 + 2.8 * h, tr("Spektrum manuell zugeordnet"));
+
+    const QStringList commentLines = metadata.mineral_comment.split(QLatin1Char('\n'));
+    for (int i = 0; i < commentLines.size() && i < 5; ++i)
+        page.text(secondColumnX, 5800 + 1.4 * h * (i + 1), commentLines[i].left(80));
+}
+
+} // namespace
+
+PDFExport::PDFExport(const SaveData *data)
+    : m_data(data)
+{
+}
+
+QString PDFExport::tr(const char *sourceText)
+{
+    return QCoreApplication::translate("\"PDFExport\"", sourceText);
+}
+
+bool PDFExport::writeSummary(const QString &pdfPath, unsigned int sectorIndex)
+{
+    if (sectorIndex >= unsigned(m_data->sectors().size())) {
+        qCWarning(lcDataIo) << "no location" << sectorIndex << "for the summary" << pdfPath;
+        return false;
+    }
+    const SaveDataMetadata &metadata = m_data->metadata();
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(tr("Raman-Analyse für %1").arg(metadata.collection_id));
+        writer.setCreator(tr("RAMAN-Spektrometer 'Galvenor'"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 0, 20, 20),
+                                         QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(600);
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            qCWarning(lcDataIo) << "failed to start painting" << pdfPath;
+            return false;
+        }
+        paintSummary(painter, metadata, m_data->sectors().at(sectorIndex));
+        painter.end();
+    }
+    if (!writeFileContent(pdfPath, pdf)) {
+        qCWarning(lcDataIo) << "failed to write" << pdfPath;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,150 @@
+#include "savedata.h"
+
+#include "foldernames.h"
+#include "logcategories.h"
+
+#include <QDir>
+#include <QUuid>
+
+#include <algorithm>
+
+SaveData::SaveData()
+{
+    m_metadata.unique_ident = QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+SaveDataSector *SaveData::sector(int index)
+{
+    return index >= 0 && index < m_sectors.size() ? &m_sectors[index] : nullptr;
+}
+
+const QVector<SaveDataSector> &SaveData::sectors() const
+{
+    return m_sectors;
+}
+
+SaveDataSector &SaveData::currentSector()
+{
+    Q_ASSERT(m_currentSectorIndex >= 0 && m_currentSectorIndex < m_sectors.size());
+    return m_sectors[m_currentSectorIndex];
+}
+
+const SaveDataSector &SaveData::constCurrentSector() const
+{
+    Q_ASSERT(m_currentSectorIndex >= 0 && m_currentSectorIndex < m_sectors.size());
+    return m_sectors.at(m_currentSectorIndex);
+}
+
+int SaveData::currentSectorIndex() const
+{
+    return m_currentSectorIndex;
+}
+
+void SaveData::setCurrentSectorIndex(int index)
+{
+    if (index >= 0 && index < m_sectors.size())
+        m_currentSectorIndex = index;
+}
+
+const SaveDataMetadata &SaveData::metadata() const
+{
+    return m_metadata;
+}
+
+SaveDataMetadata *SaveData::mutableMetadata()
+{
+    m_modified = true;
+    return &m_metadata;
+}
+
+void SaveData::setMetadata(const SaveDataMetadata &metadata)
+{
+    qCDebug(lcDataIo) << "update_current metadata" << metadata.owner;
+    m_modified = true;
+    m_metadata = metadata;
+}
+
+QString SaveData::path() const
+{
+    return m_path;
+}
+
+bool SaveData::isModified() const
+{
+    return m_modified;
+}
+
+unsigned int SaveData::loadedParts() const
+{
+    return m_loadedParts;
+}
+
+void SaveData::addSector()
+{
+    m_sectors.erase(std::remove_if(m_sectors.begin(), m_sectors.end(),
+                                   [](const SaveDataSector &sector) { return sector.isEmpty(); }),
+                    m_sectors.end());
+    m_sectors.append(SaveDataSector());
+    m_currentSectorIndex = m_sectors.size() - 1;
+}
+
+void SaveData::updateCurrentSector(const SaveDataSector &sector)
+{
+    m_modified = true;
+    if (m_currentSectorIndex < 0 || m_currentSectorIndex >= m_sectors.size()) {
+        qCWarning(lcDataIo) << "sectors list is empty -- not updating anything";
+        return;
+    }
+    m_sectors[m_currentSectorIndex] = sector;
+}
+
+// Keeps a valid current location while locations remain: removing the
+// current first one makes the new first one current.
+void SaveData::removeSector(int index)
+{
+    if (index < 0 || index >= m_sectors.size())
+        return;
+    m_modified = true;
+    m_sectors.remove(index);
+    if (m_currentSectorIndex >= index)
+        --m_currentSectorIndex;
+    if (m_currentSectorIndex < 0 && !m_sectors.isEmpty())
+        m_currentSectorIndex = 0;
+}
+
+bool SaveData::hasUnsavedChanges() const
+{
+    return m_modified && nonEmptySectorCount() > 0;
+}
+
+int SaveData::nonEmptySectorCount() const
+{
+    return static_cast<int>(std::count_if(m_sectors.cbegin(), m_sectors.cend(),
+                                          [](const SaveDataSector &sector) { return !sector.isEmpty(); }));
+}
+
+QString SaveData::defaultName() const
+{
+    const QString unspecified = QStringLiteral("unspecified");
+    const QString collection = m_metadata.collection_name.isEmpty() ? unspecified : m_metadata.collection_name;
+    const QString id = m_metadata.collection_id.isEmpty() ? unspecified : m_metadata.collection_id;
+    return safeNamePart(collection) + QLatin1Char('-') + safeNamePart(id) + QLatin1Char('-')
+           + safeNamePart(m_metadata.unique_ident.left(13));
+}
+
+QString SaveData::sectorFolderPath(int index) const
+{
+    return m_path + QStringLiteral("/Location%1/").arg(index + 1);
+}
+
+bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex)
+{
+    return storeToFolder(parentFolder, defaultName(), sectorIndex);
+}
+
+bool SaveData::removeFromDisk()
+{
+    if (m_path.isEmpty())
+        return false;
+    return QDir(m_path).removeRecursively();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "savedatametadata.h"
+#include "savedatasector.h"
+
+#include <QString>
+#include <QVector>
+
+// One measurement of one specimen: its metadata and its measured locations,
+// stored as a measurement folder. A plain value, copied freely.
+class SaveData
+{
+public:
+    // Bits of the parts argument of load().
+    enum Part : unsigned int {
+        PartMetadata = 1, // metadata, the JSON of every location, calibration lines (version 7 on)
+        PartPictures = 2, // the overview picture and the pictures of every location
+        PartData = 4      // spectra and raw sensor frame of every location
+    };
+    // The sectorIndex of store() and storeToFolder() that stores every measured location.
+    static constexpr unsigned int allSectors = ~0u;
+
+    // No locations, default metadata with a new unique_ident.
+    SaveData();
+
+    // nullptr when index is out of range.
+    SaveDataSector *sector(int index);
+    const QVector<SaveDataSector> &sectors() const;
+    // The caller guarantees that a current location exists.
+    SaveDataSector &currentSector();
+    const SaveDataSector &constCurrentSector() const;
+    int currentSectorIndex() const;
+    // Ignores indexes out of range.
+    void setCurrentSectorIndex(int index);
+
+    const SaveDataMetadata &metadata() const;
+    // Marks the measurement modified.
+    SaveDataMetadata *mutableMetadata();
+    void setMetadata(const SaveDataMetadata &metadata);
+
+    // The folder this value was last loaded from or stored to, cleaned.
+    QString path() const;
+    bool isModified() const;
+    unsigned int loadedParts() const;
+
+    // Drops every empty location, appends a new one and makes it current.
+    void addSector();
+    void updateCurrentSector(const SaveDataSector &sector);
+    void removeSector(int index);
+
+    bool hasUnsavedChanges() const;
+    int nonEmptySectorCount() const;
+    // "<collection_name>-<collection_id>-<first 13 characters of unique_ident>",
+    // always one folder name.
+    QString defaultName() const;
+    // path() + "/Location<index + 1>/"
+    QString sectorFolderPath(int index) const;
+
+    // storeToFolder() under defaultName().
+    bool store(const QString &parentFolder, unsigned int sectorIndex);
+    // Writes the folder parentFolder/name in the current format. The new
+    // folder is written beside the old one and swapped in only when complete;
+    // an existing folder goes to the overwritten backups. On failure the old
+    // folder is as it was and the value stays modified with its old path.
+    bool storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex);
+    // Reads a measurement folder of any version into this (new) value. false
+    // when "metadata.json" is missing, damaged or of an unknown version; the
+    // value is then unchanged except for its path.
+    bool load(const QString &folder, unsigned int parts);
+    bool removeFromDisk();
+
+private:
+    QVector<SaveDataSector> m_sectors;
+    SaveDataMetadata m_metadata;
+    bool m_modified = false;
+    int m_currentSectorIndex = -1;
+    unsigned int m_loadedParts = 0;
+    QString m_path;
+};

@@ -1,0 +1,252 @@
+// Reading measurement folders of every format version (0 to 11).
+#include "savedata.h"
+
+#include "foldernames.h"
+#include "logcategories.h"
+#include "spectrumfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The format version of a metadata object; false when the value is not a
+// version this reader knows (a missing key counts as version 0).
+bool readVersion(const QJsonObject &root, int *version)
+{
+    const QJsonValue value = root.value(QStringLiteral("save_data_version"));
+    if (value.isUndefined()) {
+        *version = 0;
+        return true;
+    }
+    const double number = value.toDouble(-1.0);
+    if (!value.isDouble() || number != std::floor(number) || number < 0 || number > currentSaveDataVersion)
+        return false;
+    *version = int(number);
+    return true;
+}
+
+bool isListOfObjects(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return true;
+    if (!value.isArray())
+        return false;
+    const QJsonArray array = value.toArray();
+    return std::all_of(array.begin(), array.end(), [](const QJsonValue &element) { return element.isObject(); });
+}
+
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+QDateTime isoDateTime(const QJsonObject &object, const char *key)
+{
+    return QDateTime::fromString(text(object, key), Qt::ISODate);
+}
+
+SaveDataMetadata metadataFromJson(const QJsonObject &root, int version)
+{
+    SaveDataMetadata metadata;
+    metadata.save_data_version = version;
+    metadata.owner = text(root, "owner");
+    if (version >= 8) {
+        metadata.collection_name = text(root, "collection_name");
+        metadata.collection_id = text(root, "collection_id");
+    } else {
+        const QString label = text(root, "owner_ident_label");
+        const QString number = text(root, "owner_ident_no");
+        if (!label.isEmpty() && !number.isEmpty())
+            metadata.collection_id = label + QLatin1Char('_') + number;
+        else
+            metadata.collection_id = label.isEmpty() ? number : label;
+    }
+    metadata.unique_ident = text(root, "unique_ident");
+    metadata.location = text(root, "location");
+    metadata.mineral_comment = text(root, "mineral_comment");
+    metadata.found_date = QDate::fromString(text(root, "found_date"), Qt::ISODate);
+    metadata.found_date_year_only = root.value(QStringLiteral("found_date_year_only")).toBool();
+    metadata.nodate = root.value(QStringLiteral("nodate")).toBool();
+    metadata.saved_date = isoDateTime(root, "saved_date");
+    metadata.created_date = version < 9 ? metadata.saved_date : isoDateTime(root, "created_date");
+    metadata.created_as_version = root.value(QStringLiteral("created_as_version")).toInt();
+    const QJsonValue rating = root.value(QStringLiteral("rating"));
+    metadata.rating = rating.isDouble() ? rating.toInt() : -1;
+    return metadata;
+}
+
+void readSectorJson(const QJsonObject &object, SaveDataSector &sector)
+{
+    sector.exposure_objective = text(object, "exposure_objective");
+    sector.image_width = text(object, "image_width");
+
+    const QJsonObject exposureObject = object.value(QStringLiteral("exposure_data")).toObject();
+    ExposureData &exposure = sector.exposure_data;
+    exposure.exp_time = exposureObject.value(QStringLiteral("exp_time")).toInt();
+    exposure.gain = exposureObject.value(QStringLiteral("gain")).toInt();
+    exposure.cam_temp = exposureObject.value(QStringLiteral("cam_temp")).toDouble();
+    exposure.objective_focal_length_camera =
+        exposureObject.value(QStringLiteral("objective_focal_length_camera")).toDouble();
+    exposure.slitwidth = exposureObject.value(QStringLiteral("slitwidth")).toDouble();
+    exposure.laser_wavelength = exposureObject.value(QStringLiteral("laser_wavelength")).toDouble();
+    exposure.ND_filter_used = text(exposureObject, "ND_filter_used");
+    exposure.exposure_objective = text(exposureObject, "exposure_objective");
+
+    const QJsonObject identificationObject = object.value(QStringLiteral("identification_data")).toObject();
+    IdentificationData &identification = sector.identification_data;
+    identification.mineral_suggested_auto = text(identificationObject, "mineral_suggested_auto");
+    identification.mineral_suggested_manual = text(identificationObject, "mineral_suggested_manual");
+    identification.mineral_final_identification = text(identificationObject, "mineral_final_identification");
+    identification.raman_library_ident_no = text(identificationObject, "raman_library_ident_no");
+    identification.auto_korrelation = identificationObject.value(QStringLiteral("auto_korrelation")).toDouble();
+    identification.manual_korrelation = identificationObject.value(QStringLiteral("manual_korrelation")).toDouble();
+    identification.objective_focal_length_camera =
+        identificationObject.value(QStringLiteral("objective_focal_length_camera")).toDouble();
+}
+
+// The 16-bit values of a raw frame file, least significant byte first; a
+// trailing odd byte is ignored.
+QVector<quint16> readRawFrame(const QString &path)
+{
+    QFile file(path);
+    QVector<quint16> frame;
+    bool read = file.open(QIODevice::ReadOnly) && file.size() / 2 <= std::numeric_limits<int>::max();
+    if (read) {
+        frame.resize(int(file.size() / 2));
+        const qint64 bytes = qint64(frame.size()) * 2;
+        read = file.read(reinterpret_cast<char *>(frame.data()), bytes) == bytes;
+    }
+    if (!read) {
+        qCWarning(lcDataIo) << "Failed to load CCD raw data from" << path;
+        qCWarning(lcDataIo) << "Error message was:" << file.errorString();
+        return {};
+    }
+    qFromLittleEndian<quint16>(frame.constData(), frame.size(), frame.data());
+    qCDebug(lcDataIo) << "loaded CCD raw buffer with size:" << frame.size();
+    return frame;
+}
+
+// File names of a location folder; before version 8 several carry the
+// folder's label, which is used only when it cannot lead out of the folder.
+class LocationFiles
+{
+public:
+    LocationFiles(int version, const QString &label)
+        : m_version(version)
+        , m_label(label)
+        , m_labelUsable(version >= 8 || staysInFolder(label + QLatin1Char('_')))
+    {
+    }
+
+    bool labelUsable() const { return m_labelUsable; }
+    QString cameraExtension() const { return m_version < 3 ? QStringLiteral(".png") : QStringLiteral(".jpg"); }
+    QString picturePrefix() const { return m_version >= 8 ? QString() : m_label + QLatin1Char('_'); }
+    QString dataBase() const { return m_version >= 8 ? QStringLiteral("data") : m_label; }
+    QString rawFrame() const
+    {
+        return m_version >= 8 ? QStringLiteral("data_ccd_raw.raw") : m_label + QStringLiteral("_ccd_raw.raw");
+    }
+
+private:
+    int m_version;
+    QString m_label;
+    bool m_labelUsable;
+};
+
+void readPictures(const QDir &location, const LocationFiles &files, SaveDataSector &sector)
+{
+    const QString extension = files.cameraExtension();
+    if (files.labelUsable())
+        sector.with_laser = QImage(location.filePath(files.picturePrefix() + QStringLiteral("with_laser") + extension));
+    sector.without_laser = QImage(location.filePath(QStringLiteral("without_laser") + extension));
+    sector.raw_spectrum = QImage(location.filePath(QStringLiteral("raw_spectrum.png")));
+    sector.ccd_raw = QImage(location.filePath(QStringLiteral("ccd_raw.png")));
+    sector.identification_data.searchresult = QImage(location.filePath(QStringLiteral("searchresult.png")));
+    sector.identification_data.searchresultTable = QImage(location.filePath(QStringLiteral("searchresult table.png")));
+}
+
+void readData(const QDir &location, int version, const LocationFiles &files, ExposureData &exposure)
+{
+    if (!files.labelUsable())
+        return;
+    const QString base = location.filePath(files.dataBase());
+    exposure.processedSpectrum = loadSpectrumDataFromCSV(base + QStringLiteral(".csv"));
+    if (version > 2)
+        exposure.rawSpectrum = loadSpectrumDataFromCSV(base + QStringLiteral("_raw.csv"));
+    if (version > 3)
+        exposure.ccdRaw = readRawFrame(location.filePath(files.rawFrame()));
+}
+
+} // namespace
+
+bool SaveData::load(const QString &folder, unsigned int parts)
+{
+    m_path = QDir::cleanPath(folder);
+    const QDir dir(folder);
+    QFile file(dir.filePath(QStringLiteral("metadata.json")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcDataIo) << "not a Raman save data folder, no metadata.json file:" << file.fileName();
+        return false;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!document.isObject()) {
+        qCWarning(lcDataIo) << "damaged metadata.json, not loading" << file.fileName() << ":" << parseError.errorString();
+        return false;
+    }
+    const QJsonObject root = document.object();
+    int version = 0;
+    if (!readVersion(root, &version)) {
+        qCWarning(lcDataIo) << "unknown save data version" << root.value(QStringLiteral("save_data_version"))
+                            << "in" << file.fileName() << ", not loading";
+        return false;
+    }
+    const QJsonValue sectorsValue = root.value(QStringLiteral("sectors"));
+    if (!isListOfObjects(sectorsValue)) {
+        qCWarning(lcDataIo) << "damaged list of locations in" << file.fileName() << ", not loading";
+        return false;
+    }
+
+    m_metadata = metadataFromJson(root, version);
+    qCDebug(lcDataIo) << "loading save data with version" << version << "from" << folder;
+    if (parts & PartPictures)
+        m_metadata.overview = QImage(dir.filePath(version < 3 ? QStringLiteral("Overview.png") : QStringLiteral("Overview.jpg")));
+
+    const QString label = text(root, "owner_ident_label");
+    const LocationFiles files(version, label);
+    if (!files.labelUsable())
+        qCWarning(lcDataIo) << "label" << label << "cannot be part of a file name, not reading the files named by it";
+
+    const QJsonArray sectorsArray = sectorsValue.toArray();
+    for (int k = 1; k <= sectorsArray.size(); ++k) {
+        addSector();
+        SaveDataSector &sector = m_sectors.last();
+        readSectorJson(sectorsArray.at(k - 1).toObject(), sector);
+        const QString locationName = QStringLiteral("Location%1").arg(k);
+        QDir location(dir);
+        if (!location.cd(locationName)) {
+            qCWarning(lcDataIo) << "Could not descend into location directory" << locationName;
+            continue;
+        }
+        if (parts & PartPictures)
+            readPictures(location, files, sector);
+        if (parts & PartData)
+            readData(location, version, files, sector.exposure_data);
+        if (version > 6)
+            sector.exposure_data.calibrationLines =
+                loadCalibrationLines(location.filePath(QStringLiteral("calibration_lines.txt")));
+    }
+
+    m_currentSectorIndex = m_sectors.size() - 1;
+    m_loadedParts = parts;
+    return true;
+}

@@ -1,0 +1,256 @@
+// Writing a measurement folder (format version 11).
+#include "savedata.h"
+
+#include "backups.h"
+#include "filewriting.h"
+#include "foldernames.h"
+#include "logcategories.h"
+#include "pdfexport.h"
+#include "spectrumfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QtEndian>
+
+namespace {
+
+// Collects the outcome of the components of one store.
+class ComponentResults
+{
+public:
+    void check(bool written, const QString &component)
+    {
+        if (written)
+            return;
+        qCWarning(lcDataIo) << "Save unsuccessful: component" << component << "has failed";
+        m_failed = true;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
+};
+
+bool writeImage(const QImage &image, const QString &path, const char *format, int quality)
+{
+    QString error;
+    const QByteArray bytes = encodedImage(image, format, quality, &error);
+    if (bytes.isEmpty()) {
+        qCWarning(lcDataIo) << "failed to encode" << path << ":" << error;
+        return false;
+    }
+    return writeFileContent(path, bytes);
+}
+
+// The 16-bit values, least significant byte first, no header; converted and
+// written in pieces of 1 MB.
+bool writeRawFrame(const QVector<quint16> &frame, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    constexpr int pieceValues = 1 << 19;
+    const qint64 total = qint64(frame.size()) * 2;
+    QByteArray piece;
+    qint64 written = 0;
+    for (int start = 0; start < frame.size(); start += pieceValues) {
+        const int count = qMin(pieceValues, frame.size() - start);
+        piece.resize(count * 2);
+        qToLittleEndian<quint16>(frame.constData() + start, count, piece.data());
+        const qint64 pieceWritten = file.write(piece);
+        written += qMax<qint64>(pieceWritten, 0);
+        if (pieceWritten != piece.size())
+            break;
+    }
+    qCDebug(lcDataIo) << "write raw data:" << written << "/" << frame.size();
+    return written == total && file.flush() && file.commit();
+}
+
+bool writeCalibrationFile(const CalibrationLines &lines, const QString &path)
+{
+    QByteArray bytes;
+    QTextStream stream(&bytes);
+    writeCalibrationLines(lines, stream);
+    stream.flush();
+    return writeFileContent(path, bytes);
+}
+
+bool writeJson(const QJsonObject &object, const QString &path)
+{
+    return writeFileContent(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+QString isoDateTime(const QDateTime &dateTime)
+{
+    return dateTime.isValid() ? dateTime.toString(Qt::ISODate) : QString();
+}
+
+QJsonObject sectorToJson(const SaveDataSector &sector)
+{
+    const ExposureData &exposure = sector.exposure_data;
+    const IdentificationData &identification = sector.identification_data;
+    const QJsonObject exposureObject{
+        {QStringLiteral("exp_time"), exposure.exp_time},
+        {QStringLiteral("gain"), exposure.gain},
+        {QStringLiteral("cam_temp"), exposure.cam_temp},
+        {QStringLiteral("ND_filter_used"), exposure.ND_filter_used},
+        {QStringLiteral("exposure_objective"), exposure.exposure_objective},
+        {QStringLiteral("objective_focal_length_camera"), exposure.objective_focal_length_camera},
+        {QStringLiteral("slitwidth"), exposure.slitwidth},
+        {QStringLiteral("laser_wavelength"), exposure.laser_wavelength},
+    };
+    const QJsonObject identificationObject{
+        {QStringLiteral("mineral_suggested_auto"), identification.mineral_suggested_auto},
+        {QStringLiteral("mineral_suggested_manual"), identification.mineral_suggested_manual},
+        {QStringLiteral("mineral_final_identification"), identification.mineral_final_identification},
+        {QStringLiteral("auto_korrelation"), identification.auto_korrelation},
+        {QStringLiteral("manual_korrelation"), identification.manual_korrelation},
+        {QStringLiteral("raman_library_ident_no"), identification.raman_library_ident_no},
+        {QStringLiteral("objective_focal_length_camera"), identification.objective_focal_length_camera},
+    };
+    return {
+        {QStringLiteral("exposure_objective"), sector.exposure_objective},
+        {QStringLiteral("image_width"), sector.image_width},
+        {QStringLiteral("exposure_data"), exposureObject},
+        {QStringLiteral("identification_data"), identificationObject},
+    };
+}
+
+QJsonObject metadataToJson(const SaveDataMetadata &metadata, const QJsonArray &sectors)
+{
+    return {
+        {QStringLiteral("owner"), metadata.owner},
+        {QStringLiteral("collection_name"), metadata.collection_name},
+        {QStringLiteral("collection_id"), metadata.collection_id},
+        {QStringLiteral("unique_ident"), metadata.unique_ident},
+        {QStringLiteral("location"), metadata.location},
+        {QStringLiteral("found_date"), metadata.found_date.toString(Qt::ISODate)},
+        {QStringLiteral("found_date_year_only"), metadata.found_date_year_only},
+        {QStringLiteral("nodate"), metadata.nodate},
+        {QStringLiteral("saved_date"), isoDateTime(metadata.saved_date)},
+        {QStringLiteral("mineral_comment"), metadata.mineral_comment},
+        {QStringLiteral("save_data_version"), currentSaveDataVersion},
+        {QStringLiteral("created_as_version"), metadata.created_as_version},
+        {QStringLiteral("created_date"), isoDateTime(metadata.created_date)},
+        {QStringLiteral("rating"), metadata.rating},
+        {QStringLiteral("sectors"), sectors},
+    };
+}
+
+// Writes the files of the location at position index into folder.
+void writeSector(const SaveData &data, int index, const QString &folder, ComponentResults &results)
+{
+    const SaveDataSector &sector = data.sectors().at(index);
+    const int number = index + 1;
+    const struct
+    {
+        const QImage &image;
+        const char *name;
+        const char *format;
+        int quality;
+    } pictures[] = {
+        {sector.with_laser, "with_laser.jpg", "jpg", 95},
+        {sector.without_laser, "without_laser.jpg", "jpg", 95},
+        {sector.raw_spectrum, "raw_spectrum.png", "png", 95},
+        {sector.ccd_raw, "ccd_raw.png", "png", -1},
+        {sector.identification_data.searchresult, "searchresult.png", "png", -1},
+        {sector.identification_data.searchresultTable, "searchresult table.png", "png", -1},
+    };
+    for (const auto &picture : pictures) {
+        if (picture.image.isNull())
+            continue;
+        const QString path = folder + QLatin1Char('/') + QLatin1String(picture.name);
+        results.check(writeImage(picture.image, path, picture.format, picture.quality),
+                      QStringLiteral("write image %1 for sector %2").arg(path).arg(number));
+    }
+
+    const ExposureData &exposure = sector.exposure_data;
+    results.check(writeSpectrumText(exposure.processedSpectrum, folder + QStringLiteral("/data.csv"), QString()),
+                  QStringLiteral("processed spectrum for sector %1").arg(number));
+    results.check(writeSpectrumText(exposure.rawSpectrum, folder + QStringLiteral("/data_raw.csv"), QString()),
+                  QStringLiteral("unprocessed spectrum for sector %1").arg(number));
+    results.check(writeRawFrame(exposure.ccdRaw, folder + QStringLiteral("/data_ccd_raw.raw")),
+                  QStringLiteral("raw data for sector %1").arg(number));
+    results.check(writeCalibrationFile(exposure.calibrationLines, folder + QStringLiteral("/calibration_lines.txt")),
+                  QStringLiteral("calibration data for sector %1").arg(number));
+    results.check(PDFExport(&data).writeSummary(folder + QStringLiteral("/summary.pdf"), index),
+                  QStringLiteral("summary for sector %1").arg(number));
+}
+
+// Writes the whole measurement folder into folder; true when every component was written.
+bool writeFolder(const SaveData &data, const QString &folder, unsigned int sectorIndex)
+{
+    ComponentResults results;
+    const SaveDataMetadata &metadata = data.metadata();
+    if (!metadata.overview.isNull())
+        results.check(writeImage(metadata.overview, folder + QStringLiteral("/Overview.jpg"), "jpg", 95),
+                      QStringLiteral("overview image"));
+
+    QJsonArray sectorsJson;
+    for (int index = 0; index < data.sectors().size(); ++index) {
+        const SaveDataSector &sector = data.sectors().at(index);
+        const bool requested = sectorIndex == SaveData::allSectors || sectorIndex == unsigned(index);
+        if (!requested || sector.isEmpty())
+            continue;
+        const QString location = QStringLiteral("Location%1").arg(sectorsJson.size() + 1);
+        if (!QDir(folder).mkdir(location)) {
+            qCWarning(lcDataIo) << "Failed to create destination direcotry" << folder + QLatin1Char('/') + location;
+            return false;
+        }
+        writeSector(data, index, folder + QLatin1Char('/') + location, results);
+        sectorsJson.append(sectorToJson(sector));
+    }
+
+    results.check(writeJson(metadataToJson(metadata, sectorsJson), folder + QStringLiteral("/metadata.json")),
+                  QStringLiteral("main metadata"));
+    return !results.failed();
+}
+
+// A new hidden folder beside the measurement folder to write into.
+QString createStagingFolder(const QString &parentFolder, const QString &name)
+{
+    QString path;
+    do {
+        path = parentFolder + QStringLiteral("/.") + name + QStringLiteral(".saving-")
+               + QString::number(QRandomGenerator::global()->generate());
+    } while (QFileInfo::exists(path));
+    return QDir().mkdir(path) ? path : QString();
+}
+
+} // namespace
+
+bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex)
+{
+    qCDebug(lcDataIo) << "storing to folder:" << parentFolder << name;
+    m_metadata.saved_date = QDateTime::currentDateTime();
+    m_metadata.save_data_version = currentSaveDataVersion;
+
+    if (!staysInFolder(name)) {
+        qCWarning(lcDataIo) << "refusing to store under a name that is not a single folder name:" << name;
+        return false;
+    }
+    if (!QDir().mkpath(parentFolder)) {
+        qCWarning(lcDataIo) << "Failed to create destination direcotry" << parentFolder;
+        return false;
+    }
+    const QString staging = createStagingFolder(parentFolder, name);
+    if (staging.isEmpty()) {
+        qCWarning(lcDataIo) << "Failed to create destination direcotry" << parentFolder + QLatin1Char('/') + name;
+        return false;
+    }
+    const QString target = QDir::cleanPath(parentFolder + QLatin1Char('/') + name);
+    if (!writeFolder(*this, staging, sectorIndex) || !replaceKeepingBackup(staging, target, name)) {
+        if (!QDir(staging).removeRecursively())
+            qCWarning(lcDataIo) << "failed to remove incomplete save data" << staging;
+        return false;
+    }
+    m_modified = false;
+    m_path = target;
+    return true;
+}

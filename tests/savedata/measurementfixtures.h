@@ -1,0 +1,31 @@
+#pragma once
+
+#include "savedata.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+// A smooth picture that survives JPEG with small errors, distinct per seed.
+QImage patternImage(int width, int height, int seed);
+// Random pixels (incompressible), for large files.
+QImage noiseImage(int width, int height, quint32 seed);
+// A spectrum with values that need more than six significant digits.
+RamanData<Wavenumbers> spectrum(int points, int seed);
+
+// A location with every field set, small pictures, spectra, a 2 x 3 frame
+// and calibration lines.
+SaveDataSector measuredSector(int seed);
+// A measurement with its metadata set and `locations` measured locations.
+SaveData measurement(int locations, int seed);
+
+// Relative path -> SHA-1 of the content, for every file and folder below
+// folder (hidden ones included); folders map to an empty hash.
+QMap<QString, QByteArray> folderSnapshot(const QString &folder);
+
+// The first difference between a stored and a loaded measurement, empty when
+// they agree: spectra and calibration lines to the writer's six digits, JPEG
+// pictures approximately, the other pictures pixel for pixel, the saved date
+// to the second.
+QString measurementDifference(const SaveData &expected, const SaveData &actual);

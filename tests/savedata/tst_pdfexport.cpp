@@ -1,0 +1,169 @@
+#include "measurementfixtures.h"
+#include "pdfexport.h"
+#include "savedata.h"
+#include "testenvironment.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Output of a poppler tool on a file; empty when it cannot run.
+QString popplerOutput(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPDFExport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_pdftotext;
+    QString m_pdfinfo;
+
+    // The text of the summary page of the first location of data.
+    QString summaryText(const SaveData &data)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("summary.pdf"));
+        if (!PDFExport(&data).writeSummary(path, 0))
+            return QStringLiteral("<not written>");
+        // The font joins "fi" into one ligature glyph.
+        return popplerOutput(m_pdftotext, {path, QStringLiteral("-")}).replace(QChar(0xfb01), QStringLiteral("fi"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_pdfexport"), m_dir.path());
+        m_pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        m_pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        if (m_pdftotext.isEmpty() || m_pdfinfo.isEmpty())
+            QSKIP("poppler-utils (pdftotext, pdfinfo) are needed to read the summaries");
+    }
+
+    void onePageA4WithTitle()
+    {
+        const SaveData data = measurement(1, 1);
+        const QString path = m_dir.filePath(QStringLiteral("page.pdf"));
+        QVERIFY(PDFExport(&data).writeSummary(path, 0));
+        const QString info = popplerOutput(m_pdfinfo, {path});
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\n")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("Raman-Analyse für S-1")), qPrintable(info));
+    }
+
+    void showsTheLocation()
+    {
+        SaveData data = measurement(1, 1);
+        data.sector(0)->identification_data.auto_korrelation = 0.8765432;
+        const QString text = summaryText(data);
+        for (const QString &expected : {data.metadata().unique_ident, data.metadata().collection_id,
+                                        data.metadata().owner, data.metadata().location,
+                                        data.sectors().at(0).image_width, data.sectors().at(0).exposure_objective,
+                                        QStringLiteral("Görgeyit 10 (0.876543)"), QStringLiteral("20s"),
+                                        QStringLiteral("160"), QStringLiteral("ND 10"), QStringLiteral("R04001")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" missing in:\n") + text));
+    }
+
+    void withoutPicturesShowsTheTexts()
+    {
+        SaveData data;
+        data.addSector();
+        SaveDataSector sector;
+        sector.identification_data.mineral_final_identification = QStringLiteral("Calcit");
+        data.updateCurrentSector(sector);
+        const QString text = summaryText(data);
+        QVERIFY2(text.contains(QStringLiteral("Calcit (0)")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Aufnahmeparameter:")));
+    }
+
+    void foundDate_data()
+    {
+        QTest::addColumn<bool>("yearOnly");
+        QTest::addColumn<bool>("noDate");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value"); // "" when no date is drawn
+        QTest::newRow("full date") << false << false << "Funddatum:" << "05.06.1987";
+        QTest::newRow("year only") << true << false << "Fundjahr:" << "1987";
+        QTest::newRow("no date") << false << true << "Funddatum:" << "";
+        QTest::newRow("no date wins over year only") << true << true << "Funddatum:" << "";
+    }
+
+    void foundDate()
+    {
+        QFETCH(bool, yearOnly);
+        QFETCH(bool, noDate);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        SaveData data = measurement(1, 1);
+        data.mutableMetadata()->found_date = QDate(1987, 6, 5);
+        data.mutableMetadata()->found_date_year_only = yearOnly;
+        data.mutableMetadata()->nodate = noDate;
+        const QString text = summaryText(data);
+        QVERIFY2(text.contains(label), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("1987")), !value.isEmpty());
+        if (!value.isEmpty())
+            QVERIFY2(text.contains(value), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("05.06.1987")), value == QStringLiteral("05.06.1987"));
+    }
+
+    void commentShowsFiveLinesOfEightyCharacters()
+    {
+        SaveData data = measurement(1, 1);
+        const QString longLine = QString(79, QLatin1Char('i')) + QLatin1Char('Z') + QString(20, QLatin1Char('Q'));
+        data.mutableMetadata()->mineral_comment =
+            QStringLiteral("Zeile1\n\nZeile3\n%1\nZeile5\nZeile6\nZeile7").arg(longLine);
+        const QString text = summaryText(data);
+        for (const QString &shown : {QStringLiteral("Zeile1"), QStringLiteral("Zeile3"), QStringLiteral("Zeile5"),
+                                     QString(79, QLatin1Char('i')) + QLatin1Char('Z')})
+            QVERIFY2(text.contains(shown), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Zeile6")));
+        QVERIFY(!text.contains(QStringLiteral("Zeile7")));
+        QVERIFY(!text.contains(QLatin1Char('Q')));
+    }
+
+    void identificationMethod_data()
+    {
+        QTest::addColumn<QString>("automatic");
+        QTest::addColumn<QString>("manual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both") << "Quarz" << "Calcit" << "Spektrum automatisch identifiziert";
+        QTest::newRow("manual only") << "" << "Calcit" << "Spektrum manuell zugeordnet";
+        QTest::newRow("none") << "" << "" << "";
+    }
+
+    void identificationMethod()
+    {
+        QFETCH(QString, automatic);
+        QFETCH(QString, manual);
+        QFETCH(QString, expected);
+        SaveData data = measurement(1, 1);
+        data.sector(0)->identification_data.mineral_suggested_auto = automatic;
+        data.sector(0)->identification_data.mineral_suggested_manual = manual;
+        const QString text = summaryText(data);
+        QCOMPARE(text.contains(QStringLiteral("Spektrum ")), !expected.isEmpty());
+        QVERIFY2(text.contains(expected), qPrintable(text));
+    }
+
+    void failureIsReported()
+    {
+        const SaveData data = measurement(1, 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed to write .*summary.pdf"));
+        QVERIFY(!PDFExport(&data).writeSummary(m_dir.filePath(QStringLiteral("missing/summary.pdf")), 0));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no location 1 for the summary"));
+        QVERIFY(!PDFExport(&data).writeSummary(m_dir.filePath(QStringLiteral("summary.pdf")), 1));
+    }
+};
+
+QTEST_MAIN(TestPDFExport)
+#include "tst_pdfexport.moc"

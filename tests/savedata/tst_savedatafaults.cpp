@@ -1,0 +1,291 @@
+// Failures while storing over an existing measurement folder, each provoked
+// in a child process: a file-size limit standing in for a full disk, a
+// read-only save folder, and backups on another drive.
+#include "backups.h"
+#include "measurementfixtures.h"
+#include "savedata.h"
+#include "testenvironment.h"
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+enum BigComponent { Overview, WithLaser, WithoutLaser, RawSpectrumPicture, CcdPicture, SearchResult,
+                    SearchResultTable, ProcessedSpectrum, RawSpectrum, RawFrame, Calibration, Summary, Metadata };
+
+// A small measurement in which one component makes a large file.
+SaveData withBigComponent(BigComponent component)
+{
+    SaveData data = measurement(1, 3);
+    SaveDataSector &sector = data.currentSector();
+    const QImage noise = noiseImage(500, 500, 7);
+    switch (component) {
+    case Overview: data.mutableMetadata()->overview = noise; break;
+    case WithLaser: sector.with_laser = noise; break;
+    case WithoutLaser: sector.without_laser = noise; break;
+    case RawSpectrumPicture: sector.raw_spectrum = noise; break;
+    case CcdPicture: sector.ccd_raw = noise; break;
+    case SearchResult: sector.identification_data.searchresult = noise; break;
+    case SearchResultTable: sector.identification_data.searchresultTable = noise; break;
+    case ProcessedSpectrum: sector.exposure_data.processedSpectrum = spectrum(40000, 1); break;
+    case RawSpectrum: sector.exposure_data.rawSpectrum = spectrum(40000, 2); break;
+    case RawFrame: sector.exposure_data.ccdRaw = QVector<quint16>(300000, 0x1234); break;
+    case Calibration: {
+        const RamanData<Wavenumbers> lines = spectrum(40000, 3);
+        sector.exposure_data.calibrationLines = {lines.x, lines.y};
+        break;
+    }
+    case Summary: // all three pictures of the page, each below half of it
+        sector.with_laser = noiseImage(250, 250, 1);
+        sector.identification_data.searchresult = noiseImage(200, 200, 2);
+        sector.identification_data.searchresultTable = noiseImage(200, 200, 3);
+        break;
+    case Metadata: data.mutableMetadata()->mineral_comment = QString(400000, QLatin1Char('k')); break;
+    }
+    return data;
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// The part of the warning that names the component writing a file of the
+// measurement folder (path relative to it).
+QString failureWarning(const QString &file)
+{
+    static const QMap<QString, QString> components{
+        {"Overview.jpg", "overview image"},
+        {"metadata.json", "main metadata"},
+        {"Location1/data.csv", "processed spectrum for sector 1"},
+        {"Location1/data_raw.csv", "unprocessed spectrum for sector 1"},
+        {"Location1/data_ccd_raw.raw", "raw data for sector 1"},
+        {"Location1/calibration_lines.txt", "calibration data for sector 1"},
+        {"Location1/summary.pdf", "summary for sector 1"},
+    };
+    if (components.contains(file))
+        return QStringLiteral("Save unsuccessful: component \"%1\" has failed").arg(components.value(file));
+    return QStringLiteral("/%1 for sector 1\" has failed").arg(file); // a picture
+}
+
+struct Outcome
+{
+    bool ran = false;
+    QJsonObject result;
+    QString log;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BigComponent)
+
+class TestSaveDataFaults : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_work;
+    SaveData m_old;
+    QMap<QString, QByteArray> m_oldFiles;
+
+    QString work(const QString &name) const { return m_work->filePath(name); }
+    QString parent() const { return work(QStringLiteral("save")); }
+    QString target() const { return parent() + QStringLiteral("/M"); }
+
+    // Stores data in this process as the source folder of the child.
+    QString writeSource(SaveData data)
+    {
+        if (!data.storeToFolder(work(QStringLiteral("source")), QStringLiteral("S"), SaveData::allSectors))
+            return QString();
+        return data.path();
+    }
+
+    // Runs the helper storing source as parent()/M, with a file-size limit in
+    // bytes (0: none), the application data under home, and without the
+    // right to ignore file permissions when asked.
+    Outcome storeInChild(const QString &source, qint64 fileSizeLimit, const QString &home, bool respectPermissions)
+    {
+        QString script = QStringLiteral("exec \"$0\" \"$@\"");
+        if (fileSizeLimit > 0)
+            script.prepend(QStringLiteral("ulimit -f %1 || exit 9; ").arg(fileSizeLimit / 512));
+        QStringList arguments{QStringLiteral("-c"), script, QStringLiteral(STORE_HELPER), source, parent(),
+                              QStringLiteral("M")};
+        QString program = QStringLiteral("/bin/sh");
+        if (respectPermissions && geteuid() == 0) {
+            arguments.prepend(program);
+            arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search"));
+            program = QStringLiteral("setpriv");
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        Outcome outcome;
+        outcome.ran = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+                      && process.exitCode() == 0;
+        outcome.result = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        outcome.log = QString::fromLocal8Bit(process.readAllStandardError());
+        return outcome;
+    }
+
+    // The failed store changed nothing: the old folder is as it was and
+    // loadable, nothing else is in the save folder, the value stays changed
+    // and keeps the folder it was loaded from.
+    void verifyOldFolderKept(const Outcome &outcome, const QString &source)
+    {
+        QVERIFY2(outcome.ran, qPrintable(outcome.log));
+        QCOMPARE(outcome.result.value("stored"), QJsonValue(false));
+        QCOMPARE(outcome.result.value("modified"), QJsonValue(true));
+        QCOMPARE(outcome.result.value("path").toString(), source);
+        QCOMPARE(entries(parent()), QStringList{"M"});
+        QCOMPARE(folderSnapshot(target()), m_oldFiles);
+        SaveData reloaded;
+        QVERIFY(reloaded.load(target(), 7));
+        const QString difference = measurementDifference(m_old, reloaded);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path())); // backups of overwritten folders go there
+        isolateTestEnvironment(QStringLiteral("tst_savedatafaults"), m_home.path());
+    }
+
+    void init()
+    {
+        m_work = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_work->isValid());
+        m_old = measurement(2, 1);
+        QVERIFY(m_old.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        m_oldFiles = folderSnapshot(target());
+    }
+
+    void fullDiskAtEachComponent_data()
+    {
+        QTest::addColumn<BigComponent>("component");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("overview") << Overview << "Overview.jpg";
+        QTest::newRow("with_laser") << WithLaser << "Location1/with_laser.jpg";
+        QTest::newRow("without_laser") << WithoutLaser << "Location1/without_laser.jpg";
+        QTest::newRow("raw_spectrum") << RawSpectrumPicture << "Location1/raw_spectrum.png";
+        QTest::newRow("ccd_raw") << CcdPicture << "Location1/ccd_raw.png";
+        QTest::newRow("searchresult") << SearchResult << "Location1/searchresult.png";
+        QTest::newRow("searchresult table") << SearchResultTable << "Location1/searchresult table.png";
+        QTest::newRow("data.csv") << ProcessedSpectrum << "Location1/data.csv";
+        QTest::newRow("data_raw.csv") << RawSpectrum << "Location1/data_raw.csv";
+        QTest::newRow("data_ccd_raw.raw") << RawFrame << "Location1/data_ccd_raw.raw";
+        QTest::newRow("calibration_lines.txt") << Calibration << "Location1/calibration_lines.txt";
+        QTest::newRow("summary.pdf") << Summary << "Location1/summary.pdf";
+        QTest::newRow("metadata.json") << Metadata << "metadata.json";
+    }
+
+    void fullDiskAtEachComponent()
+    {
+        QFETCH(BigComponent, component);
+        QFETCH(QString, file);
+        const QString source = writeSource(withBigComponent(component));
+        QVERIFY(!source.isEmpty());
+        const qint64 size = QFileInfo(source + QLatin1Char('/') + file).size();
+        QVERIFY2(size > 100000, qPrintable(QStringLiteral("%1 has only %2 bytes").arg(file).arg(size)));
+
+        const Outcome outcome = storeInChild(source, size / 2, m_home.path(), false);
+        QVERIFY2(outcome.log.contains(failureWarning(file)), qPrintable(outcome.log));
+        verifyOldFolderKept(outcome, source);
+    }
+
+    // With room for 512 bytes per file every larger file fails, also those
+    // whose last bytes are written only when the file is closed.
+    void nearlyFullDisk()
+    {
+        const QString source = writeSource(measurement(1, 2));
+        const Outcome outcome = storeInChild(source, 512, m_home.path(), false);
+        int failed = 0;
+        QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next().mid(source.size() + 1);
+            if (it.fileInfo().size() <= 512)
+                continue;
+            ++failed;
+            QVERIFY2(outcome.log.contains(failureWarning(file)), qPrintable(file + " not reported in:\n" + outcome.log));
+        }
+        QVERIFY(failed >= 6);
+        verifyOldFolderKept(outcome, source);
+    }
+
+    void readOnlySaveFolder()
+    {
+        const QString source = writeSource(measurement(1, 2));
+        QFile::Permissions permissions = QFile(parent()).permissions();
+        QVERIFY(QFile(parent()).setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+        const Outcome outcome = storeInChild(source, 0, m_home.path(), true);
+        QVERIFY(QFile(parent()).setPermissions(permissions));
+        QVERIFY2(outcome.log.contains(QStringLiteral("Failed to create destination direcotry")), qPrintable(outcome.log));
+        verifyOldFolderKept(outcome, source);
+    }
+
+    // Backups on another file system: the old folder is copied there.
+    void backupsOnAnotherDrive()
+    {
+        QTemporaryDir home(QStringLiteral("/dev/shm/tst_savedatafaults-XXXXXX"));
+        if (!home.isValid() || QStorageInfo(home.path()).device() == QStorageInfo(parent()).device())
+            QSKIP("needs /dev/shm on a file system of its own");
+        const SaveData data = measurement(1, 2);
+        const QString source = writeSource(data);
+
+        const Outcome outcome = storeInChild(source, 0, home.path(), false);
+        QVERIFY2(outcome.ran, qPrintable(outcome.log));
+        QVERIFY2(outcome.log.contains(QStringLiteral("trying copy/remove")), qPrintable(outcome.log));
+        QCOMPARE(outcome.result.value("stored"), QJsonValue(true));
+        QCOMPARE(outcome.result.value("modified"), QJsonValue(false));
+        QCOMPARE(outcome.result.value("path").toString(), target());
+        QCOMPARE(entries(parent()), QStringList{"M"});
+        SaveData stored;
+        QVERIFY(stored.load(target(), 7));
+        QCOMPARE(stored.sectors().size(), 1);
+        QCOMPARE(stored.metadata().owner, data.metadata().owner);
+
+        const QString day = outcome.result.value("backups").toString() + QStringLiteral("/overwritten/")
+                            + QDate::currentDate().toString(Qt::ISODate);
+        const QStringList backups = entries(day);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY(backups.first().startsWith(QStringLiteral("M-backup")));
+        QCOMPARE(folderSnapshot(day + QLatin1Char('/') + backups.first()), m_oldFiles);
+    }
+
+    // When the copy to the other drive fails, the old folder stays in place
+    // and no partial copy is left among the backups.
+    void backupCopyFails()
+    {
+        QTemporaryDir home(QStringLiteral("/dev/shm/tst_savedatafaults-XXXXXX"));
+        if (!home.isValid() || QStorageInfo(home.path()).device() == QStorageInfo(parent()).device())
+            QSKIP("needs /dev/shm on a file system of its own");
+        m_old.currentSector().exposure_data.ccdRaw = QVector<quint16>(400000, 7); // 800 kB, more than the limit
+        QVERIFY(m_old.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        m_oldFiles = folderSnapshot(target());
+        const QString source = writeSource(measurement(1, 2));
+
+        const Outcome outcome = storeInChild(source, 500000, home.path(), false);
+        QVERIFY2(outcome.log.contains(QStringLiteral("Copy failed:")), qPrintable(outcome.log));
+        verifyOldFolderKept(outcome, source);
+        const QString day = outcome.result.value("backups").toString() + QStringLiteral("/overwritten/")
+                            + QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY(entries(day).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSaveDataFaults)
+#include "tst_savedatafaults.moc"
