@@ -2,6 +2,7 @@
 
 #include "libraryfilenames.h"
 #include "logcategories.h"
+#include "savedata.h"
 #include "spectrumfiles.h"
 
 #include <QtEndian>
@@ -86,11 +87,29 @@ bool RamanLibrarySpectrum::loadFromFile(const QString &path, int type)
     case TextFile:
         m_data = loadSpectrumDataFromCSV(path);
         break;
+    case SaveDataFolder:
+        loadFromSaveDataFolder(path);
+        break;
     default:
         m_data = {};
         break;
     }
     return !m_data.x.isEmpty() && !m_data.y.isEmpty();
+}
+
+// The first location's processed spectrum, named after its final
+// identification and identified by the spectrum's hash.
+void RamanLibrarySpectrum::loadFromSaveDataFolder(const QString &folder)
+{
+    m_data = {};
+    SaveData measurement;
+    if (!measurement.load(folder, SaveData::PartMetadata | SaveData::PartData) || measurement.sectors().isEmpty())
+        return;
+    const SaveDataSector &first = measurement.sectors().first();
+    m_data = first.exposure_data.processedSpectrum;
+    m_info = parseLibraryFileName(
+        QStringLiteral("%1__BXXXXXX__Raman__532__0__unoriented__Raman_Data_Processed__%2.txt")
+            .arg(first.identification_data.mineral_final_identification, spectrumHash(m_data)));
 }
 
 bool RamanLibrarySpectrum::operator==(const RamanLibrarySpectrum &other) const

@@ -57,6 +57,8 @@ public:
     bool operator!=(const RamanLibrarySpectrum &other) const { return !(*this == other); }
 
 private:
+    void loadFromSaveDataFolder(const QString &folder);
+
     RamanData<Wavenumbers> m_data;
     rruff_infos m_info;
     RamanData<Wavenumbers> m_normalized;

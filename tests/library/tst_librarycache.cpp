@@ -1,5 +1,6 @@
 #include "fixtures.h"
 #include "librarycache.h"
+#include "measurementfixtures.h"
 #include "spectrumfiles.h"
 #include "testenvironment.h"
 
@@ -254,6 +255,51 @@ private slots:
                 QCOMPARE(entry.data().x, loadSpectrumDataFromCSV(folder + QLatin1Char('/') + texts[0]).x);
             }
         }
+    }
+
+    // A measurement folder inside a library folder is one entry: its first
+    // location's processed spectrum, named after the final identification,
+    // with the spectrum's hash as ident number. A typed name can not reach
+    // outside the folder or inside the archive.
+    void measurementFoldersBecomeEntries_data()
+    {
+        QTest::addColumn<QString>("mineral");
+        QTest::addColumn<QString>("member");
+        QTest::newRow("plain name") << "Quartz" << "Quartz__BXXXXXX__Raman__532__0__unoriented__Raman_Data_Processed__%1.bin";
+        QTest::newRow("path in the name") << "../x/Quartz"
+                                          << "..-x-Quartz__BXXXXXX__Raman__532__0__unoriented__Raman_Data_Processed__%1.bin";
+    }
+
+    void measurementFoldersBecomeEntries()
+    {
+        QFETCH(QString, mineral);
+        QFETCH(QString, member);
+
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("lib"));
+        QDir().mkpath(folder);
+        SaveData stored = measurement(2, 5);
+        stored.sector(0)->identification_data.mineral_final_identification = mineral;
+        QVERIFY(stored.storeToFolder(folder, QStringLiteral("specimen"), SaveData::allSectors));
+        QDir().mkpath(folder + QStringLiteral("/no-metadata"));
+
+        SaveData reloaded;
+        QVERIFY(reloaded.load(folder + QStringLiteral("/specimen"), SaveData::PartMetadata | SaveData::PartData));
+        const Spectrum processed = reloaded.sectors().first().exposure_data.processedSpectrum;
+        const QString hash = spectrumHash(processed);
+
+        const QVector<RamanLibrarySpectrum> entries = readTextSpectraFromDirectory(folder);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].info().name, mineral);
+        QCOMPARE(entries[0].info().identNumber, hash);
+        QCOMPARE(entries[0].data().y, processed.y);
+
+        QVERIFY(ensureLibraryCache(folder));
+        QCOMPARE(tarListing(libraryCacheFilePath(folder)), QStringList{member.arg(hash)});
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("x"))));
+        const QVector<RamanLibrarySpectrum> loaded = loadLibraryCache(folder);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded[0].data().y, processed.y);
     }
 
     // Enough data to be read in several pieces, and one member larger than
@@ -631,5 +677,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLibraryCache)
+QTEST_MAIN(TestLibraryCache) // measurement fixtures paint pictures
 #include "tst_librarycache.moc"
