@@ -13,55 +13,58 @@ namespace {
 constexpr int maxDroppedPerColumn = 20;
 constexpr int columnsPerBlock = 64;
 
-// The m largest values of every column, gathered in one pass over the rows.
-// Each column keeps its values in ascending order; while a column holds fewer
-// than m values its admission bound is -1, so every value gets in.
+// The m largest values of every column, gathered in one pass over the rows:
+// the first m rows fill the table, later values enter it only when they are
+// above the column's bound, its smallest kept value.
 class ColumnMaxima
 {
 public:
     ColumnMaxima(int columns, int m)
-        : m_m(m)
+        : m_columns(columns)
+        , m_m(m)
         , m_values(size_t(columns) * size_t(m))
-        , m_counts(size_t(columns), 0)
-        , m_bounds(size_t(columns), -1)
+        , m_bounds(size_t(columns))
     {
+    }
+
+    // Row r < m of the columns.
+    void fill(int r, const quint16 *row)
+    {
+        for (int c = 0; c < m_columns; ++c)
+            m_values[size_t(c) * size_t(m_m) + size_t(r)] = row[c];
+    }
+
+    void finishFill()
+    {
+        for (int c = 0; c < m_columns; ++c) {
+            quint16 *top = &m_values[size_t(c) * size_t(m_m)];
+            std::sort(top, top + m_m);
+            m_bounds[size_t(c)] = top[0];
+        }
     }
 
     const int *bounds() const { return m_bounds.data(); }
 
+    // A value above the column's bound replaces its smallest kept value.
     void insert(int column, quint16 value)
     {
         quint16 *top = &m_values[size_t(column) * size_t(m_m)];
-        int &count = m_counts[size_t(column)];
-        int i;
-        if (count < m_m) {
-            i = count++;
-        } else {
-            i = 0; // drop the smallest
-            while (i + 1 < m_m && top[i + 1] < value) {
-                top[i] = top[i + 1];
-                ++i;
-            }
-            top[i] = value;
-            m_bounds[size_t(column)] = top[0];
-            return;
-        }
-        while (i > 0 && top[i - 1] > value) {
-            top[i] = top[i - 1];
-            --i;
+        int i = 0;
+        while (i + 1 < m_m && top[i + 1] < value) {
+            top[i] = top[i + 1];
+            ++i;
         }
         top[i] = value;
-        if (count == m_m)
-            m_bounds[size_t(column)] = top[0];
+        m_bounds[size_t(column)] = top[0];
     }
 
     // Ascending; the m largest values of the column.
     const quint16 *largest(int column) const { return &m_values[size_t(column) * size_t(m_m)]; }
 
 private:
+    int m_columns;
     int m_m;
     std::vector<quint16> m_values;
-    std::vector<int> m_counts;
     std::vector<int> m_bounds;
 };
 
@@ -81,9 +84,16 @@ RamanData<RawPixels> computeSpectrumFromCCD(QSize size, const QVector<quint16> &
     // are then found eight flags at a time.
     std::vector<quint32> sums(size_t(columns), 0);
     ColumnMaxima maxima(columns, std::max(m, 1));
+    for (int r = 0; r < m; ++r) {
+        const quint16 *row = frame.constData() + size_t(r) * size_t(width);
+        for (int c = 0; c < columns; ++c)
+            sums[size_t(c)] += row[c];
+        maxima.fill(r, row);
+    }
+    maxima.finishFill();
     const int *bounds = maxima.bounds();
     alignas(8) quint8 flags[columnsPerBlock];
-    for (int r = 0; r < height; ++r) {
+    for (int r = m; r < height; ++r) {
         const quint16 *row = frame.constData() + size_t(r) * size_t(width);
         for (int c0 = 0; c0 < columns; c0 += columnsPerBlock) {
             const int blockColumns = std::min(columnsPerBlock, columns - c0);
