@@ -6,6 +6,8 @@ build_dir=${1:-build}
 bench_src=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 printf '%-28s %14s %14s %8s\n' case "ours (us)" "peer (us)" ratio
 for program in "$build_dir"/bench/bench_*; do
@@ -23,13 +25,18 @@ import json, sys
 ours = json.load(open(sys.argv[1]))['benchmarks']
 peer = json.load(open(sys.argv[2]))
 scale = {'ns': 1e-3, 'us': 1.0, 'ms': 1e3, 's': 1e6}
+standard = {'name', 'run_name', 'run_type', 'repetitions', 'repetition_index', 'threads', 'iterations',
+            'real_time', 'cpu_time', 'time_unit', 'family_index', 'per_family_instance_index', 'aggregate_name',
+            'aggregate_unit', 'error_occurred', 'error_message'}
 for case in ours:
+    name = case['name'].split('/')[0]  # without "/iterations:1/real_time"
     mine = case['real_time'] * scale[case['time_unit']]
-    theirs = peer.get(case['name'])
+    counters = ' '.join('%s=%.4g' % (k, v) for k, v in case.items() if k not in standard)
+    theirs = peer.get(name)
     if theirs is None:
-        print('%-28s %14.1f %14s %8s' % (case['name'], mine, '-', '-'))
+        print('%-28s %14.1f %14s %8s  %s' % (name, mine, '-', '-', counters))
     else:
         theirs *= 1e6
-        print('%-28s %14.1f %14.1f %8.2f' % (case['name'], mine, theirs, mine / theirs))
+        print('%-28s %14.1f %14.1f %8.2f  %s' % (name, mine, theirs, mine / theirs, counters))
 PY
 done
