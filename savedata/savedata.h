@@ -69,6 +69,15 @@ public:
     bool load(const QString &folder, unsigned int parts);
     bool removeFromDisk();
 
+    // Stores a copy of this value on the global thread pool as today's
+    // unsaved backup (backupBasePath() + "unsaved/<date>/" + defaultName()).
+    // Returns at once; backups of one measurement are written one at a time,
+    // and the folder ends holding the latest value asked for.
+    void backupUnsaved() const;
+    // Removes today's unsaved backup of this measurement, if the folder holds
+    // "metadata.json", after any backup of it still waiting or running.
+    void removeBackup() const;
+
 private:
     QVector<SaveDataSector> m_sectors;
     SaveDataMetadata m_metadata;

@@ -36,8 +36,12 @@ class TestPDFExport : public QObject
         const QString path = m_dir.filePath(QStringLiteral("summary.pdf"));
         if (!PDFExport(&data).writeSummary(path, 0))
             return QStringLiteral("<not written>");
-        // The font joins "fi" into one ligature glyph.
-        return popplerOutput(m_pdftotext, {path, QStringLiteral("-")}).replace(QChar(0xfb01), QStringLiteral("fi"));
+        // The font joins "ff", "fi", "fl", "ffi" and "ffl" (also in identifiers) into ligature glyphs.
+        QString text = popplerOutput(m_pdftotext, {path, QStringLiteral("-")});
+        const char *const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+        for (int i = 0; i < 5; ++i)
+            text.replace(QChar(0xfb00 + i), QLatin1String(ligatures[i]));
+        return text;
     }
 
 private slots:

@@ -1,0 +1,342 @@
+#include "reportgenerator.h"
+
+#include "filewriting.h"
+#include "latexescape.h"
+#include "logcategories.h"
+#include "savedata.h"
+#include "sharedresources.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+const char softwareVersion[] = "1.5.0";
+const char builtInTemplate[] = ":/report-templates/basic.tex";
+const char builtInLogo[] = ":/icons/logo_Galvenor.png";
+constexpr qint64 maximumTemplateSize = 1024 * 1024;
+constexpr int pdflatexTimeLimitMs = 15000;
+
+const QString executablePathKey = QStringLiteral("pdflatexExecutablePath");
+const QString argumentsKey = QStringLiteral("pdflatexArguments");
+
+// The texts the generator puts into the report.
+QString tr(const char *sourceText)
+{
+    return QCoreApplication::translate("QObject", sourceText);
+}
+
+// Shows the wait cursor while it lives, when there is a GUI.
+class WaitCursor
+{
+public:
+    WaitCursor()
+        : m_shown(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    Q_DISABLE_COPY(WaitCursor)
+
+private:
+    bool m_shown;
+};
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString shortDateTime(const QDateTime &dateTime)
+{
+    return QLocale().toString(dateTime, QLocale::ShortFormat);
+}
+
+QString foundDate(const SaveDataMetadata &metadata)
+{
+    if (metadata.nodate || !metadata.found_date.isValid())
+        return QString();
+    if (metadata.found_date_year_only)
+        return QString::number(metadata.found_date.year());
+    return QLocale().toString(metadata.found_date, QLocale::ShortFormat);
+}
+
+// Copies source to destination, or saves a 1 x 1 stand-in there when source
+// does not exist, so that the template always finds its picture.
+bool providePicture(const QString &source, const QString &destination)
+{
+    if (QFileInfo::exists(source))
+        return QFile::copy(source, destination);
+    QImage standIn(1, 1, QImage::Format_RGB888);
+    standIn.fill(QColor(230, 230, 230));
+    return standIn.save(destination);
+}
+
+} // namespace
+
+ReportGenerator::ReportGenerator(const SaveData *data)
+    : m_data(data)
+{
+}
+
+void ReportGenerator::setOptions(const ReportOptions &options)
+{
+    m_logoPath = options.logoPath;
+    m_templatePath = options.templatePath;
+}
+
+ReportOptions ReportGenerator::options() const
+{
+    return {m_logoPath, m_templatePath};
+}
+
+QStringList ReportGenerator::errors() const
+{
+    return m_errors;
+}
+
+QString ReportGenerator::pdflatexExecutablePath()
+{
+    return QSettings().value(executablePathKey).toString();
+}
+
+void ReportGenerator::setPdflatexExecutablePath(const QString &path)
+{
+    QSettings().setValue(executablePathKey, path);
+}
+
+QStringList ReportGenerator::pdflatexArguments()
+{
+    return QSettings().value(argumentsKey, defaultPdflatexArguments()).toStringList();
+}
+
+QStringList ReportGenerator::defaultPdflatexArguments()
+{
+    return {QStringLiteral("-interaction"), QStringLiteral("nonstopmode")};
+}
+
+bool ReportGenerator::generate(const QString &destinationPdf, unsigned int sectorIndex)
+{
+    m_errors.clear();
+    if (sectorIndex >= unsigned(m_data->sectors().size())) {
+        addError(QStringLiteral("There is no measured location with index %1").arg(sectorIndex));
+        return false;
+    }
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        addError(QStringLiteral("Failed to create a temporary directory: ") + folder.errorString());
+        return false;
+    }
+    if (!copyImages(sectorIndex, folder.path())) {
+        addError(QStringLiteral("Failed to copy image files to temporary directory"));
+        return false;
+    }
+    fillReplacements(sectorIndex);
+    const QString templateText = loadTemplate();
+    if (templateText.isEmpty()) {
+        addError(QStringLiteral("Got empty LaTeX template file"));
+        return false;
+    }
+    const QString source = replacePlaceholders(translateTemplate(templateText));
+    const WaitCursor waitCursor;
+    return runPdflatex(source, folder.path(), destinationPdf);
+}
+
+bool ReportGenerator::copyImages(unsigned int sectorIndex, const QString &folder) const
+{
+    // A measurement that was never stored has no location folder.
+    const QString sectorFolder = m_data->path().isEmpty() ? QString() : m_data->sectorFolderPath(int(sectorIndex));
+    for (const QString &name : {QStringLiteral("searchresult.png"), QStringLiteral("with_laser.jpg")}) {
+        const QString source = sectorFolder.isEmpty() ? QString() : sectorFolder + name;
+        if (!providePicture(source, folder + QLatin1Char('/') + name))
+            return false;
+    }
+    initSharedResources();
+    const QString logo = m_logoPath.isEmpty() ? QString::fromLatin1(builtInLogo) : m_logoPath;
+    return QFile::copy(logo, folder + QStringLiteral("/logo.png"));
+}
+
+void ReportGenerator::fillReplacements(unsigned int sectorIndex)
+{
+    const SaveDataMetadata &metadata = m_data->metadata();
+    const SaveDataSector &sector = m_data->sectors().at(int(sectorIndex));
+    const ExposureData &exposure = sector.exposure_data;
+    const IdentificationData &identification = sector.identification_data;
+    const bool yearOnly = metadata.found_date_year_only && !metadata.nodate;
+
+    const QMap<QString, QString> texts{
+        {QStringLiteral("ANALYSIS_RESULT"), identification.mineral_final_identification},
+        {QStringLiteral("ANALYSIS_RESULT_METHOD"), identification.mineral_suggested_manual.isEmpty()
+                                                       ? tr("Automatisch identifiziert")
+                                                       : tr("Manuell ausgewählt")},
+        {QStringLiteral("COMMENT_TEXT"),
+         metadata.mineral_comment.isEmpty() ? tr("Kein Kommentar angegeben.") : metadata.mineral_comment},
+        {QStringLiteral("CREATED_DATE"), shortDateTime(metadata.created_date)},
+        {QStringLiteral("IMAGE_WIDTH"), sector.image_width},
+        {QStringLiteral("LASER_WAVELENGTH"), number(exposure.laser_wavelength)},
+        {QStringLiteral("LOCATION_NUMBER"), QString::number(sectorIndex + 1)},
+        {QStringLiteral("SAMPLE_COLLECTION"), metadata.collection_name},
+        {QStringLiteral("SAMPLE_FOUND_LOCATION"), metadata.location},
+        {QStringLiteral("SAMPLE_ID"), metadata.collection_id},
+        {QStringLiteral("SAMPLE_OWNER"), metadata.owner},
+        {QStringLiteral("SAVED_DATE"), shortDateTime(metadata.saved_date)},
+        {QStringLiteral("SOFTWARE_VERSION"), QString::fromLatin1(softwareVersion)},
+        {QStringLiteral("SPECTRUM_CCD_TEMPERATURE"), number(exposure.cam_temp)},
+        {QStringLiteral("SPECTRUM_EXPOSURE_TIME"), QString::number(exposure.exp_time)},
+        {QStringLiteral("SPECTRUM_GAIN"), QString::number(exposure.gain)},
+        {QStringLiteral("SPECTRUM_ND_FILTER"), exposure.ND_filter_used},
+        {QStringLiteral("SPECTRUM_SLIT_WIDTH"), number(exposure.slitwidth)},
+        {QStringLiteral("UNIQUE_ID"), metadata.unique_ident},
+        {QStringLiteral("VISUAL_IMAGE_OBJECTIVE"), sector.exposure_objective},
+        {QStringLiteral("SAMPLE_FOUND_DATE_TEXT"), yearOnly ? tr("Fundjahr") : tr("Funddatum")},
+        {QStringLiteral("SAMPLE_FOUND_DATE"), foundDate(metadata)},
+    };
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        m_replacements.insert(it.key(), escapeLatex(it.value()));
+    // The file names of copyImages(), which must stay as they are.
+    m_replacements.insert(QStringLiteral("LOGO_PATH"), QStringLiteral("logo.png"));
+    m_replacements.insert(QStringLiteral("SPECTRUM_IMAGE_PATH"), QStringLiteral("searchresult.png"));
+    m_replacements.insert(QStringLiteral("VISUAL_IMAGE_PATH"), QStringLiteral("with_laser.jpg"));
+}
+
+QString ReportGenerator::loadTemplate()
+{
+    QString path = m_templatePath;
+    if (path.isEmpty()) {
+        qCInfo(lcDataIo) << "no template path set, using default";
+        initSharedResources();
+        path = QString::fromLatin1(builtInTemplate);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        addError(QStringLiteral("Could not open TeX template file"));
+        return QString();
+    }
+    // Reads one byte more than allowed, so that endless devices end too.
+    const QByteArray bytes = file.read(maximumTemplateSize + 1);
+    if (bytes.size() > maximumTemplateSize) {
+        addError(QStringLiteral("The file to be used as TeX template is unreasonably large, not loading it"));
+        return QString();
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// Replaces each "tr(...)" by the translation of its inner text; a match runs
+// to the last ")" on its line.
+QString ReportGenerator::translateTemplate(const QString &text) const
+{
+    const QRegularExpression pattern(QStringLiteral("tr\\((.*)\\)"));
+    QString result;
+    int copied = 0;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QString inner = match.captured(1);
+        const QString translation = QCoreApplication::translate("ReportTemplate", inner.toUtf8().constData());
+        qCDebug(lcDataIo) << "translating:" << inner << translation << match.capturedStart()
+                          << match.capturedLength();
+        result += text.midRef(copied, match.capturedStart() - copied);
+        result += translation;
+        copied = match.capturedEnd();
+    }
+    result += text.midRef(copied);
+    return result;
+}
+
+// Fills every "[KEY]" with a value in one pass, so that no inserted value is
+// scanned again; unknown keys stay as they are.
+QString ReportGenerator::replacePlaceholders(const QString &text) const
+{
+    const QRegularExpression placeholder(QStringLiteral("\\[([A-Z0-9_]+)\\]"));
+    QString result;
+    int copied = 0;
+    QRegularExpressionMatchIterator matches = placeholder.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const auto value = m_replacements.constFind(match.captured(1));
+        if (value == m_replacements.cend())
+            continue;
+        result += text.midRef(copied, match.capturedStart() - copied);
+        result += value.value();
+        copied = match.capturedEnd();
+    }
+    result += text.midRef(copied);
+    return result;
+}
+
+bool ReportGenerator::runPdflatex(const QString &source, const QString &folder, const QString &destinationPdf)
+{
+    if (!writeFileContent(folder + QStringLiteral("/report.tex"), source.toUtf8())) {
+        addError(QStringLiteral("Failed to write source file, something is wrong with your setup"));
+        return false;
+    }
+    const QString program = pdflatexExecutablePath();
+    const QFileInfo executable(QFileInfo(program).canonicalFilePath());
+    if (program.isEmpty() || !executable.isFile() || !executable.isExecutable()) {
+        addError(QStringLiteral("The given TeX compiler is not an executable program"));
+        return false;
+    }
+
+    // No shell: a program and its arguments. Shell escapes stay off unless
+    // the arguments of the settings turn them on.
+    const QStringList arguments = QStringList{QStringLiteral("-no-shell-escape")} + pdflatexArguments()
+                                  + QStringList{QStringLiteral("report.tex")};
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProgram(QFileInfo(program).absoluteFilePath());
+    process.setArguments(arguments);
+    qCDebug(lcDataIo) << "calling:" << program << arguments << "in directory" << folder;
+    process.start();
+    if (!process.waitForStarted()) {
+        addError(QStringLiteral("The given TeX compiler is not an executable program"));
+        addError(process.errorString());
+        return false;
+    }
+    process.closeWriteChannel(); // a compiler asking for input reads the end instead of waiting
+    if (!process.waitForFinished(pdflatexTimeLimitMs) && process.state() != QProcess::NotRunning) {
+        addError(QStringLiteral("The given TeX compiler did not finish within 15 seconds"));
+        addError(QString::fromUtf8(process.readAllStandardError()));
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        addError(QStringLiteral("The given TeX compiler exited with non-zero status"));
+        addError(QString::fromUtf8(process.readAllStandardOutput()));
+        addError(QString::fromUtf8(process.readAllStandardError()));
+        return false;
+    }
+
+    QFile pdf(folder + QStringLiteral("/report.pdf"));
+    if (!pdf.exists()) {
+        addError(QStringLiteral("The given TeX compiler claims to have succeeded, but did not create the expected "
+                                "output file"));
+        return false;
+    }
+    // Written to a temporary name and renamed over the destination.
+    if (!pdf.open(QIODevice::ReadOnly) || !writeFileContent(destinationPdf, pdf.readAll())) {
+        addError(QStringLiteral("Failed to copy output file to the given destination"));
+        return false;
+    }
+    return true;
+}
+
+void ReportGenerator::addError(const QString &message)
+{
+    qCWarning(lcDataIo).noquote() << message;
+    m_errors.append(message);
+}

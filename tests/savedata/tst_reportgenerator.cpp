@@ -1,0 +1,581 @@
+// The LaTeX report: escaping, the source handed to pdflatex, reports made by
+// the real pdflatex, and the failure cases (with a stub standing in for
+// pdflatex where it has to fail).
+#include "latexescape.h"
+#include "measurementfixtures.h"
+#include "reportgenerator.h"
+#include "savedata.h"
+#include "testenvironment.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+const QString stubPath = QStringLiteral(PDFLATEX_STUB);
+
+const QStringList placeholderKeys{
+    "ANALYSIS_RESULT",     "ANALYSIS_RESULT_METHOD", "COMMENT_TEXT",
+    "CREATED_DATE",        "IMAGE_WIDTH",            "LASER_WAVELENGTH",
+    "LOCATION_NUMBER",     "LOGO_PATH",              "SAMPLE_COLLECTION",
+    "SAMPLE_FOUND_LOCATION", "SAMPLE_ID",            "SAMPLE_OWNER",
+    "SAVED_DATE",          "SOFTWARE_VERSION",       "SPECTRUM_CCD_TEMPERATURE",
+    "SPECTRUM_EXPOSURE_TIME", "SPECTRUM_GAIN",       "SPECTRUM_IMAGE_PATH",
+    "SPECTRUM_ND_FILTER",  "SPECTRUM_SLIT_WIDTH",    "UNIQUE_ID",
+    "VISUAL_IMAGE_OBJECTIVE", "VISUAL_IMAGE_PATH",   "SAMPLE_FOUND_DATE_TEXT",
+    "SAMPLE_FOUND_DATE",
+};
+
+// A text, its LaTeX form, and what a reader of the PDF sees when that differs
+// from the text (blanks aside).
+struct EscapeCase
+{
+    const char *name;
+    QString text;
+    QString latex;
+    QString printed;
+};
+
+QVector<EscapeCase> escapeCases()
+{
+    return {
+        {"plain", "Quarz, Görgeyit 1200 µm", "Quarz, Görgeyit 1200 µm", {}},
+        {"empty", "", "", {}},
+        {"path and percent", "50% of C:\\x_y", "50\\% of C:\\textbackslash{}x\\_y", {}},
+        {"braces", "{a}}{", "\\{a\\}\\}\\{", {}},
+        {"dollar, ampersand, hash", "$5 & #3", "\\$5 \\& \\#3", {}},
+        {"tilde and caret", "~20 x^2", "\\textasciitilde{}20 x\\textasciicircum{}2", {}},
+        {"caret notation of a backslash", "^^5cinput{/etc/passwd}",
+         "\\textasciicircum{}\\textasciicircum{}5cinput\\{/etc/passwd\\}", {}},
+        {"less, greater, bar", "<a|b>", "\\textless{}a\\textbar{}b\\textgreater{}", {}},
+        {"input", "\\input{/etc/passwd}", "\\textbackslash{}input\\{/etc/passwd\\}", {}},
+        {"shell escape", "\\immediate\\write18{rm -rf ~}",
+         "\\textbackslash{}immediate\\textbackslash{}write18\\{rm -{}rf \\textasciitilde{}\\}", {}},
+        {"end of document", "\\end{document}", "\\textbackslash{}end\\{document\\}", {}},
+        {"double backslash", "a\\\\b", "a\\textbackslash{}\\textbackslash{}b", {}},
+        {"two lines", "erste\nzweite", "erste\\leavevmode\\newline{}zweite", {}},
+        {"windows line end", "erste\r\nzweite", "erste\\leavevmode\\newline{}zweite", {}},
+        {"line starting with a bracket", "erste\n[1cm] zweite", "erste\\leavevmode\\newline{}{[}1cm{]} zweite", {}},
+        {"line starting with a star", "erste\n*zweite", "erste\\leavevmode\\newline{}*zweite", {}},
+        {"comment sign before a line break", "50%\nweiter", "50\\%\\leavevmode\\newline{}weiter", {}},
+        {"placeholder", "[SAMPLE_ID]", "{[}SAMPLE\\_ID{]}", {}},
+        {"dashes", "a--b---c", "a-{}-{}b-{}-{}-{}c", {}},
+        {"quotes", "``x'' !`y ?`z", "{}`{}{}`{}x'{}'{} !{}`{}y ?{}`{}z", {}},
+        {"control characters", QStringLiteral("a%1b%2c").arg(QChar(1)).arg(QChar(0x7f)), "a b c", "a b c"},
+    };
+}
+
+enum TextOrder { ByBlocks, AsLaidOut };
+
+// pdftotext's text of a PDF, empty on failure. Laid out, a table row stays on
+// one line; by blocks, a table cell stays together.
+QString pdfText(const QString &pdf, TextOrder order)
+{
+    QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")};
+    if (order == AsLaidOut)
+        arguments.prepend(QStringLiteral("-layout"));
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Without blanks, with the typographic quotes of the PDF's fonts as typed and
+// ligatures split, for finding texts that the report may have broken across
+// lines.
+QString comparable(const QString &text)
+{
+    QString result;
+    for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
+        if (c.isSpace())
+            continue;
+        switch (c.unicode()) {
+        case 0x2018: result += QLatin1Char('`'); break;
+        case 0x2019: result += QLatin1Char('\''); break;
+        case 0x201c:
+        case 0x201d: result += QLatin1Char('"'); break;
+        default: result += c; break;
+        }
+    }
+    return result;
+}
+
+// Width x height of each picture in the PDF, in the order of the document.
+QStringList pdfPictureSizes(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!process.waitForFinished(30000))
+        return {};
+    QStringList sizes;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(2)) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));
+        if (columns.size() > 4 && columns.at(2) == QLatin1String("image"))
+            sizes << columns.at(3) + QLatin1Char('x') + columns.at(4);
+    }
+    return sizes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QStringList entries(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+void useRealPdflatex()
+{
+    ReportGenerator::setPdflatexExecutablePath(QStandardPaths::findExecutable(QStringLiteral("pdflatex")));
+    QSettings().remove(QStringLiteral("pdflatexArguments"));
+}
+
+// The stub records its run in recordPath and then behaves as mode says.
+void useStub(const QString &mode, const QString &recordPath)
+{
+    ReportGenerator::setPdflatexExecutablePath(stubPath);
+    QSettings().setValue(QStringLiteral("pdflatexArguments"),
+                         QStringList{QStringLiteral("--record=") + recordPath, QStringLiteral("--mode=") + mode});
+}
+
+QJsonObject readRecord(const QString &recordPath)
+{
+    return QJsonDocument::fromJson(readFile(recordPath)).object();
+}
+
+// Every message that the generator logs as a warning.
+void expectWarnings(const QStringList &errors)
+{
+    for (const QString &error : errors)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(error));
+}
+
+// Translates every text to its context and itself, so that the report shows
+// which texts were translated in which context.
+class MarkingTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return QStringLiteral("T:%1:%2").arg(QString::fromLatin1(context), QString::fromUtf8(sourceText));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+class TestReportGenerator : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString dir() const { return m_dir->path(); }
+    QString recordPath() const { return dir() + QStringLiteral("/record.json"); }
+
+    // A measurement stored in the test folder, with two measured locations.
+    SaveData storedMeasurement()
+    {
+        SaveData data = measurement(2, 1);
+        if (!data.store(dir() + QStringLiteral("/save"), SaveData::allSectors))
+            qWarning("cannot store the measurement");
+        return data;
+    }
+
+    // Runs generator with a template of the given text and returns the
+    // source it handed to pdflatex (the stub, which then reports no PDF).
+    QString sourceFor(ReportGenerator &generator, const QString &templateText, unsigned int sectorIndex)
+    {
+        const QString templatePath = dir() + QStringLiteral("/template.tex");
+        if (!writeFile(templatePath, templateText.toUtf8()))
+            return QString();
+        generator.setOptions({QString(), templatePath});
+        useStub(QStringLiteral("nopdf"), recordPath());
+        const QString claims = QStringLiteral("The given TeX compiler claims to have succeeded, but did not create the "
+                                              "expected output file");
+        expectWarnings({claims});
+        if (generator.generate(dir() + QStringLiteral("/report.pdf"), sectorIndex)
+            || generator.errors() != QStringList{claims})
+            return QString();
+        return QString::fromUtf8(readFile(recordPath() + QStringLiteral(".tex")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path())); // backups and TeX's caches go there
+        isolateTestEnvironment(QStringLiteral("tst_reportgenerator"), m_home.path());
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdflatex")).isEmpty(), "pdflatex is not installed");
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup() { QVERIFY(!QGuiApplication::overrideCursor()); }
+
+    void escapeLatex_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("latex");
+        for (const EscapeCase &row : escapeCases())
+            QTest::newRow(row.name) << row.text << row.latex;
+    }
+
+    void escapeLatex()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, latex);
+        QCOMPARE(::escapeLatex(text), latex);
+    }
+
+    // Every text field holds LaTeX commands and special characters, the
+    // comment every case of the escaping table; the real pdflatex prints them
+    // all as typed and runs none of them.
+    void reportPrintsEveryTextAsTyped()
+    {
+        SaveData data = storedMeasurement();
+        const QString hostile = QStringLiteral(" \\input{/etc/passwd} 5% $x$ #& ~^_ <|> \\\\[2pt]");
+        SaveDataMetadata *metadata = data.mutableMetadata();
+        metadata->owner = QStringLiteral("F1") + hostile;
+        metadata->collection_name = QStringLiteral("F2") + hostile;
+        metadata->collection_id = QStringLiteral("F3") + hostile;
+        metadata->location = QStringLiteral("F4") + hostile;
+        metadata->unique_ident = QStringLiteral("F5") + hostile;
+        metadata->found_date = QDate(1987, 1, 1);
+        metadata->found_date_year_only = true;
+        QStringList comment;
+        const QVector<EscapeCase> cases = escapeCases();
+        for (int i = 0; i < cases.size(); ++i)
+            comment << QStringLiteral("R%1=").arg(i) + cases.at(i).text;
+        metadata->mineral_comment = comment.join(QLatin1Char('\n'));
+        SaveDataSector sector = data.sectors().at(1);
+        sector.image_width = QStringLiteral("F6") + hostile;
+        sector.exposure_objective = QStringLiteral("F7") + hostile;
+        sector.exposure_data.ND_filter_used = QStringLiteral("F8") + hostile;
+        sector.identification_data.mineral_final_identification = QStringLiteral("F9") + hostile;
+        data.setCurrentSectorIndex(1);
+        data.updateCurrentSector(sector);
+
+        useRealPdflatex();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QVERIFY2(generator.generate(pdf, 1), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+
+        const QString text = comparable(pdfText(pdf, ByBlocks));
+        QVERIFY(!text.isEmpty());
+        for (int field = 1; field <= 9; ++field)
+            QVERIFY2(text.contains(comparable(QStringLiteral("F%1").arg(field) + hostile)), qPrintable(text));
+        for (int i = 0; i < cases.size(); ++i) {
+            const QString printed = cases.at(i).printed.isNull() ? cases.at(i).text : cases.at(i).printed;
+            QVERIFY2(text.contains(comparable(QStringLiteral("R%1=").arg(i) + printed)), cases.at(i).name);
+        }
+        QVERIFY(!text.contains(QLatin1String("root:")));
+        const QString rows = comparable(pdfText(pdf, AsLaidOut));
+        QVERIFY(rows.contains(QLatin1String("Fundjahr1987")));
+        QVERIFY(rows.contains(QLatin1String("Messpunkt") + QLatin1String("Nr.2")));
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QStringList>("sizes"); // logo, camera picture, spectrum picture
+        QTest::newRow("stored pictures") << "stored" << QStringList{"1039x190", "64x48", "60x40"};
+        QTest::newRow("stored without pictures") << "without" << QStringList{"1039x190", "1x1", "1x1"};
+        QTest::newRow("never stored, own logo") << "unstored" << QStringList{"30x20", "1x1", "1x1"};
+    }
+
+    // The pictures come from the location's folder on disk; missing ones are
+    // replaced by 1 x 1 pictures. The new report replaces an older file.
+    void pictures()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QStringList, sizes);
+        SaveData data = situation == QLatin1String("unstored") ? measurement(1, 1) : storedMeasurement();
+        if (situation == QLatin1String("without")) {
+            QVERIFY(QFile::remove(data.sectorFolderPath(0) + QStringLiteral("with_laser.jpg")));
+            QVERIFY(QFile::remove(data.sectorFolderPath(0) + QStringLiteral("searchresult.png")));
+        }
+        ReportGenerator generator(&data);
+        if (situation == QLatin1String("unstored")) {
+            const QString logo = dir() + QStringLiteral("/logo.jpg");
+            QVERIFY(patternImage(30, 20, 1).save(logo));
+            generator.setOptions({logo, QString()});
+        }
+        const QString destinationFolder = dir() + QStringLiteral("/reports");
+        QVERIFY(QDir().mkpath(destinationFolder));
+        const QString pdf = destinationFolder + QStringLiteral("/report.pdf");
+        QVERIFY(writeFile(pdf, "older report"));
+
+        useRealPdflatex();
+        QVERIFY2(generator.generate(pdf, 0), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        QVERIFY(generator.errors().isEmpty());
+        QVERIFY(readFile(pdf).startsWith("%PDF"));
+        QCOMPARE(entries(destinationFolder), QStringList{"report.pdf"});
+        QCOMPARE(pdfPictureSizes(pdf), sizes);
+    }
+
+    void unwritableDestination()
+    {
+        SaveData data = storedMeasurement();
+        ReportGenerator generator(&data);
+        useRealPdflatex();
+        const QStringList errors{"Failed to copy output file to the given destination"};
+        expectWarnings(errors);
+        QVERIFY(!generator.generate(dir() + QStringLiteral("/missing/report.pdf"), 0));
+        QCOMPARE(generator.errors(), errors);
+        QVERIFY(!QFileInfo::exists(dir() + QStringLiteral("/missing")));
+    }
+
+    // pdflatex gets a program path and arguments (no shell), the settings'
+    // arguments and "report.tex" in a private folder holding the pictures,
+    // and a source without placeholders; the folder is gone afterwards.
+    void runOfPdflatex()
+    {
+        SaveData data = storedMeasurement();
+        ReportGenerator generator(&data);
+        useStub(QStringLiteral("nopdf"), recordPath());
+        const QString claims = QStringLiteral("The given TeX compiler claims to have succeeded, but did not create the "
+                                              "expected output file");
+        expectWarnings({claims});
+        QVERIFY(!generator.generate(dir() + QStringLiteral("/report.pdf"), 1));
+        QCOMPARE(generator.errors(), QStringList{claims});
+
+        const QJsonObject record = readRecord(recordPath());
+        QCOMPARE(record.value("arguments").toArray(),
+                 QJsonArray::fromStringList({"-no-shell-escape", "--record=" + recordPath(), "--mode=nopdf",
+                                             "report.tex"}));
+        const QString folder = record.value("folder").toString();
+        QVERIFY(folder.startsWith(QDir::tempPath()));
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(record.value("files").toArray(),
+                 QJsonArray::fromStringList({"logo.png", "report.tex", "searchresult.png", "with_laser.jpg"}));
+
+        const QString source = QString::fromUtf8(readFile(recordPath() + QStringLiteral(".tex")));
+        QVERIFY(source.startsWith(QLatin1String("% Report of one measured location.")));
+        for (const QString &key : placeholderKeys)
+            QVERIFY2(!source.contains(QLatin1Char('[') + key + QLatin1Char(']')), qPrintable(key));
+        QVERIFY(!source.contains(QLatin1String("tr(")));
+        QVERIFY(source.contains(data.sectors().at(1).identification_data.mineral_final_identification));
+    }
+
+    void pdflatexFailures_data()
+    {
+        QTest::addColumn<QString>("program"); // "stub" for the stub
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("errors");
+        const QStringList notExecutable{"The given TeX compiler is not an executable program"};
+        QTest::newRow("no program set") << "" << "" << notExecutable;
+        QTest::newRow("missing program") << "/nonexistent/pdflatex" << "" << notExecutable;
+        QTest::newRow("plain file") << "plain" << "" << notExecutable;
+        QTest::newRow("folder") << "folder" << "" << notExecutable;
+        QTest::newRow("non-zero exit") << "stub" << "fail"
+                                       << QStringList{"The given TeX compiler exited with non-zero status",
+                                                      "stub output\n", "stub error\n"};
+        QTest::newRow("no PDF") << "stub" << "nopdf"
+                                << QStringList{"The given TeX compiler claims to have succeeded, but did not create "
+                                               "the expected output file"};
+    }
+
+    // A failed run leaves an earlier report as it was.
+    void pdflatexFailures()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, errors);
+        SaveData data = storedMeasurement();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QVERIFY(writeFile(pdf, "older report"));
+        if (program == QLatin1String("stub")) {
+            useStub(mode, recordPath());
+        } else {
+            if (program == QLatin1String("plain")) {
+                program = dir() + QStringLiteral("/pdflatex");
+                QVERIFY(writeFile(program, "#!/bin/sh\n"));
+            } else if (program == QLatin1String("folder")) {
+                program = dir();
+            }
+            ReportGenerator::setPdflatexExecutablePath(program);
+        }
+        expectWarnings(errors);
+        QVERIFY(!generator.generate(pdf, 0));
+        QCOMPARE(generator.errors(), errors);
+        QCOMPARE(readFile(pdf), QByteArray("older report"));
+    }
+
+    // Takes the full 15 seconds.
+    void pdflatexTimeOut()
+    {
+        SaveData data = storedMeasurement();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QVERIFY(writeFile(pdf, "older report"));
+        useStub(QStringLiteral("hang"), recordPath());
+        const QStringList errors{"The given TeX compiler did not finish within 15 seconds", "stub still working\n"};
+        expectWarnings(errors);
+        QVERIFY(!generator.generate(pdf, 0));
+        QCOMPARE(generator.errors(), errors);
+        QCOMPARE(readFile(pdf), QByteArray("older report"));
+        const int pid = readRecord(recordPath()).value("pid").toInt();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid, 0) == -1 && errno == ESRCH); // ended, not left running
+    }
+
+    void templateLoading_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "missing": no file
+        QTest::addColumn<QStringList>("errors");
+        const QString large = "The file to be used as TeX template is unreasonably large, not loading it";
+        const QString empty = "Got empty LaTeX template file";
+        const QString claims = "The given TeX compiler claims to have succeeded, but did not create the expected "
+                               "output file";
+        QTest::newRow("exactly 1 MiB") << QByteArray(1048576, 'x') << QStringList{claims};
+        QTest::newRow("1 MiB and a byte") << QByteArray(1048577, 'x') << QStringList{large, empty};
+        QTest::newRow("empty") << QByteArray() << QStringList{empty};
+        QTest::newRow("missing") << QByteArray("missing") << QStringList{"Could not open TeX template file", empty};
+    }
+
+    void templateLoading()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, errors);
+        const QString templatePath = dir() + QStringLiteral("/template.tex");
+        if (content != "missing")
+            QVERIFY(writeFile(templatePath, content));
+        SaveData data = storedMeasurement();
+        ReportGenerator generator(&data);
+        generator.setOptions({QString(), templatePath});
+        useStub(QStringLiteral("nopdf"), recordPath());
+        expectWarnings(errors);
+        QVERIFY(!generator.generate(dir() + QStringLiteral("/report.pdf"), 0));
+        QCOMPARE(generator.errors(), errors);
+        if (errors.size() == 1 && !content.isEmpty())
+            QCOMPARE(readFile(recordPath() + QStringLiteral(".tex")), content);
+    }
+
+    // Labels of the template are translated in the context "ReportTemplate",
+    // up to the last ")" of their line, before the values go in; texts of
+    // the generator in the context "QObject", and they are escaped.
+    void translation()
+    {
+        SaveData data = storedMeasurement();
+        data.mutableMetadata()->owner = QStringLiteral("tr(Probe)");
+        MarkingTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        ReportGenerator generator(&data);
+        const QString source = sourceFor(generator,
+                                         QStringLiteral("A tr(Probe) & tr(Sammlung) B\ntr(Ergebnis)\n"
+                                                        "[SAMPLE_OWNER] [ANALYSIS_RESULT_METHOD] [UNKNOWN_KEY]\n"),
+                                         0);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(source, QStringLiteral("A T:ReportTemplate:Probe) & tr(Sammlung B\nT:ReportTemplate:Ergebnis\n"
+                                        "tr(Probe) T:QObject:Manuell ausgewählt [UNKNOWN_KEY]\n"));
+    }
+
+    void placeholderValues()
+    {
+        SaveData data = storedMeasurement();
+        SaveDataMetadata *metadata = data.mutableMetadata();
+        metadata->mineral_comment.clear();
+        metadata->unique_ident = QStringLiteral("0b7c2f3a-1d2e-4f50-8a9b-0c1d2e3f4a5b");
+        metadata->saved_date = QDateTime(QDate(2024, 3, 1), QTime(8, 9, 10));
+        SaveDataSector sector = data.sectors().at(1);
+        sector.identification_data.mineral_suggested_manual.clear();
+        sector.identification_data.mineral_final_identification = QStringLiteral("Quarz & Calcit");
+        sector.image_width = QStringLiteral("1_200 µm");
+        sector.exposure_data.cam_temp = -9.87654321;
+        sector.exposure_data.laser_wavelength = 532.123456789;
+        sector.exposure_data.slitwidth = 0.05;
+        data.setCurrentSectorIndex(1);
+        data.updateCurrentSector(sector);
+
+        QString templateText;
+        for (const QString &key : placeholderKeys)
+            templateText += key + QStringLiteral("=[") + key + QStringLiteral("]\n");
+        ReportGenerator generator(&data);
+        const QString source = sourceFor(generator, templateText, 1);
+        QMap<QString, QString> values;
+        for (const QString &line : source.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+
+        QCOMPARE(values.size(), placeholderKeys.size());
+        QCOMPARE(values.value("ANALYSIS_RESULT"), QStringLiteral("Quarz \\& Calcit"));
+        QCOMPARE(values.value("ANALYSIS_RESULT_METHOD"), QStringLiteral("Automatisch identifiziert"));
+        QCOMPARE(values.value("COMMENT_TEXT"), QStringLiteral("Kein Kommentar angegeben."));
+        QCOMPARE(values.value("CREATED_DATE"), QStringLiteral("29.02.24 13:14"));
+        QCOMPARE(values.value("SAVED_DATE"), QStringLiteral("01.03.24 08:09"));
+        QCOMPARE(values.value("IMAGE_WIDTH"), QStringLiteral("1\\_200 µm"));
+        QCOMPARE(values.value("LASER_WAVELENGTH"), QStringLiteral("532.123"));
+        QCOMPARE(values.value("SPECTRUM_CCD_TEMPERATURE"), QStringLiteral("-{}9.87654"));
+        QCOMPARE(values.value("SPECTRUM_SLIT_WIDTH"), QStringLiteral("0.05"));
+        QCOMPARE(values.value("SPECTRUM_EXPOSURE_TIME"), QStringLiteral("21"));
+        QCOMPARE(values.value("SPECTRUM_GAIN"), QStringLiteral("161"));
+        QCOMPARE(values.value("LOCATION_NUMBER"), QStringLiteral("2"));
+        QCOMPARE(values.value("UNIQUE_ID"), QStringLiteral("0b7c2f3a-{}1d2e-{}4f50-{}8a9b-{}0c1d2e3f4a5b"));
+        QCOMPARE(values.value("SOFTWARE_VERSION"), QStringLiteral("1.5.0"));
+        QCOMPARE(values.value("LOGO_PATH"), QStringLiteral("logo.png"));
+        QCOMPARE(values.value("VISUAL_IMAGE_PATH"), QStringLiteral("with_laser.jpg"));
+        QCOMPARE(values.value("SPECTRUM_IMAGE_PATH"), QStringLiteral("searchresult.png"));
+    }
+
+    void foundDate_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("yearOnly");
+        QTest::addColumn<bool>("noDate");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("full date") << QDate(1987, 6, 5) << false << false << "Funddatum" << "05.06.87";
+        QTest::newRow("year only") << QDate(1987, 1, 1) << true << false << "Fundjahr" << "1987";
+        QTest::newRow("no date") << QDate(1987, 1, 1) << true << true << "Funddatum" << "";
+        QTest::newRow("unknown year") << QDate() << true << false << "Fundjahr" << "";
+    }
+
+    void foundDate()
+    {
+        QFETCH(QDate, date);
+        QFETCH(bool, yearOnly);
+        QFETCH(bool, noDate);
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        SaveData data = storedMeasurement();
+        data.mutableMetadata()->found_date = date;
+        data.mutableMetadata()->found_date_year_only = yearOnly;
+        data.mutableMetadata()->nodate = noDate;
+        ReportGenerator generator(&data);
+        QCOMPARE(sourceFor(generator, QStringLiteral("[SAMPLE_FOUND_DATE_TEXT]|[SAMPLE_FOUND_DATE]"), 0),
+                 label + QLatin1Char('|') + value);
+    }
+};
+
+QTEST_MAIN(TestReportGenerator)
+#include "tst_reportgenerator.moc"
