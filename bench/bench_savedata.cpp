@@ -76,10 +76,10 @@ const SaveData &measurement()
     return data;
 }
 
-void store(benchmark::State &state)
+// Stores into a fresh folder each round; removing it is not timed.
+void storeRepeatedly(benchmark::State &state, SaveData &data, const char *folder)
 {
-    SaveData data = measurement();
-    const QString parent = benchInputPath("store");
+    const QString parent = benchInputPath(folder);
     for (auto _ : state) {
         if (!data.storeToFolder(parent, QStringLiteral("M"), SaveData::allSectors))
             state.SkipWithError("store failed");
@@ -87,6 +87,12 @@ void store(benchmark::State &state)
         QDir(parent).removeRecursively();
         state.ResumeTiming();
     }
+}
+
+void store(benchmark::State &state)
+{
+    SaveData data = measurement();
+    storeRepeatedly(state, data, "store");
 }
 BENCHMARK(store)->Name("store_5_locations")->Unit(benchmark::kMillisecond);
 
@@ -123,14 +129,7 @@ void writeRawFrame(benchmark::State &state)
     sector.exposure_data.ccdRaw = measurement().sectors().first().exposure_data.ccdRaw;
     sector.identification_data.mineral_final_identification = QStringLiteral("Quarz");
     data.updateCurrentSector(sector);
-    const QString parent = benchInputPath("frame");
-    for (auto _ : state) {
-        if (!data.storeToFolder(parent, QStringLiteral("M"), SaveData::allSectors))
-            state.SkipWithError("store failed");
-        state.PauseTiming();
-        QDir(parent).removeRecursively();
-        state.ResumeTiming();
-    }
+    storeRepeatedly(state, data, "frame");
 }
 BENCHMARK(writeRawFrame)->Name("store_one_frame")->Unit(benchmark::kMillisecond);
 

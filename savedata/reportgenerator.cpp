@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 const char softwareVersion[] = "1.5.0";
@@ -235,47 +237,54 @@ QString ReportGenerator::loadTemplate()
     return QString::fromUtf8(bytes);
 }
 
-// Replaces each "tr(...)" by the translation of its inner text; a match runs
-// to the last ")" on its line.
-QString ReportGenerator::translateTemplate(const QString &text) const
+namespace {
+
+// Replaces every match of pattern in one pass by what replacement returns for
+// it; a null result leaves the match as it is. Inserted text is never scanned.
+QString replaceEachMatch(const QString &text, const QRegularExpression &pattern,
+                         const std::function<QString(const QRegularExpressionMatch &)> &replacement)
 {
-    const QRegularExpression pattern(QStringLiteral("tr\\((.*)\\)"));
     QString result;
     int copied = 0;
     QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
-        const QString inner = match.captured(1);
-        const QString translation = QCoreApplication::translate("ReportTemplate", inner.toUtf8().constData());
-        qCDebug(lcDataIo) << "translating:" << inner << translation << match.capturedStart()
-                          << match.capturedLength();
+        const QString value = replacement(match);
+        if (value.isNull())
+            continue;
         result += text.midRef(copied, match.capturedStart() - copied);
-        result += translation;
+        result += value;
         copied = match.capturedEnd();
     }
     result += text.midRef(copied);
     return result;
 }
 
+} // namespace
+
+// Replaces each "tr(...)" by the translation of its inner text; a match runs
+// to the last ")" on its line.
+QString ReportGenerator::translateTemplate(const QString &text) const
+{
+    static const QRegularExpression pattern(QStringLiteral("tr\\((.*)\\)"));
+    return replaceEachMatch(text, pattern, [](const QRegularExpressionMatch &match) {
+        const QString inner = match.captured(1);
+        const QString translation = QCoreApplication::translate("ReportTemplate", inner.toUtf8().constData());
+        qCDebug(lcDataIo) << "translating:" << inner << translation << match.capturedStart()
+                          << match.capturedLength();
+        return translation.isNull() ? QStringLiteral("") : translation;
+    });
+}
+
 // Fills every "[KEY]" with a value in one pass, so that no inserted value is
 // scanned again; unknown keys stay as they are.
 QString ReportGenerator::replacePlaceholders(const QString &text) const
 {
-    const QRegularExpression placeholder(QStringLiteral("\\[([A-Z0-9_]+)\\]"));
-    QString result;
-    int copied = 0;
-    QRegularExpressionMatchIterator matches = placeholder.globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
+    static const QRegularExpression placeholder(QStringLiteral("\\[([A-Z0-9_]+)\\]"));
+    return replaceEachMatch(text, placeholder, [this](const QRegularExpressionMatch &match) {
         const auto value = m_replacements.constFind(match.captured(1));
-        if (value == m_replacements.cend())
-            continue;
-        result += text.midRef(copied, match.capturedStart() - copied);
-        result += value.value();
-        copied = match.capturedEnd();
-    }
-    result += text.midRef(copied);
-    return result;
+        return value == m_replacements.cend() ? QString() : value.value();
+    });
 }
 
 bool ReportGenerator::runPdflatex(const QString &source, const QString &folder, const QString &destinationPdf)
