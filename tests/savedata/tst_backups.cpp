@@ -1,4 +1,5 @@
 #include "backups.h"
+#include "fixtures.h"
 #include "measurementfixtures.h"
 #include "savedata.h"
 #include "testenvironment.h"
@@ -9,13 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList entries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
 
 QString todaysFolder(const QString &kind)
 {
@@ -100,11 +94,11 @@ private slots:
         data.backupUnsaved();
         waitForBackups();
 
-        QCOMPARE(entries(todaysFolder(QStringLiteral("unsaved"))), QStringList{data.defaultName()});
+        QCOMPARE(folderEntries(todaysFolder(QStringLiteral("unsaved"))), QStringList{data.defaultName()});
         QString difference = backupDifference(data, loaded(unsavedFolder(data)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-        const QStringList overwritten = entries(todaysFolder(QStringLiteral("overwritten")));
+        const QStringList overwritten = folderEntries(todaysFolder(QStringLiteral("overwritten")));
         QCOMPARE(overwritten.size(), 1);
         QVERIFY(QRegularExpression('^' + QRegularExpression::escape(data.defaultName()) + "-backup\\d+$")
                     .match(overwritten.first())
@@ -135,16 +129,16 @@ private slots:
         data.currentSector().identification_data.mineral_final_identification = QStringLiteral("geändert");
         waitForBackups();
 
-        QCOMPARE(entries(todaysFolder(QStringLiteral("unsaved"))), QStringList{data.defaultName()});
+        QCOMPARE(folderEntries(todaysFolder(QStringLiteral("unsaved"))), QStringList{data.defaultName()});
         const QString difference = backupDifference(last, loaded(unsavedFolder(data)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
         const QString overwritten = todaysFolder(QStringLiteral("overwritten"));
-        for (const QString &name : entries(overwritten)) {
+        for (const QString &name : folderEntries(overwritten)) {
             const SaveData backup = loaded(overwritten + QLatin1Char('/') + name);
             const int stand = backup.metadata().owner.mid(6).toInt();
             QCOMPARE(backup.sectors().size(), requests - stand);
-            QCOMPARE(entries(overwritten + QLatin1Char('/') + name).size(), backup.sectors().size() + 2);
+            QCOMPARE(folderEntries(overwritten + QLatin1Char('/') + name).size(), backup.sectors().size() + 2);
         }
     }
 
@@ -154,7 +148,7 @@ private slots:
         data.mutableMetadata()->owner = QStringLiteral("nur Metadaten");
         data.backupUnsaved();
         waitForBackups();
-        QCOMPARE(entries(unsavedFolder(data)), QStringList{"metadata.json"});
+        QCOMPARE(folderEntries(unsavedFolder(data)), QStringList{"metadata.json"});
         QCOMPARE(loaded(unsavedFolder(data)).metadata().owner, data.metadata().owner);
     }
 
@@ -168,7 +162,7 @@ private slots:
         measurement(1, 1).backupUnsaved();
         waitForBackups();
         warnings.storeRelease(0);
-        QCOMPARE(entries(backupBasePath()), QStringList{"unsaved"});
+        QCOMPARE(folderEntries(backupBasePath()), QStringList{"unsaved"});
     }
 
     void removeBackupRemovesOnlyThisMeasurementsBackup()
@@ -180,9 +174,9 @@ private slots:
         waitForBackups();
 
         data.removeBackup();
-        QCOMPARE(entries(todaysFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
+        QCOMPARE(folderEntries(todaysFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
         data.removeBackup(); // nothing left to remove
-        QCOMPARE(entries(todaysFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
+        QCOMPARE(folderEntries(todaysFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
     }
 
     void removeBackupKeepsAFolderWithoutMetadata()
@@ -195,7 +189,7 @@ private slots:
         file.close();
 
         data.removeBackup();
-        QCOMPARE(entries(folder), (QStringList{"Location1", "notes.txt"}));
+        QCOMPARE(folderEntries(folder), (QStringList{"Location1", "notes.txt"}));
     }
 
     // The save follows the last change at once: the backup asked for then

@@ -1,4 +1,5 @@
 #include "backups.h"
+#include "fixtures.h"
 #include "measurementfixtures.h"
 #include "savedata.h"
 #include "testenvironment.h"
@@ -12,13 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList entries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
 
 QJsonObject readJson(const QString &path)
 {
@@ -47,7 +41,7 @@ QStringList overwrittenBackups()
 {
     const QString day = backupBasePath() + QStringLiteral("overwritten/") + QDate::currentDate().toString(Qt::ISODate);
     QStringList result;
-    for (const QString &name : entries(day))
+    for (const QString &name : folderEntries(day))
         result << day + QLatin1Char('/') + name;
     return result;
 }
@@ -164,7 +158,7 @@ private slots:
         data.updateCurrentSector(SaveDataSector());
         QVERIFY(data.store(parent(), SaveData::allSectors));
 
-        QCOMPARE(entries(data.path()), (QStringList{"Location1", "Location2", "Overview.jpg", "metadata.json"}));
+        QCOMPARE(folderEntries(data.path()), (QStringList{"Location1", "Location2", "Overview.jpg", "metadata.json"}));
         const QJsonArray sectors = readJson(data.path() + QStringLiteral("/metadata.json")).value("sectors").toArray();
         QCOMPARE(sectors.size(), 2);
         QCOMPARE(sectors.at(1).toObject().value("exposure_objective").toString(),
@@ -197,8 +191,8 @@ private slots:
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
 
         files.sort();
-        QCOMPARE(entries(parent() + QStringLiteral("/M/Location1")), files);
-        QCOMPARE(entries(parent() + QStringLiteral("/M")), (QStringList{"Location1", "metadata.json"}));
+        QCOMPARE(folderEntries(parent() + QStringLiteral("/M/Location1")), files);
+        QCOMPARE(folderEntries(parent() + QStringLiteral("/M")), (QStringList{"Location1", "metadata.json"}));
         const QByteArray frame = readFile(parent() + QStringLiteral("/M/Location1/data_ccd_raw.raw"));
         if (pictures) // the 2 x 3 frame of the fixture, least significant byte first
             QCOMPARE(frame.toHex(), QByteArray("01003412feffff0000ff61ea"));
@@ -214,19 +208,19 @@ private slots:
     {
         SaveData data;
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
-        QCOMPARE(entries(data.path()), QStringList{"metadata.json"});
+        QCOMPARE(folderEntries(data.path()), QStringList{"metadata.json"});
         QCOMPARE(readJson(data.path() + QStringLiteral("/metadata.json")).value("sectors"), QJsonValue(QJsonArray()));
 
         data.mutableMetadata()->overview = patternImage(10, 10, 1);
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
-        QCOMPARE(entries(data.path()), (QStringList{"Overview.jpg", "metadata.json"}));
+        QCOMPARE(folderEntries(data.path()), (QStringList{"Overview.jpg", "metadata.json"}));
     }
 
     void singleLocationStore()
     {
         SaveData data = measurement(3, 1);
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), 2));
-        QCOMPARE(entries(data.path()), (QStringList{"Location1", "Overview.jpg", "metadata.json"}));
+        QCOMPARE(folderEntries(data.path()), (QStringList{"Location1", "Overview.jpg", "metadata.json"}));
         const SaveData back = loaded(data.path());
         QCOMPARE(back.sectors().size(), 1);
         QCOMPARE(back.sectors().at(0).exposure_data.ccdRaw, data.sectors().at(2).exposure_data.ccdRaw);
@@ -245,8 +239,8 @@ private slots:
         second.mutableMetadata()->overview = QImage();
         QVERIFY(second.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
 
-        QCOMPARE(entries(parent()), QStringList{"M"});
-        QCOMPARE(entries(second.path()), (QStringList{"Location1", "metadata.json"}));
+        QCOMPARE(folderEntries(parent()), QStringList{"M"});
+        QCOMPARE(folderEntries(second.path()), (QStringList{"Location1", "metadata.json"}));
         QVERIFY(!QFileInfo::exists(second.path() + QStringLiteral("/Location1/with_laser.jpg")));
         const QString difference = measurementDifference(second, loaded(second.path()));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -281,7 +275,7 @@ private slots:
         QVERIFY(data.isModified());
         QCOMPARE(data.path(), old.path());
         QCOMPARE(data.metadata().save_data_version, 11);
-        QCOMPARE(entries(parent()), QStringList{"M"});
+        QCOMPARE(folderEntries(parent()), QStringList{"M"});
         QCOMPARE(folderSnapshot(old.path()), oldFiles);
         QVERIFY(overwrittenBackups().isEmpty());
     }
@@ -297,7 +291,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Save unsuccessful: component \"write image .*/"
                                                               "with_laser.jpg for sector 1\" has failed"));
         QVERIFY(!data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
-        QVERIFY(entries(parent()).isEmpty());
+        QVERIFY(folderEntries(parent()).isEmpty());
         QVERIFY(data.path().isEmpty());
     }
 
@@ -330,7 +324,7 @@ private slots:
         SaveData data = measurement(1, 2);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failed to create backup path:"));
         QVERIFY(!data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
-        QCOMPARE(entries(parent()), QStringList{"M"});
+        QCOMPARE(folderEntries(parent()), QStringList{"M"});
         QCOMPARE(folderSnapshot(old.path()), oldFiles);
         QVERIFY(blocker.remove());
     }
@@ -355,8 +349,8 @@ private slots:
         SaveData data = measurement(1, 1);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refusing to store under a name"));
         QVERIFY(!data.storeToFolder(inner, name, SaveData::allSectors));
-        QCOMPARE(entries(parent()), QStringList{"inner"});
-        QVERIFY(entries(inner).isEmpty());
+        QCOMPARE(folderEntries(parent()), QStringList{"inner"});
+        QVERIFY(folderEntries(inner).isEmpty());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QTemporaryDir;
@@ -10,6 +11,8 @@ class QTemporaryDir;
 // program when the fixture cannot be written.
 QString writeFixture(const QTemporaryDir &dir, const QString &name, const QByteArray &content);
 QByteArray readWholeFile(const QString &path);
+// The names in folder, hidden ones included, sorted.
+QStringList folderEntries(const QString &folder);
 
 QJsonArray toJsonArray(const QVector<double> &values);
 QVector<double> toDoubleVector(const QJsonValue &array);
