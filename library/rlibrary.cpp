@@ -146,7 +146,7 @@ RLibrary::RLibrary(QObject *parent)
 
 RLibrary::~RLibrary()
 {
-    m_asyncLoad.waitForFinished();
+    m_asyncLoads.waitForFinished();
     lock.lockForRead();
     lock.unlock();
 }
@@ -203,7 +203,7 @@ void RLibrary::readLibraryFromDisk()
 
 void RLibrary::readLibraryFromDiskAsync()
 {
-    m_asyncLoad = QtConcurrent::run([this] { readLibraryFromDisk(); });
+    m_asyncLoads.addFuture(QtConcurrent::run([this] { readLibraryFromDisk(); }));
 }
 
 void RLibrary::clear()

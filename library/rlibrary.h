@@ -6,6 +6,7 @@
 #include "ramanlibraryspectrum.h"
 
 #include <QFuture>
+#include <QFutureSynchronizer>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QSharedPointer>
@@ -97,7 +98,7 @@ private:
     QVector<RamanLibrarySpectrum> spectra;
     QVector<SpectrumFingerprint> fingerprints;
     QSharedPointer<QFileSystemWatcher> cacheWatcher;
-    QFuture<void> m_asyncLoad;
+    QFutureSynchronizer<void> m_asyncLoads; // every load started on the pool
 };
 
 Q_DECLARE_METATYPE(LinearCombinationResult)

@@ -190,7 +190,8 @@ private slots:
             {LibraryPathEntry(makeFolder(QStringLiteral("big"), spectra), true, false, false, {})});
         auto library = std::make_unique<RLibrary>();
         library->readLibraryFromDiskAsync();
-        library.reset(); // must wait for the load, not crash under it
+        library->readLibraryFromDiskAsync();
+        library.reset(); // must wait for both loads, not crash under them
         QCoreApplication::processEvents();
     }
 
