@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "ramanlibraryspectrum.h"
 #include "spectrumfiles.h"
+#include "spectrumfixtures.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,14 +11,6 @@
 using Spectrum = RamanData<Wavenumbers>;
 
 namespace {
-
-Spectrum makeSpectrum(const QVector<double> &x, const QVector<double> &y)
-{
-    Spectrum s;
-    s.x = x;
-    s.y = y;
-    return s;
-}
 
 RamanLibrarySpectrum entryFromBytes(const QByteArray &bytes, const QString &name)
 {

@@ -2,6 +2,7 @@
 #include "fixtures.h"
 #include "goldindecbaseline.h"
 #include "pythonreference.h"
+#include "spectrumfixtures.h"
 #include "splinebaseline.h"
 #include "syntheticspectrum.h"
 #include "testenvironment.h"
@@ -27,14 +28,6 @@ using Spectrum = RamanData<Wavenumbers>;
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
 const QStringList dumpFileNames = {"baseline.txt", "baselineii.txt", "subbase.txt", "original.txt"};
-
-Spectrum makeSpectrum(const QVector<double> &x, const QVector<double> &y)
-{
-    Spectrum s;
-    s.x = x;
-    s.y = y;
-    return s;
-}
 
 QVector<double> evenlySpaced(int n, double first, double last)
 {

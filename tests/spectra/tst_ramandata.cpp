@@ -2,6 +2,7 @@
 #include "metatypes.h"
 #include "pythonreference.h"
 #include "ramandata.h"
+#include "spectrumfixtures.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
@@ -15,14 +16,6 @@ namespace {
 using Spectrum = RamanData<Wavenumbers>;
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
-
-Spectrum makeSpectrum(const QVector<double> &x, const QVector<double> &y)
-{
-    Spectrum s;
-    s.x = x;
-    s.y = y;
-    return s;
-}
 
 void compareValues(const QVector<double> &actual, const QVector<double> &expected)
 {

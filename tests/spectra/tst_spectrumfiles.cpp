@@ -1,6 +1,7 @@
 #include "fixtures.h"
 #include "pythonreference.h"
 #include "spectrumfiles.h"
+#include "spectrumfixtures.h"
 
 #include <QDataStream>
 #include <QJsonArray>
@@ -11,18 +12,6 @@
 
 using Spectrum = RamanData<Wavenumbers>;
 using Header = QMap<QString, QString>;
-
-namespace {
-
-Spectrum makeSpectrum(const QVector<double> &x, const QVector<double> &y)
-{
-    Spectrum s;
-    s.x = x;
-    s.y = y;
-    return s;
-}
-
-} // namespace
 
 class TestSpectrumFiles : public QObject
 {
