@@ -71,6 +71,63 @@ bool isPlainFile(const KArchiveEntry *entry)
     return type == 0 || type == S_IFREG;
 }
 
+// The size field of a tar header: octal text, or base-256 when the first
+// byte has its high bit set. -1 when it is neither.
+qint64 tarMemberSize(const QByteArray &header)
+{
+    const char *field = header.constData() + 124;
+    constexpr int fieldLength = 12;
+    qint64 size = 0;
+    if (quint8(field[0]) & 0x80) {
+        for (int i = 1; i < fieldLength; ++i) {
+            if (size > (std::numeric_limits<qint64>::max() >> 8))
+                return -1;
+            size = (size << 8) | quint8(field[i]);
+        }
+        return size;
+    }
+    int i = 0;
+    while (i < fieldLength && field[i] == ' ')
+        ++i;
+    bool digits = false;
+    for (; i < fieldLength && field[i] >= '0' && field[i] <= '7'; ++i) {
+        if (size > (std::numeric_limits<qint64>::max() >> 3))
+            return -1;
+        size = size * 8 + (field[i] - '0');
+        digits = true;
+    }
+    for (; i < fieldLength; ++i) {
+        if (field[i] != ' ' && field[i] != '\0')
+            return -1;
+    }
+    return digits ? size : -1;
+}
+
+// Walks the archive's headers: an archive cut short at a member boundary
+// still reads as a valid archive of fewer members, and only the two zero
+// blocks that end a tar archive tell it apart.
+bool hasEndOfArchive(QIODevice *device)
+{
+    const qint64 archiveSize = device->size();
+    qint64 position = 0;
+    while (position + 2 * tarBlockSize <= archiveSize) {
+        if (!device->seek(position))
+            return false;
+        const QByteArray header = device->read(tarBlockSize);
+        if (header.size() != tarBlockSize)
+            return false;
+        if (header.count('\0') == tarBlockSize) {
+            const QByteArray next = device->read(tarBlockSize);
+            return next.size() == tarBlockSize && next.count('\0') == tarBlockSize;
+        }
+        const qint64 size = tarMemberSize(header);
+        if (size < 0 || size > archiveSize)
+            return false;
+        position += tarBlockSize + (size + tarBlockSize - 1) / tarBlockSize * tarBlockSize;
+    }
+    return false;
+}
+
 // Opens the archive, checks it and passes its non-empty members on in file
 // order, in chunks. The members' data point into a buffer that is reused
 // for the next chunk.
@@ -111,6 +168,11 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
             qCWarning(lcDataLibraries) << "Empty data in cache for" << name;
         else
             files.append(file);
+    }
+    if (!hasEndOfArchive(device)) {
+        qCWarning(lcDataLibraries) << "library cache archive" << archivePath << "is cut short: it does not end"
+                                   << "in end-of-archive blocks";
+        return false;
     }
     std::sort(files.begin(), files.end(),
               [](const KArchiveFile *a, const KArchiveFile *b) { return a->position() < b->position(); });

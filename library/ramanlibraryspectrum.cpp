@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -94,7 +96,24 @@ bool RamanLibrarySpectrum::loadFromFile(const QString &path, int type)
         m_data = {};
         break;
     }
-    return !m_data.x.isEmpty() && !m_data.y.isEmpty();
+    return validateData(path);
+}
+
+bool RamanLibrarySpectrum::validateData(const QString &source)
+{
+    if (m_data.x.isEmpty() || m_data.y.isEmpty())
+        return false;
+    // Non-finite values are kept as they are: rebinning refuses them anyway.
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (!std::all_of(m_data.x.cbegin(), m_data.x.cend(), finite) || !std::all_of(m_data.y.cbegin(), m_data.y.cend(), finite))
+        return true;
+    const QString problem = makeAscending(m_data) ? rebinGridProblem(m_data, commonGridBinWidth)
+                                                  : QStringLiteral("x are not sorted either way");
+    if (problem.isEmpty())
+        return true;
+    qCWarning(lcDataLibraries).noquote() << "Refusing library spectrum from" << source << ":" << problem;
+    m_data = {};
+    return false;
 }
 
 // The first location's processed spectrum, named after its final
@@ -157,5 +176,7 @@ RamanLibrarySpectrum spectrumFromCacheEntry(const SourceFileData &member)
     if (!entry.setDataFromBytes(member.data))
         qCWarning(lcDataLibraries) << "Damaged cache member, its size is not a whole number of points:" << member.name
                                    << member.data.size() << "bytes";
+    else
+        entry.validateData(QStringLiteral("cache member ") + member.name);
     return entry;
 }

@@ -51,6 +51,10 @@ public:
     bool setDataFromBytes(const QByteArray &bytes);
     // True when the loaded x and y are both non-empty.
     bool loadFromFile(const QString &path, int type);
+    // Turns descending x around; empties finite data that still cannot go
+    // onto the common grid (x not ascending, far too wide), with a warning
+    // naming source. True when data remain.
+    bool validateData(const QString &source);
 
     // Equal when the spectra are equal point by point; records are ignored.
     bool operator==(const RamanLibrarySpectrum &other) const;

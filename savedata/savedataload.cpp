@@ -3,10 +3,12 @@
 
 #include "foldernames.h"
 #include "logcategories.h"
+#include "regularfile.h"
 #include "spectrumfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,9 +16,42 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
+
+// Limits far above any real picture or sensor frame of a location.
+constexpr qint64 maxPictureFileBytes = qint64(256) << 20;
+constexpr qint64 maxRawFrameFileBytes = qint64(1) << 30;
+
+// Only regular files of bounded size are opened: a FIFO would block the
+// reader, a device or a huge file would keep it reading.
+bool isReadablePart(const QString &path, qint64 maxBytes)
+{
+    if (isBoundedRegularFile(path, maxBytes))
+        return true;
+    if (QFileInfo::exists(path))
+        qCWarning(lcDataIo) << "not reading" << path << ": not a regular file of at most" << maxBytes << "bytes";
+    return false;
+}
+
+QImage readPicture(const QString &path)
+{
+    return isReadablePart(path, maxPictureFileBytes) ? QImage(path) : QImage();
+}
+
+// The highest n of the folder's "Location<n>" subfolders, 0 without any.
+int highestLocationFolder(const QDir &dir)
+{
+    int highest = 0;
+    const QStringList names = dir.entryList({QStringLiteral("Location*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool ok = false;
+        const int number = name.midRef(8).toInt(&ok);
+        if (ok && QString::number(number) == name.midRef(8))
+            highest = std::max(highest, number);
+    }
+    return highest;
+}
 
 // The format version of a metadata object; false when the value is not a
 // version this reader knows (a missing key counts as version 0).
@@ -119,7 +154,7 @@ QVector<quint16> readRawFrame(const QString &path)
 {
     QFile file(path);
     QVector<quint16> frame;
-    bool read = file.open(QIODevice::ReadOnly) && file.size() / 2 <= std::numeric_limits<int>::max();
+    bool read = isReadablePart(path, maxRawFrameFileBytes) && file.open(QIODevice::ReadOnly);
     if (read) {
         frame.resize(int(file.size() / 2));
         const qint64 bytes = qint64(frame.size()) * 2;
@@ -166,12 +201,13 @@ void readPictures(const QDir &location, const LocationFiles &files, SaveDataSect
 {
     const QString extension = files.cameraExtension();
     if (files.labelUsable())
-        sector.with_laser = QImage(location.filePath(files.picturePrefix() + QStringLiteral("with_laser") + extension));
-    sector.without_laser = QImage(location.filePath(QStringLiteral("without_laser") + extension));
-    sector.raw_spectrum = QImage(location.filePath(QStringLiteral("raw_spectrum.png")));
-    sector.ccd_raw = QImage(location.filePath(QStringLiteral("ccd_raw.png")));
-    sector.identification_data.searchresult = QImage(location.filePath(QStringLiteral("searchresult.png")));
-    sector.identification_data.searchresultTable = QImage(location.filePath(QStringLiteral("searchresult table.png")));
+        sector.with_laser = readPicture(location.filePath(files.picturePrefix() + QStringLiteral("with_laser") + extension));
+    sector.without_laser = readPicture(location.filePath(QStringLiteral("without_laser") + extension));
+    sector.raw_spectrum = readPicture(location.filePath(QStringLiteral("raw_spectrum.png")));
+    sector.ccd_raw = readPicture(location.filePath(QStringLiteral("ccd_raw.png")));
+    sector.identification_data.searchresult = readPicture(location.filePath(QStringLiteral("searchresult.png")));
+    sector.identification_data.searchresultTable =
+        readPicture(location.filePath(QStringLiteral("searchresult table.png")));
 }
 
 void readData(const QDir &location, int version, const LocationFiles &files, ExposureData &exposure)
@@ -192,27 +228,32 @@ bool SaveData::load(const QString &folder, unsigned int parts)
 {
     m_path = QDir::cleanPath(folder);
     const QDir dir(folder);
-    QFile file(dir.filePath(QStringLiteral("metadata.json")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcDataIo) << "not a Raman save data folder, no metadata.json file:" << file.fileName();
+    const QString metadataPath = dir.filePath(QStringLiteral("metadata.json"));
+    if (!QFileInfo::exists(metadataPath)) {
+        qCDebug(lcDataIo) << "not a Raman save data folder, no metadata.json file:" << metadataPath;
+        return false;
+    }
+    QByteArray content;
+    if (!readBoundedRegularFile(metadataPath, maxTextFileBytes, &content)) {
+        qCWarning(lcDataIo) << "unreadable metadata.json, not loading" << metadataPath;
         return false;
     }
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
     if (!document.isObject()) {
-        qCWarning(lcDataIo) << "damaged metadata.json, not loading" << file.fileName() << ":" << parseError.errorString();
+        qCWarning(lcDataIo) << "damaged metadata.json, not loading" << metadataPath << ":" << parseError.errorString();
         return false;
     }
     const QJsonObject root = document.object();
     int version = 0;
     if (!readVersion(root, &version)) {
         qCWarning(lcDataIo) << "unknown save data version" << root.value(QStringLiteral("save_data_version"))
-                            << "in" << file.fileName() << ", not loading";
+                            << "in" << metadataPath << ", not loading";
         return false;
     }
     const QJsonValue sectorsValue = root.value(QStringLiteral("sectors"));
     if (!isListOfObjects(sectorsValue)) {
-        qCWarning(lcDataIo) << "damaged list of locations in" << file.fileName() << ", not loading";
+        qCWarning(lcDataIo) << "damaged list of locations in" << metadataPath << ", not loading";
         return false;
     }
 
@@ -226,9 +267,22 @@ bool SaveData::load(const QString &folder, unsigned int parts)
     if (!files.labelUsable())
         qCWarning(lcDataIo) << "label" << label << "cannot be part of a file name, not reading the files named by it";
 
+    // A location without its folder keeps its JSON data, but the list cannot
+    // claim more locations than the folder holds folders for.
     const QJsonArray sectorsArray = sectorsValue.toArray();
-    for (int k = 1; k <= sectorsArray.size(); ++k) {
-        addSector();
+    int count = sectorsArray.size();
+    const int highestFolder = highestLocationFolder(dir);
+    if (count > highestFolder) {
+        qCWarning(lcDataIo) << metadataPath << "lists" << count << "locations, the folder holds only" << highestFolder
+                            << "; skipping the rest";
+        count = highestFolder;
+    }
+    if (count > 0)
+        m_sectors.reserve(m_sectors.size() + count);
+    for (int k = 1; k <= count; ++k) {
+        // As addSector() would, in one pass at the end: a location read
+        // back empty is dropped once another one follows.
+        m_sectors.append(SaveDataSector());
         SaveDataSector &sector = m_sectors.last();
         readSectorJson(sectorsArray.at(k - 1).toObject(), sector);
         const QString locationName = QStringLiteral("Location%1").arg(k);
@@ -246,6 +300,11 @@ bool SaveData::load(const QString &folder, unsigned int parts)
                 loadCalibrationLines(location.filePath(QStringLiteral("calibration_lines.txt")));
     }
 
+    if (count > 0) {
+        const auto emptyBeforeLast = std::remove_if(m_sectors.begin(), m_sectors.end() - 1,
+                                                    [](const SaveDataSector &sector) { return sector.isEmpty(); });
+        m_sectors.erase(emptyBeforeLast, m_sectors.end() - 1);
+    }
     m_currentSectorIndex = m_sectors.size() - 1;
     m_loadedParts = parts;
     return true;

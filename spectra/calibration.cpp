@@ -2,8 +2,8 @@
 
 #include "logcategories.h"
 #include "pathmanager.h"
+#include "regularfile.h"
 
-#include <QFile>
 #include <QTextStream>
 
 #include <Eigen/Dense>
@@ -80,13 +80,13 @@ QuadraticCoefficients fitQuadratic(const QVector<double> &x, const QVector<doubl
 CalibrationLines loadCalibrationLines(const QString &path)
 {
     const QString filePath = path.isEmpty() ? PathManager::instance()->calibrationFilePath() : path;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QByteArray content;
+    if (!readBoundedRegularFile(filePath, maxTextFileBytes, &content)) {
         qCWarning(lcUiOptions) << "failed to load calibration lines: failed to open file" << filePath << "for reading";
         return {};
     }
     CalibrationLines lines;
-    QTextStream stream(&file);
+    QTextStream stream(content);
     for (int lineNumber = 1; !stream.atEnd(); ++lineNumber) {
         const QString line = stream.readLine();
         const QStringList fields = line.split(QLatin1Char(' '));

@@ -120,23 +120,12 @@ RamanData<Unit> rebin(const RamanData<Unit> &data, double binWidth)
     const QVector<double> &y = data.y;
     if (x.isEmpty() || y.isEmpty() || x.size() != y.size())
         return result;
-    if (!std::isfinite(binWidth) || binWidth <= 0.0) {
-        qCWarning(lcDataAlgorithms) << "rebin: invalid bin width" << binWidth << ", refusing to rebin";
+    const QString problem = rebinGridProblem(data, binWidth);
+    if (!problem.isEmpty()) {
+        qCWarning(lcDataAlgorithms).noquote() << "rebin:" << problem << "- refusing to rebin";
         return result;
     }
-    if (!allFinite(x) || !allFinite(y)) {
-        qCWarning(lcDataAlgorithms) << "rebin: spectrum holds non-finite values, refusing to rebin";
-        return result;
-    }
-    const double binCount = (x.last() - x.first()) / binWidth + 2.0;
-    const double maxBins = double(std::numeric_limits<int>::max() / int(sizeof(double)));
-    if (!(binCount < maxBins)) {
-        qCWarning(lcDataAlgorithms) << "rebin: x range" << x.first() << x.last()
-                                    << "is too wide for bin width" << binWidth << ", refusing to rebin";
-        return result;
-    }
-    const double reserveEstimate = x.last() / binWidth + 1.0;
-    result.reserve(reserveEstimate > 0.0 && reserveEstimate < maxBins ? int(reserveEstimate) : 0);
+    result.reserve(int(x.last() / binWidth - std::trunc(x.first() / binWidth)) + 1);
 
     const int n = x.size();
     qint64 k = qint64(x.first() / binWidth); // truncation toward zero
@@ -170,6 +159,41 @@ RamanData<Unit> rebin(const RamanData<Unit> &data, double binWidth)
 }
 
 template <XAxisUnit Unit>
+QString rebinGridProblem(const RamanData<Unit> &data, double binWidth)
+{
+    if (!std::isfinite(binWidth) || binWidth <= 0.0)
+        return QStringLiteral("invalid bin width %1").arg(binWidth);
+    if (!allFinite(data.x) || !allFinite(data.y))
+        return QStringLiteral("spectrum holds non-finite values");
+    if (!std::is_sorted(data.x.cbegin(), data.x.cend()))
+        return QStringLiteral("x are not ascending");
+    if (data.x.isEmpty())
+        return {};
+    // Grid indexes stay exact integers in a double.
+    constexpr double largestGridIndex = 4503599627370496.0; // 2^52
+    const double first = data.x.first() / binWidth;
+    const double last = data.x.last() / binWidth;
+    if (!(std::abs(first) < largestGridIndex && std::abs(last) < largestGridIndex))
+        return QStringLiteral("x from %1 to %2 lie beyond the grid").arg(data.x.first()).arg(data.x.last());
+    if (last - std::trunc(first) + 2.0 > double(maxRebinnedPoints))
+        return QStringLiteral("x from %1 to %2 need more than %3 grid points")
+            .arg(data.x.first())
+            .arg(data.x.last())
+            .arg(maxRebinnedPoints);
+    return {};
+}
+
+template <XAxisUnit Unit>
+bool makeAscending(RamanData<Unit> &data)
+{
+    if (data.x.size() >= 2 && data.x.first() > data.x.last()) {
+        std::reverse(data.x.begin(), data.x.end());
+        std::reverse(data.y.begin(), data.y.end());
+    }
+    return std::is_sorted(data.x.cbegin(), data.x.cend());
+}
+
+template <XAxisUnit Unit>
 QString spectrumHash(const RamanData<Unit> &data)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -188,6 +212,14 @@ template class RamanData<Wavenumbers>;
 template RamanData<RawPixels> rebin(const RamanData<RawPixels> &, double);
 template RamanData<Wavelengths> rebin(const RamanData<Wavelengths> &, double);
 template RamanData<Wavenumbers> rebin(const RamanData<Wavenumbers> &, double);
+
+template QString rebinGridProblem(const RamanData<RawPixels> &, double);
+template QString rebinGridProblem(const RamanData<Wavelengths> &, double);
+template QString rebinGridProblem(const RamanData<Wavenumbers> &, double);
+
+template bool makeAscending(RamanData<RawPixels> &);
+template bool makeAscending(RamanData<Wavelengths> &);
+template bool makeAscending(RamanData<Wavenumbers> &);
 
 template QString spectrumHash(const RamanData<RawPixels> &);
 template QString spectrumHash(const RamanData<Wavelengths> &);

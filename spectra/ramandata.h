@@ -14,6 +14,10 @@ enum XAxisUnit {
 // Bin width (1/cm) of the grid on which query and library spectra are compared.
 constexpr double commonGridBinWidth = 1.25;
 
+// Largest grid rebin produces, far beyond any Raman spectrum; wider x ranges
+// are refused.
+constexpr qint64 maxRebinnedPoints = 1000000;
+
 // A spectrum: x positions (ascending) and intensities y of equal length.
 // Operations that walk the points treat a spectrum whose vectors differ in
 // length as having no points.
@@ -53,10 +57,21 @@ public:
     RamanData smoothed(int polyorder, int npoints) const;
 };
 
-// Resamples onto the grid x = k * binWidth (see ramandata.cpp). Non-finite
-// input or an unusable bin width gives an empty spectrum.
+// Resamples onto the grid x = k * binWidth (see ramandata.cpp). Input that
+// rebinGridProblem() refuses gives an empty spectrum.
 template <XAxisUnit Unit>
 RamanData<Unit> rebin(const RamanData<Unit> &data, double binWidth);
+
+// Why data cannot be rebinned onto the grid of binWidth: non-finite values,
+// x not ascending, x beyond the grid's index range, or a grid of more than
+// maxRebinnedPoints points. Empty when it can.
+template <XAxisUnit Unit>
+QString rebinGridProblem(const RamanData<Unit> &data, double binWidth);
+
+// Reverses a spectrum whose x fall from the first to the last point, as the
+// readers do. False when x are not ascending afterwards.
+template <XAxisUnit Unit>
+bool makeAscending(RamanData<Unit> &data);
 
 // First eight hex digits of the SHA-256 of y (little-endian doubles).
 template <XAxisUnit Unit>

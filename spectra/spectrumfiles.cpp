@@ -1,9 +1,9 @@
 #include "spectrumfiles.h"
 
 #include "logcategories.h"
+#include "regularfile.h"
 
 #include <QDataStream>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
@@ -177,24 +177,20 @@ RamanData<Wavenumbers> readDataRecords(const QByteArray &content, int start, con
 
 CSVSpectrum loadSpectrumFromCSV(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray content;
+    if (!readBoundedRegularFile(path, maxTextFileBytes, &content)) {
         qCWarning(lcDataIo) << "loadSpectrumFromCSV: failed to open file:" << path;
         return {};
     }
-    const QByteArray content = file.readAll();
     const int start = content.startsWith("\xEF\xBB\xBF") ? 3 : 0;
 
     CSVSpectrum result;
     const int dataStart = readHeader(content, start, result.header);
     RamanData<Wavenumbers> data = readDataRecords(content, dataStart, path);
 
-    if (data.x.size() >= 2 && data.x.first() > data.x.last()) {
+    if (data.x.size() >= 2 && data.x.first() > data.x.last())
         qCInfo(lcDataLibraries) << "reverting x-axis order for" << path;
-        std::reverse(data.x.begin(), data.x.end());
-        std::reverse(data.y.begin(), data.y.end());
-    }
-    if (!std::is_sorted(data.x.cbegin(), data.x.cend())) {
+    if (!makeAscending(data)) {
         qCWarning(lcDataLibraries) << "Data from" << path << "is not sorted either way, refusing to load.";
         return {};
     }

@@ -435,6 +435,9 @@ private slots:
         QTest::newRow("cut in a header") << "cut-header" << true << "is empty or cut short";
         QTest::newRow("cut in a member at a block end") << "cut-member-block" << true << "runs past the end";
         QTest::newRow("cut in a member") << "cut-member" << true << "is empty or cut short";
+        QTest::newRow("cut after the first member") << "cut-boundary" << true << "does not end in end-of-archive";
+        QTest::newRow("cut after the last member") << "cut-before-end" << true << "does not end in end-of-archive";
+        QTest::newRow("cut in the end blocks") << "cut-end" << true << "does not end in end-of-archive";
         QTest::newRow("not a tar archive") << "garbage" << true << "";
         QTest::newRow("directory member") << "directory" << false << "not a plain file: \"dir\"";
         QTest::newRow("member with / in its name") << "slash" << false << "not a plain file: \"sub\"";
@@ -480,6 +483,12 @@ private slots:
             writeFixture(root, QStringLiteral("lib/cache.tar"), valid.left(2560 + 100));
         } else if (damage == QLatin1String("cut-member-block")) {
             writeFixture(root, QStringLiteral("lib/cache.tar"), valid.left(512 + 1024));
+        } else if (damage == QLatin1String("cut-boundary")) {
+            writeFixture(root, QStringLiteral("lib/cache.tar"), valid.left(2560));
+        } else if (damage == QLatin1String("cut-before-end")) {
+            writeFixture(root, QStringLiteral("lib/cache.tar"), valid.left(2 * 2560));
+        } else if (damage == QLatin1String("cut-end")) {
+            writeFixture(root, QStringLiteral("lib/cache.tar"), valid.left(2 * 2560 + 512));
         } else if (damage == QLatin1String("cut-member")) {
             writeFixture(root, QStringLiteral("lib/cache.tar"), valid.left(512 + 700));
         } else if (damage == QLatin1String("garbage")) {

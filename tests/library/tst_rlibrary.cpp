@@ -171,6 +171,61 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
+    // A spectrum no grid can hold, whether from a text file or a cache
+    // member, costs only its own entry; the folder's others load.
+    void oneBadSpectrumLeavesTheRestOfTheFolder_data()
+    {
+        QTest::addColumn<bool>("inCache");
+        QTest::addColumn<QVector<double>>("x");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<QString>("warning");
+
+        for (const bool inCache : {false, true}) {
+            const char *source = inCache ? "cache member" : "text file";
+            QTest::addRow("%s at 1e20", source) << inCache << QVector<double>{1e20} << 2 << "lie beyond the grid";
+            QTest::addRow("%s from 0 to 1e9", source)
+                << inCache << QVector<double>{0, 1e9} << 2 << "need more than 1000000 grid points";
+            QTest::addRow("%s jumping back", source)
+                << inCache << QVector<double>{0, 1e9, 5} << 2 << "not sorted either way";
+            QTest::addRow("%s descending", source) << inCache << QVector<double>{1000, 800, 500} << 3 << "";
+        }
+    }
+
+    void oneBadSpectrumLeavesTheRestOfTheFolder()
+    {
+        QFETCH(bool, inCache);
+        QFETCH(QVector<double>, x);
+        QFETCH(int, loaded);
+        QFETCH(QString, warning);
+
+        const QString folder = makeFolder(QStringLiteral("lib"), {{"Quartz", mineralSpectrum({{465, 1}})},
+                                                                 {"Calcite", mineralSpectrum({{1086, 1}})}});
+        const Spectrum bad{x, QVector<double>(x.size(), 1.0)};
+        if (inCache) {
+            RamanLibrarySpectrum entry;
+            QVERIFY(entry.setDataFromBytes(binarySpectrumBytes(bad)));
+            entry.setInfoFromFileName(spectrumFileName(QStringLiteral("Bad"), QStringLiteral("9")));
+            QVERIFY(writeLibraryCacheArchive(folder, readTextSpectraFromDirectory(folder) << entry));
+        } else {
+            QByteArray text;
+            for (double value : x)
+                text += QByteArray::number(value, 'g', 17) + " 1\n";
+            writeFixture(*m_root, QStringLiteral("lib/") + spectrumFileName(QStringLiteral("Bad"), QStringLiteral("9")),
+                         text);
+        }
+        PathManager::instance()->setLibraryPaths({LibraryPathEntry(folder, true, false, false, {})});
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+
+        RLibrary library;
+        library.readLibraryFromDisk();
+        QCOMPARE(library.count(), loaded);
+        for (int i = 0; i < library.count(); ++i)
+            QVERIFY(!library.fingerprint(i).peaks.isEmpty() || library.info(i).name == QLatin1String("Bad"));
+        QCOMPARE(library.info(0).name == QLatin1String("Bad") || library.info(loaded - 1).name == QLatin1String("Bad"),
+                 loaded == 3);
+    }
+
     void emptyLibraryStillAnnouncesItsLoad()
     {
         RLibrary library;
@@ -365,7 +420,7 @@ private slots:
     void twoMineralSearchCancels()
     {
         RLibrary library;
-        loadMinerals(library, 60);
+        loadMinerals(library, 300); // a search long enough for the cancel to arrive in time
         const SpectrumFingerprint query(RLibrary::prepareQuery(library.spectrumData(1), {}, 2), {});
         QFuture<QVector<LinearCombinationResult>> future = library.computeLinearCombinations(query, {});
         future.cancel();

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Every picture name any version reads, each in its own colour.
@@ -280,8 +282,8 @@ private slots:
                              {"nodate", "ja"},
                              {"found_date", 1987},
                              {"sectors", QJsonArray{sector}}});
+        QDir().mkpath(folder() + QStringLiteral("/Location1"));
         SaveData data;
-        QTest::ignoreMessage(QtWarningMsg, "Could not descend into location directory \"Location1\"");
         QVERIFY(data.load(folder(), 1));
         QVERIFY(data.metadata().owner.isEmpty());
         QCOMPARE(data.metadata().rating, -1);
@@ -395,6 +397,82 @@ private slots:
         QVERIFY(data.load(folder(), 7));
         QVERIFY(data.sectors().first().exposure_data.ccdRaw.isEmpty());
         QCOMPARE(marker(data.sectors().first().exposure_data.processedSpectrum), 3.0);
+    }
+
+    // A part that is a device, a FIFO or far too large is never read: the
+    // load returns at once, without that part.
+    void partsThatAreNotBoundedRegularFiles_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("hugeSize");
+
+        const struct
+        {
+            const char *name;
+            qint64 hugeSize;
+        } parts[] = {{"metadata.json", (qint64(64) << 20) + 1},
+                     {"Location1/data.csv", (qint64(64) << 20) + 1},
+                     {"Location1/data_ccd_raw.raw", (qint64(1) << 30) + 1},
+                     {"Location1/searchresult.png", (qint64(256) << 20) + 1}};
+        for (const auto &part : parts) {
+            for (const char *kind : {"link to /dev/zero", "FIFO", "huge"})
+                QTest::addRow("%s %s", part.name, kind) << part.name << kind << part.hugeSize;
+        }
+    }
+
+    void partsThatAreNotBoundedRegularFiles()
+    {
+        QFETCH(QString, part);
+        QFETCH(QString, kind);
+        QFETCH(qint64, hugeSize);
+
+        QVERIFY(measurement(1, 7).storeToFolder(m_dir->path(), QStringLiteral("M"), SaveData::allSectors));
+        const QString path = folder() + QLatin1Char('/') + part;
+        QVERIFY(QFile::remove(path));
+        if (kind == QLatin1String("link to /dev/zero")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("FIFO")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(hugeSize)); // sparse
+        }
+
+        const bool isMetadata = part == QLatin1String("metadata.json");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a regular file|more than the limit")));
+        if (isMetadata)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unreadable metadata.json")));
+        if (part.endsWith(QLatin1String(".csv")))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed to open file")));
+        if (part.endsWith(QLatin1String(".raw"))) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to load CCD raw data")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Error message was:")));
+        }
+        SaveData data;
+        QCOMPARE(data.load(folder(), 7), !isMetadata);
+        if (isMetadata)
+            return;
+        const SaveDataSector &sector = data.sectors().first();
+        QVERIFY(!sector.identification_data.mineral_final_identification.isEmpty());
+        QCOMPARE(sector.exposure_data.processedSpectrum.x.isEmpty(), part.endsWith(QLatin1String("data.csv")));
+        QCOMPARE(sector.exposure_data.ccdRaw.isEmpty(), part.endsWith(QLatin1String(".raw")));
+        QCOMPARE(sector.identification_data.searchresult.isNull(), part.endsWith(QLatin1String(".png")));
+    }
+
+    void claimsMoreLocationsThanTheFolderHolds()
+    {
+        QJsonArray sectors;
+        for (int i = 0; i < 100000; ++i)
+            sectors.append(sectorJson(QStringLiteral("Quarz")));
+        writeJson(folder(), {{"save_data_version", 11}, {"sectors", sectors}});
+        QVERIFY(QDir().mkpath(folder() + QStringLiteral("/Location1")));
+        QVERIFY(QDir().mkpath(folder() + QStringLiteral("/Location2")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("lists 100000 locations, the folder holds only 2")));
+        SaveData data;
+        QVERIFY(data.load(folder(), 1));
+        QCOMPARE(data.sectors().size(), 2);
+        QCOMPARE(data.currentSectorIndex(), 1);
     }
 
     // Storing an old folder again writes the current format.

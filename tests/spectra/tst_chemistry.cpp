@@ -17,6 +17,13 @@ QVector<ElementSymbol> symbols(const QStringList &texts)
     return result;
 }
 
+// The tag expression the plain formula is defined by, as the reference.
+QString removedByExpression(const QString &formula)
+{
+    static const QRegularExpression pattern(QStringLiteral("<\\s*\\/?\\w+\\s*(\\w+=\"?.*\"?)*\\s*>"));
+    return QString(formula).remove(pattern);
+}
+
 } // namespace
 
 class TestChemistry : public QObject
@@ -63,6 +70,52 @@ private slots:
         QCOMPARE(QVector<ElementSymbol>(chemistry.elements().cbegin(), chemistry.elements().cend()),
                  symbols(elements));
         QCOMPARE(chemistry.isEmpty(), formula.isEmpty());
+    }
+
+    // The tag remover is written out by hand; it must remove what the tag
+    // expression matches, including its odd greedy matches.
+    void tagsRemovedAsTheExpressionDoes_data()
+    {
+        QTest::addColumn<QString>("formula");
+        QTest::newRow("attribute") << "Fe<font color=\"red\">2</font>O";
+        QTest::newRow("attribute greedy to the last >") << "a<b c=d>e>f<g>h";
+        QTest::newRow("attribute on two lines") << "a<b c=d\n>e>f";
+        QTest::newRow("attribute, > after blank lines") << "a<b c=d>x\n \n >y";
+        QTest::newRow("name= split off the tag") << "a<bc=d>e";
+        QTest::newRow("one-letter tag with =") << "a<b=d>e";
+        QTest::newRow("unclosed") << "Ca<sub 2";
+        QTest::newRow("nested <") << "<<sub>>";
+        QTest::newRow("closing slash with blanks") << "< / sub >x";
+        QTest::newRow("quote only") << "<a b=\">";
+        QTest::newRow("tab and carriage return") << "<sub\t\r>2";
+    }
+
+    void tagsRemovedAsTheExpressionDoes()
+    {
+        QFETCH(QString, formula);
+        QCOMPARE(Chemistry(formula).plainFormula(), removedByExpression(formula));
+    }
+
+    void randomTextsRemovedAsTheExpressionDoes()
+    {
+        const QString alphabet = QStringLiteral("<>/=\" ab_1\n\t\r");
+        QRandomGenerator random(20261214);
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            const int length = int(random.bounded(18));
+            for (int i = 0; i < length; ++i)
+                text.append(alphabet.at(int(random.bounded(alphabet.size()))));
+            QCOMPARE(Chemistry(text).plainFormula(), removedByExpression(text));
+        }
+    }
+
+    // The expression needs half a minute for this line; the remover is linear.
+    void longUnclosedTagLine()
+    {
+        const QString formula = QStringLiteral("Ca<sub a=") + QString(300000, QLatin1Char('x'));
+        QCOMPARE(Chemistry(formula).plainFormula(), formula);
+        const QString spaced = QStringLiteral("<b ") + QStringLiteral("<a c=d ").repeated(40000);
+        QCOMPARE(Chemistry(spaced).plainFormula(), spaced);
     }
 
     void containsAllElements_data()

@@ -125,6 +125,13 @@ private slots:
         QTest::newRow("zero width") << QVector<double>{0, 1, 2} << QVector<double>{1, 2, 3} << 0.0;
         QTest::newRow("notANumber width") << QVector<double>{0, 1, 2} << QVector<double>{1, 2, 3} << notANumber;
         QTest::newRow("range too wide") << QVector<double>{0, 1e300} << QVector<double>{1, 2} << 1.25;
+        QTest::newRow("0 to 1e9") << QVector<double>{0, 1e9} << QVector<double>{1, 2} << 1.25;
+        QTest::newRow("one more than the largest grid")
+            << QVector<double>{0, (maxRebinnedPoints - 1) * 1.25} << QVector<double>{1, 2} << 1.25;
+        QTest::newRow("single point at 1e20") << QVector<double>{1e20} << QVector<double>{1} << 1.25;
+        QTest::newRow("single point at -1e20") << QVector<double>{-1e20} << QVector<double>{1} << 1.25;
+        QTest::newRow("descending") << QVector<double>{1000, 500} << QVector<double>{1, 2} << 1.25;
+        QTest::newRow("jump back") << QVector<double>{0, 1e9, 5} << QVector<double>{1, 2, 3} << 1.25;
     }
 
     void rebinRefusesUnusableInput()
