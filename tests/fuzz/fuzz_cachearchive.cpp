@@ -1,0 +1,45 @@
+// Library cache archives: the tar reader and every member it passes on.
+#include "fuzztarget.h"
+#include "librarycache.h"
+
+#include <QDir>
+#include <QFile>
+
+QVector<QByteArray> fuzzSeeds()
+{
+    const QString folder = fuzzScratchFolder() + QStringLiteral("/seed-library");
+    QDir().mkpath(folder);
+    QVector<RamanLibrarySpectrum> entries(2);
+    for (int k = 0; k < entries.size(); ++k) {
+        RamanData<Wavenumbers> spectrum;
+        for (int i = 0; i < 40; ++i) {
+            spectrum.x.append(100.0 + 2.0 * i);
+            spectrum.y.append(double((i + k) % 9));
+        }
+        entries[k].setDataFromBytes(binarySpectrumBytes(spectrum));
+        entries[k].setInfoFromFileName(QStringLiteral("Mineral%1__R%1__Raman__532__0__u__p__%1.bin").arg(k));
+    }
+    if (!writeLibraryCacheArchive(folder, entries))
+        qFatal("cannot write the seed archive");
+    QFile file(libraryCacheFilePath(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the seed archive");
+    const QByteArray archive = file.readAll();
+    return {archive, archive.left(512 + 640 + 512 - 128), archive.left(2 * (512 + 1024)), archive.left(archive.size() - 512)};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = fuzzScratchFolder() + QStringLiteral("/cache.tar");
+    writeFuzzInput(path, QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    QVector<SourceFileData> members;
+    if (readLibraryCacheArchive(path, &members)) {
+        for (const SourceFileData &member : members) {
+            RamanLibrarySpectrum entry = spectrumFromCacheEntry(member);
+            fuzzRequire(entry.normalizedData().x.size() <= maxRebinnedPoints, "bounded common grid");
+        }
+    } else {
+        fuzzRequire(members.isEmpty(), "no members from a refused archive");
+    }
+    return 0;
+}
