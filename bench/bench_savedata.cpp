@@ -120,6 +120,20 @@ void load(benchmark::State &state, unsigned int parts)
 BENCHMARK_CAPTURE(load, all, 7u)->Name("load_5_locations")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, metadata, 1u)->Name("load_metadata_only")->Unit(benchmark::kMillisecond);
 
+// A catalogue-like measurement of many locations, metadata only: the
+// folder made by peer_savedata.py.
+void loadManyLocations(benchmark::State &state)
+{
+    const QString folder = benchInputPath("many");
+    for (auto _ : state) {
+        SaveData data;
+        if (!data.load(folder, SaveData::PartMetadata) || data.sectors().size() != 20000)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(data);
+    }
+}
+BENCHMARK(loadManyLocations)->Name("load_20000_locations")->Unit(benchmark::kMillisecond);
+
 // The raw frame file of one location, written and read as the folder does.
 void writeRawFrame(benchmark::State &state)
 {
