@@ -9,7 +9,7 @@ namespace {
 // of the OT1 encoding, math symbols, or glyphs put together from both. Double
 // quotes are two single ones, which the roman fonts join and the typewriter
 // fonts (which lack them) show side by side; "{}" keeps a left quote from
-// joining "!" or "?" before it.
+// joining "!" or "?" before it. \ooalign must not be expanded in captions.
 struct LatexForm
 {
     char32_t code;
@@ -18,7 +18,7 @@ struct LatexForm
 
 #define LOWERED_QUOTE(quote) "\\raisebox{-.588em}[.1em][.2em]{" quote "}"
 #define GUILLEMET(symbol) "\\raisebox{.25ex}{\\ensuremath{\\scriptscriptstyle" symbol "}}"
-#define CIRCLED(letter) "{\\ooalign{\\hfil\\raise.07ex\\hbox{" letter "}\\hfil\\crcr\\mathhexbox20D}}"
+#define CIRCLED(letter) "{\\protect\\ooalign{\\hfil\\raise.07ex\\hbox{" letter "}\\hfil\\crcr\\mathhexbox20D}}"
 
 // Sorted by code.
 constexpr LatexForm latexForms[] = {

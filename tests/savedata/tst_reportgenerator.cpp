@@ -432,6 +432,58 @@ private slots:
         QCOMPARE(pdfPictureSizes(pdf), sizes);
     }
 
+    // Every character of the Latin-1, Latin Extended-A, Greek, punctuation,
+    // letterlike, arrow and mathematical blocks, in every text field: those
+    // that the escaping does not report are set, with the Type 1 fonts of
+    // Computer Modern only (no bitmap fonts made on the fly).
+    void settableCharactersUseComputerModern()
+    {
+        QStringList characters;
+        for (const auto &block : {qMakePair(0xa0u, 0x17fu), qMakePair(0x370u, 0x3ffu), qMakePair(0x2000u, 0x22ffu)}) {
+            for (uint code = block.first; code <= block.second; ++code) {
+                if (code != 0x2028 && code != 0x2029)
+                    characters << QString::fromUcs4(&code, 1);
+            }
+        }
+        SaveData data = storedMeasurement();
+        setTextFields(data, characters.join(QLatin1Char(' ')));
+
+        useRealPdflatex();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(unsettableMessage)));
+        QVERIFY2(generator.generate(pdf, 1), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        QCOMPARE(generator.errors().size(), 1);
+
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY(fonts.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'),
+                                                                                         Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        for (const QString &line : lines.mid(2))
+            QVERIFY2(line.contains(QLatin1String(" Type 1 ")) && line.contains(QLatin1String("+CM")), qPrintable(line));
+    }
+
+    // The caption under the camera picture holds the image width and the
+    // objective; one far wider than TeX can measure is broken into lines
+    // (which run off the page).
+    void longCaption()
+    {
+        SaveData data = storedMeasurement();
+        SaveDataSector sector = data.sectors().at(1);
+        sector.image_width = QStringLiteral("Quarz ").repeated(1000);
+        data.setCurrentSectorIndex(1);
+        data.updateCurrentSector(sector);
+
+        useRealPdflatex();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QVERIFY2(generator.generate(pdf, 1), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        QVERIFY(generator.errors().isEmpty());
+        QVERIFY(comparable(pdfText(pdf, AsWritten)).contains(QLatin1String("Bildbreite:QuarzQuarz")));
+    }
+
     void pictureResolutions_data()
     {
         QTest::addColumn<QString>("picture"); // "camera", "spectrum" or "logo"
