@@ -12,12 +12,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -77,15 +81,80 @@ QString foundDate(const SaveDataMetadata &metadata)
     return QLocale().toString(metadata.found_date, QLocale::ShortFormat);
 }
 
+// pdflatex takes a picture's size from its resolution and fails when that
+// size is beyond TeX's largest dimension, or so small that scaling it up
+// overflows. The size of the larger side in TeX points is kept within these.
+constexpr double smallestPictureSide = 0.5;
+constexpr double largestPictureSide = 10000.0;
+constexpr double texPointsPerMeter = 72.27 / 0.0254;
+
+// The resolution in dots per metre, the same in both directions, nearest to
+// the picture's own that keeps its size within the limits; 0 when its own
+// does.
+int resolutionForTex(const QImage &image)
+{
+    const int dotsX = image.dotsPerMeterX();
+    const int dotsY = image.dotsPerMeterY();
+    if (dotsX > 0 && dotsY > 0) {
+        const double larger = std::max(double(image.width()) / dotsX, double(image.height()) / dotsY)
+                              * texPointsPerMeter;
+        if (larger >= smallestPictureSide && larger <= largestPictureSide)
+            return 0;
+    }
+    const double largerPixels = std::max(image.width(), image.height()) * texPointsPerMeter;
+    const int fewest = int(std::ceil(largerPixels / largestPictureSide));
+    const int most = std::max(fewest, int(std::floor(largerPixels / smallestPictureSide)));
+    return std::clamp(dotsX, fewest, most);
+}
+
+// Copies source to destination; a PNG or JPEG picture whose resolution makes
+// it too large or too small for TeX is saved there at a resolution that fits.
+bool copyPicture(const QString &source, const QString &destination)
+{
+    QImageReader reader(source);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg")
+        return QFile::copy(source, destination);
+    QImage image = reader.read();
+    const int resolution = image.isNull() ? 0 : resolutionForTex(image);
+    if (resolution == 0)
+        return QFile::copy(source, destination);
+    qCInfo(lcDataIo) << "picture" << source << "set at" << resolution << "dots per metre for LaTeX";
+    image.setDotsPerMeterX(resolution);
+    image.setDotsPerMeterY(resolution);
+    return image.save(destination, format.constData(), format == "jpeg" ? 95 : -1);
+}
+
 // Copies source to destination, or saves a 1 x 1 stand-in there when source
 // does not exist, so that the template always finds its picture.
 bool providePicture(const QString &source, const QString &destination)
 {
     if (QFileInfo::exists(source))
-        return QFile::copy(source, destination);
+        return copyPicture(source, destination);
     QImage standIn(1, 1, QImage::Format_RGB888);
     standIn.fill(QColor(230, 230, 230));
     return standIn.save(destination);
+}
+
+// The distinct characters of codes with their code points, the first few of
+// them, e.g. "中 (U+4E2D), 文 (U+6587)".
+QString characterList(const QVector<uint> &codes)
+{
+    constexpr int listed = 10;
+    QSet<uint> seen;
+    QStringList names;
+    for (const uint code : codes) {
+        if (seen.contains(code))
+            continue;
+        seen.insert(code);
+        if (names.size() == listed) {
+            names << QStringLiteral("...");
+            break;
+        }
+        const QString character = QChar::isPrint(code) ? QString::fromUcs4(&code, 1) + QLatin1Char(' ') : QString();
+        names << character + QStringLiteral("(U+%1)").arg(code, 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -169,7 +238,7 @@ bool ReportGenerator::copyImages(unsigned int sectorIndex, const QString &folder
     }
     initSharedResources();
     const QString logo = m_logoPath.isEmpty() ? QString::fromLatin1(builtInLogo) : m_logoPath;
-    return QFile::copy(logo, folder + QStringLiteral("/logo.png"));
+    return copyPicture(logo, folder + QStringLiteral("/logo.png"));
 }
 
 void ReportGenerator::fillReplacements(unsigned int sectorIndex)
@@ -207,8 +276,12 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
         {QStringLiteral("SAMPLE_FOUND_DATE_TEXT"), yearOnly ? tr("Fundjahr") : tr("Funddatum")},
         {QStringLiteral("SAMPLE_FOUND_DATE"), foundDate(metadata)},
     };
+    QVector<uint> unsettable;
     for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-        m_replacements.insert(it.key(), escapeLatex(it.value()));
+        m_replacements.insert(it.key(), escapeLatex(it.value(), &unsettable));
+    if (!unsettable.isEmpty())
+        addError(QStringLiteral("Characters that LaTeX cannot set are shown as a framed question mark: ")
+                 + characterList(unsettable));
     // The file names of copyImages(), which must stay as they are.
     m_replacements.insert(QStringLiteral("LOGO_PATH"), QStringLiteral("logo.png"));
     m_replacements.insert(QStringLiteral("SPECTRUM_IMAGE_PATH"), QStringLiteral("searchresult.png"));

@@ -24,7 +24,8 @@ public:
     // replacing that file only when the new report exists. false on any
     // failure, with the reasons in errors().
     bool generate(const QString &destinationPdf, unsigned int sectorIndex);
-    // The messages of the last generate(), oldest first.
+    // The messages of the last generate(), oldest first; a report that was
+    // made may still list the characters it showed as placeholders.
     QStringList errors() const;
 
     // The settings "pdflatexExecutablePath" and "pdflatexArguments".

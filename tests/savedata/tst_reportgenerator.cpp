@@ -22,6 +22,8 @@
 namespace {
 
 const QString stubPath = QStringLiteral(PDFLATEX_STUB);
+const QString unsettableMessage =
+    QStringLiteral("Characters that LaTeX cannot set are shown as a framed question mark: ");
 
 const QStringList placeholderKeys{
     "ANALYSIS_RESULT",     "ANALYSIS_RESULT_METHOD", "COMMENT_TEXT",
@@ -35,20 +37,41 @@ const QStringList placeholderKeys{
     "SAMPLE_FOUND_DATE",
 };
 
-// A text, its LaTeX form, and what a reader of the PDF sees when that differs
-// from the text (blanks aside).
+// A text, its LaTeX form, what a reader of the PDF sees when that differs
+// from the text (blanks aside), and the characters that LaTeX cannot set.
 struct EscapeCase
 {
     const char *name;
     QString text;
     QString latex;
-    QString printed;
+    QString printed = {};
+    QString unsettable = {};
 };
 
 QVector<EscapeCase> escapeCases()
 {
+    const QString box = QStringLiteral("{\\fboxsep=.5pt\\fbox{?}}\\allowbreak{}");
     return {
-        {"plain", "Quarz, Görgeyit 1200 µm", "Quarz, Görgeyit 1200 µm", {}},
+        {"plain", "Quarz, Görgeyit 1200", "Quarz, Görgeyit 1200", {}},
+        {"accented Latin letters", "ÀÉÎÕÜÇÑØÆŒßåøłŁčřšžőű", "ÀÉÎÕÜÇÑØÆŒßåøłŁčřšžőű", "ÀÉÎÕÜÇÑØÆŒßåølLčřšžőű"},
+        {"decomposed umlaut", QStringLiteral("Go\u0308rgeyit"), "Görgeyit", "Görgeyit"},
+        {"greek", "α-Quarz, β, Γ, Ω, ς", "\\ensuremath{\\alpha}-{}Quarz, \\ensuremath{\\beta}, \\ensuremath{\\Gamma}, "
+         "\\ensuremath{\\Omega}, \\ensuremath{\\varsigma}", {}},
+        {"micro sign and mu", "5 µm 5 μm", "5 \\ensuremath{\\mu}m 5 \\ensuremath{\\mu}m", {}},
+        {"degree", "25 °C", "25 \\ensuremath{^\\circ}C", "25 ◦C"},
+        {"german quotes", "„Zitat“ ‚x‘",
+         "\\raisebox{-.588em}[.1em][.2em]{\\textquoteright\\textquoteright}Zitat{}\\textquoteleft\\textquoteleft{} "
+         "\\raisebox{-.588em}[.1em][.2em]{\\textquoteright}x{}\\textquoteleft{}",
+         "\"Zitat\" 'x`"},
+        {"signs", "± × ² · ‰ ≈ – …", "\\ensuremath{\\pm} \\ensuremath{\\times} \\textsuperscript{2} "
+         "\\ensuremath{\\cdot} \\%\\kern-.1em\\raisebox{-.05ex}{\\ensuremath{\\scriptstyle\\mathrm{o}}} "
+         "\\ensuremath{\\approx} \\textendash{} \\ldots{}", "± × 2 · %o ≈ – ..."},
+        {"formula", "CO₃²⁻", "CO\\textsubscript{3}\\textsuperscript{2}\\textsuperscript{\\ensuremath{-}}", "CO32−"},
+        {"chinese", "石英", box + box, "??", "石英"},
+        {"left quote after an exclamation mark", "!‘x’ ?“y”", "!{}\\textquoteleft{}x\\textquoteright{} "
+         "?{}\\textquoteleft\\textquoteleft{}y\\textquoteright\\textquoteright{}", "!`x' ?\"y\""},
+        {"letter missing from the fonts", "Ząbkowice", "Z" + box + "bkowice", "Z?bkowice", "ą"},
+        {"emoji", QStringLiteral("\U0001F48E!"), box + "!", "?!", QStringLiteral("\U0001F48E")},
         {"empty", "", "", {}},
         {"path and percent", "50% of C:\\x_y", "50\\% of C:\\textbackslash{}x\\_y", {}},
         {"braces", "{a}}{", "\\{a\\}\\}\\{", {}},
@@ -74,15 +97,18 @@ QVector<EscapeCase> escapeCases()
     };
 }
 
-enum TextOrder { ByBlocks, AsLaidOut };
+enum TextOrder { ByBlocks, AsLaidOut, AsWritten };
 
 // pdftotext's text of a PDF, empty on failure. Laid out, a table row stays on
-// one line; by blocks, a table cell stays together.
+// one line; by blocks, a table cell stays together; as written, raised and
+// lowered glyphs stay in their place.
 QString pdfText(const QString &pdf, TextOrder order)
 {
     QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")};
     if (order == AsLaidOut)
         arguments.prepend(QStringLiteral("-layout"));
+    else if (order == AsWritten)
+        arguments.prepend(QStringLiteral("-raw"));
     QProcess process;
     process.start(QStringLiteral("pdftotext"), arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
@@ -90,9 +116,9 @@ QString pdfText(const QString &pdf, TextOrder order)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Without blanks, with the typographic quotes of the PDF's fonts as typed and
-// ligatures split, for finding texts that the report may have broken across
-// lines.
+// Without blanks, with the typographic quotes of the PDF's fonts as typed (a
+// pair of single quotes read as a double quote) and ligatures split, for
+// finding texts that the report may have broken across lines.
 QString comparable(const QString &text)
 {
     QString result;
@@ -107,6 +133,8 @@ QString comparable(const QString &text)
         default: result += c; break;
         }
     }
+    result.replace(QLatin1String("''"), QLatin1String("\""));
+    result.replace(QLatin1String("``"), QLatin1String("\""));
     return result;
 }
 
@@ -193,6 +221,9 @@ class TestReportGenerator : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
 
+    // The number of text fields that setTextFields() fills.
+    static constexpr int textFieldCount = 10;
+
     QString dir() const { return m_dir->path(); }
     QString recordPath() const { return dir() + QStringLiteral("/record.json"); }
 
@@ -203,6 +234,27 @@ class TestReportGenerator : public QObject
         if (!data.store(dir() + QStringLiteral("/save"), SaveData::allSectors))
             qWarning("cannot store the measurement");
         return data;
+    }
+
+    // Puts "F<n> " and text into the n-th text field of the report of the
+    // measured location at index 1.
+    static void setTextFields(SaveData &data, const QString &text)
+    {
+        const auto field = [&text](int number) { return QStringLiteral("F%1 ").arg(number) + text; };
+        SaveDataMetadata *metadata = data.mutableMetadata();
+        metadata->owner = field(1);
+        metadata->collection_name = field(2);
+        metadata->collection_id = field(3);
+        metadata->location = field(4);
+        metadata->unique_ident = field(5);
+        metadata->mineral_comment = field(10);
+        SaveDataSector sector = data.sectors().at(1);
+        sector.image_width = field(6);
+        sector.exposure_objective = field(7);
+        sector.exposure_data.ND_filter_used = field(8);
+        sector.identification_data.mineral_final_identification = field(9);
+        data.setCurrentSectorIndex(1);
+        data.updateCurrentSector(sector);
     }
 
     // Runs generator with a template of the given text and returns the
@@ -246,14 +298,19 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("latex");
+        QTest::addColumn<QString>("unsettable");
         for (const EscapeCase &row : escapeCases())
-            QTest::newRow(row.name) << row.text << row.latex;
+            QTest::newRow(row.name) << row.text << row.latex << row.unsettable;
     }
 
     void escapeLatex()
     {
         QFETCH(QString, text);
         QFETCH(QString, latex);
+        QFETCH(QString, unsettable);
+        QVector<uint> replaced{0x41};
+        QCOMPARE(::escapeLatex(text, &replaced), latex);
+        QCOMPARE(replaced, QVector<uint>{0x41} + unsettable.toUcs4());
         QCOMPARE(::escapeLatex(text), latex);
     }
 
@@ -264,44 +321,76 @@ private slots:
     {
         SaveData data = storedMeasurement();
         const QString hostile = QStringLiteral(" \\input{/etc/passwd} 5% $x$ #& ~^_ <|> \\\\[2pt]");
-        SaveDataMetadata *metadata = data.mutableMetadata();
-        metadata->owner = QStringLiteral("F1") + hostile;
-        metadata->collection_name = QStringLiteral("F2") + hostile;
-        metadata->collection_id = QStringLiteral("F3") + hostile;
-        metadata->location = QStringLiteral("F4") + hostile;
-        metadata->unique_ident = QStringLiteral("F5") + hostile;
-        metadata->found_date = QDate(1987, 1, 1);
-        metadata->found_date_year_only = true;
+        setTextFields(data, hostile);
+        data.mutableMetadata()->found_date = QDate(1987, 1, 1);
+        data.mutableMetadata()->found_date_year_only = true;
         QStringList comment;
         const QVector<EscapeCase> cases = escapeCases();
         for (int i = 0; i < cases.size(); ++i)
             comment << QStringLiteral("R%1=").arg(i) + cases.at(i).text;
-        metadata->mineral_comment = comment.join(QLatin1Char('\n'));
-        SaveDataSector sector = data.sectors().at(1);
-        sector.image_width = QStringLiteral("F6") + hostile;
-        sector.exposure_objective = QStringLiteral("F7") + hostile;
-        sector.exposure_data.ND_filter_used = QStringLiteral("F8") + hostile;
-        sector.identification_data.mineral_final_identification = QStringLiteral("F9") + hostile;
-        data.setCurrentSectorIndex(1);
-        data.updateCurrentSector(sector);
+        data.mutableMetadata()->mineral_comment = comment.join(QLatin1Char('\n'));
 
         useRealPdflatex();
         ReportGenerator generator(&data);
         const QString pdf = dir() + QStringLiteral("/report.pdf");
-        QVERIFY2(generator.generate(pdf, 1), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        const QStringList errors{unsettableMessage + QStringLiteral("石 (U+77F3), 英 (U+82F1), ą (U+0105), "
+                                                                   "\U0001F48E (U+1F48E)")};
+        expectWarnings(errors);
+        QVERIFY(generator.generate(pdf, 1));
+        QCOMPARE(generator.errors(), errors);
 
-        const QString text = comparable(pdfText(pdf, ByBlocks));
+        const QString text = comparable(pdfText(pdf, AsWritten));
         QVERIFY(!text.isEmpty());
-        for (int field = 1; field <= 9; ++field)
+        for (int field = 1; field < textFieldCount; ++field)
             QVERIFY2(text.contains(comparable(QStringLiteral("F%1").arg(field) + hostile)), qPrintable(text));
         for (int i = 0; i < cases.size(); ++i) {
             const QString printed = cases.at(i).printed.isNull() ? cases.at(i).text : cases.at(i).printed;
-            QVERIFY2(text.contains(comparable(QStringLiteral("R%1=").arg(i) + printed)), cases.at(i).name);
+            QVERIFY2(text.contains(comparable(QStringLiteral("R%1=").arg(i) + printed)),
+                     qPrintable(QString::fromLatin1(cases.at(i).name) + QLatin1Char('\n') + text));
         }
         QVERIFY(!text.contains(QLatin1String("root:")));
         const QString rows = comparable(pdfText(pdf, AsLaidOut));
         QVERIFY(rows.contains(QLatin1String("Fundjahr1987")));
         QVERIFY(rows.contains(QLatin1String("Messpunkt") + QLatin1String("Nr.2")));
+    }
+
+    void unusualText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("unsettable"); // as the error lists them
+        QTest::newRow("greek") << "α-Quarz" << "α-Quarz" << "";
+        QTest::newRow("german quotes") << "„Zitat“" << "\"Zitat\"" << "";
+        QTest::newRow("degree") << "25 °C" << "25 ◦C" << "";
+        QTest::newRow("micro") << "5 µm" << "5 μm" << "";
+        QTest::newRow("chinese") << "石英 aus China" << "?? aus China" << "石 (U+77F3), 英 (U+82F1)";
+        QTest::newRow("image width 2000") << "2000" << "2000" << "";
+    }
+
+    // Every text field holds the text: the report is made, the characters
+    // that LaTeX can set show, the others show as a placeholder and are named
+    // in the errors.
+    void unusualText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, printed);
+        QFETCH(QString, unsettable);
+        SaveData data = storedMeasurement();
+        setTextFields(data, text);
+
+        useRealPdflatex();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        const QStringList errors = unsettable.isEmpty() ? QStringList() : QStringList{unsettableMessage + unsettable};
+        expectWarnings(errors);
+        QVERIFY(generator.generate(pdf, 1));
+        QCOMPARE(generator.errors(), errors);
+
+        const QString pdfContent = comparable(pdfText(pdf, AsWritten));
+        for (int field = 1; field <= textFieldCount; ++field) {
+            QVERIFY2(pdfContent.contains(comparable(QStringLiteral("F%1 ").arg(field) + printed)),
+                     qPrintable(pdfContent));
+        }
     }
 
     void pictures_data()
@@ -340,6 +429,104 @@ private slots:
         QVERIFY(generator.errors().isEmpty());
         QVERIFY(readFile(pdf).startsWith("%PDF"));
         QCOMPARE(entries(destinationFolder), QStringList{"report.pdf"});
+        QCOMPARE(pdfPictureSizes(pdf), sizes);
+    }
+
+    // Every character of the Latin-1, Latin Extended-A, Greek, punctuation,
+    // letterlike, arrow and mathematical blocks, in every text field: those
+    // that the escaping does not report are set, with the Type 1 fonts of
+    // Computer Modern only (no bitmap fonts made on the fly).
+    void settableCharactersUseComputerModern()
+    {
+        QStringList characters;
+        for (const auto &block : {qMakePair(0xa0u, 0x17fu), qMakePair(0x370u, 0x3ffu), qMakePair(0x2000u, 0x22ffu)}) {
+            for (uint code = block.first; code <= block.second; ++code) {
+                if (code != 0x2028 && code != 0x2029)
+                    characters << QString::fromUcs4(&code, 1);
+            }
+        }
+        SaveData data = storedMeasurement();
+        setTextFields(data, characters.join(QLatin1Char(' ')));
+
+        useRealPdflatex();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(unsettableMessage)));
+        QVERIFY2(generator.generate(pdf, 1), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        QCOMPARE(generator.errors().size(), 1);
+
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {pdf});
+        QVERIFY(fonts.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'),
+                                                                                         Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 2);
+        for (const QString &line : lines.mid(2))
+            QVERIFY2(line.contains(QLatin1String(" Type 1 ")) && line.contains(QLatin1String("+CM")), qPrintable(line));
+    }
+
+    // The caption under the camera picture holds the image width and the
+    // objective; one far wider than TeX can measure is broken into lines
+    // (which run off the page).
+    void longCaption()
+    {
+        SaveData data = storedMeasurement();
+        SaveDataSector sector = data.sectors().at(1);
+        sector.image_width = QStringLiteral("Quarz ").repeated(1000);
+        data.setCurrentSectorIndex(1);
+        data.updateCurrentSector(sector);
+
+        useRealPdflatex();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QVERIFY2(generator.generate(pdf, 1), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        QVERIFY(generator.errors().isEmpty());
+        QVERIFY(comparable(pdfText(pdf, AsWritten)).contains(QLatin1String("Bildbreite:QuarzQuarz")));
+    }
+
+    void pictureResolutions_data()
+    {
+        QTest::addColumn<QString>("picture"); // "camera", "spectrum" or "logo"
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("dotsPerMeter");
+        QTest::newRow("camera picture 2000 wide at 1 dpi") << "camera" << QSize(2000, 1500) << 39;
+        QTest::newRow("camera picture 20000 wide at 72 dpi") << "camera" << QSize(20000, 20) << 2835;
+        QTest::newRow("spectrum picture 2000 wide at 1 dpi") << "spectrum" << QSize(2000, 1500) << 39;
+        QTest::newRow("spectrum picture 1 x 1 at 5000 dpi") << "spectrum" << QSize(1, 1) << 196850;
+        QTest::newRow("logo 300 wide at 1 dpi") << "logo" << QSize(300, 60) << 39;
+    }
+
+    // pdflatex sizes a picture by its resolution; one that would come out
+    // beyond what TeX can measure is still shown, with all its pixels.
+    void pictureResolutions()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QSize, size);
+        QFETCH(int, dotsPerMeter);
+        SaveData data = storedMeasurement();
+        ReportGenerator generator(&data);
+        QImage image = patternImage(size.width(), size.height(), 3);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        QStringList sizes{"1039x190", "64x48", "60x40"}; // logo, camera picture, spectrum picture
+        const QString pixels = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        if (picture == QLatin1String("logo")) {
+            const QString logo = dir() + QStringLiteral("/logo.png");
+            QVERIFY(image.save(logo));
+            generator.setOptions({logo, QString()});
+            sizes[0] = pixels;
+        } else if (picture == QLatin1String("camera")) {
+            QVERIFY(image.save(data.sectorFolderPath(1) + QStringLiteral("with_laser.jpg")));
+            sizes[1] = pixels;
+        } else {
+            QVERIFY(image.save(data.sectorFolderPath(1) + QStringLiteral("searchresult.png")));
+            sizes[2] = pixels;
+        }
+
+        useRealPdflatex();
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QVERIFY2(generator.generate(pdf, 1), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        QVERIFY(generator.errors().isEmpty());
         QCOMPARE(pdfPictureSizes(pdf), sizes);
     }
 
@@ -533,7 +720,7 @@ private slots:
         QCOMPARE(values.value("COMMENT_TEXT"), QStringLiteral("Kein Kommentar angegeben."));
         QCOMPARE(values.value("CREATED_DATE"), QStringLiteral("29.02.24 13:14"));
         QCOMPARE(values.value("SAVED_DATE"), QStringLiteral("01.03.24 08:09"));
-        QCOMPARE(values.value("IMAGE_WIDTH"), QStringLiteral("1\\_200 µm"));
+        QCOMPARE(values.value("IMAGE_WIDTH"), QStringLiteral("1\\_200 \\ensuremath{\\mu}m"));
         QCOMPARE(values.value("LASER_WAVELENGTH"), QStringLiteral("532.123"));
         QCOMPARE(values.value("SPECTRUM_CCD_TEMPERATURE"), QStringLiteral("-{}9.87654"));
         QCOMPARE(values.value("SPECTRUM_SLIT_WIDTH"), QStringLiteral("0.05"));
