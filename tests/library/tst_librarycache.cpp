@@ -25,7 +25,7 @@ Spectrum makeSpectrum(int seed, int points)
     Spectrum s;
     for (int i = 0; i < points; ++i) {
         s.x.append(100.0 + 0.75 * i + seed * 1e-3);
-        s.y.append(double((i * 7919 + seed * 104729) % 1000) / 7.0);
+        s.y.append(double((i * 7919LL + seed * 104729LL) % 1000) / 7.0);
     }
     return s;
 }

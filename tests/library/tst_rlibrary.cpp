@@ -6,6 +6,9 @@
 #include "testenvironment.h"
 
 #include <QFutureWatcher>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -420,10 +423,16 @@ private slots:
     void twoMineralSearchCancels()
     {
         RLibrary library;
-        loadMinerals(library, 300); // a search long enough for the cancel to arrive in time
+        loadMinerals(library, 60);
         const SpectrumFingerprint query(RLibrary::prepareQuery(library.spectrumData(1), {}, 2), {});
+        // Every pool thread busy, so that the cancel surely comes first.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore release;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            QtConcurrent::run(pool, [&release] { release.acquire(); });
         QFuture<QVector<LinearCombinationResult>> future = library.computeLinearCombinations(query, {});
         future.cancel();
+        release.release(pool->maxThreadCount());
         future.waitForFinished();
         QVERIFY(future.isCanceled());
         QCOMPARE(future.resultCount(), 0);

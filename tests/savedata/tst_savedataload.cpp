@@ -462,10 +462,11 @@ private slots:
 
     void claimsMoreLocationsThanTheFolderHolds()
     {
-        QJsonArray sectors;
-        for (int i = 0; i < 100000; ++i)
-            sectors.append(sectorJson(QStringLiteral("Quarz")));
-        writeJson(folder(), {{"save_data_version", 11}, {"sectors", sectors}});
+        const QByteArray sector = QJsonDocument(sectorJson(QStringLiteral("Quarz"))).toJson(QJsonDocument::Compact);
+        QByteArray sectors = sector;
+        for (int i = 1; i < 100000; ++i)
+            sectors += ',' + sector;
+        writeFile(folder() + QStringLiteral("/metadata.json"), "{\"save_data_version\": 11, \"sectors\": [" + sectors + "]}");
         QVERIFY(QDir().mkpath(folder() + QStringLiteral("/Location1")));
         QVERIFY(QDir().mkpath(folder() + QStringLiteral("/Location2")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("lists 100000 locations, the folder holds only 2")));
