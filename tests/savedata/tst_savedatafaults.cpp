@@ -82,6 +82,7 @@ QString failureWarning(const QString &file)
 struct Outcome
 {
     bool ran = false;
+    bool killed = false;
     QJsonObject result;
     QString log;
 };
@@ -114,13 +115,16 @@ class TestSaveDataFaults : public QObject
     // Runs the helper storing source as parent()/M, with a file-size limit in
     // bytes (0: none), the application data under home, and without the
     // right to ignore file permissions when asked.
-    Outcome storeInChild(const QString &source, qint64 fileSizeLimit, const QString &home, bool respectPermissions)
+    // options: those of the helper.
+    Outcome storeInChild(const QString &source, qint64 fileSizeLimit, const QString &home, bool respectPermissions,
+                         const QStringList &options = {})
     {
         QString script = QStringLiteral("exec \"$0\" \"$@\"");
         if (fileSizeLimit > 0)
             script.prepend(QStringLiteral("ulimit -f %1 || exit 9; ").arg(fileSizeLimit / 512));
         QStringList arguments{QStringLiteral("-c"), script, QStringLiteral(STORE_HELPER), source, parent(),
                               QStringLiteral("M")};
+        arguments += options;
         QString program = QStringLiteral("/bin/sh");
         if (respectPermissions && geteuid() == 0) {
             arguments.prepend(program);
@@ -133,8 +137,9 @@ class TestSaveDataFaults : public QObject
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
         Outcome outcome;
-        outcome.ran = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-                      && process.exitCode() == 0;
+        const bool finished = process.waitForFinished(120000);
+        outcome.ran = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        outcome.killed = finished && process.exitStatus() == QProcess::CrashExit;
         outcome.result = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
         outcome.log = QString::fromLocal8Bit(process.readAllStandardError());
         return outcome;
@@ -155,6 +160,43 @@ class TestSaveDataFaults : public QObject
         QVERIFY(reloaded.load(target(), 7));
         const QString difference = measurementDifference(m_old, reloaded);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // The backup folder that the helper named first in its log.
+    static QString backupFolderOf(const Outcome &outcome)
+    {
+        return QRegularExpression(QStringLiteral("^backups: (.*)$"), QRegularExpression::MultilineOption)
+            .match(outcome.log)
+            .captured(1);
+    }
+
+    // "old" or "new" for a folder holding one of these measurements completely, "" otherwise.
+    QString heldBy(const QString &folder, SaveData expectedNew) const
+    {
+        if (folderSnapshot(folder) == m_oldFiles)
+            return QStringLiteral("old");
+        SaveData loaded;
+        if (!loaded.load(folder, 7))
+            return QString();
+        expectedNew.mutableMetadata()->saved_date = loaded.metadata().saved_date;
+        return measurementDifference(expectedNew, loaded).isEmpty() ? QStringLiteral("new") : QString();
+    }
+
+    // Every backup made today holds the old or the new measurement
+    // completely; returns the names of the visible ones.
+    QStringList verifiedBackups(const QString &backups, const SaveData &expectedNew)
+    {
+        const QString day = backups + QStringLiteral("/overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+        QStringList visible;
+        for (const QString &name : entries(day)) {
+            if (name.startsWith(QLatin1Char('.')))
+                continue;
+            const QString held = heldBy(day + QLatin1Char('/') + name, expectedNew);
+            if (held.isEmpty())
+                return {QStringLiteral("incomplete backup ") + name};
+            visible.append(held);
+        }
+        return visible;
     }
 
 private slots:
@@ -284,6 +326,92 @@ private slots:
         const QString day = outcome.result.value("backups").toString() + QStringLiteral("/overwritten/")
                             + QDate::currentDate().toString(Qt::ISODate);
         QVERIFY(entries(day).isEmpty());
+    }
+
+    // A store killed at each step that moves, copies or removes a folder:
+    // the path holds the old or the new measurement (the next load finishes
+    // an interrupted swap), no partial backup passes for a real one, and the
+    // next store leaves only the measurement folder and complete backups.
+    void killedStore_data()
+    {
+        QTest::addColumn<bool>("otherDrive");
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<bool>("overExisting");
+        QTest::addColumn<QStringList>("stops"); // one killed store for each, then one that completes
+
+        const struct
+        {
+            const char *name;
+            bool otherDrive;
+            bool exchange;
+            bool overExisting;
+            QStringList steps;
+        } scenarios[] = {
+            {"first store", false, true, false, {"mark complete", "move in"}},
+            {"exchange", false, true, true, {"mark complete", "exchange", "move to backup"}},
+            {"renames", false, false, true, {"mark complete", "move to backup", "move in"}},
+            {"exchange, backups on another drive", true, true, true,
+             {"exchange", "move to backup", "copy#1", "copy#9", "complete backup", "move aside", "remove aside"}},
+            {"renames, backups on another drive", true, false, true,
+             {"move to backup", "copy#1", "copy#9", "complete backup", "move aside", "move in", "remove aside"}},
+        };
+        for (const auto &scenario : scenarios) {
+            for (const QString &step : scenario.steps) {
+                QTest::addRow("%s: %s", scenario.name, qPrintable(step))
+                    << scenario.otherDrive << scenario.exchange << scenario.overExisting << QStringList{step};
+            }
+        }
+        // The next store killed too, while it backs up what the first left.
+        QTest::newRow("exchange, backups on another drive: move to backup, then copy#2")
+            << true << true << true << QStringList{"move to backup", "copy#2"};
+        QTest::newRow("exchange, backups on another drive: complete backup, then remove aside")
+            << true << true << true << QStringList{"complete backup", "remove aside"};
+        QTest::newRow("renames, backups on another drive: move in, then copy#2")
+            << true << false << true << QStringList{"move in", "copy#2"};
+    }
+
+    void killedStore()
+    {
+        QFETCH(bool, otherDrive);
+        QFETCH(bool, exchange);
+        QFETCH(bool, overExisting);
+        QFETCH(QStringList, stops);
+        const QTemporaryDir home(otherDrive ? QStringLiteral("/dev/shm/tst_savedatafaults-XXXXXX") : QString());
+        QVERIFY(home.isValid());
+        if (otherDrive && QStorageInfo(home.path()).device() == QStorageInfo(parent()).device())
+            QSKIP("needs /dev/shm on a file system of its own");
+        if (!overExisting) {
+            QVERIFY(QDir(target()).removeRecursively());
+            m_oldFiles.clear();
+        }
+        const QString source = writeSource(measurement(1, 2));
+        SaveData expectedNew;
+        QVERIFY(expectedNew.load(source, 7));
+        const QStringList mode = exchange ? QStringList() : QStringList{QStringLiteral("refuse:exchange")};
+
+        for (const QString &stop : stops) {
+            const Outcome killed = storeInChild(source, 0, home.path(), false, mode + QStringList{"stop:" + stop});
+            QVERIFY2(killed.killed, qPrintable(killed.log));
+            if (exchange && overExisting) // never missing, not even before the next load
+                QVERIFY2(QFileInfo::exists(target()), qPrintable(entries(parent()).join(", ")));
+            const QString held = heldBy(target(), expectedNew);
+            if (overExisting || QFileInfo::exists(target()))
+                QVERIFY2(!held.isEmpty(), qPrintable(entries(parent()).join(", ")));
+            const QStringList backups = verifiedBackups(backupFolderOf(killed), expectedNew);
+            QVERIFY2(backups.filter("incomplete").isEmpty(), qPrintable(backups.join(", ")));
+        }
+
+        const Outcome next = storeInChild(source, 0, home.path(), false, mode);
+        QVERIFY2(next.ran, qPrintable(next.log));
+        QCOMPARE(next.result.value("stored"), QJsonValue(true));
+        QCOMPARE(entries(parent()), QStringList{"M"});
+        QCOMPARE(heldBy(target(), expectedNew), QStringLiteral("new"));
+        const QString backups = next.result.value("backups").toString();
+        const QStringList held = verifiedBackups(backups, expectedNew);
+        QVERIFY2(held.filter("incomplete").isEmpty(), qPrintable(held.join(", ")));
+        QCOMPARE(held.contains("old"), overExisting);
+        const QString day = backups + QStringLiteral("/overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY2(entries(day).filter(QRegularExpression("^\\.")).isEmpty(), qPrintable(entries(day).join(", ")));
     }
 };
 
