@@ -2,8 +2,11 @@
 // in a child process: a file-size limit standing in for a full disk, a
 // read-only save folder, and backups on another drive.
 #include "backups.h"
+#include "copydirectory.h"
+#include "folderlock.h"
 #include "measurementfixtures.h"
 #include "savedata.h"
+#include "storesteps.h"
 #include "testenvironment.h"
 
 #include <QDirIterator>
@@ -77,6 +80,19 @@ QString failureWarning(const QString &file)
     if (components.contains(file))
         return QStringLiteral("Save unsuccessful: component \"%1\" has failed").arg(components.value(file));
     return QStringLiteral("/%1 for sector 1\" has failed").arg(file); // a picture
+}
+
+QStringList refusedSteps;
+
+bool refuseListedSteps(const char *step)
+{
+    return !refusedSteps.contains(QLatin1String(step));
+}
+
+// The folders of today's overwritten backups in this process.
+QString todaysOverwrittenBackups()
+{
+    return backupBasePath() + QStringLiteral("overwritten/") + QDate::currentDate().toString(Qt::ISODate);
 }
 
 struct Outcome
@@ -412,6 +428,66 @@ private slots:
         QCOMPARE(held.contains("old"), overExisting);
         const QString day = backups + QStringLiteral("/overwritten/") + QDate::currentDate().toString(Qt::ISODate);
         QVERIFY2(entries(day).filter(QRegularExpression("^\\.")).isEmpty(), qPrintable(entries(day).join(", ")));
+    }
+
+    // A step that the system refuses: the store fails and leaves the old
+    // folder in place, nothing beside it, and no backup other than complete
+    // copies of the old folder.
+    void refusedStep_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("mark complete") << QStringList{"mark complete"};
+        QTest::newRow("exchange, backup neither moved nor copied") << QStringList{"move to backup", "copy"};
+        QTest::newRow("exchange, backup copy not completed") << QStringList{"move to backup", "complete backup"};
+        QTest::newRow("renames, move in") << QStringList{"exchange", "move in"};
+        QTest::newRow("renames, backup copied, move in") << QStringList{"exchange", "move to backup", "move in"};
+    }
+
+    void refusedStep()
+    {
+        QFETCH(QStringList, refused);
+        QDir(backupBasePath()).removeRecursively();
+        refusedSteps = refused;
+        storeStepHook = refuseListedSteps;
+        SaveData data = measurement(1, 2);
+        const bool stored = data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors);
+        storeStepHook = nullptr;
+        QVERIFY(!stored);
+        QCOMPARE(entries(parent()), QStringList{"M"});
+        QCOMPARE(folderSnapshot(target()), m_oldFiles);
+        for (const QString &backup : entries(todaysOverwrittenBackups())) {
+            QVERIFY2(!backup.startsWith(QLatin1Char('.')), qPrintable(backup));
+            QCOMPARE(folderSnapshot(todaysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
+        }
+    }
+
+    // What killed stores left beside the folder: the next store removes the
+    // unfinished and half-removed folders and backs up a complete old one,
+    // but leaves alone a folder that a running store holds and other names.
+    void leftoversOfKilledStores()
+    {
+        QDir(backupBasePath()).removeRecursively();
+        QDir save(parent());
+        QVERIFY(save.mkpath(QStringLiteral(".M.saving-12/Location1")));
+        QVERIFY(save.mkpath(QStringLiteral(".M.old-7/Location2")));
+        QFile(save.filePath(QStringLiteral(".M.old-7/Location2/data.csv"))).open(QIODevice::WriteOnly);
+        QVERIFY(copyDirectory(target(), save.filePath(QStringLiteral(".M.new-1")))); // exchanged, not backed up
+        QVERIFY(save.mkdir(QStringLiteral(".M.saving-99")));
+        const FolderLock running(save.filePath(QStringLiteral(".M.saving-99")), FolderLock::Wait);
+        QVERIFY(running.isLocked());
+        const QStringList others{".M.new-", ".M.old-7x", ".M.saving-1.saving-2", ".Mx.old-3", "M.old-4"};
+        for (const QString &name : others)
+            QVERIFY(save.mkdir(name));
+
+        SaveData data = measurement(1, 2);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        QStringList expected = others + QStringList{".M.saving-99", "M"};
+        expected.sort();
+        QCOMPARE(entries(parent()), expected);
+        const QStringList backups = entries(todaysOverwrittenBackups());
+        QCOMPARE(backups.size(), 2);
+        for (const QString &backup : backups)
+            QCOMPARE(folderSnapshot(todaysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
     }
 };
 
