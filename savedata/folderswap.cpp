@@ -51,6 +51,8 @@ QVector<Leftover> leftovers(const QString &target)
     const QFileInfo info(target);
     const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
     QVector<Leftover> found;
+    if (info.fileName().isEmpty())
+        return found;
     const QStringList names = QDir(info.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (!name.startsWith(prefix))
@@ -168,23 +170,19 @@ bool backUpExchanged(const QString &old, const QString &target, const QString &b
 // the next load or store of it mends.
 bool replaceByRenames(const QString &complete, const QString &target, const QString &backup)
 {
-    QString previous = backup;
-    switch (moveToBackup(target, backup)) {
-    case BackupMove::Failed:
+    const BackupMove move = moveToBackup(target, backup);
+    if (move == BackupMove::Failed) {
         discard(complete, target);
         return false;
-    case BackupMove::Renamed:
-        break;
-    case BackupMove::Copied:
-        previous = moveAside(target, target);
-        if (previous.isEmpty()) {
-            discard(complete, target);
-            return false;
-        }
-        break;
+    }
+    // A copied old folder is only moved aside, and removed once the new one is in place.
+    const QString previous = move == BackupMove::Copied ? moveAside(target, target) : backup;
+    if (previous.isEmpty()) {
+        discard(complete, target);
+        return false;
     }
     if (moveIn(complete, target)) {
-        if (previous != backup)
+        if (move == BackupMove::Copied)
             removeAside(previous);
         return true;
     }
