@@ -87,7 +87,8 @@ private:
 // (no store holds their lock any more).
 void removeAbandonedCopies(const QString &folder)
 {
-    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names
+        = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".partial")))
             continue;

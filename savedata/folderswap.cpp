@@ -53,7 +53,8 @@ QVector<Leftover> leftovers(const QString &target)
     QVector<Leftover> found;
     if (info.fileName().isEmpty())
         return found;
-    const QStringList names = QDir(info.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList names
+        = QDir(info.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (!name.startsWith(prefix))
             continue;
@@ -61,7 +62,7 @@ QVector<Leftover> leftovers(const QString &target)
             const QString rest = name.mid(prefix.size());
             const QString number = rest.mid(int(qstrlen(kind)));
             if (!rest.startsWith(QLatin1String(kind)) || number.isEmpty()
-                || !std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); }))
+                || !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
                 continue;
             found.append({info.path() + QLatin1Char('/') + name, kind, number.toULongLong()});
         }

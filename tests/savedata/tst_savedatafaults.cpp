@@ -478,10 +478,14 @@ private slots:
         const QStringList others{".M.new-", ".M.old-7x", ".M.saving-1.saving-2", ".Mx.old-3", "M.old-4"};
         for (const QString &name : others)
             QVERIFY(save.mkdir(name));
+        const QString outside = work(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside + QStringLiteral("/kept")));
+        QVERIFY(QFile::link(outside, save.filePath(QStringLiteral(".M.saving-3")))); // not followed
 
         SaveData data = measurement(1, 2);
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
-        QStringList expected = others + QStringList{".M.saving-99", "M"};
+        QVERIFY(QFileInfo::exists(outside + QStringLiteral("/kept")));
+        QStringList expected = others + QStringList{".M.saving-3", ".M.saving-99", "M"};
         expected.sort();
         QCOMPARE(entries(parent()), expected);
         const QStringList backups = entries(todaysOverwrittenBackups());
