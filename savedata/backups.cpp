@@ -1,8 +1,10 @@
 #include "backups.h"
 
 #include "copydirectory.h"
+#include "folderlock.h"
 #include "logcategories.h"
 #include "savedata.h"
+#include "storesteps.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -81,8 +83,46 @@ private:
     QSet<QString> m_running;       // target folders being written
 };
 
-// A fresh path for the backup of a folder called name, in a folder of today's
-// overwritten backups that exists; empty when that folder cannot be made.
+// Removes the hidden copies in folder that a killed store left unfinished
+// (no store holds their lock any more).
+void removeAbandonedCopies(const QString &folder)
+{
+    const QStringList names
+        = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(QLatin1String(".partial")))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const FolderLock lock(path, FolderLock::TryOnly);
+        if (lock.isLocked() && !QDir(path).removeRecursively())
+            qCWarning(lcDataIo) << "failed to remove unfinished backup copy" << path;
+    }
+}
+
+// Copies folder to backup under a hidden temporary name beside it, renamed
+// to backup only when complete.
+bool copyToBackup(const QString &folder, const QString &backup)
+{
+    const QFileInfo info(backup);
+    removeAbandonedCopies(info.path());
+    const QString partial = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".partial");
+    if (!QDir().mkdir(partial))
+        return false;
+    const FolderLock lock(partial, FolderLock::Wait);
+    if (copyDirectory(folder, partial) && storeStepAllowed("complete backup") && QDir().rename(partial, backup))
+        return true;
+    QDir(partial).removeRecursively();
+    return false;
+}
+
+} // namespace
+
+QString backupBasePath()
+{
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return location.isEmpty() ? QString() : location + QStringLiteral("/backups/");
+}
+
 QString newOverwrittenBackupPath(const QString &parentFolder, const QString &name)
 {
     const QString base = backupBasePath();
@@ -103,80 +143,16 @@ QString newOverwrittenBackupPath(const QString &parentFolder, const QString &nam
     return path;
 }
 
-// A free hidden name beside target for moving it out of the way.
-QString asideName(const QString &target)
+BackupMove moveToBackup(const QString &folder, const QString &backup)
 {
-    const QFileInfo info(target);
-    QString path;
-    do {
-        path = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".old-")
-               + QString::number(QRandomGenerator::global()->generate());
-    } while (QFileInfo::exists(path));
-    return path;
-}
-
-bool moveFolder(const QString &from, const QString &to)
-{
-    return QDir().rename(from, to);
-}
-
-bool moveInPlace(const QString &staging, const QString &target)
-{
-    if (moveFolder(staging, target))
-        return true;
-    qCWarning(lcDataIo) << "failed to move new save data from" << staging << "to" << target;
-    return false;
-}
-
-// Puts staging in place; on failure moves previous (where target was put) back.
-bool swapIn(const QString &staging, const QString &target, const QString &previous)
-{
-    if (moveInPlace(staging, target))
-        return true;
-    if (!moveFolder(previous, target))
-        qCCritical(lcDataIo) << "failed to move old save data back from" << previous << "to" << target;
-    return false;
-}
-
-} // namespace
-
-QString backupBasePath()
-{
-    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return location.isEmpty() ? QString() : location + QStringLiteral("/backups/");
-}
-
-bool replaceKeepingBackup(const QString &staging, const QString &target, const QString &name)
-{
-    if (!QFileInfo::exists(target))
-        return moveInPlace(staging, target);
-
-    const QString backup = newOverwrittenBackupPath(QFileInfo(target).path(), name);
-    if (backup.isEmpty())
-        return false;
-    qCDebug(lcDataIo) << "moving old data from" << target << "to" << backup << "before overwriting save data";
-    if (moveFolder(target, backup))
-        return swapIn(staging, target, backup);
-
+    qCDebug(lcDataIo) << "moving old data from" << folder << "to" << backup << "before overwriting save data";
+    if (storeStepAllowed("move to backup") && QDir().rename(folder, backup))
+        return BackupMove::Renamed;
     qCInfo(lcDataIo) << "failed to move directory to its backup location, trying copy/remove";
-    if (!copyDirectory(target, backup)) {
-        qCWarning(lcDataIo) << "failed to back up old save data, leaving it in place:" << target;
-        QDir(backup).removeRecursively();
-        return false;
-    }
-    const QString aside = asideName(target);
-    if (!moveFolder(target, aside)) {
-        qCWarning(lcDataIo) << "failed to move old save data out of the way:" << target;
-        QDir(backup).removeRecursively();
-        return false;
-    }
-    if (!swapIn(staging, target, aside)) {
-        QDir(backup).removeRecursively();
-        return false;
-    }
-    if (!QDir(aside).removeRecursively())
-        qCWarning(lcDataIo) << "failed to remove old save directory" << aside;
-    return true;
+    if (copyToBackup(folder, backup))
+        return BackupMove::Copied;
+    qCWarning(lcDataIo) << "failed to back up old save data, leaving it in place:" << folder;
+    return BackupMove::Failed;
 }
 
 void SaveData::backupUnsaved() const

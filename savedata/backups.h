@@ -6,9 +6,15 @@
 // application-data location.
 QString backupBasePath();
 
-// Puts the completely written folder staging in place of target. An existing
-// target is first moved into today's overwritten backups under name +
-// "-backup" + a random number, or copied there and moved aside when it cannot
-// be renamed (another drive). Returns false when any step fails: target is
-// then as it was, and staging is left for the caller to remove.
-bool replaceKeepingBackup(const QString &staging, const QString &target, const QString &name);
+// A fresh path for the backup of the folder name in parentFolder: name +
+// "-backup" + a random number in today's overwritten backups, which are
+// created when missing; empty when they cannot be made.
+QString newOverwrittenBackupPath(const QString &parentFolder, const QString &name);
+
+enum class BackupMove { Renamed, Copied, Failed };
+
+// Puts the folder at backup: renamed when the system allows, otherwise
+// (another drive) copied under a hidden temporary name beside backup and
+// renamed to backup once complete; folder itself is then left in place.
+// Failed leaves folder as it was and nothing at backup.
+BackupMove moveToBackup(const QString &folder, const QString &backup);

@@ -1,6 +1,7 @@
 #include "copydirectory.h"
 
 #include "logcategories.h"
+#include "storesteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ bool copyDirectory(const QString &source, const QString &destination)
     for (const QString &file : sourceDir.entryList(QDir::Files)) {
         const QString from = sourceDir.filePath(file);
         const QString to = destination + QLatin1Char('/') + file;
-        if (!QFile::copy(from, to)) {
+        if (!storeStepAllowed("copy") || !QFile::copy(from, to)) {
             qCWarning(lcDataIo) << "Copy failed:" << from << to;
             return false;
         }

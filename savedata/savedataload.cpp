@@ -2,6 +2,7 @@
 #include "savedata.h"
 
 #include "foldernames.h"
+#include "folderswap.h"
 #include "logcategories.h"
 #include "regularfile.h"
 #include "spectrumfiles.h"
@@ -227,6 +228,7 @@ void readData(const QDir &location, int version, const LocationFiles &files, Exp
 bool SaveData::load(const QString &folder, unsigned int parts)
 {
     m_path = QDir::cleanPath(folder);
+    finishInterruptedSwap(m_path);
     const QDir dir(folder);
     const QString metadataPath = dir.filePath(QStringLiteral("metadata.json"));
     if (!QFileInfo::exists(metadataPath)) {

@@ -1,9 +1,10 @@
 // Writing a measurement folder (format version 11).
 #include "savedata.h"
 
-#include "backups.h"
 #include "filewriting.h"
+#include "folderlock.h"
 #include "foldernames.h"
+#include "folderswap.h"
 #include "logcategories.h"
 #include "pdfexport.h"
 #include "spectrumfiles.h"
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QtEndian>
@@ -212,17 +212,6 @@ bool writeFolder(const SaveData &data, const QString &folder, unsigned int secto
     return !results.failed();
 }
 
-// A new hidden folder beside the measurement folder to write into.
-QString createStagingFolder(const QString &parentFolder, const QString &name)
-{
-    QString path;
-    do {
-        path = parentFolder + QStringLiteral("/.") + name + QStringLiteral(".saving-")
-               + QString::number(QRandomGenerator::global()->generate());
-    } while (QFileInfo::exists(path));
-    return QDir().mkdir(path) ? path : QString();
-}
-
 } // namespace
 
 bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex)
@@ -239,17 +228,21 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
         qCWarning(lcDataIo) << "Failed to create destination direcotry" << parentFolder;
         return false;
     }
-    const QString staging = createStagingFolder(parentFolder, name);
+    const QString target = QDir::cleanPath(parentFolder + QLatin1Char('/') + name);
+    finishInterruptedStores(target);
+    const QString staging = createStagingFolder(target);
     if (staging.isEmpty()) {
-        qCWarning(lcDataIo) << "Failed to create destination direcotry" << parentFolder + QLatin1Char('/') + name;
+        qCWarning(lcDataIo) << "Failed to create destination direcotry" << target;
         return false;
     }
-    const QString target = QDir::cleanPath(parentFolder + QLatin1Char('/') + name);
-    if (!writeFolder(*this, staging, sectorIndex) || !replaceKeepingBackup(staging, target, name)) {
+    const FolderLock stagingLock(staging, FolderLock::Wait);
+    if (!writeFolder(*this, staging, sectorIndex)) {
         if (!QDir(staging).removeRecursively())
             qCWarning(lcDataIo) << "failed to remove incomplete save data" << staging;
         return false;
     }
+    if (!replaceKeepingBackup(staging, target))
+        return false;
     m_modified = false;
     m_path = target;
     return true;

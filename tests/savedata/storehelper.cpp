@@ -1,8 +1,12 @@
 // Child process of tst_savedatafaults: loads the measurement folder <source>,
 // marks it changed, stores it as <parent>/<name> and prints the outcome as
 // JSON: "stored", "modified", "path" and the backup folder "backups".
+// The backup folder is also printed first on the error output. Options
+// after these: "stop:<step>#<n>" kills the process the n-th time the store
+// reaches that step, "refuse:<step>" makes that step fail.
 #include "backups.h"
 #include "savedata.h"
+#include "storesteps.h"
 #include "testenvironment.h"
 
 #include <QDir>
@@ -13,6 +17,22 @@
 #include <csignal>
 #include <cstdio>
 
+namespace {
+
+QByteArray stopStep;
+int stopCount = 0;
+QByteArray refusedStep;
+
+bool stepHook(const char *step)
+{
+    std::fprintf(stderr, "step: %s\n", step);
+    if (step == stopStep && --stopCount == 0)
+        std::raise(SIGKILL);
+    return step != refusedStep;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // A file-size limit stands in for a full disk: writes must fail, not end the process.
@@ -20,8 +40,21 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     isolateTestEnvironment(QStringLiteral("savedata_storehelper"), QDir::homePath());
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 4)
+    if (arguments.size() < 4)
         return 2;
+    for (const QString &option : arguments.mid(4)) {
+        if (option.startsWith(QLatin1String("stop:"))) {
+            const QStringList parts = option.mid(5).split(QLatin1Char('#'));
+            stopStep = parts.value(0).toUtf8();
+            stopCount = parts.value(1, QStringLiteral("1")).toInt();
+        } else if (option.startsWith(QLatin1String("refuse:"))) {
+            refusedStep = option.mid(7).toUtf8();
+        } else {
+            return 2;
+        }
+    }
+    storeStepHook = stepHook;
+    std::fprintf(stderr, "backups: %s\n", qPrintable(backupBasePath()));
 
     SaveData data;
     if (!data.load(arguments[1], SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData))

@@ -2,8 +2,11 @@
 // in a child process: a file-size limit standing in for a full disk, a
 // read-only save folder, and backups on another drive.
 #include "backups.h"
+#include "copydirectory.h"
+#include "folderlock.h"
 #include "measurementfixtures.h"
 #include "savedata.h"
+#include "storesteps.h"
 #include "testenvironment.h"
 
 #include <QDirIterator>
@@ -79,9 +82,23 @@ QString failureWarning(const QString &file)
     return QStringLiteral("/%1 for sector 1\" has failed").arg(file); // a picture
 }
 
+QStringList refusedSteps;
+
+bool refuseListedSteps(const char *step)
+{
+    return !refusedSteps.contains(QLatin1String(step));
+}
+
+// The folders of today's overwritten backups in this process.
+QString todaysOverwrittenBackups()
+{
+    return backupBasePath() + QStringLiteral("overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+}
+
 struct Outcome
 {
     bool ran = false;
+    bool killed = false;
     QJsonObject result;
     QString log;
 };
@@ -114,13 +131,16 @@ class TestSaveDataFaults : public QObject
     // Runs the helper storing source as parent()/M, with a file-size limit in
     // bytes (0: none), the application data under home, and without the
     // right to ignore file permissions when asked.
-    Outcome storeInChild(const QString &source, qint64 fileSizeLimit, const QString &home, bool respectPermissions)
+    // options: those of the helper.
+    Outcome storeInChild(const QString &source, qint64 fileSizeLimit, const QString &home, bool respectPermissions,
+                         const QStringList &options = {})
     {
         QString script = QStringLiteral("exec \"$0\" \"$@\"");
         if (fileSizeLimit > 0)
             script.prepend(QStringLiteral("ulimit -f %1 || exit 9; ").arg(fileSizeLimit / 512));
         QStringList arguments{QStringLiteral("-c"), script, QStringLiteral(STORE_HELPER), source, parent(),
                               QStringLiteral("M")};
+        arguments += options;
         QString program = QStringLiteral("/bin/sh");
         if (respectPermissions && geteuid() == 0) {
             arguments.prepend(program);
@@ -133,8 +153,9 @@ class TestSaveDataFaults : public QObject
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
         Outcome outcome;
-        outcome.ran = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-                      && process.exitCode() == 0;
+        const bool finished = process.waitForFinished(120000);
+        outcome.ran = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        outcome.killed = finished && process.exitStatus() == QProcess::CrashExit;
         outcome.result = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
         outcome.log = QString::fromLocal8Bit(process.readAllStandardError());
         return outcome;
@@ -155,6 +176,43 @@ class TestSaveDataFaults : public QObject
         QVERIFY(reloaded.load(target(), 7));
         const QString difference = measurementDifference(m_old, reloaded);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // The backup folder that the helper named first in its log.
+    static QString backupFolderOf(const Outcome &outcome)
+    {
+        return QRegularExpression(QStringLiteral("^backups: (.*)$"), QRegularExpression::MultilineOption)
+            .match(outcome.log)
+            .captured(1);
+    }
+
+    // "old" or "new" for a folder holding one of these measurements completely, "" otherwise.
+    QString heldBy(const QString &folder, SaveData expectedNew) const
+    {
+        if (folderSnapshot(folder) == m_oldFiles)
+            return QStringLiteral("old");
+        SaveData loaded;
+        if (!loaded.load(folder, 7))
+            return QString();
+        expectedNew.mutableMetadata()->saved_date = loaded.metadata().saved_date;
+        return measurementDifference(expectedNew, loaded).isEmpty() ? QStringLiteral("new") : QString();
+    }
+
+    // Every backup made today holds the old or the new measurement
+    // completely; returns the names of the visible ones.
+    QStringList verifiedBackups(const QString &backups, const SaveData &expectedNew)
+    {
+        const QString day = backups + QStringLiteral("/overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+        QStringList visible;
+        for (const QString &name : entries(day)) {
+            if (name.startsWith(QLatin1Char('.')))
+                continue;
+            const QString held = heldBy(day + QLatin1Char('/') + name, expectedNew);
+            if (held.isEmpty())
+                return {QStringLiteral("incomplete backup ") + name};
+            visible.append(held);
+        }
+        return visible;
     }
 
 private slots:
@@ -284,6 +342,156 @@ private slots:
         const QString day = outcome.result.value("backups").toString() + QStringLiteral("/overwritten/")
                             + QDate::currentDate().toString(Qt::ISODate);
         QVERIFY(entries(day).isEmpty());
+    }
+
+    // A store killed at each step that moves, copies or removes a folder:
+    // the path holds the old or the new measurement (the next load finishes
+    // an interrupted swap), no partial backup passes for a real one, and the
+    // next store leaves only the measurement folder and complete backups.
+    void killedStore_data()
+    {
+        QTest::addColumn<bool>("otherDrive");
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<bool>("overExisting");
+        QTest::addColumn<QStringList>("stops"); // one killed store for each, then one that completes
+
+        const struct
+        {
+            const char *name;
+            bool otherDrive;
+            bool exchange;
+            bool overExisting;
+            QStringList steps;
+        } scenarios[] = {
+            {"first store", false, true, false, {"mark complete", "move in"}},
+            {"exchange", false, true, true, {"mark complete", "exchange", "move to backup"}},
+            {"renames", false, false, true, {"mark complete", "move to backup", "move in"}},
+            {"exchange, backups on another drive", true, true, true,
+             {"exchange", "move to backup", "copy#1", "copy#9", "complete backup", "move aside", "remove aside"}},
+            {"renames, backups on another drive", true, false, true,
+             {"move to backup", "copy#1", "copy#9", "complete backup", "move aside", "move in", "remove aside"}},
+        };
+        for (const auto &scenario : scenarios) {
+            for (const QString &step : scenario.steps) {
+                QTest::addRow("%s: %s", scenario.name, qPrintable(step))
+                    << scenario.otherDrive << scenario.exchange << scenario.overExisting << QStringList{step};
+            }
+        }
+        // The next store killed too, while it backs up what the first left.
+        QTest::newRow("exchange, backups on another drive: move to backup, then copy#2")
+            << true << true << true << QStringList{"move to backup", "copy#2"};
+        QTest::newRow("exchange, backups on another drive: complete backup, then remove aside")
+            << true << true << true << QStringList{"complete backup", "remove aside"};
+        QTest::newRow("renames, backups on another drive: move in, then copy#2")
+            << true << false << true << QStringList{"move in", "copy#2"};
+    }
+
+    void killedStore()
+    {
+        QFETCH(bool, otherDrive);
+        QFETCH(bool, exchange);
+        QFETCH(bool, overExisting);
+        QFETCH(QStringList, stops);
+        const QTemporaryDir home(otherDrive ? QStringLiteral("/dev/shm/tst_savedatafaults-XXXXXX") : QString());
+        QVERIFY(home.isValid());
+        if (otherDrive && QStorageInfo(home.path()).device() == QStorageInfo(parent()).device())
+            QSKIP("needs /dev/shm on a file system of its own");
+        if (!overExisting) {
+            QVERIFY(QDir(target()).removeRecursively());
+            m_oldFiles.clear();
+        }
+        const QString source = writeSource(measurement(1, 2));
+        SaveData expectedNew;
+        QVERIFY(expectedNew.load(source, 7));
+        const QStringList mode = exchange ? QStringList() : QStringList{QStringLiteral("refuse:exchange")};
+
+        for (const QString &stop : stops) {
+            const Outcome killed = storeInChild(source, 0, home.path(), false, mode + QStringList{"stop:" + stop});
+            QVERIFY2(killed.killed, qPrintable(killed.log));
+            if (exchange && overExisting) // never missing, not even before the next load
+                QVERIFY2(QFileInfo::exists(target()), qPrintable(entries(parent()).join(", ")));
+            const QString held = heldBy(target(), expectedNew);
+            if (overExisting || QFileInfo::exists(target()))
+                QVERIFY2(!held.isEmpty(), qPrintable(entries(parent()).join(", ")));
+            const QStringList backups = verifiedBackups(backupFolderOf(killed), expectedNew);
+            QVERIFY2(backups.filter("incomplete").isEmpty(), qPrintable(backups.join(", ")));
+        }
+
+        const Outcome next = storeInChild(source, 0, home.path(), false, mode);
+        QVERIFY2(next.ran, qPrintable(next.log));
+        QCOMPARE(next.result.value("stored"), QJsonValue(true));
+        QCOMPARE(entries(parent()), QStringList{"M"});
+        QCOMPARE(heldBy(target(), expectedNew), QStringLiteral("new"));
+        const QString backups = next.result.value("backups").toString();
+        const QStringList held = verifiedBackups(backups, expectedNew);
+        QVERIFY2(held.filter("incomplete").isEmpty(), qPrintable(held.join(", ")));
+        QCOMPARE(held.contains("old"), overExisting);
+        const QString day = backups + QStringLiteral("/overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY2(entries(day).filter(QRegularExpression("^\\.")).isEmpty(), qPrintable(entries(day).join(", ")));
+    }
+
+    // A step that the system refuses: the store fails and leaves the old
+    // folder in place, nothing beside it, and no backup other than complete
+    // copies of the old folder.
+    void refusedStep_data()
+    {
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("mark complete") << QStringList{"mark complete"};
+        QTest::newRow("exchange, backup neither moved nor copied") << QStringList{"move to backup", "copy"};
+        QTest::newRow("exchange, backup copy not completed") << QStringList{"move to backup", "complete backup"};
+        QTest::newRow("renames, move in") << QStringList{"exchange", "move in"};
+        QTest::newRow("renames, backup copied, move in") << QStringList{"exchange", "move to backup", "move in"};
+    }
+
+    void refusedStep()
+    {
+        QFETCH(QStringList, refused);
+        QDir(backupBasePath()).removeRecursively();
+        refusedSteps = refused;
+        storeStepHook = refuseListedSteps;
+        SaveData data = measurement(1, 2);
+        const bool stored = data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors);
+        storeStepHook = nullptr;
+        QVERIFY(!stored);
+        QCOMPARE(entries(parent()), QStringList{"M"});
+        QCOMPARE(folderSnapshot(target()), m_oldFiles);
+        for (const QString &backup : entries(todaysOverwrittenBackups())) {
+            QVERIFY2(!backup.startsWith(QLatin1Char('.')), qPrintable(backup));
+            QCOMPARE(folderSnapshot(todaysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
+        }
+    }
+
+    // What killed stores left beside the folder: the next store removes the
+    // unfinished and half-removed folders and backs up a complete old one,
+    // but leaves alone a folder that a running store holds and other names.
+    void leftoversOfKilledStores()
+    {
+        QDir(backupBasePath()).removeRecursively();
+        QDir save(parent());
+        QVERIFY(save.mkpath(QStringLiteral(".M.saving-12/Location1")));
+        QVERIFY(save.mkpath(QStringLiteral(".M.old-7/Location2")));
+        QFile(save.filePath(QStringLiteral(".M.old-7/Location2/data.csv"))).open(QIODevice::WriteOnly);
+        QVERIFY(copyDirectory(target(), save.filePath(QStringLiteral(".M.new-1")))); // exchanged, not backed up
+        QVERIFY(save.mkdir(QStringLiteral(".M.saving-99")));
+        const FolderLock running(save.filePath(QStringLiteral(".M.saving-99")), FolderLock::Wait);
+        QVERIFY(running.isLocked());
+        const QStringList others{".M.new-", ".M.old-7x", ".M.saving-1.saving-2", ".Mx.old-3", "M.old-4"};
+        for (const QString &name : others)
+            QVERIFY(save.mkdir(name));
+        const QString outside = work(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside + QStringLiteral("/kept")));
+        QVERIFY(QFile::link(outside, save.filePath(QStringLiteral(".M.saving-3")))); // not followed
+
+        SaveData data = measurement(1, 2);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        QVERIFY(QFileInfo::exists(outside + QStringLiteral("/kept")));
+        QStringList expected = others + QStringList{".M.saving-3", ".M.saving-99", "M"};
+        expected.sort();
+        QCOMPARE(entries(parent()), expected);
+        const QStringList backups = entries(todaysOverwrittenBackups());
+        QCOMPARE(backups.size(), 2);
+        for (const QString &backup : backups)
+            QCOMPARE(folderSnapshot(todaysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
     }
 };
 
