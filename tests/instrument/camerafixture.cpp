@@ -92,8 +92,12 @@ CameraThread::CameraThread()
 
 CameraThread::~CameraThread()
 {
+    for (CameraInterface *camera : qAsConst(m_cameras))
+        if (camera)
+            camera->abortAcquisition();
     m_thread.quit();
     m_thread.wait();
+    qDeleteAll(m_cameras);
 }
 
 void CameraThread::destroy(CameraInterface *camera)

@@ -6,6 +6,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QThread>
 #include <QVector>
@@ -49,7 +50,8 @@ public:
     int keepFrames = 4; // only the newest frames keep their data
 };
 
-// The thread "Cameras" with cameras living on it.
+// The thread "Cameras" with cameras living on it; cameras a failed test left
+// behind are aborted and deleted when it ends.
 class CameraThread
 {
 public:
@@ -61,6 +63,7 @@ public:
     {
         auto *camera = new Camera;
         camera->moveToThread(&m_thread);
+        m_cameras.append(camera);
         return camera;
     }
     // Deletes the camera on its thread.
@@ -83,6 +86,7 @@ public:
 
 private:
     QThread m_thread;
+    QVector<QPointer<CameraInterface>> m_cameras; // stopped and deleted at the end
 };
 
 // Settings, simulation and logging set apart for one test.
