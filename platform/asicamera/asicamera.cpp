@@ -161,8 +161,10 @@ struct SimulatedCamera
         e.gain = value(ASI_GAIN);
         e.offset = value(ASI_OFFSET);
         e.flip = value(ASI_FLIP);
-        e.whiteBalanceRed = which == ImagingCamera ? value(ASI_WB_R) : 50;
-        e.whiteBalanceBlue = which == ImagingCamera ? value(ASI_WB_B) : 50;
+        if (which == ImagingCamera) {
+            e.whiteBalanceRed = value(ASI_WB_R);
+            e.whiteBalanceBlue = value(ASI_WB_B);
+        }
         return e;
     }
 

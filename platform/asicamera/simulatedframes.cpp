@@ -175,7 +175,7 @@ const std::vector<float> &specimenReflectance()
                     }
                 // Dark grain boundaries and a fine texture.
                 const float edge = std::min(1.0f, (std::sqrt(second) - std::sqrt(best)) / 6.0f);
-                const float texture = 0.92f + 0.08f * std::sin(x * 0.21f + std::sin(y * 0.13f) * 3.0f);
+                const float texture = 0.96f + 0.04f * std::sin(x * 0.05f + std::sin(y * 0.03f) * 2.0f);
                 for (int k = 0; k < 3; ++k)
                     out[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(k)] =
                         palette[colour][k] * (0.3f + 0.7f * edge) * texture;
@@ -295,7 +295,8 @@ void renderColorFrame(const Scene &scene, const Exposure &exposure, uint32_t see
     const std::vector<float> &reflectance = specimenReflectance();
     // A full-white grain gives about 180 at 20 ms and gain 0.
     const float light = scene.specimenLampOn ? float(9000.0 * exposure.exposureUs * 1e-6 * gainFactor(exposure.gain)) : 0.0f;
-    const float balance[3] = {float(exposure.whiteBalanceBlue) / 50.0f, 1.0f, float(exposure.whiteBalanceRed) / 50.0f};
+    // Neutral at the library's initial balance (red 52, blue 95).
+    const float balance[3] = {float(exposure.whiteBalanceBlue) / 95.0f, 1.0f, float(exposure.whiteBalanceRed) / 52.0f};
     const float bias = float(exposure.offset) * 0.5f;
     const float cx = imagingChipWidth / 2.0f;
     const float cy = imagingChipHeight / 2.0f;

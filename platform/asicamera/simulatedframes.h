@@ -23,8 +23,8 @@ struct Exposure
     long gain = 0;        // 0.1 dB steps
     long offset = 0;
     long flip = 0;        // 1 horizontal, 2 vertical, 3 both
-    long whiteBalanceRed = 50;
-    long whiteBalanceBlue = 50;
+    long whiteBalanceRed = 52;
+    long whiteBalanceBlue = 95;
 
     bool operator==(const Exposure &o) const;
 };
