@@ -128,7 +128,7 @@ void ASI1600MMC::acquireVideo()
     if (!checkError(ASIStartVideoCapture(cameraId)))
         return;
     captureState = 0;
-    QVector<uint16_t> frame;
+    FrameBufferPool<uint16_t> buffers;
     while (!isAbortRequested()) {
         int w = 0, h = 0, binning = 0, type = 0;
         if (!checkError(ASIGetROIFormat(cameraId, &w, &h, &binning, &type)))
@@ -137,7 +137,7 @@ void ASI1600MMC::acquireVideo()
         int isAuto = 0;
         if (!checkError(ASIGetControlValue(cameraId, ASI_EXPOSURE, &exposure, &isAuto)))
             break;
-        prepareFrameBuffer(frame, w * h);
+        QVector<uint16_t> &frame = buffers.next(w * h);
         const int code = ASIGetVideoData(cameraId, reinterpret_cast<unsigned char *>(frame.data()), long(w) * h * 2,
                                          videoWaitTime(exposure));
         qCDebug(lcHwCameras) << "ASIGetVideoData returned with code" << code;

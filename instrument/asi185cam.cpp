@@ -56,12 +56,12 @@ void ASI185Cam::acquireVideoColor()
     ASIGetROIFormat(cameraId, &w, &h, &binning, &type);
     ASIStartVideoCapture(cameraId);
     captureState = 0;
-    QVector<uint8_t> frame;
+    FrameBufferPool<uint8_t> buffers;
     while (!isAbortRequested()) {
         long exposure = 0;
         int isAuto = 0;
         ASIGetControlValue(cameraId, ASI_EXPOSURE, &exposure, &isAuto);
-        prepareFrameBuffer(frame, w * h * 3);
+        QVector<uint8_t> &frame = buffers.next(w * h * 3);
         if (!checkError(ASIGetVideoData(cameraId, frame.data(), frame.size(), videoWaitTime(exposure))))
             break;
         QMutexLocker locker(&mutex);

@@ -25,16 +25,28 @@ struct ControlRange
 // Name of a library control type for log messages.
 const char *controlName(int controlType);
 
-// Sizes a frame buffer for n values without copying one that a receiver of
-// an earlier frame still shares.
+// Frame buffers of a video loop, reused once every receiver has let go of
+// them: a fresh full-sensor buffer costs far more than filling it.
 template<typename T>
-void prepareFrameBuffer(QVector<T> &frame, int n)
+class FrameBufferPool
 {
-    if (!frame.isDetached() || frame.size() != n) {
-        frame = QVector<T>();
-        frame.resize(n);
+public:
+    // A buffer of n values that nobody else shares.
+    QVector<T> &next(int n)
+    {
+        for (QVector<T> &buffer : m_buffers)
+            if (buffer.size() == n && buffer.isDetached())
+                return buffer;
+        QVector<T> &buffer = m_buffers[m_replaced];
+        m_replaced = (m_replaced + 1) % 3;
+        buffer = QVector<T>(n);
+        return buffer;
     }
-}
+
+private:
+    QVector<T> m_buffers[3];
+    int m_replaced = 0;
+};
 
 // Milliseconds a video read may wait for a frame of the exposure (us).
 int videoWaitTime(long exposure);

@@ -239,6 +239,7 @@ void deliverFrame(SimulatedCamera &camera, const Exposure &exposure, const Scene
     std::vector<unsigned char> &frame = cache.frames[k];
     if (!cache.rendered[k]) {
         frame.resize(size_t(bytes));
+
         static uint32_t seed = 1;
         ++seed;
         if (camera.which == SpectralCamera)
