@@ -60,6 +60,8 @@ int CameraInterface::openCamera(const QStringList &namePrefixes)
 {
     const int count = ASIGetNumOfConnectedCameras();
     qCDebug(lcHwCameras) << "cameras connected:" << count;
+    if (count <= 0)
+        return noCamera;
     for (int index = 0; index < count; ++index) {
         AsiCameraInfo info{};
         if (ASIGetCameraProperty(&info, index) != 0) {

@@ -103,6 +103,11 @@ private slots:
         QVERIFY(cameras->call(imaging, "tryConnect"));
         QVERIFY(imaging->isConnected());
         QCOMPARE(imaging->controlRange(ASI_WB_R).max, 99);
+        QCOMPARE(controlValue(ImagingCamera, ASI_AUTO_MAX_EXP), 250L);
+        int w = 0, h = 0, binning = 0, type = 0;
+        QCOMPARE(ASIGetROIFormat(0, &w, &h, &binning, &type), 0);
+        QCOMPARE(QSize(w, h), QSize(1920, 1080));
+        QCOMPARE(type, int(ASI_IMG_RGB24));
 
         // Plugged in later, the spectral camera comes second and opens.
         setCameraPresent(SpectralCamera, true);
@@ -176,6 +181,10 @@ private slots:
         QCOMPARE(camera->roi(), stored ? QRect(0, 1600, 4656, 300) : QRect(0, 0, 4656, 3520));
         QCOMPARE(camera->controlRange(ASI_EXPOSURE).min, 32);
         QCOMPARE(camera->controlRange(ASI_GAIN).max, 300);
+        const ControlRange uncached = camera->controlRange(ASI_TARGET_TEMP);
+        QCOMPARE(uncached.min, 0);
+        QCOMPARE(uncached.max, 0);
+        QCOMPARE(log->count(QtWarningMsg, "no cached range for control 16"), 1);
         cameras->destroy(camera);
     }
 
