@@ -60,7 +60,8 @@ private:
         return gate;
     }
 
-    // Waits until everything posted to the camera thread so far has run.
+    // Waits until everything posted to the camera thread so far has run; a
+    // running stream serves such calls between its frames.
     void drain(QObject *camera) { cameras->runVoid(camera, [] {}); }
 
 private slots:
@@ -362,6 +363,8 @@ private slots:
                 camera->abortAcquisition();
         });
         post(camera, "acquireVideoColor");
+        // The stream serves posted calls between frames, so wait for its end.
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QtInfoMsg, "capture stopped."), 1, 10000);
         drain(camera);
         QCoreApplication::processEvents();
         QCOMPARE(reads.load(), 3);
