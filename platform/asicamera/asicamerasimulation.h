@@ -1,0 +1,65 @@
+#pragma once
+
+#include "calibration.h"
+
+#include <QVector>
+
+#include <functional>
+
+// Switches and probes of the simulated ASI cameras. Without a call of
+// setCameraPresent (or RAMAN_SIMULATED_INSTRUMENT=1 in the environment) the
+// library reports no camera.
+namespace AsiSimulation {
+
+// The two simulated cameras, in the order the library counts them.
+enum Camera { SpectralCamera = 0, ImagingCamera = 1 };
+
+enum class Fault {
+    OpenFails,        // ASIOpenCamera returns an error
+    InitFails,        // ASIInitCamera returns an error
+    PropertyFails,    // ASIGetCameraProperty returns an error
+    ExposureFails,    // a finished exposure reports ASI_EXP_FAILED
+    ExposureEndless,  // an exposure never finishes
+    VideoReadFails,   // ASIGetVideoData returns an error at once
+    VideoTimesOut,    // ASIGetVideoData waits its full time, then times out
+    SetControlFails,  // ASISetControlValue returns an error
+    StopVideoFails    // ASIStopVideoCapture returns an error (capture keeps running)
+};
+
+// What the spectrometer shows the cameras; the simulated card or a test sets it.
+struct Scene
+{
+    bool lampSlideIn = false;       // the calibration lamp's slide blocks the specimen's light
+    bool calibrationLampOn = false;
+    bool specimenLampOn = false;
+    double filterDensity = 0.0;     // neutral density in the laser beam
+};
+
+// Plugs a camera in or pulls it out; a pulled camera fails every call.
+void setCameraPresent(Camera camera, bool present);
+void setFault(Camera camera, Fault fault, bool active);
+// Both cameras absent, no faults, default controls, default scene.
+void reset();
+
+void setScene(const Scene &scene);
+Scene scene();
+
+// Called inside every frame read (exposure data or video frame) before the
+// frame is copied out; runs on the reading thread.
+void setFrameReadHook(Camera camera, std::function<void()> hook);
+
+// Probes for tests.
+long controlValue(Camera camera, int controlType);
+bool controlAuto(Camera camera, int controlType);
+QVector<int> videoWaits(Camera camera);  // waitMs of every ASIGetVideoData call
+int videoStarts(Camera camera);
+int videoStops(Camera camera);
+bool isOpen(Camera camera);
+
+// The truth behind the spectral frames.
+CalibrationParameters dispersion();  // column -> nm on the full chip
+double laserWavelength();            // nm
+QVector<double> mineralShifts();     // Raman lines of the specimen, 1/cm
+int spectralBandCentreRow();
+
+} // namespace AsiSimulation

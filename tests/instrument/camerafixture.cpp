@@ -1,0 +1,125 @@
+#include "camerafixture.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace {
+
+struct LogLine
+{
+    QtMsgType type;
+    QString text;
+};
+
+QMutex logMutex;
+QVector<LogLine> logLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    QMutexLocker locker(&logMutex);
+    logLines.append({type, text});
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    QMutexLocker locker(&logMutex);
+    logLines.clear();
+    previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+int LogCapture::count(QtMsgType type, const QString &fragment) const
+{
+    QMutexLocker locker(&logMutex);
+    return int(std::count_if(logLines.cbegin(), logLines.cend(), [&](const LogLine &line) {
+        return line.type == type && line.text.contains(fragment);
+    }));
+}
+
+int LogCapture::count(QtMsgType type) const
+{
+    return count(type, QString());
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker locker(&logMutex);
+    QStringList list;
+    for (const LogLine &line : logLines)
+        list.append(line.text);
+    return list;
+}
+
+CameraRecorder::CameraRecorder(CameraInterface *camera)
+{
+    if (auto *mono = qobject_cast<ASI1600MMC *>(camera))
+        connect(mono, &ASI1600MMC::aciqusitionFinished, this, [this](QSize size, QVector<uint16_t> data, bool video) {
+            monoSizes.append(size);
+            videoFlags.append(video);
+            monoFrames.append(data);
+            if (monoFrames.size() > keepFrames)
+                monoFrames[monoFrames.size() - keepFrames - 1] = QVector<uint16_t>();
+        });
+    if (auto *color = qobject_cast<ASI185Cam *>(camera))
+        connect(color, &ASI185Cam::aciqusitionFinishedColor, this, [this](QSize size, QVector<uint8_t> data, bool video) {
+            colorSizes.append(size);
+            videoFlags.append(video);
+            colorFrames.append(data);
+            if (colorFrames.size() > keepFrames)
+                colorFrames[colorFrames.size() - keepFrames - 1] = QVector<uint8_t>();
+        });
+    connect(camera, &CameraInterface::exposureStopped, this, [this] { ++exposuresStopped; });
+    connect(camera, &CameraInterface::exposureFailed, this, [this] { ++exposuresFailed; });
+    connect(camera, &CameraInterface::connectionStateChanged, this, [this](bool c) { connectionChanges.append(c); });
+    connect(camera, &CameraInterface::temperatureChanged, this, [this](double t) {
+        ++temperatureReports;
+        lastTemperature = t;
+    });
+}
+
+CameraThread::CameraThread()
+{
+    m_thread.setObjectName(QStringLiteral("Cameras"));
+    m_thread.start();
+}
+
+CameraThread::~CameraThread()
+{
+    for (CameraInterface *camera : qAsConst(m_cameras))
+        if (camera)
+            camera->abortAcquisition();
+    m_thread.quit();
+    m_thread.wait();
+    qDeleteAll(m_cameras);
+}
+
+void CameraThread::destroy(CameraInterface *camera)
+{
+    runVoid(camera, [camera] { delete camera; });
+}
+
+void CameraThread::runVoid(QObject *camera, std::function<void()> function)
+{
+    QMetaObject::invokeMethod(camera, function, Qt::BlockingQueuedConnection);
+}
+
+bool CameraThread::call(QObject *camera, const char *slot, QGenericArgument a, QGenericArgument b, QGenericArgument c)
+{
+    bool result = false;
+    if (!QMetaObject::invokeMethod(camera, slot, Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, result), a, b, c))
+        qFatal("no slot %s", slot);
+    return result;
+}
+
+void resetCameraTestState()
+{
+    AsiSimulation::reset();
+    QSettings().clear();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "asi1600mmc.h"
+#include "asi185cam.h"
+#include "asicamerasimulation.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QThread>
+#include <QVector>
+
+#include <cstdint>
+
+// Log lines of all threads, kept for checks.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    // Lines of the type whose text contains the fragment.
+    int count(QtMsgType type, const QString &fragment) const;
+    int count(QtMsgType type) const;
+    QStringList lines() const;
+};
+
+// What a camera reported, received on the test thread like the main window
+// receives it: through queued connections.
+class CameraRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CameraRecorder(CameraInterface *camera);
+
+    QVector<QSize> monoSizes;
+    QVector<QVector<uint16_t>> monoFrames;
+    QVector<bool> videoFlags;
+    QVector<QSize> colorSizes;
+    QVector<QVector<uint8_t>> colorFrames;
+    QVector<bool> connectionChanges;
+    int exposuresStopped = 0;
+    int exposuresFailed = 0;
+    int temperatureReports = 0;
+    double lastTemperature = 0;
+
+    // Frames of either camera so far.
+    int frames() const { return monoSizes.size() + colorSizes.size(); }
+    int keepFrames = 4; // only the newest frames keep their data
+};
+
+// The thread "Cameras" with cameras living on it; cameras a failed test left
+// behind are aborted and deleted when it ends.
+class CameraThread
+{
+public:
+    CameraThread();
+    ~CameraThread();
+
+    template<typename Camera>
+    Camera *create()
+    {
+        auto *camera = new Camera;
+        camera->moveToThread(&m_thread);
+        m_cameras.append(camera);
+        return camera;
+    }
+    // Deletes the camera on its thread.
+    void destroy(CameraInterface *camera);
+
+    // Runs the function on the camera's thread and waits for its result.
+    template<typename Function>
+    auto run(QObject *camera, Function function) -> decltype(function())
+    {
+        decltype(function()) result{};
+        QMetaObject::invokeMethod(camera, function, Qt::BlockingQueuedConnection, &result);
+        return result;
+    }
+    void runVoid(QObject *camera, std::function<void()> function);
+    // Calls a slot by name on the camera thread and waits for its bool result.
+    bool call(QObject *camera, const char *slot, QGenericArgument a = QGenericArgument(),
+              QGenericArgument b = QGenericArgument(), QGenericArgument c = QGenericArgument());
+
+    QThread &thread() { return m_thread; }
+
+private:
+    QThread m_thread;
+    QVector<QPointer<CameraInterface>> m_cameras; // stopped and deleted at the end
+};
+
+// Settings, simulation and logging set apart for one test.
+void resetCameraTestState();

@@ -1,0 +1,393 @@
+// Single exposures and video streams of both cameras on the thread
+// "Cameras": frames, aborts, queued settings during streaming, faults.
+#include "camerafixture.h"
+#include "testenvironment.h"
+
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace AsiSimulation;
+
+namespace {
+
+const QRect band(0, 1700, 4656, 120);
+
+} // namespace
+
+class TestCameraAcquisition : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    std::unique_ptr<CameraThread> cameras;
+    std::unique_ptr<LogCapture> log;
+
+    // The spectral camera, open, on the band region, with the exposure time.
+    ASI1600MMC *spectralCamera(int exposureUs)
+    {
+        setCameraPresent(SpectralCamera, true);
+        auto *camera = cameras->create<ASI1600MMC>();
+        if (!cameras->call(camera, "tryConnect"))
+            qWarning("spectral camera did not open");
+        QMetaObject::invokeMethod(camera, "SetROI", Qt::BlockingQueuedConnection, Q_ARG(ROIParams, band));
+        cameras->call(camera, "SetExpTime", Q_ARG(int, exposureUs));
+        return camera;
+    }
+
+    ASI185Cam *imagingCamera(int exposureUs)
+    {
+        setCameraPresent(ImagingCamera, true);
+        auto *camera = cameras->create<ASI185Cam>();
+        if (!cameras->call(camera, "tryConnect"))
+            qWarning("imaging camera did not open");
+        cameras->call(camera, "SetExpTime", Q_ARG(int, exposureUs));
+        return camera;
+    }
+
+    void post(QObject *camera, const char *slot) { QMetaObject::invokeMethod(camera, slot, Qt::QueuedConnection); }
+
+    // Blocks the camera thread until the returned semaphore is released.
+    std::shared_ptr<QSemaphore> blockCameraThread(QObject *camera)
+    {
+        auto gate = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(camera, [gate] { gate->acquire(); }, Qt::QueuedConnection);
+        return gate;
+    }
+
+    // Waits until everything posted to the camera thread so far has run; a
+    // running stream serves such calls between its frames.
+    void drain(QObject *camera) { cameras->runVoid(camera, [] {}); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_cameraacquisition"), settingsDir.path());
+    }
+
+    void init()
+    {
+        resetCameraTestState();
+        cameras = std::make_unique<CameraThread>();
+        log = std::make_unique<LogCapture>();
+    }
+
+    void cleanup()
+    {
+        cameras.reset();
+        log.reset();
+    }
+
+    void singleExposure()
+    {
+        auto *camera = spectralCamera(50000);
+        CameraRecorder events(camera);
+        post(camera, "acquireImage");
+        QTRY_COMPARE_WITH_TIMEOUT(events.monoSizes.size(), 1, 10000);
+        QCOMPARE(events.monoSizes[0], band.size());
+        QCOMPARE(events.monoFrames[0].size(), band.width() * band.height());
+        QCOMPARE(events.videoFlags[0], false);
+        drain(camera);
+        QCOMPARE(events.exposuresStopped + events.exposuresFailed, 0);
+        cameras->destroy(camera);
+    }
+
+    void exposureFaults_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("status failed") << true;
+        QTest::newRow("closed camera") << false;
+    }
+
+    void exposureFaults()
+    {
+        QFETCH(bool, failing);
+        auto *camera = spectralCamera(1000);
+        CameraRecorder events(camera);
+        if (failing)
+            setFault(SpectralCamera, Fault::ExposureFails, true);
+        else
+            cameras->runVoid(camera, [camera] { camera->closeCamera(); });
+        post(camera, "acquireImage");
+        drain(camera);
+        QCoreApplication::processEvents();
+        QCOMPARE(events.exposuresFailed, failing ? 1 : 0);
+        QCOMPARE(log->count(QtWarningMsg, "camera device claims exposure has failed"), failing ? 1 : 0);
+        QCOMPARE(log->count(QtWarningMsg, "cannot acquire image, camera is not connected"), failing ? 0 : 1);
+        QCOMPARE(events.frames(), 0);
+        QCOMPARE(events.exposuresStopped, 0);
+        cameras->destroy(camera);
+    }
+
+    // An abort reaches a running exposure at its next poll: stopped, no frame.
+    void abortDuringExposure()
+    {
+        auto *camera = spectralCamera(20 * 1000 * 1000);
+        CameraRecorder events(camera);
+        post(camera, "acquireImage");
+        QTest::qWait(300);
+        QElapsedTimer clock;
+        clock.start();
+        camera->abortAcquisition();
+        drain(camera);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(events.exposuresStopped, 1);
+        QCOMPARE(events.frames(), 0);
+        QCOMPARE(log->count(QtInfoMsg, "Acquisition was interrupted, cancelling ..."), 1);
+
+        // The next exposure runs.
+        cameras->call(camera, "SetExpTime", Q_ARG(int, 1000));
+        post(camera, "acquireImage");
+        QTRY_COMPARE_WITH_TIMEOUT(events.frames(), 1, 10000);
+        cameras->destroy(camera);
+    }
+
+    void abortOfAnEndlessExposure()
+    {
+        auto *camera = spectralCamera(1000);
+        CameraRecorder events(camera);
+        setFault(SpectralCamera, Fault::ExposureEndless, true);
+        post(camera, "acquireImage");
+        QTest::qWait(200);
+        camera->abortAcquisition();
+        QTRY_COMPARE(events.exposuresStopped, 1);
+        QCOMPARE(events.frames(), 0);
+        cameras->destroy(camera);
+    }
+
+    // The status said success, then the abort came before the data were read.
+    void abortBeforeTheDataAreRead()
+    {
+        auto *camera = spectralCamera(1000);
+        CameraRecorder events(camera);
+        setFrameReadHook(SpectralCamera, [camera] { camera->abortAcquisition(); });
+        post(camera, "acquireImage");
+        drain(camera);
+        QTest::qWait(50);
+        QCOMPARE(events.frames(), 0);
+        QCOMPARE(events.exposuresStopped + events.exposuresFailed, 0);
+        cameras->destroy(camera);
+    }
+
+    // With the camera thread busy, an abort cancels what was posted before
+    // it, not what is posted after it.
+    void abortCancelsOnlyEarlierRequests()
+    {
+        auto *camera = spectralCamera(1000);
+        CameraRecorder events(camera);
+        auto gate = blockCameraThread(camera);
+        post(camera, "acquireImage");
+        post(camera, "acquireVideo");
+        camera->abortAcquisition();
+        post(camera, "acquireImage");
+        gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(events.frames(), 1, 10000);
+        drain(camera);
+        QCoreApplication::processEvents();
+        QCOMPARE(events.frames(), 1);
+        QCOMPARE(events.videoFlags, QVector<bool>{false});
+        QCOMPARE(events.exposuresStopped, 1);
+        QCOMPARE(videoStarts(SpectralCamera), 0);
+        cameras->destroy(camera);
+    }
+
+    void video()
+    {
+        auto *camera = spectralCamera(20000);
+        CameraRecorder events(camera);
+        post(camera, "acquireVideo");
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 3, 10000);
+        QVERIFY(!events.videoFlags.contains(false));
+
+        // Frames are never emitted once the abort has returned.
+        std::atomic<bool> abortReturned{false};
+        std::atomic<int> lateFrames{0};
+        connect(camera, &ASI1600MMC::aciqusitionFinished, camera,
+                [&] {
+                    if (abortReturned)
+                        ++lateFrames;
+                },
+                Qt::DirectConnection);
+        camera->abortAcquisition();
+        abortReturned = true;
+        drain(camera);
+        QCOMPARE(lateFrames.load(), 0);
+        QCOMPARE(videoStops(SpectralCamera), 1);
+        QCOMPARE(log->count(QtInfoMsg, "video capture stopped."), 1);
+        cameras->destroy(camera);
+    }
+
+    // During video, a queued exposure time sets the wait of the following read.
+    void queuedExposureTimeDuringVideo()
+    {
+        auto *camera = spectralCamera(20000);
+        CameraRecorder events(camera);
+        post(camera, "acquireVideo");
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
+        QVERIFY(QMetaObject::invokeMethod(camera, "SetExpTime", Q_ARG(int, 30000)));
+        QTRY_VERIFY_WITH_TIMEOUT(videoWaits(SpectralCamera).contains(60500), 10000);
+        camera->abortAcquisition();
+        drain(camera);
+        const QVector<int> waits = videoWaits(SpectralCamera);
+        const int first = waits.indexOf(60500);
+        QVERIFY(first > 0);
+        QVERIFY(std::all_of(waits.cbegin(), waits.cbegin() + first, [](int w) { return w == 40500; }));
+        QVERIFY(std::all_of(waits.cbegin() + first, waits.cend(), [](int w) { return w == 60500; }));
+        QCOMPARE(camera->exposureTime(), 30000);
+        cameras->destroy(camera);
+    }
+
+    // Frames follow a region posted during video; the stream goes on.
+    void regionChangeDuringVideo_data()
+    {
+        QTest::addColumn<bool>("stopFails");
+        QTest::newRow("stop and restart") << false;
+        QTest::newRow("failing stop") << true;
+    }
+
+    void regionChangeDuringVideo()
+    {
+        QFETCH(bool, stopFails);
+        auto *camera = spectralCamera(10000);
+        CameraRecorder events(camera);
+        post(camera, "acquireVideo");
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
+        setFault(SpectralCamera, Fault::StopVideoFails, stopFails);
+        const QRect smaller(800, 1710, 2000, 100);
+        QVERIFY(QMetaObject::invokeMethod(camera, "SetROI", Q_ARG(ROIParams, smaller)));
+        const QSize expected = stopFails ? band.size() : smaller.size();
+        if (stopFails)
+            QTRY_COMPARE(log->count(QtWarningMsg, "Failed to stop video capture before setting ROI"), 1);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(events.monoSizes.contains(expected), 10000);
+        const int mark = events.frames();
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= mark + 3, 10000);
+        camera->abortAcquisition();
+        setFault(SpectralCamera, Fault::StopVideoFails, false);
+        drain(camera);
+        QCoreApplication::processEvents();
+        const int changed = events.monoSizes.indexOf(expected, 1);
+        QVERIFY(changed > 0);
+        for (int k = changed; k < events.monoSizes.size(); ++k)
+            QCOMPARE(events.monoSizes[k], expected);
+        const QVector<uint16_t> &last = events.monoFrames.last();
+        QCOMPARE(last.size(), expected.width() * expected.height());
+        QCOMPARE(camera->roi(), stopFails ? band : smaller);
+        QCOMPARE(log->count(QtWarningMsg, "Failed to stop video capture before setting ROI"), stopFails ? 1 : 0);
+        QVERIFY(camera->isConnected());
+        QCOMPARE(videoStarts(SpectralCamera), stopFails ? 1 : 2);
+        cameras->destroy(camera);
+    }
+
+    void videoFaults_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("read fails") << int(Fault::VideoReadFails);
+        QTest::newRow("read times out") << int(Fault::VideoTimesOut);
+    }
+
+    // A failing frame read closes the camera and ends the stream.
+    void videoFaults()
+    {
+        QFETCH(int, fault);
+        auto *camera = spectralCamera(32);
+        CameraRecorder events(camera);
+        post(camera, "acquireVideo");
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
+        setFault(SpectralCamera, Fault(fault), true);
+        QTRY_COMPARE_WITH_TIMEOUT(events.connectionChanges, QVector<bool>{false}, 10000);
+        drain(camera);
+        QVERIFY(!camera->isConnected());
+        QCOMPARE(log->count(QtWarningMsg, "Closing connection for camera 0"), 1);
+        QCOMPARE(log->count(QtInfoMsg, "video capture stopped."), 1);
+        cameras->destroy(camera);
+    }
+
+    // A second acquisition posted while a stream runs is refused instead of
+    // waiting for ever on the stream's lock.
+    void acquisitionPostedDuringVideo()
+    {
+        auto *camera = spectralCamera(10000);
+        CameraRecorder events(camera);
+        post(camera, "acquireVideo");
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
+        post(camera, "acquireVideo");
+        post(camera, "acquireImage");
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QtWarningMsg, "an acquisition of this camera is still running"), 2, 10000);
+        camera->abortAcquisition();
+        drain(camera);
+        QCOMPARE(videoStarts(SpectralCamera), 1);
+        cameras->destroy(camera);
+    }
+
+    void colorVideo()
+    {
+        auto *camera = imagingCamera(10000);
+        CameraRecorder events(camera);
+        post(camera, "acquireVideoColor");
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
+        // Queued settings run between frames.
+        QVERIFY(QMetaObject::invokeMethod(camera, "SetGain", Q_ARG(int, 120)));
+        QVERIFY(QMetaObject::invokeMethod(camera, "SetWB_R", Q_ARG(int, 70)));
+        QTRY_COMPARE_WITH_TIMEOUT(controlValue(ImagingCamera, ASI_WB_R), 70L, 10000);
+        QCOMPARE(controlValue(ImagingCamera, ASI_GAIN), 120L);
+        const int mark = events.frames();
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= mark + 2, 10000);
+        camera->abortAcquisition();
+        drain(camera);
+        QCoreApplication::processEvents();
+        for (int k = 0; k < events.colorSizes.size(); ++k)
+            QCOMPARE(events.colorSizes[k], QSize(1920, 1080));
+        QCOMPARE(events.colorFrames.last().size(), 1920 * 1080 * 3);
+        QVERIFY(!events.videoFlags.contains(false));
+        QCOMPARE(camera->gain(), 120);
+        QCOMPARE(camera->whiteBalanceRed(), 70);
+        QCOMPARE(log->count(QtInfoMsg, "capture stopped."), 1);
+        cameras->destroy(camera);
+    }
+
+    // An abort during a frame read ends the stream without that frame.
+    void colorAbortDuringFrameRead()
+    {
+        auto *camera = imagingCamera(10000);
+        CameraRecorder events(camera);
+        std::atomic<int> reads{0};
+        setFrameReadHook(ImagingCamera, [camera, &reads] {
+            if (++reads == 3)
+                camera->abortAcquisition();
+        });
+        post(camera, "acquireVideoColor");
+        // The stream serves posted calls between frames, so wait for its end.
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QtInfoMsg, "capture stopped."), 1, 10000);
+        drain(camera);
+        QCoreApplication::processEvents();
+        QCOMPARE(reads.load(), 3);
+        QCOMPARE(events.frames(), 2);
+        cameras->destroy(camera);
+    }
+
+    void colorVideoFailure()
+    {
+        auto *camera = imagingCamera(32);
+        CameraRecorder events(camera);
+        setFault(ImagingCamera, Fault::VideoReadFails, true);
+        post(camera, "acquireVideoColor");
+        QTRY_COMPARE_WITH_TIMEOUT(events.connectionChanges, QVector<bool>{false}, 10000);
+        drain(camera);
+        QCOMPARE(events.frames(), 0);
+        QCOMPARE(log->count(QtWarningMsg, "ASI camera API returned error code:"), 1);
+        post(camera, "acquireVideoColor");
+        drain(camera);
+        QCOMPARE(log->count(QtWarningMsg, "ASI185 camera not connected, cannot acquire color video"), 1);
+        cameras->destroy(camera);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCameraAcquisition)
+#include "tst_cameraacquisition.moc"

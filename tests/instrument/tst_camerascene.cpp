@@ -1,0 +1,226 @@
+// The simulated spectrometer's frames are real enough for the spectral
+// algorithms: lamp frames calibrate, the laser line and the specimen's Raman
+// lines lie where they should, hot pixels vanish in the column sums.
+#include "autocalibration.h"
+#include "calibration.h"
+#include "camerafixture.h"
+#include "cameraimages.h"
+#include "framespectrum.h"
+#include "laserwavelength.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+using namespace AsiSimulation;
+
+namespace {
+
+struct Frame
+{
+    QSize size;
+    QVector<uint16_t> data;
+};
+
+double median(QVector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The column of a wavelength on the simulated chip.
+double trueColumn(double wavelength)
+{
+    const CalibrationParameters d = dispersion();
+    return 2.0 * (wavelength - d.c0) / (d.c1 + std::sqrt(d.c1 * d.c1 + 4.0 * d.c2 * (wavelength - d.c0)));
+}
+
+QString picturePath(const char *name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
+}
+
+} // namespace
+
+class TestCameraScene : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    std::unique_ptr<CameraThread> cameras;
+    ASI1600MMC *spectral = nullptr;
+
+    Frame expose(const Scene &scene, int exposureUs, int gain = 0)
+    {
+        setScene(scene);
+        cameras->call(spectral, "SetExpTime", Q_ARG(int, exposureUs));
+        cameras->call(spectral, "SetGain", Q_ARG(int, gain));
+        CameraRecorder events(spectral);
+        QMetaObject::invokeMethod(spectral, "acquireImage", Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&] { return events.frames() == 1; }, 30000))
+            return {};
+        return {events.monoSizes[0], events.monoFrames[0]};
+    }
+
+    Scene lampScene() const
+    {
+        Scene scene;
+        scene.lampSlideIn = true;
+        scene.calibrationLampOn = true;
+        return scene;
+    }
+
+    Scene specimenScene() const
+    {
+        Scene scene;
+        scene.filterDensity = 1.0;
+        return scene;
+    }
+
+    CalibrationLines calibrate(double *residual)
+    {
+        const Frame frame = expose(lampScene(), 100000);
+        const CalibrationPeakSet peaks = findCalibrationPeaks(computeSpectrumFromCCD(frame.size, frame.data),
+                                                              calibrationReferenceLines());
+        return peaks.matchCalibrationLines(residual);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_camerascene"), settingsDir.path());
+        resetCameraTestState();
+        setCameraPresent(SpectralCamera, true);
+        setCameraPresent(ImagingCamera, true);
+        cameras = std::make_unique<CameraThread>();
+        spectral = cameras->create<ASI1600MMC>();
+        QVERIFY(cameras->call(spectral, "tryConnect"));
+        QCOMPARE(spectral->roi(), QRect(0, 0, 4656, 3520));
+    }
+
+    void cleanupTestCase()
+    {
+        cameras->destroy(spectral);
+        cameras.reset();
+    }
+
+    // The lamp lines are found and matched; their fit is the chip's dispersion.
+    void lampFrameCalibrates()
+    {
+        double residual = -1;
+        const CalibrationLines lines = calibrate(&residual);
+        QCOMPARE(lines.x.size(), 6);
+        QVERIFY2(residual >= 0 && residual < 1.0, qPrintable(QString::number(residual)));
+        const QVector<double> lamp = calibrationReferenceLines();
+        QCOMPARE(lines.y, lamp);
+        for (int k = 0; k < lamp.size(); ++k)
+            QVERIFY2(std::abs(lines.x[k] - trueColumn(lamp[k])) < 1.0, qPrintable(QString::number(k)));
+        const CalibrationParameters fit = fitQuadratic(lines.x, lines.y);
+        for (double column : {600.0, 1000.0, 1400.0}) {
+            const double truth = (dispersion().c2 * column + dispersion().c1) * column + dispersion().c0;
+            const double found = (fit.c2 * column + fit.c1) * column + fit.c0;
+            QVERIFY2(std::abs(found - truth) < 0.03, qPrintable(QString::number(found - truth)));
+        }
+    }
+
+    void laserLineAndRamanShifts()
+    {
+        double residual = -1;
+        const CalibrationParameters calibration = fitQuadratic(calibrate(&residual).x, calibrationReferenceLines());
+        const Frame frame = expose(specimenScene(), 1000000);
+        const RamanData<Wavelengths> spectrum = applyCalibration(computeSpectrumFromCCD(frame.size, frame.data), calibration);
+        LaserWavelengthOptions options;
+        options.autoMin = 528.0;
+        options.autoMax = 536.0;
+        options.fixedWavelength = 500.0;
+        const double laser = extractLaserWavelength(spectrum, options);
+        QVERIFY2(std::abs(laser - 532.0) <= 0.05, qPrintable(QString::number(laser, 'f', 4)));
+
+        const RamanData<Wavenumbers> shifted = wavelengthToRamanShift(spectrum, laser);
+        for (double shift : mineralShifts()) {
+            if (shift > 1100)
+                continue;
+            int best = -1;
+            for (int i = 0; i < shifted.x.size(); ++i)
+                if (std::abs(shifted.x[i] - shift) <= 10 && (best < 0 || shifted.y[i] > shifted.y[best]))
+                    best = i;
+            QVERIFY(best >= 0);
+            QVERIFY2(std::abs(shifted.x[best] - shift) < 3.0, qPrintable(QString::number(shifted.x[best])));
+        }
+    }
+
+    // The chip has hot pixels; the column sums leave them out.
+    void noHotPixelShows()
+    {
+        Scene dark = lampScene();
+        dark.calibrationLampOn = false;
+        const Frame frame = expose(dark, 100000);
+        QCOMPARE(*std::max_element(frame.data.cbegin(), frame.data.cend()), uint16_t(65535));
+        const RamanData<RawPixels> spectrum = computeSpectrumFromCCD(frame.size, frame.data);
+        const double centre = median(spectrum.y);
+        QVector<double> deviations;
+        for (double y : spectrum.y)
+            deviations.append(std::abs(y - centre));
+        const double sigma = 1.4826 * median(deviations);
+        const double worst = *std::max_element(deviations.cbegin(), deviations.cend());
+        QVERIFY2(worst < 6 * sigma, qPrintable(QStringLiteral("%1 %2").arg(worst).arg(sigma)));
+    }
+
+    void exposureAndGainScaleTheSignal()
+    {
+        const int column = int(std::lround(trueColumn(calibrationReferenceLines()[5])));
+        const int row = spectralBandCentreRow();
+        auto peak = [&](const Frame &f) { return double(f.data[row * f.size.width() + column]); };
+        const double base = peak(expose(lampScene(), 50000));
+        QVERIFY(base > 5000 && base < 30000);
+        QVERIFY(std::abs(peak(expose(lampScene(), 100000)) / base - 2.0) < 0.2);
+        QVERIFY(std::abs(peak(expose(lampScene(), 50000, 60)) / base - 2.0) < 0.2); // 6 dB
+        QCOMPARE(peak(expose(lampScene(), 2000000)), 65535.0);
+    }
+
+    void colorFrameShowsTheLitSpecimen()
+    {
+        auto *imaging = cameras->create<ASI185Cam>();
+        QVERIFY(cameras->call(imaging, "tryConnect"));
+        cameras->call(imaging, "SetExpTime", Q_ARG(int, 20000));
+        CameraRecorder events(imaging);
+        auto meanOfNextFrame = [&](bool lampOn) {
+            Scene scene;
+            scene.specimenLampOn = lampOn;
+            setScene(scene);
+            const int mark = events.frames();
+            QMetaObject::invokeMethod(imaging, "acquireVideoColor", Qt::QueuedConnection);
+            const bool arrived = QTest::qWaitFor([&] { return events.frames() >= mark + 3; }, 20000);
+            imaging->abortAcquisition();
+            cameras->runVoid(imaging, [] {});
+            QCoreApplication::processEvents();
+            if (!arrived)
+                return -1.0;
+            const QVector<uint8_t> &frame = events.colorFrames.last();
+            return std::accumulate(frame.cbegin(), frame.cend(), 0.0) / frame.size();
+        };
+        const double dark = meanOfNextFrame(false);
+        QVERIFY(dark >= 0 && dark < 10);
+        QVERIFY(meanOfNextFrame(true) > 60);
+        const QImage picture = colorFrameToImage(events.colorSizes.last(), events.colorFrames.last());
+        QVERIFY(picture.save(picturePath("camera-color-frame.png")));
+        cameras->destroy(imaging);
+    }
+
+    void pictureOfASpectralFrame()
+    {
+        const Frame frame = expose(lampScene(), 200000);
+        QVERIFY(monoFrameToImage(frame.size, frame.data).save(picturePath("camera-lamp-frame.png")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCameraScene)
+#include "tst_camerascene.moc"
