@@ -14,10 +14,21 @@ HorizontalZoomRectPicker::HorizontalZoomRectPicker(QWidget *canvas)
     setRubberBand(QwtPicker::RectRubberBand);
 }
 
+namespace {
+
+// The drag machine holds the press point twice right after the press: a
+// range needs two points apart in x.
+bool isRange(const QPolygon &points)
+{
+    return points.size() == 2 && points.first().x() != points.last().x();
+}
+
+} // namespace
+
 void HorizontalZoomRectPicker::drawRubberBand(QPainter *painter) const
 {
     const QPolygon points = selection();
-    if (points.size() != 2)
+    if (!isRange(points))
         return;
     const QRect band = QRect(QPoint(points.first().x(), plot()->height()), QPoint(points.last().x(), 0)).normalized();
     painter->save();
@@ -36,7 +47,7 @@ QRegion HorizontalZoomRectPicker::rubberBandMask() const
 
 QwtText HorizontalZoomRectPicker::trackerText(const QPoint &) const
 {
-    if (selection().size() != 2)
+    if (!isRange(selection()))
         return QwtText();
     const auto [left, right] = selectedXRange();
     return QwtText(QStringLiteral("%1 to %2").arg(QString::number(left, 'f', 1), QString::number(right, 'f', 1)));
