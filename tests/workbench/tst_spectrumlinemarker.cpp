@@ -281,8 +281,6 @@ private slots:
         image.fill(Qt::white);
         PlotRendererWithMarkers renderer(canvas->lineMarkers(), nullptr);
         renderer.renderTo(&plot, image);
-        if (!qEnvironmentVariableIsEmpty("WORKBENCH_LOOK_DIR"))
-            image.save(qEnvironmentVariable("WORKBENCH_LOOK_DIR") + QStringLiteral("/rendered-plot.png"));
 
         const QRgb grey = qRgb(0x77, 0x77, 0x77);
         const int labelPixelSize = int(image.logicalDpiX() / 25.4 * 1.5);
