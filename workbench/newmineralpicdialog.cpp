@@ -195,10 +195,8 @@ void NewMineralPicDialog::savePicture()
     qCDebug(lcDataLibraries) << "inserting to database" << n << c;
     if (n != c)
         qCDebug(lcDataLibraries) << "unsaved chages discarded" << n << c;
-    if (n < 0)
-        return;
     // Only the record of a stored picture is rewritten; its image stays.
-    if (n >= c) {
+    if (n < 0 || n >= c) {
         QMessageBox::information(this, tr("Kein Bild gespeichert"),
                                  tr("Unter dieser Nummer ist noch kein Bild gespeichert. Bitte zuerst mit "
                                     "„Neues Bild“ ein Bild aufnehmen."));
