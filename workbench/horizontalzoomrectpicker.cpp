@@ -6,14 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-HorizontalZoomRectPicker::HorizontalZoomRectPicker(QWidget *canvas)
-    : QwtPlotPicker(canvas)
-{
-    setStateMachine(new QwtPickerDragRectMachine);
-    setTrackerMode(QwtPicker::ActiveOnly);
-    setRubberBand(QwtPicker::RectRubberBand);
-}
-
 namespace {
 
 // The drag machine holds the press point twice right after the press: a
@@ -24,6 +16,14 @@ bool isRange(const QPolygon &points)
 }
 
 } // namespace
+
+HorizontalZoomRectPicker::HorizontalZoomRectPicker(QWidget *canvas)
+    : QwtPlotPicker(canvas)
+{
+    setStateMachine(new QwtPickerDragRectMachine);
+    setTrackerMode(QwtPicker::ActiveOnly);
+    setRubberBand(QwtPicker::RectRubberBand);
+}
 
 void HorizontalZoomRectPicker::drawRubberBand(QPainter *painter) const
 {
