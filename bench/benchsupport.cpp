@@ -6,16 +6,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 QString benchInputPath(const char *name)
 {
     return QDir(qEnvironmentVariable("BENCH_INPUT_DIR")).filePath(QLatin1String(name));
 }
 
-int runBenchmarks(int argc, char **argv)
+void useOffscreenPlatformUnlessSet()
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // pictures and PDFs need the GUI module
+}
+
+int runBenchmarks(int argc, char **argv)
+{
+    useOffscreenPlatformUnlessSet();
+    // Pictures and PDFs need the GUI module; widget benchmarks bring their own QApplication.
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QGuiApplication>(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

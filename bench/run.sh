@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark program beside its numpy peer and prints both times
 # per case and their ratio (ours / peer; below 1 means we are faster).
+# A program without peer script carries its peers as cases "<case>@peer".
 set -euo pipefail
 build_dir=${1:-build}
 bench_src=$(cd "$(dirname "$0")" && pwd)
@@ -16,10 +17,15 @@ for program in "$build_dir"/bench/bench_*; do
     peer="$bench_src/peer_${name#bench_}.py"
     input="$work/$name"
     mkdir -p "$input"
-    /usr/bin/python3 "$peer" make-input "$input"
+    echo '{}' >"$input/peer.json"
+    if [[ -f "$peer" ]]; then
+        /usr/bin/python3 "$peer" make-input "$input"
+    fi
     BENCH_INPUT_DIR="$input" QT_QPA_PLATFORM=offscreen "$program" \
         --benchmark_format=json --benchmark_out="$input/ours.json" >/dev/null
-    /usr/bin/python3 "$peer" time "$input" >"$input/peer.json"
+    if [[ -f "$peer" ]]; then
+        /usr/bin/python3 "$peer" time "$input" >"$input/peer.json"
+    fi
     /usr/bin/python3 - "$input/ours.json" "$input/peer.json" <<'PY'
 import json, sys
 ours = json.load(open(sys.argv[1]))['benchmarks']
@@ -28,8 +34,16 @@ scale = {'ns': 1e-3, 'us': 1.0, 'ms': 1e3, 's': 1e6}
 standard = {'name', 'run_name', 'run_type', 'repetitions', 'repetition_index', 'threads', 'iterations',
             'real_time', 'cpu_time', 'time_unit', 'family_index', 'per_family_instance_index', 'aggregate_name',
             'aggregate_unit', 'error_occurred', 'error_message'}
+def name_of(case):
+    return case['name'].split('/')[0]  # without "/iterations:1/real_time"
 for case in ours:
-    name = case['name'].split('/')[0]  # without "/iterations:1/real_time"
+    name = name_of(case)
+    if name.endswith('@peer'):
+        peer[name[:-len('@peer')]] = case['real_time'] * scale[case['time_unit']] * 1e-6
+for case in ours:
+    name = name_of(case)
+    if name.endswith('@peer'):
+        continue
     mine = case['real_time'] * scale[case['time_unit']]
     counters = ' '.join('%s=%.4g' % (k, v) for k, v in case.items() if k not in standard)
     theirs = peer.get(name)

@@ -1,0 +1,167 @@
+#include "geometryrestore.h"
+#include "testenvironment.h"
+
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QSettings>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+int savesLogged = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void countSaves(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("saving geometry:")))
+        ++savesLogged;
+    if (type != QtDebugMsg)
+        previousHandler(type, context, message);
+}
+
+QVariant storedGeometry(const QString &group)
+{
+    return QSettings().value(group + QStringLiteral("/Geometry"));
+}
+
+} // namespace
+
+class TestGeometryRestore : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // Lets the window system settle after a show (it may move the window).
+    static void settle() { QTest::qWait(300); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_geometryrestore"), m_dir.filePath(QStringLiteral("settings")));
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nui.general.debug=true"));
+        previousHandler = qInstallMessageHandler(countSaves);
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        savesLogged = 0;
+    }
+
+    void burstOfResizesIsSavedOnceAfterTheLast()
+    {
+        QWidget window;
+        GeometryRestore restore(&window, QStringLiteral("Burst"));
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        settle();
+        QSettings().clear();
+        savesLogged = 0;
+
+        for (int i = 1; i <= 6; ++i)
+            window.resize(400 + 10 * i, 300 + 5 * i);
+        QCOMPARE(savesLogged, 0);
+        QVERIFY(!storedGeometry(QStringLiteral("Burst")).isValid());
+        QTRY_COMPARE(savesLogged, 1);
+        QTest::qWait(200);
+        QCOMPARE(savesLogged, 1);
+        QCOMPARE(storedGeometry(QStringLiteral("Burst")).toByteArray(), window.saveGeometry());
+    }
+
+    void hiddenWindowSavesNothing()
+    {
+        QWidget window;
+        GeometryRestore restore(&window, QStringLiteral("Hidden"));
+        window.resize(400, 300);
+        window.move(40, 50);
+        window.resize(420, 310);
+        QTest::qWait(200);
+        QCOMPARE(savesLogged, 0);
+        QVERIFY(!storedGeometry(QStringLiteral("Hidden")).isValid());
+    }
+
+    void firstShowRestoresOnce()
+    {
+        {
+            QWidget earlier;
+            earlier.resize(333, 222);
+            QSettings().setValue(QStringLiteral("Restored/Geometry"), earlier.saveGeometry());
+        }
+        QWidget window;
+        GeometryRestore restore(&window, QStringLiteral("Restored"));
+        window.resize(500, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(333, 222));
+
+        window.resize(410, 290);
+        window.hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(410, 290));
+    }
+
+    void firstShowWithoutSettingsKeepsTheSize()
+    {
+        QWidget window;
+        GeometryRestore restore(&window, QStringLiteral("Fresh"));
+        window.resize(456, 321);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(456, 321));
+    }
+
+    void nestedSplittersAreWrittenOuterFirst()
+    {
+        QWidget window;
+        GeometryRestore restore(&window, QStringLiteral("Splitters"));
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *outer = new QSplitter(Qt::Horizontal);
+        outer->addWidget(new QWidget);
+        auto *inner = new QSplitter(Qt::Vertical);
+        inner->addWidget(new QWidget);
+        inner->addWidget(new QWidget);
+        outer->addWidget(inner);
+        layout->addWidget(outer);
+        window.resize(120 + 340 + outer->handleWidth(), 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        outer->setSizes({120, 340});
+        inner->setSizes({100, 300 - 100 - inner->handleWidth()});
+
+        restore.saveGeometry();
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("Splitters"));
+        QCOMPARE(settings.beginReadArray(QStringLiteral("splitters")), 2);
+        settings.setArrayIndex(0);
+        QCOMPARE(settings.value(QStringLiteral("sizes")).toString(), QStringLiteral("120,340,"));
+        settings.setArrayIndex(1);
+        QCOMPARE(settings.value(QStringLiteral("sizes")).toString(),
+                 QStringLiteral("100,%1,").arg(300 - 100 - inner->handleWidth()));
+        settings.endArray();
+        QVERIFY(settings.contains(QStringLiteral("Geometry")));
+    }
+
+    void pendingSaveDiesWithTheWindow()
+    {
+        auto *window = new QWidget;
+        new GeometryRestore(window, QStringLiteral("Gone"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        settle();
+        QSettings().clear();
+        window->resize(300, 200);
+        delete window;
+        QTest::qWait(200);
+        QVERIFY(!storedGeometry(QStringLiteral("Gone")).isValid());
+    }
+};
+
+QTEST_MAIN(TestGeometryRestore)
+#include "tst_geometryrestore.moc"

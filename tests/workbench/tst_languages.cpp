@@ -1,0 +1,177 @@
+#include "languages.h"
+#include "testenvironment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPushButton>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char childVariable[] = "TST_LANGUAGES_CHILD_SETTINGS";
+const char *const sourceText = "<i>Kein Bild vorhanden</i>";
+
+QStringList warningsSeen;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        warningsSeen.append(message);
+}
+
+// Child mode: loads the translations once, as a program does at start-up,
+// and prints what came of it as JSON.
+int runChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    isolateTestEnvironment(QStringLiteral("tst_languages"), qEnvironmentVariable(childVariable));
+    qInstallMessageHandler(collectWarnings);
+    loadTranslations(&app);
+    const QJsonObject result{
+        {"defaultLocale", QLocale().name()},
+        {"setting", QSettings().value(QStringLiteral("ApplicationLanguage")).toString()},
+        {"ours", QCoreApplication::translate("AspectRatioPixmapLabel", sourceText)},
+        {"qt", QCoreApplication::translate("QPlatformTheme", "Cancel")},
+        {"warnings", QJsonArray::fromStringList(warningsSeen)},
+    };
+    QTextStream(stdout) << QJsonDocument(result).toJson(QJsonDocument::Compact);
+    return 0;
+}
+
+} // namespace
+
+class TestLanguages : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_languages"), m_dir.filePath(QStringLiteral("settings")));
+    }
+
+    void init() { QSettings().clear(); }
+
+    void startUpLanguage_data()
+    {
+        QTest::addColumn<QString>("systemLocale");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("expectedDefault");
+        QTest::addColumn<QString>("expectedSetting");
+        QTest::addColumn<QString>("expectedOurs");
+        QTest::addColumn<QString>("expectedQt");
+        QTest::addColumn<QStringList>("expectedWarnings");
+
+        QTest::newRow("German system, no setting")
+            << "de_DE" << QString() << "de_DE" << QString() << sourceText << "Abbrechen" << QStringList{};
+        QTest::newRow("British system, no setting")
+            << "en_GB" << QString() << "en_GB" << QString() << "<i>No picture available</i>" << "Cancel"
+            << QStringList{};
+        QTest::newRow("German system, English chosen")
+            << "de_DE" << "en_GB" << "en_GB" << "en_GB" << "<i>No picture available</i>" << "Cancel"
+            << QStringList{};
+        QTest::newRow("French system, no setting")
+            << "fr_FR" << QString() << "fr_FR" << "de_DE" << sourceText << "Annuler"
+            << QStringList{"Failed to load translations from \":/translations/fr_FR.qm\"",
+                           "Resetting locale in settings to source locale."};
+    }
+
+    void startUpLanguage()
+    {
+        QFETCH(QString, systemLocale);
+        QFETCH(QString, setting);
+        QFETCH(QString, expectedDefault);
+        QFETCH(QString, expectedSetting);
+        QFETCH(QString, expectedOurs);
+        QFETCH(QString, expectedQt);
+        QFETCH(QStringList, expectedWarnings);
+
+        QTemporaryDir settingsDir;
+        QVERIFY(settingsDir.isValid());
+        if (!setting.isEmpty()) {
+            QSettings stored(settingsDir.filePath(QStringLiteral("RamanSuiteTests/tst_languages.ini")),
+                             QSettings::IniFormat);
+            stored.setValue(QStringLiteral("ApplicationLanguage"), setting);
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(childVariable), settingsDir.path());
+        environment.insert(QStringLiteral("LANG"), systemLocale + QStringLiteral(".UTF-8"));
+        environment.insert(QStringLiteral("LC_ALL"), systemLocale + QStringLiteral(".UTF-8"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        const QJsonObject result = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+        QVERIFY2(!result.isEmpty(), child.readAllStandardError().constData());
+
+        QCOMPARE(result.value("defaultLocale").toString(), expectedDefault);
+        QCOMPARE(result.value("setting").toString(), expectedSetting);
+        QCOMPARE(result.value("ours").toString(), expectedOurs);
+        QCOMPARE(result.value("qt").toString(), expectedQt);
+        QStringList warnings;
+        for (const QJsonValue &warning : result.value("warnings").toArray())
+            warnings.append(warning.toString());
+        QCOMPARE(warnings, expectedWarnings);
+    }
+
+    void currentLocaleNamePrefersTheSetting()
+    {
+        QCOMPARE(currentLocaleName(), QLocale::system().name());
+        QSettings().setValue(QStringLiteral("ApplicationLanguage"), QStringLiteral("en_GB"));
+        QCOMPARE(currentLocaleName(), QStringLiteral("en_GB"));
+        QSettings().setValue(QStringLiteral("ApplicationLanguage"), QString());
+        QCOMPARE(currentLocaleName(), QLocale::system().name());
+    }
+
+    void menuStoresTheChoiceAndAsksForARestart()
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("left over"));
+        populateLanguageMenu(&menu);
+        QStringList names;
+        for (const QAction *action : menu.actions())
+            names.append(action->text());
+        names.sort();
+        QCOMPARE(names, (QStringList{"Deutsch", "English"}));
+
+        QString title;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        for (QAction *action : menu.actions()) {
+            if (action->text() == QLatin1String("English"))
+                action->trigger();
+        }
+        QCOMPARE(title, QStringLiteral("Language changed"));
+        QCOMPARE(text, QStringLiteral("Please restart the application to use the selected language."));
+        QCOMPARE(QSettings().value(QStringLiteral("ApplicationLanguage")).toString(), QStringLiteral("en_GB"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        return runChild(argc, argv);
+    QApplication app(argc, argv);
+    TestLanguages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_languages.moc"
