@@ -5,4 +5,5 @@ AxisMotionNotifier::AxisMotionNotifier(QObject *parent)
 {
     timer.setInterval(10000);
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
 }

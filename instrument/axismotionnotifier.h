@@ -15,7 +15,4 @@ public:
     explicit AxisMotionNotifier(QObject *parent = nullptr);
 
     QTimer timer; // 10 s, single shot, started by the maker
-
-private:
-    friend class ControllerInterface;
 };
