@@ -16,10 +16,17 @@ for program in "$build_dir"/bench/bench_*; do
     peer="$bench_src/peer_${name#bench_}.py"
     input="$work/$name"
     mkdir -p "$input"
-    /usr/bin/python3 "$peer" make-input "$input"
+    # A benchmark without a peer script carries its comparison inside.
+    if [[ -f "$peer" ]]; then
+        /usr/bin/python3 "$peer" make-input "$input"
+    fi
     BENCH_INPUT_DIR="$input" QT_QPA_PLATFORM=offscreen "$program" \
         --benchmark_format=json --benchmark_out="$input/ours.json" >/dev/null
-    /usr/bin/python3 "$peer" time "$input" >"$input/peer.json"
+    if [[ -f "$peer" ]]; then
+        /usr/bin/python3 "$peer" time "$input" >"$input/peer.json"
+    else
+        echo '{}' >"$input/peer.json"
+    fi
     /usr/bin/python3 - "$input/ours.json" "$input/peer.json" <<'PY'
 import json, sys
 ours = json.load(open(sys.argv[1]))['benchmarks']
