@@ -147,6 +147,7 @@ void SimulatedTmclCard::serve()
         }
         QMutexLocker lock(&mutex);
         const double t = now();
+        advance(t);
         if (fds[0].revents & POLLIN) {
             char buffer[256];
             ssize_t count;
@@ -200,13 +201,76 @@ void SimulatedTmclCard::advance(double t)
             continue;
         position[axis] = it->target;
         it->active = false;
-        if (reportedAxes & (1 << axis))
+        if (!it->byProgram && (reportedAxes & (1 << axis)))
             reached |= quint8(1 << axis);
     }
     if (reached)
         queue(replyFrame(statusPositionReached, commandTargetReached, reached), t);
+    while (!legs.isEmpty() && !motions.value(legs.first().axis).active) {
+        const Leg leg = legs.takeFirst();
+        if (leg.toSwitch)
+            userVariables[10 * leg.axis] = 10 * leg.axis + 1;
+        if (leg.objective >= 0)
+            revolverObjective = leg.objective;
+        if (legs.isEmpty())
+            programEnd = t;
+        else
+            startNextLeg(t);
+    }
     if (programEnd >= 0 && t >= programEnd)
         programEnd = -1;
+}
+
+void SimulatedTmclCard::startMove(int axis, double target, double t, bool byProgram)
+{
+    const double from = positionAt(axis, t);
+    const double duration = std::abs(target - from) / stepsPerSecond * 1000.0;
+    position[axis] = from;
+    motions[axis] = {true, false, from, t, target, t + duration, 0, byProgram};
+    if (axis == 3)
+        weakestCrossed.append(weakestBetween(from, target));
+}
+
+void SimulatedTmclCard::startNextLeg(double t)
+{
+    const Leg &leg = legs.first();
+    if (leg.toSwitch)
+        userVariables[10 * leg.axis] = 0;
+    startMove(leg.axis, leg.target, t, true);
+}
+
+int SimulatedTmclCard::filterAt(double p) const
+{
+    const int n = wheelDensities.size();
+    const double revolution = double(n) * wheelStep;
+    double angle = std::fmod(p - coordinates.value({3, 15}), revolution);
+    if (angle < 0)
+        angle += revolution;
+    const int k = int(std::lround(angle / wheelStep)) % n;
+    return ((1 - k) % n + n) % n;
+}
+
+double SimulatedTmclCard::weakestBetween(double from, double to) const
+{
+    // Filters entered on the way: the one in the beam at the start is not crossed.
+    const int n = wheelDensities.size();
+    if (n == 0 || wheelStep <= 0)
+        return -1;
+    const double offset = coordinates.value({3, 15});
+    const double low = std::min(from, to);
+    const double high = std::max(from, to);
+    long first = long(std::ceil((low - offset) / wheelStep));
+    long last = long(std::floor((high - offset) / wheelStep));
+    const double startCentre = std::round((from - offset) / wheelStep);
+    if (to > from && first == long(startCentre))
+        ++first;
+    if (to < from && last == long(startCentre))
+        --last;
+    last = std::min(last, first + n);
+    double weakest = wheelDensities[filterAt(to)];
+    for (long j = first; j <= last; ++j)
+        weakest = std::min(weakest, wheelDensities[int(((1 - j) % n + n) % n)]);
+    return weakest;
 }
 
 void SimulatedTmclCard::handleCommand(const QByteArray &frame, double t)
@@ -231,7 +295,7 @@ void SimulatedTmclCard::handleCommand(const QByteArray &frame, double t)
         queue(replyFrame(statusPositionReached, commandTargetReached, targetReachedBeforeReply), due);
         targetReachedBeforeReply = -1;
     }
-    if (faultArmed && (faultCommand < 0 || faultCommand == command)) {
+    if (faultArmed && (faultCommand < 0 || faultCommand == command) && faultAfter-- <= 0) {
         faultArmed = false;
         switch (fault) {
         case ReplyFault::Drop:
@@ -261,7 +325,7 @@ qint32 SimulatedTmclCard::execute(quint8 command, quint8 type, quint8 motor, qin
     case 1: // ROR
     case 2: // ROL
         position[axis] = positionAt(axis, t);
-        motions[axis] = {true, true, position[axis], t, 0, 0, command == 1 ? double(value) : -double(value)};
+        motions[axis] = {true, true, position[axis], t, 0, 0, command == 1 ? double(value) : -double(value), false};
         return value;
     case 3: // MST
         position[axis] = positionAt(axis, t);
@@ -273,10 +337,7 @@ qint32 SimulatedTmclCard::execute(quint8 command, quint8 type, quint8 motor, qin
             return value;
         }
         const double from = positionAt(axis, t);
-        const double target = type == 1 ? from + value : value;
-        const double duration = std::abs(target - from) / stepsPerSecond * 1000.0;
-        position[axis] = from;
-        motions[axis] = {true, false, from, t, target, t + duration, 0};
+        startMove(axis, type == 1 ? from + value : value, t, false);
         return value;
     }
     case 5: // SAP
@@ -325,12 +386,35 @@ qint32 SimulatedTmclCard::execute(quint8 command, quint8 type, quint8 motor, qin
 void SimulatedTmclCard::startProgram(int address, double t)
 {
     ++programsStarted;
+    programEntries.append(address);
+    legs.clear();
+    const auto objectiveLeg = [this](int k) { return Leg{4, double(coordinates.value({4, 2 + k})), false, k}; };
+    const Leg wheelToFilter1{3, double(coordinates.value({3, 15})), false, -1};
     if (address == 14) {
         userVariables[255] = int(quint32(magic) << 16 | quint32(version & 0xFFFF));
         programEnd = versionFinishes ? t + versionProgramTime : never;
         return;
     }
-    programEnd = programDuration < 0 ? never : t + programDuration;
+    if (address >= 1 && address <= 4)
+        legs.append({address, 0, true, -1});
+    if (address == 3)
+        legs.append(wheelToFilter1);
+    if (address == 4)
+        legs.append(objectiveLeg(1));
+    if (address >= 6 && address <= 9)
+        legs.append(objectiveLeg(address - 6));
+    if (address >= 10 && address <= 13)
+        legs.append(objectiveLeg(address - 10));
+    if (address == 15) {
+        legs = {{1, 0, true, -1}, {2, 0, true, -1}, {3, 0, true, -1}, wheelToFilter1, {4, 0, true, -1},
+                objectiveLeg(revolverObjective)};
+    }
+    if (legs.isEmpty()) {
+        programEnd = programDuration < 0 ? never : t + programDuration;
+        return;
+    }
+    programEnd = never;
+    startNextLeg(t);
 }
 
 void SimulatedTmclCard::queue(const QByteArray &bytes, double due)
@@ -380,9 +464,10 @@ void SimulatedTmclCard::setReplyDelay(int msecs)
     replyDelay = msecs;
 }
 
-void SimulatedTmclCard::injectReplyFault(ReplyFault kind, int command, quint8 status)
+void SimulatedTmclCard::injectReplyFault(ReplyFault kind, int command, quint8 status, int after)
 {
     QMutexLocker lock(&mutex);
+    faultAfter = after;
     faultArmed = true;
     fault = kind;
     faultCommand = command;
@@ -418,6 +503,13 @@ void SimulatedTmclCard::setProgramDuration(int msecs)
 {
     QMutexLocker lock(&mutex);
     programDuration = msecs;
+}
+
+void SimulatedTmclCard::setFilterWheel(int step, const QVector<double> &densities)
+{
+    QMutexLocker lock(&mutex);
+    wheelStep = step;
+    wheelDensities = densities;
 }
 
 void SimulatedTmclCard::sendRaw(const QByteArray &bytes)
@@ -468,5 +560,10 @@ SimulatedTmclCard::State SimulatedTmclCard::state() const
     s.reportedAxes = reportedAxes;
     s.programRunning = programEnd >= 0 && t < programEnd;
     s.programsStarted = programsStarted;
+    s.programEntries = programEntries;
+    s.revolverObjective = revolverObjective;
+    if (!wheelDensities.isEmpty() && wheelStep > 0)
+        s.densityInBeam = wheelDensities[filterAt(positionAt(3, t))];
+    s.weakestCrossed = weakestCrossed;
     return s;
 }

@@ -47,6 +47,10 @@ public:
         quint8 reportedAxes = 0;                   // mask of target-reached messages
         bool programRunning = false;
         int programsStarted = 0;
+        QVector<int> programEntries;       // in the order started
+        int revolverObjective = 0;         // where the program last put axis 4
+        double densityInBeam = -1;         // -1 without a wheel geometry
+        QVector<double> weakestCrossed;    // per move of the wheel, -1 without geometry
     };
 
     SimulatedTmclCard();
@@ -67,17 +71,20 @@ public:
     void setVersionMagic(int magic);            // default 0x0ABC
     void setVersionProgramFinishes(bool finishes);
     void setReplyDelay(int msecs);              // every reply from now on
-    // The reply to the next command of that number (-1: any) is faulty.
-    void injectReplyFault(ReplyFault fault, int command = -1, quint8 faultStatus = 4);
+    // The reply to a command of that number (-1: any) is faulty, after
+    // `after` good ones.
+    void injectReplyFault(ReplyFault fault, int command = -1, quint8 faultStatus = 4, int after = 0);
     // A target-reached message for mask just before the next reply.
     void sendTargetReachedBeforeNextReply(quint8 mask);
     // A target-reached message for mask in the same write as the next reply
     // to a command of that number.
     void sendTargetReachedWithReplyTo(int command, quint8 mask);
     void setAxisStalled(int axis, bool stalled);
-    void setStepsPerSecond(double steps);       // default 200000
+    void setStepsPerSecond(double steps);       // default 850000: a slide travel in about 0.3 s
     // Run time of program entries without behaviour of their own; -1: never ends.
     void setProgramDuration(int msecs);
+    // The wheel of axis 3: filter i sits at coordinate 15 - (i - 1) * step.
+    void setFilterWheel(int step, const QVector<double> &densities);
     // Bytes written to the host as they are, outside any exchange.
     void sendRaw(const QByteArray &bytes);
 
@@ -99,6 +106,16 @@ private:
         double target = 0;     // moves
         double endTime = 0;    // moves
         double velocity = 0;   // rotations, steps per second
+        bool byProgram = false; // no target-reached message
+    };
+
+    // One move of a program; the program's moves run one after the other.
+    struct Leg
+    {
+        int axis = 0;
+        double target = 0;
+        bool toSwitch = false; // marks user variable 10 * axis on arrival
+        int objective = -1;    // revolver objective reached, -1: none
     };
 
     struct Outgoing
@@ -116,6 +133,10 @@ private:
     void handleCommand(const QByteArray &frame, double t);
     qint32 execute(quint8 command, quint8 type, quint8 motor, qint32 value, quint8 *status, double t);
     void startProgram(int address, double t);
+    void startMove(int axis, double target, double t, bool byProgram);
+    void startNextLeg(double t);
+    int filterAt(double position) const;
+    double weakestBetween(double from, double to) const;
     void queue(const QByteArray &bytes, double due);
     void sendDue(double t);
     void closeFds();
@@ -144,6 +165,12 @@ private:
     quint8 reportedAxes = 0;
     double programEnd = -1; // < 0: no program; infinity: never ends
     int programsStarted = 0;
+    QVector<int> programEntries;
+    QVector<Leg> legs;      // of the running program, the first under way
+    int revolverObjective = 0;
+    int wheelStep = 0;
+    QVector<double> wheelDensities;
+    QVector<double> weakestCrossed;
 
     // switches
     int supply = 240;
@@ -154,10 +181,11 @@ private:
     bool faultArmed = false;
     ReplyFault fault = ReplyFault::Drop;
     int faultCommand = -1;
+    int faultAfter = 0;
     quint8 faultStatus = 4;
     int targetReachedBeforeReply = -1;
     int targetReachedWithReply = -1;
     int targetReachedWithReplyTo = -1;
-    double stepsPerSecond = 200000;
+    double stepsPerSecond = 850000;
     int programDuration = 0;
 };

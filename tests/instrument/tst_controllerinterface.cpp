@@ -1,3 +1,4 @@
+#include "cardrig.h"
 #include "controllerinterface.h"
 #include "logcapture.h"
 #include "pendingmotion.h"
@@ -15,16 +16,6 @@
 
 namespace {
 
-QByteArray commandFrame(TMCL::CommandCode command, int type, int motor, qint32 value)
-{
-    TMCLCommand c;
-    c.command = quint8(command);
-    c.type = quint8(type);
-    c.motor = quint8(motor);
-    c.value = value;
-    return c.toByteArray();
-}
-
 QByteArray targetReached(quint8 mask)
 {
     QByteArray frame = QByteArray::fromHex("0201808a000000");
@@ -35,29 +26,6 @@ QByteArray targetReached(quint8 mask)
     frame.append(char(sum));
     return frame;
 }
-
-// Commands of one kind the card received.
-QVector<QByteArray> received(const SimulatedTmclCard &card, TMCL::CommandCode command)
-{
-    QVector<QByteArray> frames;
-    for (const QByteArray &frame : card.commandsReceived()) {
-        if (quint8(frame[1]) == command)
-            frames.append(frame);
-    }
-    return frames;
-}
-
-// Records what one pending motion reports.
-struct Outcome
-{
-    explicit Outcome(PendingMotion *motion)
-        : watched(motion)
-    {
-        QObject::connect(motion, &PendingMotion::completed, [this](bool success) { results.append(success); });
-    }
-    QPointer<PendingMotion> watched;
-    QList<bool> results;
-};
 
 using Operation = std::function<void(ControllerInterface &)>;
 
@@ -77,19 +45,13 @@ private slots:
     {
         cards.clear();
         addCard();
-        setSerialPortLister([this] {
-            QVector<SerialPortEntry> ports{{QStringLiteral("/dev/ttyS0"), 0, 0}};
-            for (const auto &card : cards)
-                ports.append({card->portName(), SimulatedTmclCard::vendorId, SimulatedTmclCard::productId});
-            return ports;
-        });
         controller.reset(new ControllerInterface);
     }
 
     void cleanup()
     {
         controller.reset();
-        setSerialPortLister(SerialPortLister());
+        removeCardLister();
         cards.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -333,14 +295,14 @@ private slots:
     {
         QVERIFY(controller->tryConnect());
         card().setProgramDuration(300);
-        Outcome first(controller->executeTMCLProgram(15));
+        Outcome first(controller->executeTMCLProgram(20));
         LogCapture log;
-        Outcome second(controller->executeTMCLProgram(1));
+        Outcome second(controller->executeTMCLProgram(21));
         QTRY_COMPARE(second.results, QList<bool>{false});
         QCOMPARE(log.warnings(), QStringList{"Not executing TMCL program: card busy or no supply connected"});
         QCOMPARE(received(card(), TMCL::CTLRunApplication).size(), 2); // version program and the first
         QTRY_COMPARE(first.results, QList<bool>{true});
-        Outcome third(controller->executeTMCLProgram(1));
+        Outcome third(controller->executeTMCLProgram(21));
         QTRY_COMPARE(third.results, QList<bool>{true});
     }
 
@@ -354,7 +316,7 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         Outcome move(controller->moveRelative(500, 1));
-        Outcome program(controller->executeTMCLProgram(15));
+        Outcome program(controller->executeTMCLProgram(20));
         QTRY_COMPARE_WITH_TIMEOUT(move.results, QList<bool>{false}, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{false}, 20000);
         QVERIFY2(elapsed.elapsed() >= 9900, qPrintable(QString::number(elapsed.elapsed())));
@@ -368,7 +330,7 @@ private slots:
         card().setAxisStalled(1, false);
         card().setProgramDuration(0);
         Outcome nextMove(controller->moveRelative(500, 1));
-        Outcome nextProgram(controller->executeTMCLProgram(1));
+        Outcome nextProgram(controller->executeTMCLProgram(21));
         QTRY_COMPARE(nextMove.results, QList<bool>{true});
         QTRY_COMPARE(nextProgram.results, QList<bool>{true});
     }
@@ -528,6 +490,10 @@ private:
     {
         cards.push_back(std::make_unique<SimulatedTmclCard>());
         QVERIFY(cards.back()->plugIn());
+        QVector<SimulatedTmclCard *> all;
+        for (const auto &card : cards)
+            all.append(card.get());
+        installCardLister(all);
     }
 
     QTemporaryDir settings;
