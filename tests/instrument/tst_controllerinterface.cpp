@@ -475,6 +475,16 @@ private slots:
         QVERIFY(cards[1]->commandsReceived().isEmpty());
     }
 
+    void standInChosenByEnvironment()
+    {
+        removeCardLister();
+        qputenv("RAMAN_TMCL_CARD_PORT", card().portName().toLocal8Bit());
+        const bool connected = controller->tryConnect();
+        qunsetenv("RAMAN_TMCL_CARD_PORT");
+        QVERIFY(connected);
+        QVERIFY(!card().commandsReceived().isEmpty());
+    }
+
     void noCardFound()
     {
         setSerialPortLister([] { return QVector<SerialPortEntry>{{QStringLiteral("/dev/ttyS0"), 0x0403, 0x6001}}; });
