@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -483,6 +484,33 @@ private slots:
         qunsetenv("RAMAN_TMCL_CARD_PORT");
         QVERIFY(connected);
         QVERIFY(!card().commandsReceived().isEmpty());
+    }
+
+    // The card itself: a wrong host checksum and an unknown command.
+    void cardRefusesBadFrames_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("status");
+        QByteArray wrongChecksum = commandFrame(TMCL::GAP, 1, 0, 0);
+        wrongChecksum[8] = char(wrongChecksum[8] + 1);
+        QTest::newRow("wrong checksum") << wrongChecksum << 1;
+        QTest::newRow("unknown command") << commandFrame(TMCL::JA, 0, 0, 7) << 2;
+        QTest::newRow("good frame") << commandFrame(TMCL::GIO, 8, 1, 0) << 100;
+    }
+
+    void cardRefusesBadFrames()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(int, status);
+        QSerialPort port(card().portName());
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        QCOMPARE(port.write(frame), qint64(9));
+        QByteArray reply;
+        while (reply.size() < 9 && port.waitForReadyRead(2000))
+            reply += port.readAll();
+        QCOMPARE(reply.size(), 9);
+        QCOMPARE(int(quint8(reply[2])), status);
+        QCOMPARE(quint8(reply[3]), quint8(frame[1]));
     }
 
     void noCardFound()
