@@ -131,6 +131,21 @@ private slots:
         QCOMPARE(card().state().reportedAxes, quint8(accepted ? 63 : 0));
     }
 
+    // A link lost while the version program runs is not polled for 2 s.
+    void linkLostDuringVersionRead()
+    {
+        card().injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::CTLGetApplicationStatus);
+        LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!controller->tryConnect());
+        QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!controller->isConnected());
+        QVERIFY(log.warnings().size() < 12);
+        QVERIFY(log.warnings().contains("Timed out waiting for firmware version"));
+        QVERIFY(controller->tryConnect());
+    }
+
     void operationsSendTheirFrames_data()
     {
         QTest::addColumn<Operation>("operation");
