@@ -17,7 +17,7 @@ for program in "$build_dir"/bench/bench_*; do
     peer="$bench_src/peer_${name#bench_}.py"
     input="$work/$name"
     mkdir -p "$input"
-    echo '{}' >"$input/peer.json"
+    # A benchmark without a peer script carries its comparison inside.
     if [[ -f "$peer" ]]; then
         /usr/bin/python3 "$peer" make-input "$input"
     fi
@@ -25,6 +25,8 @@ for program in "$build_dir"/bench/bench_*; do
         --benchmark_format=json --benchmark_out="$input/ours.json" >/dev/null
     if [[ -f "$peer" ]]; then
         /usr/bin/python3 "$peer" time "$input" >"$input/peer.json"
+    else
+        echo '{}' >"$input/peer.json"
     fi
     /usr/bin/python3 - "$input/ours.json" "$input/peer.json" <<'PY'
 import json, sys

@@ -1,0 +1,453 @@
+#include "controllerinterface.h"
+
+#include "axismotionnotifier.h"
+#include "logcategories.h"
+#include "serialportlister.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QThread>
+
+namespace {
+
+constexpr quint16 controllerVendorId = 0x2A3C;
+constexpr int replyTimeout = 250;        // ms
+constexpr int versionTimeout = 2000;     // ms
+constexpr int programPollInterval = 100; // ms
+constexpr quint32 versionMagic = 0x0ABC;
+constexpr quint32 minimumVersion = 4;
+constexpr int applicationFinished = 26;
+constexpr quint8 reportedAxesMask = 63; // axes 0 to 5
+
+TMCLCommand frame(TMCL::CommandCode command, quint8 type, quint8 motor, qint32 value)
+{
+    TMCLCommand c;
+    c.command = static_cast<quint8>(command);
+    c.type = type;
+    c.motor = motor;
+    c.value = value;
+    return c;
+}
+
+TMCLReply failedReply()
+{
+    TMCLReply reply;
+    reply.status = TMCL::STATUS_COMMUNICATION_ERROR;
+    return reply;
+}
+
+bool isTargetReachedMessage(const TMCLReply &reply)
+{
+    return reply.command == TMCL::RTPR && reply.status == TMCL::STATUS_POSITION_REACHED;
+}
+
+} // namespace
+
+ControllerInterface::ControllerInterface(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ControllerInterface::~ControllerInterface()
+{
+    releasePort();
+}
+
+bool ControllerInterface::isConnected() const
+{
+    return connected;
+}
+
+QString ControllerInterface::findControllerPort() const
+{
+    for (const SerialPortEntry &entry : availableSerialPorts()) {
+        qCDebug(lcHwMotors) << "found serial device" << entry.vendorId << entry.productId << entry.name;
+        if (entry.vendorId == controllerVendorId)
+            return entry.name;
+    }
+    qCWarning(lcHwMotors) << "no matching serial device found -- controller card connected?";
+    return QString();
+}
+
+bool ControllerInterface::tryConnect()
+{
+    if (connected)
+        return true;
+    qCDebug(lcHwMotors) << "Trying to connect to motor controller card ...";
+    const QString portName = findControllerPort();
+    if (portName.isEmpty()) {
+        qCWarning(lcHwMotors) << "motor controller card not found, not connected?";
+        return false;
+    }
+
+    // A new port starts clean: nothing of the old link may misalign frames
+    // or keep an axis busy.
+    releasePort();
+    rxBuffer.clear();
+    busyAxes.clear();
+    port.reset(new QSerialPort, &QObject::deleteLater);
+    port->setPortName(portName);
+    if (!port->open(QIODevice::ReadWrite)) {
+        qCWarning(lcHwMotors) << "card found, but failed to open port" << portName << ":" << port->errorString();
+        return false;
+    }
+    if (!port->clear(QSerialPort::AllDirections)) {
+        qCWarning(lcHwMotors) << "failed to clear serial port buffers";
+        return false;
+    }
+    connect(port.data(), &QSerialPort::errorOccurred, this, &ControllerInterface::handleCommunicationError,
+            Qt::UniqueConnection);
+    qCInfo(lcHwMotors) << "successfully opened serial port" << portName;
+    connected = true;
+
+    if (!checkSupplyVoltage(false))
+        return false;
+    const quint32 version = readFirmwareVersion() & 0xFFFF;
+    if (version < minimumVersion) {
+        qCWarning(lcHwMotors).nospace() << "Firmware on card has TMCL program version number " << version
+                                        << ", refusing to communicate with it.";
+        qCWarning(lcHwMotors).nospace() << "(required is at least version " << minimumVersion << ")";
+        qCWarning(lcHwMotors).nospace() << "Please flash a new version of the TMCL program using the TMCL IDE first.";
+        connected = false;
+        programPollTimer.stop();
+        busyAxes.clear();
+        return false;
+    }
+    qCInfo(lcHwMotors) << "TMCL program version:" << version;
+    connect(port.data(), &QSerialPort::readyRead, this, &ControllerInterface::handleReadyRead, Qt::UniqueConnection);
+    requestTargetPositionReached(reportedAxesMask);
+    programPollTimer.setInterval(programPollInterval);
+    programPollTimer.setSingleShot(false);
+    connect(&programPollTimer, &QTimer::timeout, this, &ControllerInterface::pollApplicationStatus,
+            Qt::UniqueConnection);
+    return connected;
+}
+
+void ControllerInterface::releasePort()
+{
+    if (!port)
+        return;
+    // Closed at once: a pty whose far end went keeps reporting errors while
+    // open. Deleted later, since the release may run inside its own signal.
+    disconnect(port.data(), nullptr, this, nullptr);
+    port->close();
+    port.reset();
+}
+
+PendingMotion *ControllerInterface::executeTMCLProgram(int address)
+{
+    qCInfo(lcHwMotorsTmcl) << "execute TMCL program:" << address;
+    if (!checkSupplyVoltage(true) || isBusy(programAxis)) {
+        qCWarning(lcHwMotors) << "Not executing TMCL program: card busy or no supply connected";
+        return createMotionNotifier(programAxis, false);
+    }
+    const TMCLReply reply = transact(frame(TMCL::CTLRunApplication, 1, 0, address));
+    return createMotionNotifier(programAxis, reply.status == TMCL::STATUS_SUCCESS);
+}
+
+PendingMotion *ControllerInterface::moveRelative(int steps, quint8 axis)
+{
+    if (!checkSupplyVoltage(true) || isBusy(axis))
+        return createMotionNotifier(axis, false);
+    const TMCLReply reply = transact(frame(TMCL::MVP, 1, axis, steps));
+    return createMotionNotifier(axis, reply.status == TMCL::STATUS_SUCCESS);
+}
+
+void ControllerInterface::rotateRight(int velocity, quint8 axis)
+{
+    qCInfo(lcHwMotorsTmcl) << "rotate right:" << int(axis) << "with velocity" << velocity;
+    rotate(TMCL::ROR, velocity, axis);
+}
+
+void ControllerInterface::rotateLeft(int velocity, quint8 axis)
+{
+    qCInfo(lcHwMotorsTmcl) << "rotate left:" << int(axis) << "with velocity" << velocity;
+    rotate(TMCL::ROL, velocity, axis);
+}
+
+void ControllerInterface::rotate(TMCL::CommandCode command, int velocity, quint8 axis)
+{
+    if (!checkSupplyVoltage(true) || isBusy(axis))
+        return;
+    if (transact(frame(command, 0, axis, velocity)).status == TMCL::STATUS_SUCCESS)
+        busyAxes[axis] = true;
+}
+
+void ControllerInterface::stopMotor(quint8 axis)
+{
+    qCInfo(lcHwMotorsTmcl) << "stop motor:" << int(axis);
+    if (!checkSupplyVoltage(true))
+        return;
+    if (transact(frame(TMCL::MST, 0, axis, 0)).status == TMCL::STATUS_SUCCESS)
+        busyAxes[axis] = false;
+}
+
+void ControllerInterface::setAxisParameter(TMCL::AxisParameters parameter, quint8 axis, int value)
+{
+    qCInfo(lcHwMotorsTmcl) << "set axis parameter: axis" << int(axis) << TMCL::keyName<TMCL::AxisParameters>(parameter)
+                           << "=" << value;
+    transact(frame(TMCL::SAP, static_cast<quint8>(parameter), axis, value));
+}
+
+void ControllerInterface::setAxisParameters(const QMap<TMCL::AxisParameters, int> &parameters, quint8 axis)
+{
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        setAxisParameter(it.key(), axis, it.value());
+}
+
+int ControllerInterface::getAxisParameter(TMCL::AxisParameters parameter, quint8 axis)
+{
+    const TMCLReply reply = transact(frame(TMCL::GAP, static_cast<quint8>(parameter), axis, 0));
+    const int value = reply.status == TMCL::STATUS_SUCCESS ? reply.value : 0;
+    qCInfo(lcHwMotorsTmcl) << "get axis parameter: axis" << int(axis) << TMCL::keyName<TMCL::AxisParameters>(parameter)
+                           << "=" << value;
+    return value;
+}
+
+int ControllerInterface::actualPosition(quint8 axis)
+{
+    return getAxisParameter(TMCL::ActualPosition, axis);
+}
+
+int ControllerInterface::getUserVariable(quint8 index)
+{
+    const TMCLReply reply = transact(frame(TMCL::GGP, index, 2, 0));
+    const int value = reply.status == TMCL::STATUS_SUCCESS ? reply.value : 0;
+    qCInfo(lcHwMotorsTmcl) << "get user variable:" << int(index) << "=" << value;
+    return value;
+}
+
+int ControllerInterface::getAnalogInput(quint8 bank, quint8 port)
+{
+    const TMCLReply reply = transact(frame(TMCL::GIO, port, bank, 0));
+    if (reply.status != TMCL::STATUS_SUCCESS)
+        return -1;
+    qCInfo(lcHwMotorsTmcl) << "get analog input: bank" << int(bank) << "I/O" << int(port) << "result" << reply.value;
+    return reply.value;
+}
+
+void ControllerInterface::setGPIO(quint8 bank, quint8 pin, bool value)
+{
+    qCInfo(lcHwMotorsTmcl) << "set GPIO: bank" << int(bank) << "gpio" << int(pin) << "value" << value;
+    transact(frame(TMCL::SIO, pin, bank, value ? 1 : 0));
+}
+
+void ControllerInterface::storeCoordinate(quint8 index, quint8 axis, int value)
+{
+    qCInfo(lcHwMotorsTmcl) << "store coordinate: index" << int(index) << "bank" << int(axis) << "value" << value;
+    transact(frame(TMCL::SCO, index, axis, value));
+}
+
+void ControllerInterface::requestTargetPositionReached(quint8 axisMask)
+{
+    qCInfo(lcHwMotorsTmcl) << "requesting target position reached for axis mask" << int(axisMask);
+    transact(frame(TMCL::RTPR, 1, 0, axisMask));
+}
+
+bool ControllerInterface::pollApplicationStatus()
+{
+    const TMCLReply reply = transact(frame(TMCL::CTLGetApplicationStatus, 1, 0, 0));
+    if (reply.status != TMCL::STATUS_SUCCESS) {
+        qCWarning(lcHwMotors) << "Failed to retrieve TMCL application status";
+        handleCommunicationError();
+        return false;
+    }
+    const bool finished = reply.value == applicationFinished;
+    if (finished && isBusy(programAxis)) {
+        qCDebug(lcHwMotors) << "TMCL program execution completed";
+        emit axisPositionReached(programAxis);
+        programPollTimer.stop();
+    }
+    return finished;
+}
+
+bool ControllerInterface::isBusy(quint8 axis)
+{
+    return busyAxes[axis];
+}
+
+TMCLReply ControllerInterface::transact(const TMCLCommand &command)
+{
+    if (!connected)
+        return failedReply();
+    const bool outerTransaction = inTransaction;
+    inTransaction = true;
+    TMCLReply reply;
+    const qint64 written = port->write(command.toByteArray());
+    if (written != 9) {
+        qCWarning(lcHwMotors) << "write failed: wrote" << written << "out of" << 9 << "bytes";
+        handleCommunicationError();
+        reply = failedReply();
+    } else {
+        reply = waitForReply(replyTimeout);
+        if (reply.status == TMCL::STATUS_COMMUNICATION_ERROR) {
+            qCWarning(lcHwMotors) << "didn't get a valid reply from motor controller in" << replyTimeout << "ms";
+            handleCommunicationError();
+        }
+    }
+    inTransaction = outerTransaction;
+    // A frame that followed the reply in the same chunk was announced while
+    // the transaction ignored announcements: look at it from the event loop.
+    if (!inTransaction && port && port->bytesAvailable() > 0) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (!inTransaction && port && port->bytesAvailable() > 0)
+                handleReadyRead();
+        }, Qt::QueuedConnection);
+    }
+    return reply;
+}
+
+TMCLReply ControllerInterface::waitForReply(int timeout)
+{
+    if (timeout < 0)
+        timeout = replyTimeout;
+    for (;;) {
+        if (!connected)
+            return failedReply();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QByteArray buffer;
+        bool gaveUp = false;
+        while (buffer.size() < 9) {
+            if (!port) {
+                qCWarning(lcHwMotors) << "Serial port destroyed while reading reply";
+                return failedReply();
+            }
+            if (port->bytesAvailable() == 0 && !port->waitForReadyRead(timeout)) {
+                gaveUp = true;
+                break;
+            }
+            if (elapsed.elapsed() > timeout) {
+                gaveUp = true;
+                break;
+            }
+            if (!port) // the wait may have reported an error that released it
+                continue;
+            buffer.append(port->read(9 - buffer.size()));
+        }
+        if (gaveUp) {
+            qCWarning(lcHwMotors) << "timeout: no reply received from TMCL-6110 Controller Card after" << timeout
+                                  << "(received only " << buffer.size() << "bytes)";
+            handleCommunicationError();
+            return failedReply();
+        }
+        const TMCLReply reply = TMCLReply::fromByteArray(buffer);
+        if (handleSpontaneousMessage(reply))
+            continue;
+        if (reply.status == TMCL::STATUS_SUCCESS)
+            return reply;
+        qCWarning(lcHwMotors) << "Reply claims failure, disconnecting";
+        reply.dump();
+        handleCommunicationError();
+        return failedReply();
+    }
+}
+
+void ControllerInterface::handleReadyRead()
+{
+    if (inTransaction)
+        return;
+    if (!connected || !port || port->bytesAvailable() == 0) {
+        qCWarning(lcHwMotors) << "called without data ready to be read from the device";
+        return;
+    }
+    rxBuffer.append(port->readAll());
+    while (rxBuffer.size() >= 9) {
+        const TMCLReply reply = TMCLReply::fromByteArray(rxBuffer.left(9));
+        rxBuffer.remove(0, 9);
+        if (reply.status == TMCL::STATUS_COMMUNICATION_ERROR) {
+            qCWarning(lcHwMotors) << "invalid spontaneous message, disconnecting";
+            handleCommunicationError();
+            return;
+        }
+        handleSpontaneousMessage(reply);
+    }
+}
+
+bool ControllerInterface::handleSpontaneousMessage(const TMCLReply &reply)
+{
+    if (!isTargetReachedMessage(reply))
+        return false;
+    qCDebug(lcHwMotorsTmcl) << "Received spontaneous message:";
+    reply.dump();
+    for (int axis = 0; axis < 8; ++axis) {
+        if (reply.value & (1 << axis)) {
+            qCInfo(lcHwMotors) << "Axis motion completed:" << axis;
+            emit axisPositionReached(axis);
+        }
+    }
+    return true;
+}
+
+void ControllerInterface::handleCommunicationError()
+{
+    qCWarning(lcHwMotors) << "communication error with motor controller card, closing serial port";
+    connected = false;
+    releasePort();
+    rxBuffer.clear();
+    busyAxes.clear();
+    programPollTimer.stop();
+    inTransaction = false;
+    emit disconnected();
+}
+
+bool ControllerInterface::checkSupplyVoltage(bool emitDisconnected)
+{
+    const double volts = getAnalogInput(1, 8) / 10.0;
+    if (volts >= 24.0)
+        return true;
+    qCWarning(lcHwMotors) << "supply voltage has been removed, considering card disconnected:" << volts;
+    connected = false;
+    if (emitDisconnected)
+        emit disconnected();
+    return false;
+}
+
+quint32 ControllerInterface::readFirmwareVersion()
+{
+    executeTMCLProgram(14);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool finished = pollApplicationStatus();
+    // A dropped link cannot finish: no point in polling it for 2 s.
+    while (!finished && connected && elapsed.elapsed() < versionTimeout) {
+        QThread::msleep(1);
+        finished = pollApplicationStatus();
+    }
+    if (!finished) {
+        qCWarning(lcHwMotors) << "Timed out waiting for firmware version";
+        return 0;
+    }
+    const quint32 record = static_cast<quint32>(getUserVariable(255));
+    if (record >> 16 != versionMagic) {
+        qCWarning(lcHwMotors) << "Invalid firmware version magic";
+        return 0;
+    }
+    return record;
+}
+
+AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool commandAccepted)
+{
+    auto *notifier = new AxisMotionNotifier(this);
+    if (!commandAccepted) {
+        QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, false));
+        return notifier;
+    }
+    busyAxes[axis] = true;
+    connect(notifier, &PendingMotion::completed, this, [this, axis] { busyAxes[axis] = false; });
+    if (axis == programAxis)
+        programPollTimer.start();
+    const auto finish = [this, notifier](bool success) {
+        disconnect(this, nullptr, notifier, nullptr);
+        notifier->timer.stop();
+        emit notifier->completed(success);
+    };
+    connect(this, &ControllerInterface::axisPositionReached, notifier, [axis, finish](int reached) {
+        if (reached == axis)
+            finish(true);
+    });
+    connect(&notifier->timer, &QTimer::timeout, notifier, [finish] { finish(false); });
+    connect(this, &ControllerInterface::disconnected, notifier, [finish] { finish(false); });
+    notifier->timer.start();
+    return notifier;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+// A length for the video overlay: "2 mm", "1.5 mm" from more than 1000 µm in
+// whole tenths of a millimetre, else "750 µm".
+QString micronsToText(int microns);
+
+struct ObjectiveInfo
+{
+    int m_offsetLeft = 0;  // card coordinate 2 + index of axis 4
+    int m_offsetRight = 0; // card coordinate 6 + index of axis 4
+    QString m_name;        // empty for an empty slot
+    QString m_button;      // "high", "med", "low", "wide"
+    int m_scaleLengthMicrons = 0;
+    int m_scaleLengthPixels = 0;
+    int m_imageWidthMicrons = 0;
+
+    int offsetLeft() const { return m_offsetLeft; }
+    int offsetRight() const { return m_offsetRight; }
+    int scaleLengthPixels() const { return m_scaleLengthPixels; }
+    QString name() const { return m_name; }
+    bool hasName() const { return !m_name.isEmpty(); }
+    QString scaleLengthText() const { return micronsToText(m_scaleLengthMicrons); }
+    QString imageWidthText() const { return micronsToText(m_imageWidthMicrons); }
+
+    bool operator==(const ObjectiveInfo &other) const;
+};
+
+// The description of one spectrometer head, kept as a JSON file.
+struct HardwareDescription
+{
+    bool m_valid = false;
+    int m_deviceSerialNumber = 0;
+    QString m_deviceCustomerName;
+    QVector<ObjectiveInfo> m_objectives;
+    QVector<double> m_filterDensities; // in wheel order; 100 blocks the laser
+    int m_filterWheelStep = 0;         // microsteps between two filters
+    int m_filterWheelOffset = 0;
+    int m_beamSplitterSteps = 0;
+    int m_calibrationLampSteps = 0;
+
+    HardwareDescription() = default;
+    // Loads path; valid when that succeeded.
+    explicit HardwareDescription(const QString &path);
+
+    bool loadFromFile(const QString &path);
+    // False and nothing changed for text that is not a JSON object.
+    bool fromJson(const QByteArray &json);
+    QByteArray toJson() const;
+    // Written to a temporary file and renamed into place: a failure keeps
+    // the old file.
+    bool saveToFile(const QString &path) const;
+
+    bool isValid() const { return m_valid; }
+    int objectiveCount() const { return m_objectives.size(); }
+    ObjectiveInfo objective(int index) const;
+    int filterCount() const { return m_filterDensities.size(); }
+    double densityForFilter(int index) const;
+    // The filter of the smallest density not below target (the first on
+    // ties), -1 when there is none.
+    int filterIndexForDensity(double target) const;
+    int filterWheelStep() const { return m_filterWheelStep; }
+    int filterWheelOffset() const { return m_filterWheelOffset; }
+    int beamSplitterSteps() const { return m_beamSplitterSteps; }
+    int calibrationLampSteps() const { return m_calibrationLampSteps; }
+
+    // Compares the values read from and written to files.
+    bool operator==(const HardwareDescription &other) const;
+};

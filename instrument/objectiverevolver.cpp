@@ -1,0 +1,109 @@
+#include "objectiverevolver.h"
+
+#include "controllerinterface.h"
+#include "logcategories.h"
+#include "motiongroup.h"
+
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+const QString objectiveKey = QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no");
+constexpr int referenceSearchSpeed = 1800;
+constexpr quint8 revolverCoordinatesAxis = 4;
+
+int storedObjective()
+{
+    return QSettings().value(objectiveKey, 0).toInt();
+}
+
+} // namespace
+
+ObjectiveRevolver::ObjectiveRevolver(ControllerInterface *controller, quint8 axis,
+                                     const HardwareDescription &description)
+    : StepMotor(controller, axis, description)
+    , m_currentObjective(storedObjective())
+    , objectiveCount(description.objectiveCount())
+{
+}
+
+void ObjectiveRevolver::initializeParameters()
+{
+    StepMotor::initializeParameters();
+    controller->setAxisParameter(TMCL::ReferenceSearchSpeed, m_axis, referenceSearchSpeed);
+    controller->storeCoordinate(1, revolverCoordinatesAxis, -180000);
+    controller->storeCoordinate(10, revolverCoordinatesAxis, 280000);
+    for (int i = 0; i < objectiveCount; ++i) {
+        const ObjectiveInfo objective = hardwareDescription.objective(i);
+        controller->storeCoordinate(quint8(i + 2), m_axis, objective.offsetLeft());
+        controller->storeCoordinate(quint8(i + 6), m_axis, objective.offsetRight());
+    }
+    m_currentObjective = storedObjective();
+}
+
+PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
+{
+    if (objectiveCount <= 0) {
+        qCWarning(lcHwMotors) << "no objectives described, not moving the revolver";
+        return PendingMotion::failed();
+    }
+    if (m_currentObjective == 0 && !upwards) {
+        qCDebug(lcHwMotors) << "at lowest available magnification, not doing anything";
+        return PendingMotion::succeeded();
+    }
+    if (m_currentObjective >= objectiveCount - 1 && upwards) {
+        qCDebug(lcHwMotors) << "at highest available magnification, not doing anything";
+        return PendingMotion::succeeded();
+    }
+    const int n = qAbs(m_currentObjective - target);
+    qCDebug(lcHwMotors) << "move steps:" << n << upwards;
+
+    // The objective the last successful step reached; a failed sequence
+    // leaves the revolver there.
+    const auto reached = std::make_shared<int>(m_currentObjective);
+    QVector<MotionGroup::Step> steps;
+    for (int i = 0; i < n; ++i) {
+        m_currentObjective = m_currentObjective % objectiveCount;
+        int entry;
+        if (upwards) {
+            m_currentObjective = (m_currentObjective + 1) % objectiveCount;
+            entry = m_currentObjective + 10;
+            qCDebug(lcHwMotors) << "moving left, current filter is now" << m_currentObjective;
+        } else {
+            m_currentObjective = (m_currentObjective + objectiveCount - 1) % objectiveCount;
+            entry = m_currentObjective + 6;
+            qCDebug(lcHwMotors) << "moving right, current filter is now" << m_currentObjective;
+        }
+        const int objective = m_currentObjective;
+        steps.append([this, entry, objective, reached] {
+            PendingMotion *motion = controller->executeTMCLProgram(entry);
+            connect(motion, &PendingMotion::completed, this, [reached, objective](bool success) {
+                if (success)
+                    *reached = objective;
+            });
+            return motion;
+        });
+    }
+    MotionGroup *sequence = MotionGroup::sequence(steps);
+    setBusy(true);
+    connect(sequence, &PendingMotion::completed, this, [this, reached](bool success) {
+        if (!success) {
+            qCWarning(lcHwMotors) << "objective revolver movement failed";
+            m_currentObjective = *reached;
+        }
+        qCDebug(lcUiOptions) << "storing objective:" << m_currentObjective;
+        QSettings().setValue(objectiveKey, m_currentObjective);
+        setBusy(false);
+    });
+    return sequence;
+}
+
+void ObjectiveRevolver::setBusy(bool value)
+{
+    if (busy == value)
+        return;
+    busy = value;
+    emit busyStateChanged(value);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "stepmotor.h"
+
+class PendingMotion;
+
+// The objective revolver (axis 4), turned one objective at a time by the
+// card's program entries. The objective in use survives restarts in the
+// settings.
+class ObjectiveRevolver : public StepMotor
+{
+    Q_OBJECT
+
+public:
+    ObjectiveRevolver(ControllerInterface *controller, quint8 axis, const HardwareDescription &description);
+
+    // As many single steps as target lies away, in the direction asked.
+    PendingMotion *moveToObjective(int target, bool upwards);
+    int currentObjective() const { return m_currentObjective; }
+    void setCurrentObjective(int index) { m_currentObjective = index; }
+    bool isBusy() const { return busy; }
+
+    void initializeParameters() override;
+
+signals:
+    void busyStateChanged(bool isBusy);
+
+private:
+    void setBusy(bool value);
+
+    int m_currentObjective;
+    int objectiveCount;
+    bool busy = false;
+};

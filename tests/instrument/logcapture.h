@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// Records every log line of the process while it lives; earlier handlers
+// still see them.
+class LogCapture
+{
+public:
+    struct Line
+    {
+        QtMsgType type;
+        QString category;
+        QString text;
+    };
+
+    LogCapture();
+    ~LogCapture();
+
+    QList<Line> lines() const;
+    // The texts of one category (all levels), in order.
+    QStringList texts(const QString &category) const;
+    QStringList warnings() const;
+    void clear();
+};

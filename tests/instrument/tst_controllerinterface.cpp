@@ -1,0 +1,558 @@
+#include "cardrig.h"
+#include "controllerinterface.h"
+#include "logcapture.h"
+#include "pendingmotion.h"
+#include "serialportlister.h"
+#include "simulatedtmclcard.h"
+#include "testenvironment.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QByteArray targetReached(quint8 mask)
+{
+    QByteArray frame = QByteArray::fromHex("0201808a000000");
+    frame.append(char(mask));
+    quint8 sum = 0;
+    for (char byte : frame)
+        sum += quint8(byte);
+    frame.append(char(sum));
+    return frame;
+}
+
+using Operation = std::function<void(ControllerInterface &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(SimulatedTmclCard::ReplyFault)
+
+class TestControllerInterface : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateTestEnvironment(QStringLiteral("tst_controllerinterface"), settings.path()); }
+
+    void init()
+    {
+        cards.clear();
+        addCard();
+        controller.reset(new ControllerInterface);
+    }
+
+    void cleanup()
+    {
+        controller.reset();
+        removeCardLister();
+        cards.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void supplyVoltageThreshold_data()
+    {
+        QTest::addColumn<int>("supply");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("23.9 V") << 239 << false;
+        QTest::newRow("24.0 V") << 240 << true;
+        QTest::newRow("no supply") << 0 << false;
+    }
+
+    void supplyVoltageThreshold()
+    {
+        QFETCH(int, supply);
+        QFETCH(bool, accepted);
+        card().setSupplyTenthsOfVolts(supply);
+        LogCapture log;
+        QCOMPARE(controller->tryConnect(), accepted);
+        QCOMPARE(controller->isConnected(), accepted);
+        const QString warning = QStringLiteral("supply voltage has been removed, considering card disconnected: %1")
+                                    .arg(supply / 10.0);
+        QCOMPARE(log.warnings().contains(warning), !accepted);
+        // Without supply the card's program is never started.
+        QCOMPARE(card().state().programsStarted, accepted ? 1 : 0);
+    }
+
+    void programVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("magic");
+        QTest::addColumn<bool>("finishes");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("warnings");
+
+        const auto refused = [](int version) {
+            return QStringList{
+                QStringLiteral("Firmware on card has TMCL program version number %1, refusing to communicate with it.")
+                    .arg(version),
+                QStringLiteral("(required is at least version 4)"),
+                QStringLiteral("Please flash a new version of the TMCL program using the TMCL IDE first.")};
+        };
+        QTest::newRow("version 3") << 3 << 0x0ABC << true << false << refused(3);
+        QTest::newRow("version 4") << 4 << 0x0ABC << true << true << QStringList();
+        QTest::newRow("version 7") << 7 << 0x0ABC << true << true << QStringList();
+        QTest::newRow("bad magic") << 4 << 0x0ABD << true << false
+                                   << QStringList{"Invalid firmware version magic"} + refused(0);
+        QTest::newRow("never finishes") << 4 << 0x0ABC << false << false
+                                        << QStringList{"Timed out waiting for firmware version"} + refused(0);
+    }
+
+    void programVersion()
+    {
+        QFETCH(int, version);
+        QFETCH(int, magic);
+        QFETCH(bool, finishes);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, warnings);
+
+        card().setProgramVersion(version);
+        card().setVersionMagic(magic);
+        card().setVersionProgramFinishes(finishes);
+        LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCOMPARE(controller->tryConnect(), accepted);
+        const qint64 msecs = elapsed.elapsed();
+        QCOMPARE(controller->isConnected(), accepted);
+        QCOMPARE(log.warnings(), warnings);
+        QCOMPARE(card().state().userVariables.value(255), magic << 16 | version);
+        if (!finishes) {
+            QVERIFY2(msecs >= 1900 && msecs < 4000, qPrintable(QString::number(msecs)));
+        }
+        // Only an accepted card is asked for target-reached messages of axes 0 to 5.
+        QCOMPARE(card().state().reportedAxes, quint8(accepted ? 63 : 0));
+    }
+
+    // A link lost while the version program runs is not polled for 2 s.
+    void linkLostDuringVersionRead()
+    {
+        card().injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::CTLGetApplicationStatus);
+        LogCapture log;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!controller->tryConnect());
+        QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!controller->isConnected());
+        QVERIFY(log.warnings().size() < 12);
+        QVERIFY(log.warnings().contains("Timed out waiting for firmware version"));
+        QVERIFY(controller->tryConnect());
+    }
+
+    void operationsSendTheirFrames_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QByteArray>("frame");
+
+        QTest::newRow("moveRelative") << Operation([](ControllerInterface &c) { c.moveRelative(-180000, 3); })
+                                      << commandFrame(TMCL::MVP, 1, 3, -180000);
+        QTest::newRow("rotateRight") << Operation([](ControllerInterface &c) { c.rotateRight(500, 2); })
+                                     << commandFrame(TMCL::ROR, 0, 2, 500);
+        QTest::newRow("rotateLeft") << Operation([](ControllerInterface &c) { c.rotateLeft(700, 1); })
+                                    << commandFrame(TMCL::ROL, 0, 1, 700);
+        QTest::newRow("stopMotor") << Operation([](ControllerInterface &c) { c.stopMotor(4); })
+                                   << commandFrame(TMCL::MST, 0, 4, 0);
+        QTest::newRow("setAxisParameter")
+            << Operation([](ControllerInterface &c) { c.setAxisParameter(TMCL::MaximumCurrent, 2, 120); })
+            << commandFrame(TMCL::SAP, 6, 2, 120);
+        QTest::newRow("getAxisParameter")
+            << Operation([](ControllerInterface &c) { c.getAxisParameter(TMCL::MicrostepResolution, 1); })
+            << commandFrame(TMCL::GAP, 140, 1, 0);
+        QTest::newRow("actualPosition") << Operation([](ControllerInterface &c) { c.actualPosition(5); })
+                                        << commandFrame(TMCL::GAP, 1, 5, 0);
+        QTest::newRow("getUserVariable") << Operation([](ControllerInterface &c) { c.getUserVariable(30); })
+                                         << commandFrame(TMCL::GGP, 30, 2, 0);
+        QTest::newRow("getAnalogInput") << Operation([](ControllerInterface &c) { c.getAnalogInput(1, 3); })
+                                        << commandFrame(TMCL::GIO, 3, 1, 0);
+        QTest::newRow("setGPIO on") << Operation([](ControllerInterface &c) { c.setGPIO(2, 5, true); })
+                                    << commandFrame(TMCL::SIO, 5, 2, 1);
+        QTest::newRow("setGPIO off") << Operation([](ControllerInterface &c) { c.setGPIO(2, 5, false); })
+                                     << commandFrame(TMCL::SIO, 5, 2, 0);
+        QTest::newRow("storeCoordinate") << Operation([](ControllerInterface &c) { c.storeCoordinate(15, 3, -4200); })
+                                         << commandFrame(TMCL::SCO, 15, 3, -4200);
+        QTest::newRow("requestTargetPositionReached")
+            << Operation([](ControllerInterface &c) { c.requestTargetPositionReached(5); })
+            << commandFrame(TMCL::RTPR, 1, 0, 5);
+        QTest::newRow("executeTMCLProgram") << Operation([](ControllerInterface &c) { c.executeTMCLProgram(15); })
+                                            << commandFrame(TMCL::CTLRunApplication, 1, 0, 15);
+        QTest::newRow("pollApplicationStatus")
+            << Operation([](ControllerInterface &c) { c.pollApplicationStatus(); })
+            << commandFrame(TMCL::CTLGetApplicationStatus, 1, 0, 0);
+    }
+
+    void operationsSendTheirFrames()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QByteArray, frame);
+        QVERIFY(controller->tryConnect());
+        card().clearFrameLog();
+        operation(*controller);
+        const QVector<QByteArray> commands = card().commandsReceived();
+        QVERIFY(!commands.isEmpty());
+        QCOMPARE(commands.last().toHex(), frame.toHex());
+        QVERIFY(controller->isConnected());
+    }
+
+    void operationsReadTheCard()
+    {
+        QVERIFY(controller->tryConnect());
+        controller->setAxisParameters({{TMCL::MaximumCurrent, 100}, {TMCL::ActualPosition, -2500}}, 2);
+        QCOMPARE(controller->actualPosition(2), -2500);
+        QCOMPARE(controller->getAxisParameter(TMCL::MaximumCurrent, 2), 100);
+        QCOMPARE(controller->getAnalogInput(1, 8), 240);
+        controller->setGPIO(2, 1, true);
+        controller->storeCoordinate(2, 4, 777);
+        const SimulatedTmclCard::State state = card().state();
+        QCOMPARE(state.outputs.value({2, 1}), true);
+        QCOMPARE(state.coordinates.value({4, 2}), 777);
+        // ascending parameter order
+        const QVector<QByteArray> parameters = received(card(), TMCL::SAP);
+        QCOMPARE(parameters.size(), 2);
+        QCOMPARE(quint8(parameters[0][2]), quint8(TMCL::ActualPosition));
+        QCOMPARE(quint8(parameters[1][2]), quint8(TMCL::MaximumCurrent));
+    }
+
+    void moveCompletesWhenTheCardReportsTheTarget()
+    {
+        QVERIFY(controller->tryConnect());
+        card().setStepsPerSecond(20000);
+        Outcome move(controller->moveRelative(4000, 1)); // 0.2 s
+        Outcome immediate(controller->moveRelative(1, 2)); // reached with the reply
+        QTRY_COMPARE(immediate.results, QList<bool>{true});
+        QTRY_COMPARE(move.results, QList<bool>{true});
+        QCOMPARE(card().state().positions.value(1), 4000);
+        QTRY_VERIFY(move.watched.isNull());
+        // The axes accept new moves.
+        Outcome again(controller->moveRelative(-4000, 1));
+        QTRY_COMPARE(again.results, QList<bool>{true});
+        QCOMPARE(controller->actualPosition(1), 0);
+    }
+
+    // The message follows the reply in one chunk: the transaction reads the
+    // reply only, the message must still be heard.
+    void targetReachedRightAfterReply()
+    {
+        QVERIFY(controller->tryConnect());
+        card().setAxisStalled(1, true); // only the early message can complete the move
+        card().sendTargetReachedWithReplyTo(TMCL::MVP, 0x02);
+        Outcome move(controller->moveRelative(100, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(move.results, QList<bool>{true}, 5000);
+    }
+
+    void targetReachedInsteadOfReply()
+    {
+        QVERIFY(controller->tryConnect());
+        controller->setAxisParameter(TMCL::ActualPosition, 0, 1234);
+        QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
+        card().sendTargetReachedBeforeNextReply(10);
+        QCOMPARE(controller->actualPosition(0), 1234);
+        QCOMPARE(reached.count(), 2);
+        QCOMPARE(reached[0].first().toInt(), 1);
+        QCOMPARE(reached[1].first().toInt(), 3);
+        QVERIFY(controller->isConnected());
+    }
+
+    void framesOutsideATransaction()
+    {
+        QVERIFY(controller->tryConnect());
+        QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
+        const QByteArray third = targetReached(0x02);
+        card().sendRaw(targetReached(0x01) + targetReached(0x24) + third.left(4));
+        QTRY_COMPARE(reached.count(), 3);
+        QCOMPARE(reached[0].first().toInt(), 0);
+        QCOMPARE(reached[1].first().toInt(), 2);
+        QCOMPARE(reached[2].first().toInt(), 5);
+        QTest::qWait(50);
+        QCOMPARE(reached.count(), 3); // four bytes wait for the rest
+        card().sendRaw(third.mid(4));
+        QTRY_COMPARE(reached.count(), 4);
+        QCOMPARE(reached[3].first().toInt(), 1);
+        QVERIFY(controller->isConnected());
+    }
+
+    void busyAxisRefusesWithoutAWord()
+    {
+        QVERIFY(controller->tryConnect());
+        card().setStepsPerSecond(10000);
+        Outcome first(controller->moveRelative(3000, 2)); // 0.3 s
+        LogCapture log;
+        card().clearFrameLog();
+        Outcome second(controller->moveRelative(100, 2));
+        controller->rotateLeft(100, 2);
+        QTRY_COMPARE(second.results, QList<bool>{false});
+        QVERIFY(received(card(), TMCL::MVP).isEmpty());
+        QVERIFY(received(card(), TMCL::ROL).isEmpty());
+        QCOMPARE(log.warnings(), QStringList());
+        QTRY_COMPARE(first.results, QList<bool>{true});
+        QCOMPARE(card().state().positions.value(2), 3000);
+    }
+
+    void rotationKeepsTheAxisBusyUntilStopped()
+    {
+        QVERIFY(controller->tryConnect());
+        controller->rotateRight(1000, 4);
+        QVERIFY(card().state().moving.value(4));
+        Outcome refused(controller->moveRelative(10, 4));
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        controller->stopMotor(4);
+        QVERIFY(!card().state().moving.value(4));
+        Outcome accepted(controller->moveRelative(10, 4));
+        QTRY_COMPARE(accepted.results, QList<bool>{true});
+    }
+
+    void programWhileProgramRuns()
+    {
+        QVERIFY(controller->tryConnect());
+        card().setProgramDuration(300);
+        Outcome first(controller->executeTMCLProgram(20));
+        LogCapture log;
+        Outcome second(controller->executeTMCLProgram(21));
+        QTRY_COMPARE(second.results, QList<bool>{false});
+        QCOMPARE(log.warnings(), QStringList{"Not executing TMCL program: card busy or no supply connected"});
+        QCOMPARE(received(card(), TMCL::CTLRunApplication).size(), 2); // version program and the first
+        QTRY_COMPARE(first.results, QList<bool>{true});
+        Outcome third(controller->executeTMCLProgram(21));
+        QTRY_COMPARE(third.results, QList<bool>{true});
+    }
+
+    // Real ten seconds: both kinds of notifier time out in one run.
+    void stalledMoveAndOverlongProgramTimeOut()
+    {
+        QVERIFY(controller->tryConnect());
+        card().setAxisStalled(1, true);
+        card().setProgramDuration(11000);
+        QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        Outcome move(controller->moveRelative(500, 1));
+        Outcome program(controller->executeTMCLProgram(20));
+        QTRY_COMPARE_WITH_TIMEOUT(move.results, QList<bool>{false}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{false}, 20000);
+        QVERIFY2(elapsed.elapsed() >= 9900, qPrintable(QString::number(elapsed.elapsed())));
+
+        // The program ends later; the poll that sees it changes nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(!card().state().programRunning, 10000);
+        const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
+        QTRY_VERIFY(received(card(), TMCL::CTLGetApplicationStatus).size() > polls + 1);
+        QVERIFY(reached.isEmpty());
+        QVERIFY(controller->isConnected());
+        card().setAxisStalled(1, false);
+        card().setProgramDuration(0);
+        Outcome nextMove(controller->moveRelative(500, 1));
+        Outcome nextProgram(controller->executeTMCLProgram(21));
+        QTRY_COMPARE(nextMove.results, QList<bool>{true});
+        QTRY_COMPARE(nextProgram.results, QList<bool>{true});
+    }
+
+    void replyFaults_data()
+    {
+        QTest::addColumn<SimulatedTmclCard::ReplyFault>("fault");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("dropsLink");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("error status") << SimulatedTmclCard::ReplyFault::ErrorStatus << 0 << true
+                                      << "Reply claims failure, disconnecting";
+        QTest::newRow("8-byte reply") << SimulatedTmclCard::ReplyFault::ShortReply << 0 << true
+                                      << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
+                                         "(received only  8 bytes)";
+        QTest::newRow("no reply") << SimulatedTmclCard::ReplyFault::Drop << 0 << true
+                                  << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
+                                     "(received only  0 bytes)";
+        QTest::newRow("late reply") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 400 << true
+                                    << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
+                                       "(received only  0 bytes)";
+        QTest::newRow("wrong checksum accepted") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 0 << false
+                                                 << QString();
+    }
+
+    void replyFaults()
+    {
+        QFETCH(SimulatedTmclCard::ReplyFault, fault);
+        QFETCH(int, delay);
+        QFETCH(bool, dropsLink);
+        QFETCH(QString, warning);
+
+        QVERIFY(controller->tryConnect());
+        card().setStepsPerSecond(10000);
+        Outcome move(controller->moveRelative(5000, 0)); // 0.5 s
+        controller->setAxisParameter(TMCL::ActualPosition, 3, 99);
+        QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
+        card().injectReplyFault(fault, TMCL::GAP);
+        card().setReplyDelay(delay);
+        LogCapture log;
+        const int value = controller->actualPosition(3);
+        card().setReplyDelay(0);
+        QCOMPARE(value, dropsLink ? 0 : 99);
+        QCOMPARE(controller->isConnected(), !dropsLink);
+        QCOMPARE(!disconnected.isEmpty(), dropsLink);
+        if (dropsLink) {
+            QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('\n')));
+            QVERIFY(log.warnings().contains("communication error with motor controller card, closing serial port"));
+            QTRY_COMPARE(move.results, QList<bool>{false});
+            // Down: every request fails without a frame.
+            card().clearFrameLog();
+            Outcome refused(controller->moveRelative(10, 1));
+            QTRY_COMPARE(refused.results, QList<bool>{false});
+            QVERIFY(card().commandsReceived().isEmpty());
+            // A new connection starts clean.
+            QVERIFY(controller->tryConnect());
+            QTRY_VERIFY(!card().state().moving.value(0));
+            Outcome again(controller->moveRelative(100, 0));
+            QTRY_COMPARE(again.results, QList<bool>{true});
+        } else {
+            QCOMPARE(log.warnings(), QStringList());
+            QTRY_COMPARE(move.results, QList<bool>{true});
+        }
+    }
+
+    void unplugDuringMove()
+    {
+        QVERIFY(controller->tryConnect());
+        card().setStepsPerSecond(10000);
+        QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
+        LogCapture log;
+        Outcome move(controller->moveRelative(10000, 1)); // 1 s
+        card().unplug();
+        QTRY_COMPARE(move.results, QList<bool>{false});
+        QVERIFY(!controller->isConnected());
+        // The released port is closed: no stream of errors follows.
+        QTest::qWait(200);
+        QVERIFY(disconnected.count() <= 3);
+        QVERIFY(log.warnings().count("communication error with motor controller card, closing serial port") <= 3);
+
+        QVERIFY(!controller->tryConnect()); // no port while unplugged
+        QVERIFY(card().plugIn());
+        QVERIFY(controller->tryConnect());
+        Outcome again(controller->moveRelative(100, 1)); // axis 1 is not busy any more
+        QTRY_COMPARE(again.results, QList<bool>{true});
+    }
+
+    void supplyLossFailsMotionRequests()
+    {
+        QVERIFY(controller->tryConnect());
+        card().setStepsPerSecond(10000);
+        Outcome running(controller->moveRelative(5000, 0));
+        card().setSupplyTenthsOfVolts(120);
+        QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
+        card().clearFrameLog();
+        Outcome refused(controller->moveRelative(100, 1));
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QTRY_COMPARE(running.results, QList<bool>{false});
+        QVERIFY(!controller->isConnected());
+        QCOMPARE(disconnected.count(), 1);
+        QVERIFY(received(card(), TMCL::MVP).isEmpty());
+        card().setSupplyTenthsOfVolts(240);
+        QVERIFY(controller->tryConnect());
+        Outcome again(controller->moveRelative(100, 0));
+        QTRY_COMPARE(again.results, QList<bool>{true});
+    }
+
+    // A supply loss leaves port, buffer and busy flags alone; the next
+    // connection must not inherit them.
+    void newConnectionStartsClean()
+    {
+        QVERIFY(controller->tryConnect());
+        controller->rotateRight(1000, 3);
+        const QByteArray frame = targetReached(0x01);
+        card().sendRaw(frame.left(4));
+        QTRY_VERIFY(card().frameLog().last().bytes == frame.left(4));
+        QTest::qWait(50);
+        card().setSupplyTenthsOfVolts(0);
+        Outcome refused(controller->moveRelative(10, 1));
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QVERIFY(!controller->isConnected());
+
+        card().setSupplyTenthsOfVolts(240);
+        QVERIFY(controller->tryConnect());
+        QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
+        card().sendRaw(frame);
+        QTRY_COMPARE(reached.count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(reached.count(), 1);
+        QCOMPARE(reached.first().first().toInt(), 0);
+        card().clearFrameLog();
+        controller->rotateLeft(1000, 3);
+        QCOMPARE(received(card(), TMCL::ROL).size(), 1);
+    }
+
+    void firstOfTwoCardsWins()
+    {
+        addCard();
+        QVERIFY(controller->tryConnect());
+        QVERIFY(!cards[0]->commandsReceived().isEmpty());
+        QVERIFY(cards[1]->commandsReceived().isEmpty());
+    }
+
+    void standInChosenByEnvironment()
+    {
+        removeCardLister();
+        qputenv("RAMAN_TMCL_CARD_PORT", card().portName().toLocal8Bit());
+        const bool connected = controller->tryConnect();
+        qunsetenv("RAMAN_TMCL_CARD_PORT");
+        QVERIFY(connected);
+        QVERIFY(!card().commandsReceived().isEmpty());
+    }
+
+    // The card itself: a wrong host checksum and an unknown command.
+    void cardRefusesBadFrames_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("status");
+        QByteArray wrongChecksum = commandFrame(TMCL::GAP, 1, 0, 0);
+        wrongChecksum[8] = char(wrongChecksum[8] + 1);
+        QTest::newRow("wrong checksum") << wrongChecksum << 1;
+        QTest::newRow("unknown command") << commandFrame(TMCL::JA, 0, 0, 7) << 2;
+        QTest::newRow("good frame") << commandFrame(TMCL::GIO, 8, 1, 0) << 100;
+    }
+
+    void cardRefusesBadFrames()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(int, status);
+        QSerialPort port(card().portName());
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        QCOMPARE(port.write(frame), qint64(9));
+        QByteArray reply;
+        while (reply.size() < 9 && port.waitForReadyRead(2000))
+            reply += port.readAll();
+        QCOMPARE(reply.size(), 9);
+        QCOMPARE(int(quint8(reply[2])), status);
+        QCOMPARE(quint8(reply[3]), quint8(frame[1]));
+    }
+
+    void noCardFound()
+    {
+        setSerialPortLister([] { return QVector<SerialPortEntry>{{QStringLiteral("/dev/ttyS0"), 0x0403, 0x6001}}; });
+        LogCapture log;
+        QVERIFY(!controller->tryConnect());
+        QCOMPARE(log.warnings(), (QStringList{"no matching serial device found -- controller card connected?",
+                                              "motor controller card not found, not connected?"}));
+    }
+
+private:
+    SimulatedTmclCard &card() { return *cards.front(); }
+    void addCard()
+    {
+        cards.push_back(std::make_unique<SimulatedTmclCard>());
+        QVERIFY(cards.back()->plugIn());
+        QVector<SimulatedTmclCard *> all;
+        for (const auto &card : cards)
+            all.append(card.get());
+        installCardLister(all);
+    }
+
+    QTemporaryDir settings;
+    std::vector<std::unique_ptr<SimulatedTmclCard>> cards;
+    std::unique_ptr<ControllerInterface> controller;
+};
+
+QTEST_GUILESS_MAIN(TestControllerInterface)
+#include "tst_controllerinterface.moc"

@@ -1,0 +1,241 @@
+#include "hardwaredescription.h"
+#include "logcapture.h"
+#include "sharedresources.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+HardwareDescription builtIn()
+{
+    initSharedResources();
+    QFile resource(QStringLiteral(":/hardware-default-config.json"));
+    HardwareDescription description;
+    if (!resource.open(QIODevice::ReadOnly) || !description.fromJson(resource.readAll()))
+        qFatal("built-in hardware description unreadable");
+    description.m_valid = true;
+    return description;
+}
+
+HardwareDescription withDensities(const QVector<double> &densities)
+{
+    HardwareDescription description;
+    description.m_filterDensities = densities;
+    return description;
+}
+
+QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+class TestHardwareDescription : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateTestEnvironment(QStringLiteral("tst_hardwaredescription"), dir.path()); }
+
+    void filterForDensity_data()
+    {
+        QTest::addColumn<QVector<double>>("densities");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<int>("index");
+
+        const QVector<double> wheel{3.0, 100.0, 1.0, 0.6, 0.0};
+        QTest::newRow("0.5") << wheel << 0.5 << 3;
+        QTest::newRow("1.0") << wheel << 1.0 << 2;
+        QTest::newRow("3.0") << wheel << 3.0 << 0;
+        QTest::newRow("4.0") << wheel << 4.0 << 1;
+        QTest::newRow("0.0") << wheel << 0.0 << 4;
+        QTest::newRow("150.0") << wheel << 150.0 << -1;
+        QTest::newRow("fuzzy equal") << wheel << 0.6 * (1 + 1e-14) << 3;
+        QTest::newRow("tie takes the first") << QVector<double>{3.0, 100.0, 1.0, 0.6, 0.0, 1.0} << 1.0 << 2;
+        QTest::newRow("no filters") << QVector<double>() << 0.0 << -1;
+    }
+
+    void filterForDensity()
+    {
+        QFETCH(QVector<double>, densities);
+        QFETCH(double, target);
+        QFETCH(int, index);
+        QCOMPARE(withDensities(densities).filterIndexForDensity(target), index);
+    }
+
+    void micronsAsText_data()
+    {
+        QTest::addColumn<int>("microns");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("100") << 100 << QString::fromUtf8("100 µm");
+        QTest::newRow("1000") << 1000 << QString::fromUtf8("1000 µm");
+        QTest::newRow("1050") << 1050 << QString::fromUtf8("1050 µm");
+        QTest::newRow("1500") << 1500 << "1.5 mm";
+        QTest::newRow("2000") << 2000 << "2 mm";
+        QTest::newRow("10000") << 10000 << "10 mm";
+        QTest::newRow("12300") << 12300 << "12.3 mm";
+        QTest::newRow("0") << 0 << QString::fromUtf8("0 µm");
+    }
+
+    void micronsAsText()
+    {
+        QFETCH(int, microns);
+        QFETCH(QString, text);
+        QCOMPARE(micronsToText(microns), text);
+    }
+
+    void lookupsOutsideTheRange()
+    {
+        const HardwareDescription description = builtIn();
+        LogCapture log;
+        for (int index : {-1, description.objectiveCount()}) {
+            const ObjectiveInfo objective = description.objective(index);
+            QVERIFY(!objective.hasName());
+            QVERIFY(objective == ObjectiveInfo());
+        }
+        QCOMPARE(description.densityForFilter(5), 0.0);
+        QCOMPARE(log.warnings(), (QStringList{"Objective info requested for invalid objective index -1",
+                                              "Objective info requested for invalid objective index 4",
+                                              "Density requested for invalid filter index 5"}));
+        QCOMPARE(description.objective(3).name(), QString());
+        QCOMPARE(description.objective(0).name(), QStringLiteral("Raman 50X N.A. 0,55"));
+    }
+
+    void builtInValues()
+    {
+        const HardwareDescription d = builtIn();
+        QCOMPARE(d.m_deviceCustomerName, QStringLiteral("None"));
+        QCOMPARE(d.m_deviceSerialNumber, 0);
+        QCOMPARE(d.beamSplitterSteps(), 252375);
+        QCOMPARE(d.calibrationLampSteps(), 252375);
+        QCOMPARE(d.m_filterDensities, (QVector<double>{3.0, 100.0, 1.0, 0.6, 0.0}));
+        QCOMPARE(d.filterWheelOffset(), 33000);
+        QCOMPARE(d.filterWheelStep(), 51200);
+        QCOMPARE(d.objectiveCount(), 4);
+        const QStringList buttons{"high", "med", "low", "wide"};
+        const QStringList names{"Raman 50X N.A. 0,55", "Luminar 25 mm", "Photar 40 mm", ""};
+        const QVector<int> left{50000, 30000, 40000, 60000};
+        const QVector<int> scaleMicrons{100, 1000, 1000, 0};
+        const QVector<int> scalePixels{430, 690, 440, 0};
+        const QVector<int> width{400, 1000, 2000, 0};
+        for (int i = 0; i < 4; ++i) {
+            const ObjectiveInfo o = d.objective(i);
+            QCOMPARE(o.m_button, buttons[i]);
+            QCOMPARE(o.name(), names[i]);
+            QCOMPARE(o.offsetLeft(), left[i]);
+            QCOMPARE(o.offsetRight(), 0);
+            QCOMPARE(o.m_scaleLengthMicrons, scaleMicrons[i]);
+            QCOMPARE(o.scaleLengthPixels(), scalePixels[i]);
+            QCOMPARE(o.m_imageWidthMicrons, width[i]);
+        }
+        QCOMPARE(d.objective(2).imageWidthText(), QStringLiteral("2 mm"));
+    }
+
+    void loading_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("filters");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("no densities") << QByteArray(R"({"filterWheelStep": 400, "objectives": [{"name": "a"}]})")
+                                      << true << 0 << 400 << QString();
+        QTest::newRow("wrong kinds give zeros")
+            << QByteArray(R"({"filterWheelStep": 12.5, "filterDensities": [1, "x", 0.5]})") << true << 3 << 0
+            << QString();
+        QTest::newRow("syntax error") << QByteArray(R"({"filterWheelStep": 400,)") << false << 0 << 0
+                                      << "Parse error while reading hardware description:";
+        QTest::newRow("array root") << QByteArray(R"([{"filterWheelStep": 400}])") << false << 0 << 0
+                                    << "Parse error while reading hardware description:";
+    }
+
+    void loading()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, valid);
+        QFETCH(int, filters);
+        QFETCH(int, step);
+        QFETCH(QString, warning);
+
+        LogCapture log;
+        const HardwareDescription description(write(dir, QStringLiteral("load.json"), json));
+        QCOMPARE(description.isValid(), valid);
+        QCOMPARE(description.filterCount(), filters);
+        QCOMPARE(description.filterWheelStep(), step);
+        if (warning.isEmpty())
+            QCOMPARE(log.warnings(), QStringList());
+        else
+            QVERIFY2(log.warnings().value(0).startsWith(warning), qPrintable(log.warnings().join('\n')));
+    }
+
+    void refusedTextLeavesTheRecord()
+    {
+        HardwareDescription description = builtIn();
+        const HardwareDescription before = description;
+        LogCapture log;
+        QVERIFY(!description.fromJson("[1, 2]"));
+        QVERIFY(!description.fromJson("{"));
+        QVERIFY(description == before);
+    }
+
+    void missingOrNoFile()
+    {
+        LogCapture log;
+        QVERIFY(!HardwareDescription(QString()).isValid());
+        QVERIFY(!HardwareDescription(dir.filePath("none.json")).isValid());
+        QVERIFY(log.warnings().value(0).startsWith("Failed to read hardware description file" + dir.filePath("none.json") + ": "));
+    }
+
+    void saveThenLoad()
+    {
+        HardwareDescription original = builtIn();
+        original.m_deviceSerialNumber = 17;
+        original.m_deviceCustomerName = QStringLiteral("Müller & Söhne");
+        original.m_filterDensities[3] = 0.65;
+        original.m_objectives[1].m_offsetRight = -1234;
+        const QString path = dir.filePath(QStringLiteral("saved.json"));
+        QVERIFY(original.saveToFile(path));
+        const HardwareDescription loaded(path);
+        QVERIFY(loaded.isValid());
+        QVERIFY(loaded == original);
+        const QByteArray text = original.toJson();
+        QVERIFY(text.contains("\n    \"beamSplitterSteps\": 252375,\n"));
+        QVERIFY(text.contains("0.65"));
+        QVERIFY(text.indexOf("beamSplitterSteps") < text.indexOf("calibrationLampSteps"));
+    }
+
+    // A file-size limit in a child stands in for a full disk.
+    void failedSaveKeepsTheOldFile()
+    {
+        const QByteArray old = "{\"deviceSerialNumber\": 5}\n";
+        const QString path = write(dir, QStringLiteral("kept.json"), old);
+        QProcess child;
+        child.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1 && exec \"$0\" \"$1\""),
+                     QStringLiteral(DESCRIPTION_SAVER), path});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("failed"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("kept.json*")}, QDir::Files | QDir::Hidden),
+                 QStringList{"kept.json"});
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QTEST_GUILESS_MAIN(TestHardwareDescription)
+#include "tst_hardwaredescription.moc"

@@ -1,0 +1,434 @@
+#include "cardrig.h"
+#include "controllerinterface.h"
+#include "filterwheelmotor.h"
+#include "linearmotor.h"
+#include "logcapture.h"
+#include "objectiverevolver.h"
+#include "sharedresources.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr double fast = 20e6; // microsteps per second on the simulated card
+
+HardwareDescription builtIn()
+{
+    initSharedResources();
+    QFile resource(QStringLiteral(":/hardware-default-config.json"));
+    HardwareDescription description;
+    if (!resource.open(QIODevice::ReadOnly) || !description.fromJson(resource.readAll()))
+        qFatal("built-in hardware description unreadable");
+    description.m_valid = true;
+    description.m_beamSplitterSteps = 1000;
+    description.m_calibrationLampSteps = 2000;
+    return description;
+}
+
+QVector<QByteArray> defaultParameterFrames(int axis)
+{
+    QVector<QByteArray> frames;
+    const QMap<TMCL::AxisParameters, int> parameters = StepMotor::defaultAxisParameters();
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        frames.append(commandFrame(TMCL::SAP, it.key(), axis, it.value()));
+    return frames;
+}
+
+QStringList hex(const QVector<QByteArray> &frames)
+{
+    QStringList texts;
+    for (const QByteArray &frame : frames)
+        texts.append(QString::fromLatin1(frame.toHex()));
+    return texts;
+}
+
+QString objectiveKey()
+{
+    return QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no");
+}
+
+} // namespace
+
+class TestMotorAxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateTestEnvironment(QStringLiteral("tst_motoraxes"), settings.path()); }
+
+    void init()
+    {
+        QSettings().clear();
+        description = builtIn();
+        card = std::make_unique<SimulatedTmclCard>();
+        QVERIFY(card->plugIn());
+        card->setStepsPerSecond(fast);
+        card->setFilterWheel(description.filterWheelStep(), description.m_filterDensities);
+        installCardLister({card.get()});
+        controller = std::make_unique<ControllerInterface>();
+        QVERIFY(controller->tryConnect());
+    }
+
+    void cleanup()
+    {
+        controller.reset();
+        removeCardLister();
+        card.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void initializeParameters_data()
+    {
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<QVector<QByteArray>>("additions");
+        QTest::addColumn<int>("searchSpeed");
+
+        QTest::newRow("beam splitter") << 1 << QVector<QByteArray>{commandFrame(TMCL::MST, 0, 1, 0)} << 1500;
+        QTest::newRow("calibration lamp") << 2 << QVector<QByteArray>{commandFrame(TMCL::MST, 0, 2, 0)} << 1500;
+        QTest::newRow("filter wheel") << 3
+                                      << QVector<QByteArray>{commandFrame(TMCL::SCO, 15, 3, 33000),
+                                                             commandFrame(TMCL::SAP, 194, 3, 1800)}
+                                      << 1800;
+        QVector<QByteArray> revolver{commandFrame(TMCL::SAP, 194, 4, 1800), commandFrame(TMCL::SCO, 1, 4, -180000),
+                                     commandFrame(TMCL::SCO, 10, 4, 280000)};
+        const QVector<int> left{50000, 30000, 40000, 60000};
+        for (int i = 0; i < 4; ++i) {
+            revolver.append(commandFrame(TMCL::SCO, 2 + i, 4, left[i]));
+            revolver.append(commandFrame(TMCL::SCO, 6 + i, 4, 0));
+        }
+        QTest::newRow("revolver") << 4 << revolver << 1800;
+    }
+
+    void initializeParameters()
+    {
+        QFETCH(int, axis);
+        QFETCH(QVector<QByteArray>, additions);
+        QFETCH(int, searchSpeed);
+
+        std::unique_ptr<StepMotor> motor;
+        if (axis <= 2)
+            motor = std::make_unique<LinearMotor>(controller.get(), quint8(axis), description);
+        else if (axis == 3)
+            motor = std::make_unique<FilterWheelMotor>(controller.get(), quint8(axis), description);
+        else
+            motor = std::make_unique<ObjectiveRevolver>(controller.get(), quint8(axis), description);
+        card->clearFrameLog();
+        QMetaObject::invokeMethod(motor.get(), "initializeParameters"); // the slot the device calls
+        QVector<QByteArray> sent = card->commandsReceived();
+        sent.erase(std::remove_if(sent.begin(), sent.end(), [](const QByteArray &f) { return quint8(f[1]) == TMCL::GIO; }),
+                   sent.end()); // supply checks
+        QCOMPARE(hex(sent), hex(defaultParameterFrames(axis) + additions));
+        QCOMPARE(card->state().axisParameters.value({axis, int(TMCL::ReferenceSearchSpeed)}), searchSpeed);
+        QCOMPARE(motor->axis(), quint8(axis));
+    }
+
+    void slideStepsFromTheDescription()
+    {
+        LogCapture log;
+        QCOMPARE(LinearMotor(controller.get(), 1, description).steps, 1000);
+        QCOMPARE(LinearMotor(controller.get(), 2, description).steps, 2000);
+        const LinearMotor wrong(controller.get(), 3, description);
+        QCOMPARE(wrong.steps, 250000);
+        QCOMPARE(wrong.maxPosition, 370000);
+        QCOMPARE(log.warnings(), QStringList{"Axis 3 is not supposed to be a linear motor"});
+    }
+
+    void slideMovesOnceEachWay()
+    {
+        LinearMotor slide(controller.get(), 2, description);
+        QSignalSpy changed(&slide, &LinearMotor::positionChanged);
+        card->clearFrameLog();
+        Outcome off(slide.moveOff()); // already off
+        QTRY_COMPARE(off.results, QList<bool>{true});
+        QVERIFY(card->commandsReceived().isEmpty());
+
+        Outcome first(slide.moveOn());
+        QTRY_COMPARE(first.results, QList<bool>{true});
+        Outcome second(slide.moveOn());
+        QTRY_COMPARE(second.results, QList<bool>{true});
+        QCOMPARE(received(*card, TMCL::MVP), QVector<QByteArray>{commandFrame(TMCL::MVP, 1, 2, 2000)});
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(slide.isOn());
+        QCOMPARE(slide.position(), 2000);
+
+        Outcome back(slide.moveOff());
+        QTRY_COMPARE(back.results, QList<bool>{true});
+        QCOMPARE(card->state().programEntries.last(), 2);
+        QCOMPARE(card->state().positions.value(2), 0);
+        QCOMPARE(card->state().userVariables.value(20), 21);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.last().first().toBool(), false);
+        QVERIFY(!slide.isOn());
+    }
+
+    void failedSlideMoveKeepsTheState()
+    {
+        LinearMotor slide(controller.get(), 1, description);
+        QSignalSpy changed(&slide, &LinearMotor::positionChanged);
+        card->injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::MVP);
+        LogCapture log;
+        Outcome on(slide.moveOn());
+        QTRY_COMPARE(on.results, QList<bool>{false});
+        QVERIFY(!slide.isOn());
+        QVERIFY(changed.isEmpty());
+        QVERIFY(log.warnings().contains("Linear motor: move failed"));
+    }
+
+    void wheelSelectsAlongTheSaferPath_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("minFilter");
+        QTest::addColumn<bool>("moves");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("index");
+
+        QTest::newRow("1 to 3.0, right") << 1 << 3.0 << 3.0 << true << 51200 << 0;
+        QTest::newRow("0 to 0.0, shorter right") << 0 << 0.0 << 0.0 << true << 51200 << 4;
+        QTest::newRow("1 to 0.6, default minimum refused") << 1 << 0.6 << 100.0 << false << 0 << 1;
+        QTest::newRow("4 to 1.0, left keeps 1.0") << 4 << 1.0 << 1.0 << true << -153600 << 2;
+        QTest::newRow("3 to 3.0 with 0.6, right") << 3 << 3.0 << 0.6 << true << 153600 << 0;
+        QTest::newRow("already there") << 2 << 1.0 << 1.0 << true << 0 << 2;
+        QTest::newRow("above every filter") << 1 << 150.0 << 0.0 << false << 0 << 1;
+    }
+
+    void wheelSelectsAlongTheSaferPath()
+    {
+        QFETCH(int, start);
+        QFETCH(double, target);
+        QFETCH(double, minFilter);
+        QFETCH(bool, moves);
+        QFETCH(int, steps);
+        QFETCH(int, index);
+
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        placeWheel(wheel, start);
+        card->clearFrameLog();
+        const int crossedBefore = card->state().weakestCrossed.size();
+        LogCapture log;
+        Outcome outcome(minFilter == 100.0 ? wheel.selectFilter(target) : wheel.selectFilter(target, minFilter));
+        QTRY_COMPARE(outcome.results, QList<bool>{moves});
+        QCOMPARE(wheel.currentFilter(), index);
+        const QVector<QByteArray> moved = received(*card, TMCL::MVP);
+        QCOMPARE(hex(moved), steps ? hex({commandFrame(TMCL::MVP, 1, 3, steps)}) : QStringList());
+        QVERIFY(!wheel.isBusy());
+        const SimulatedTmclCard::State state = card->state();
+        QCOMPARE(state.densityInBeam, description.densityForFilter(index));
+        for (int i = crossedBefore; i < state.weakestCrossed.size(); ++i)
+            QVERIFY2(state.weakestCrossed[i] >= minFilter, qPrintable(QString::number(state.weakestCrossed[i])));
+        if (!moves)
+            QVERIFY(!log.warnings().isEmpty());
+    }
+
+    void wheelAfterAStalledMoveNeedsAReference()
+    {
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        placeWheel(wheel, 1);
+        card->setAxisStalled(3, true);
+        Outcome stalled(wheel.selectFilter(3.0, 3.0));
+        QTRY_COMPARE_WITH_TIMEOUT(stalled.results, QList<bool>{false}, 15000);
+        QCOMPARE(wheel.currentFilter(), -1);
+        QVERIFY(!wheel.isBusy());
+        card->setAxisStalled(3, false);
+        QTRY_VERIFY(!card->state().moving.value(3));
+
+        card->clearFrameLog();
+        LogCapture log;
+        Outcome refused(wheel.selectFilter(3.0, 3.0));
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+        QCOMPARE(log.warnings().size(), 1);
+
+        // A failed reference run changes nothing.
+        card->injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::CTLRunApplication);
+        Outcome failedReference(wheel.doReference());
+        QTRY_COMPARE(failedReference.results, QList<bool>{false});
+        QCOMPARE(wheel.currentFilter(), -1);
+        QVERIFY(!wheel.isBusy());
+        QVERIFY(controller->tryConnect());
+
+        QSignalSpy busy(&wheel, &FilterWheelMotor::busyStateChanged);
+        Outcome reference(wheel.doReference());
+        QTRY_COMPARE(reference.results, QList<bool>{true});
+        QCOMPARE(wheel.currentFilter(), 1);
+        QCOMPARE(card->state().densityInBeam, 100.0);
+        QCOMPARE(card->state().userVariables.value(30), 31);
+        QCOMPARE(busy.count(), 2);
+        QVERIFY(!wheel.isBusy());
+
+        Outcome again(wheel.selectFilter(3.0, 3.0));
+        QTRY_COMPARE(again.results, QList<bool>{true});
+        QCOMPARE(card->state().densityInBeam, 3.0);
+    }
+
+    void overlappingRequests()
+    {
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        placeWheel(wheel, 1);
+        QSignalSpy busy(&wheel, &FilterWheelMotor::busyStateChanged);
+        card->clearFrameLog();
+        Outcome first(wheel.selectFilter(3.0, 3.0));
+        Outcome second(wheel.selectFilter(3.0, 3.0));
+        QCOMPARE(busy.count(), 1);
+        QTRY_COMPARE(second.results, QList<bool>{true});
+        QCOMPARE(busy.count(), 1);
+        QTRY_COMPARE(first.results, QList<bool>{true});
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(busy[0].first().toBool(), true);
+        QCOMPARE(busy[1].first().toBool(), false);
+        QCOMPARE(received(*card, TMCL::MVP).size(), 1);
+    }
+
+    void singleSteps()
+    {
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        placeWheel(wheel, 2);
+        card->clearFrameLog();
+        Outcome next(wheel.nextFilter(6));
+        QTRY_COMPARE(next.results, QList<bool>{true});
+        QCOMPARE(wheel.currentFilter(), 1);
+        Outcome previous(wheel.previousFilter(4));
+        QTRY_COMPARE(previous.results, QList<bool>{true});
+        QCOMPARE(wheel.currentFilter(), 0);
+        QCOMPARE(hex(received(*card, TMCL::MVP)),
+                 hex({commandFrame(TMCL::MVP, 1, 3, 51200), commandFrame(TMCL::MVP, 1, 3, -204800)}));
+        QCOMPARE(card->state().densityInBeam, 3.0);
+        QVERIFY(!wheel.isBusy()); // direct steps leave the busy flag alone
+    }
+
+    void revolverRunsOneEntryPerObjective_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("upwards");
+        QTest::addColumn<QVector<int>>("entries");
+        QTest::addColumn<int>("index");
+
+        QTest::newRow("0 up to 2") << 0 << 2 << true << QVector<int>{11, 12} << 2;
+        QTest::newRow("2 down to 0") << 2 << 0 << false << QVector<int>{7, 6} << 0;
+        QTest::newRow("lowest, down") << 0 << 1 << false << QVector<int>() << 0;
+        QTest::newRow("highest, up") << 3 << 2 << true << QVector<int>() << 3;
+    }
+
+    void revolverRunsOneEntryPerObjective()
+    {
+        QFETCH(int, start);
+        QFETCH(int, target);
+        QFETCH(bool, upwards);
+        QFETCH(QVector<int>, entries);
+        QFETCH(int, index);
+
+        QSettings().setValue(objectiveKey(), start);
+        ObjectiveRevolver revolver(controller.get(), 4, description);
+        revolver.initializeParameters();
+        QCOMPARE(revolver.currentObjective(), start);
+        const int before = card->state().programEntries.size();
+        Outcome outcome(revolver.moveToObjective(target, upwards));
+        QTRY_COMPARE(outcome.results, QList<bool>{true});
+        QCOMPARE(card->state().programEntries.mid(before), entries);
+        QCOMPARE(revolver.currentObjective(), index);
+        QVERIFY(!revolver.isBusy());
+        if (!entries.isEmpty()) {
+            QCOMPARE(QSettings().value(objectiveKey()).toInt(), index);
+            QCOMPARE(card->state().revolverObjective, index);
+            QCOMPARE(card->state().positions.value(4), description.objective(index).offsetLeft());
+        }
+    }
+
+    void revolverStopsAtTheFailedStep()
+    {
+        QSettings().setValue(objectiveKey(), 0);
+        ObjectiveRevolver revolver(controller.get(), 4, description);
+        revolver.initializeParameters();
+        QSignalSpy busy(&revolver, &ObjectiveRevolver::busyStateChanged);
+        const int before = card->state().programEntries.size();
+        card->injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::CTLRunApplication, 4, 1);
+        LogCapture log;
+        Outcome outcome(revolver.moveToObjective(3, true));
+        QCOMPARE(revolver.currentObjective(), 3); // the target while moving
+        QTRY_COMPARE(outcome.results, QList<bool>{false});
+        QTest::qWait(100);
+        QCOMPARE(card->state().programEntries.mid(before), (QVector<int>{11, 12}));
+        QCOMPARE(revolver.currentObjective(), 1); // reached by the first step
+        QCOMPARE(QSettings().value(objectiveKey()).toInt(), 1);
+        QVERIFY(log.warnings().contains("objective revolver movement failed"));
+        QCOMPARE(busy.count(), 2);
+        QVERIFY(!revolver.isBusy());
+    }
+
+    void emptyDescriptionMovesNothing()
+    {
+        const HardwareDescription empty;
+        FilterWheelMotor wheel(controller.get(), 3, empty);
+        QSettings().setValue(objectiveKey(), 2);
+        ObjectiveRevolver revolver(controller.get(), 4, empty);
+        card->clearFrameLog();
+        LogCapture log;
+        Outcome select(wheel.selectFilter(1.0, 1.0));
+        Outcome next(wheel.nextFilter(1));
+        Outcome previous(wheel.previousFilter(1));
+        Outcome objective(revolver.moveToObjective(1, false));
+        QTRY_COMPARE(select.results, QList<bool>{false});
+        QTRY_COMPARE(next.results, QList<bool>{false});
+        QTRY_COMPARE(previous.results, QList<bool>{false});
+        QTRY_COMPARE(objective.results, QList<bool>{false});
+        QVERIFY(card->commandsReceived().isEmpty());
+        QVERIFY(!wheel.isBusy());
+        QVERIFY(!revolver.isBusy());
+    }
+
+    // After the card's reference run of all axes (entry 15).
+    void referenceOfAllAxes()
+    {
+        LinearMotor splitter(controller.get(), 1, description);
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        QSettings().setValue(objectiveKey(), 2);
+        ObjectiveRevolver revolver(controller.get(), 4, description);
+        for (StepMotor *motor : {static_cast<StepMotor *>(&splitter), static_cast<StepMotor *>(&wheel),
+                                 static_cast<StepMotor *>(&revolver)})
+            motor->initializeParameters();
+        Outcome on(splitter.moveOn());
+        QTRY_COMPARE(on.results, QList<bool>{true});
+        wheel.setCurrentFilter(4);
+        QSignalSpy changed(&splitter, &LinearMotor::positionChanged);
+
+        Outcome reference(controller->executeTMCLProgram(15));
+        QTRY_COMPARE(reference.results, QList<bool>{true});
+        for (StepMotor *motor : {static_cast<StepMotor *>(&splitter), static_cast<StepMotor *>(&wheel),
+                                 static_cast<StepMotor *>(&revolver)})
+            motor->referenceCompleted();
+        QVERIFY(!splitter.isOn());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(wheel.currentFilter(), 1);
+        QCOMPARE(revolver.currentObjective(), 2);
+        const SimulatedTmclCard::State state = card->state();
+        QCOMPARE(state.positions.value(1), 0);
+        QCOMPARE(state.densityInBeam, 100.0);
+        QCOMPARE(state.userVariables.value(40), 41);
+    }
+
+private:
+    // The wheel and the card agree on the filter in the beam.
+    void placeWheel(FilterWheelMotor &wheel, int index)
+    {
+        wheel.initializeParameters();
+        controller->setAxisParameter(TMCL::ActualPosition, 3,
+                                     description.filterWheelOffset() - (index - 1) * description.filterWheelStep());
+        wheel.setCurrentFilter(index);
+        QCOMPARE(card->state().densityInBeam, description.densityForFilter(index));
+    }
+
+    QTemporaryDir settings;
+    HardwareDescription description;
+    std::unique_ptr<SimulatedTmclCard> card;
+    std::unique_ptr<ControllerInterface> controller;
+};
+
+QTEST_GUILESS_MAIN(TestMotorAxes)
+#include "tst_motoraxes.moc"
