@@ -101,4 +101,131 @@
         <translation>No picture is stored under this number yet. Please add a picture with “New picture” first.</translation>
     </message>
 </context>
+<context>
+    <name>SaveDataModel</name>
+    <message>
+        <source>Messpunkt Nr. %1 (%2)</source>
+        <translation>Measuring point no. %1 (%2)</translation>
+    </message>
+    <message>
+        <source>nicht identifiziert</source>
+        <translation>not identified</translation>
+    </message>
+    <message>
+        <source>Foto der Probe (mit Laser)</source>
+        <translation>Photo of the sample (with laser)</translation>
+    </message>
+    <message>
+        <source>Spektrum (Graph)</source>
+        <translation>Spectrum (graph)</translation>
+    </message>
+    <message>
+        <source>Spektrum (Rohdaten)</source>
+        <translation>Spectrum (raw data)</translation>
+    </message>
+    <message>
+        <source>Spektrum (Prozessierte Daten)</source>
+        <translation>Spectrum (processed data)</translation>
+    </message>
+    <message>
+        <source>Spektrum (Graph Rohdaten)</source>
+        <translation>Spectrum (raw data graph)</translation>
+    </message>
+    <message>
+        <source>Spektrum (CCD-Rohbild)</source>
+        <translation>Spectrum (raw CCD image)</translation>
+    </message>
+    <message>
+        <source>Bibliotheks-Suchergebnis</source>
+        <translation>Library search result</translation>
+    </message>
+    <message>
+        <source>Bibliotheks-Suchergebnis (Tabelle)</source>
+        <translation>Library search result (table)</translation>
+    </message>
+    <message>
+        <source>Spektrum Aufnahmedaten</source>
+        <translation>Spectrum exposure data</translation>
+    </message>
+    <message>
+        <source>Automatisch identifiziert</source>
+        <translation>Identified automatically</translation>
+    </message>
+    <message>
+        <source>Match-Qualität</source>
+        <translation>Match quality</translation>
+    </message>
+    <message>
+        <source>Manuell ausgewählt</source>
+        <translation>Selected manually</translation>
+    </message>
+    <message>
+        <source>Belichtungszeit</source>
+        <translation>Exposure time</translation>
+    </message>
+    <message>
+        <source>Neutralfilter</source>
+        <translation>Neutral density filter</translation>
+    </message>
+    <message>
+        <source>Objektiv</source>
+        <translation>Objective</translation>
+    </message>
+    <message>
+        <source>Gain</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>Temperatur Kamera</source>
+        <translation>Camera temperature</translation>
+    </message>
+    <message>
+        <source>Sammlung</source>
+        <translation>Collection</translation>
+    </message>
+    <message>
+        <source>Sammlungs-Nummer</source>
+        <translation>Collection number</translation>
+    </message>
+    <message>
+        <source>Besitzer</source>
+        <translation>Owner</translation>
+    </message>
+    <message>
+        <source>Fundort</source>
+        <translation>Find spot</translation>
+    </message>
+    <message>
+        <source>Fundjahr</source>
+        <translation>Year found</translation>
+    </message>
+    <message>
+        <source>Funddatum</source>
+        <translation>Date found</translation>
+    </message>
+    <message>
+        <source>ID-Nummer</source>
+        <translation>ID number</translation>
+    </message>
+    <message>
+        <source>Daten aufgenommen</source>
+        <translation>Data recorded</translation>
+    </message>
+    <message>
+        <source>Daten bearbeitet</source>
+        <translation>Data edited</translation>
+    </message>
+    <message>
+        <source>Daten-Version</source>
+        <translation>Data version</translation>
+    </message>
+    <message>
+        <source>%1 (erstellt: %2)</source>
+        <translation>%1 (created: %2)</translation>
+    </message>
+    <message>
+        <source>8 oder früher</source>
+        <translation>8 or earlier</translation>
+    </message>
+</context>
 </TS>
