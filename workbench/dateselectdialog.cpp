@@ -9,7 +9,6 @@ DateSelectDialog::DateSelectDialog(QWidget *parent)
     , geometry(this, QStringLiteral("DialogDate"))
 {
     ui->setupUi(this);
-    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::close);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, [this] {

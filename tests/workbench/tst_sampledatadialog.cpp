@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -252,6 +253,7 @@ private slots:
         auto *date = child<QDateEdit>(&dialog, "dEditFoundDate");
         date->setDate(QDate(2010, 5, 6));
         dialog.show();
+        QSignalSpy rejected(dialog.findChild<DateSelectDialog *>(), &QDialog::rejected);
         bool answered = false;
         answerNextModal<DateSelectDialog>([&](DateSelectDialog *calendarDialog) {
             QCOMPARE(calendarDialog->windowTitle(), QStringLiteral("Funddatum für Bericht"));
@@ -263,6 +265,7 @@ private slots:
         });
         child<QToolButton>(&dialog, "tButtDateChooser")->click();
         QVERIFY(answered);
+        QCOMPARE(rejected.size(), 0);
         QCOMPARE(date->date(), expected);
     }
 };
