@@ -4,6 +4,8 @@
 #include "logcategories.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
@@ -142,9 +144,38 @@ bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex)
     return storeToFolder(parentFolder, defaultName(), sectorIndex);
 }
 
+namespace {
+
+// True when a folder below folder (at any depth) holds "metadata.json".
+bool holdsNestedMeasurement(const QString &folder)
+{
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (QFileInfo::exists(it.next() + QStringLiteral("/metadata.json")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool SaveData::removeFromDisk()
 {
     if (m_path.isEmpty())
         return false;
-    return QDir(m_path).removeRecursively();
+    SaveData onDisk;
+    if (!onDisk.load(m_path, PartMetadata) || onDisk.metadata().unique_ident != m_metadata.unique_ident) {
+        qCWarning(lcDataIo) << "Not removing" << m_path << "- it no longer holds this measurement";
+        return false;
+    }
+    if (holdsNestedMeasurement(m_path)) {
+        qCWarning(lcDataIo) << "Not removing" << m_path << "- another measurement lies inside it";
+        return false;
+    }
+    if (!QDir(m_path).removeRecursively()) {
+        qCWarning(lcDataIo) << "Removing" << m_path << "failed";
+        return false;
+    }
+    return true;
 }

@@ -70,6 +70,9 @@ public:
     // value is then unchanged except for its path. A missing folder that a
     // killed store left complete under its hidden name is moved in first.
     bool load(const QString &folder, unsigned int parts);
+    // Removes the folder at path() only when it still loads as this
+    // measurement (same unique_ident) and holds no other measurement folder
+    // below it. false on a refusal or a failed removal (logged).
     bool removeFromDisk();
 
     // Stores a copy of this value on the global thread pool as today's

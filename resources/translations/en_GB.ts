@@ -101,4 +101,314 @@
         <translation>No picture is stored under this number yet. Please add a picture with “New picture” first.</translation>
     </message>
 </context>
+<context>
+    <name>SaveDataModel</name>
+    <message>
+        <source>Messpunkt Nr. %1 (%2)</source>
+        <translation>Measuring point no. %1 (%2)</translation>
+    </message>
+    <message>
+        <source>nicht identifiziert</source>
+        <translation>not identified</translation>
+    </message>
+    <message>
+        <source>Foto der Probe (mit Laser)</source>
+        <translation>Photo of the sample (with laser)</translation>
+    </message>
+    <message>
+        <source>Spektrum (Graph)</source>
+        <translation>Spectrum (graph)</translation>
+    </message>
+    <message>
+        <source>Spektrum (Rohdaten)</source>
+        <translation>Spectrum (raw data)</translation>
+    </message>
+    <message>
+        <source>Spektrum (Prozessierte Daten)</source>
+        <translation>Spectrum (processed data)</translation>
+    </message>
+    <message>
+        <source>Spektrum (Graph Rohdaten)</source>
+        <translation>Spectrum (raw data graph)</translation>
+    </message>
+    <message>
+        <source>Spektrum (CCD-Rohbild)</source>
+        <translation>Spectrum (raw CCD image)</translation>
+    </message>
+    <message>
+        <source>Bibliotheks-Suchergebnis</source>
+        <translation>Library search result</translation>
+    </message>
+    <message>
+        <source>Bibliotheks-Suchergebnis (Tabelle)</source>
+        <translation>Library search result (table)</translation>
+    </message>
+    <message>
+        <source>Spektrum Aufnahmedaten</source>
+        <translation>Spectrum exposure data</translation>
+    </message>
+    <message>
+        <source>Automatisch identifiziert</source>
+        <translation>Identified automatically</translation>
+    </message>
+    <message>
+        <source>Match-Qualität</source>
+        <translation>Match quality</translation>
+    </message>
+    <message>
+        <source>Manuell ausgewählt</source>
+        <translation>Selected manually</translation>
+    </message>
+    <message>
+        <source>Belichtungszeit</source>
+        <translation>Exposure time</translation>
+    </message>
+    <message>
+        <source>Neutralfilter</source>
+        <translation>Neutral density filter</translation>
+    </message>
+    <message>
+        <source>Objektiv</source>
+        <translation>Objective</translation>
+    </message>
+    <message>
+        <source>Gain</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>Temperatur Kamera</source>
+        <translation>Camera temperature</translation>
+    </message>
+    <message>
+        <source>Sammlung</source>
+        <translation>Collection</translation>
+    </message>
+    <message>
+        <source>Sammlungs-Nummer</source>
+        <translation>Collection number</translation>
+    </message>
+    <message>
+        <source>Besitzer</source>
+        <translation>Owner</translation>
+    </message>
+    <message>
+        <source>Fundort</source>
+        <translation>Find spot</translation>
+    </message>
+    <message>
+        <source>Fundjahr</source>
+        <translation>Year found</translation>
+    </message>
+    <message>
+        <source>Funddatum</source>
+        <translation>Date found</translation>
+    </message>
+    <message>
+        <source>ID-Nummer</source>
+        <translation>ID number</translation>
+    </message>
+    <message>
+        <source>Daten aufgenommen</source>
+        <translation>Data recorded</translation>
+    </message>
+    <message>
+        <source>Daten bearbeitet</source>
+        <translation>Data edited</translation>
+    </message>
+    <message>
+        <source>Daten-Version</source>
+        <translation>Data version</translation>
+    </message>
+    <message>
+        <source>%1 (erstellt: %2)</source>
+        <translation>%1 (created: %2)</translation>
+    </message>
+    <message>
+        <source>8 oder früher</source>
+        <translation>8 or earlier</translation>
+    </message>
+</context>
+<context>
+    <name>GetSampleDataDialog</name>
+    <message>
+        <source>Sample-Daten</source>
+        <translation>Sample data</translation>
+    </message>
+    <message>
+        <source>Probenidentifikation</source>
+        <translation>Sample identification</translation>
+    </message>
+    <message>
+        <source>Besitzer</source>
+        <translation>Owner</translation>
+    </message>
+    <message>
+        <source>Sammlung</source>
+        <translation>Collection</translation>
+    </message>
+    <message>
+        <source>Sammlungs-Nummer</source>
+        <translation>Collection number</translation>
+    </message>
+    <message>
+        <source>Probenherkunft</source>
+        <translation>Sample origin</translation>
+    </message>
+    <message>
+        <source>Fundstelle  </source>
+        <translation>Find spot  </translation>
+    </message>
+    <message>
+        <source>z. B. Grube Clara</source>
+        <translation>e.g. Clara mine</translation>
+    </message>
+    <message>
+        <source>Funddatum   </source>
+        <translation>Date found   </translation>
+    </message>
+    <message>
+        <source>kein Datum</source>
+        <translation>no date</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>&amp;Jahr</source>
+        <translation>&amp;Year</translation>
+    </message>
+    <message>
+        <source>Jahr/Monat/Tag</source>
+        <translation>Year/month/day</translation>
+    </message>
+    <message>
+        <source>Bewertung</source>
+        <translation>Rating</translation>
+    </message>
+    <message>
+        <source>Qualität der Analyse</source>
+        <translation>Quality of the analysis</translation>
+    </message>
+    <message>
+        <source>Kurzanmerkung (maximal 5 Zeilen a 80 Zeichen)</source>
+        <translation>Short remark (at most 5 lines of 80 characters)</translation>
+    </message>
+</context>
+<context>
+    <name>SampleDataDialog</name>
+    <message>
+        <source>Unbenannt</source>
+        <translation>Unnamed</translation>
+    </message>
+</context>
+<context>
+    <name>DialogDate</name>
+    <message>
+        <source>Funddatum für Bericht</source>
+        <translation>Date found for the report</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGenerateReport</name>
+    <message>
+        <source>Bericht generieren</source>
+        <translation>Generate report</translation>
+    </message>
+    <message>
+        <source>Allgemein</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Pfad zu pdflatex:</source>
+        <translation>Path to pdflatex:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Öffnen wenn fertig:</source>
+        <translation>Open when done:</translation>
+    </message>
+    <message>
+        <source>Aktiviert</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>Stil</source>
+        <translation>Style</translation>
+    </message>
+    <message>
+        <source>Eigenes Template:</source>
+        <translation>Own template:</translation>
+    </message>
+    <message>
+        <source>Pfad zum Template</source>
+        <translation>Path to the template</translation>
+    </message>
+    <message>
+        <source>Eigenes Logo:</source>
+        <translation>Own logo:</translation>
+    </message>
+    <message>
+        <source>Pfad zur Bilddatei</source>
+        <translation>Path to the image file</translation>
+    </message>
+    <message>
+        <source>Klicken Sie &quot;Ok&quot;, um das Dokument zu generieren.</source>
+        <translation>Click &quot;Ok&quot; to generate the document.</translation>
+    </message>
+</context>
+<context>
+    <name>GenerateReportDialog</name>
+    <message>
+        <source>TeX-Compiler auswählen</source>
+        <translation>Choose the TeX compiler</translation>
+    </message>
+    <message>
+        <source>Kein gültiges Programm</source>
+        <translation>Not a valid program</translation>
+    </message>
+    <message>
+        <source>Bitte wählen Sie eine ausführbare Datei aus.</source>
+        <translation>Please choose an executable file.</translation>
+    </message>
+    <message>
+        <source>Template auswählen</source>
+        <translation>Choose a template</translation>
+    </message>
+    <message>
+        <source>LaTeX-Dateien (*.tex);;</source>
+        <translation>LaTeX files (*.tex);;</translation>
+    </message>
+    <message>
+        <source>Logo auswählen</source>
+        <translation>Choose a logo</translation>
+    </message>
+    <message>
+        <source>Bericht speichern</source>
+        <translation>Save report</translation>
+    </message>
+    <message>
+        <source>Bericht generieren fehlgeschlagen</source>
+        <translation>Generating the report failed</translation>
+    </message>
+    <message>
+        <source>Das Generieren des Berichts ist fehlgeschlagen.</source>
+        <translation>Generating the report failed.</translation>
+    </message>
+    <message>
+        <source>Bericht generiert</source>
+        <translation>Report generated</translation>
+    </message>
+    <message>
+        <source>Der Bericht wurde erstellt, mit diesen Hinweisen:</source>
+        <translation>The report was created, with these notes:</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,289 @@
+// The report dialog: its settings, the file choices, a failed run that keeps
+// it open and a real pdflatex run that opens the finished PDF.
+#include "generatereportdialog.h"
+#include "measurementfixtures.h"
+#include "reportgenerator.h"
+#include "testenvironment.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+template <typename T>
+T *child(QWidget *dialog, const char *name)
+{
+    T *widget = dialog->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no %s", name);
+    return widget;
+}
+
+template <typename T>
+void answerNextModal(const std::function<void(T *)> &answer, int attemptsLeft = 400)
+{
+    QTimer::singleShot(25, [answer, attemptsLeft] {
+        if (auto *modal = qobject_cast<T *>(QApplication::activeModalWidget()))
+            answer(modal);
+        else if (attemptsLeft > 0)
+            answerNextModal<T>(answer, attemptsLeft - 1);
+    });
+}
+
+// Answers the next file dialog with path, or cancels it when path is empty.
+void answerFileDialog(const QString &path, QString *caption = nullptr)
+{
+    answerNextModal<QFileDialog>([path, caption](QFileDialog *dialog) {
+        if (caption)
+            *caption = dialog->windowTitle();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+struct MessageSeen
+{
+    QString title;
+    QString text;
+};
+
+// Answers the next message box, and then, when next is given, what follows it.
+void answerMessageBox(MessageSeen *seen, const std::function<void()> &next = {})
+{
+    answerNextModal<QMessageBox>([seen, next](QMessageBox *box) {
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        if (next)
+            next();
+        box->buttons().first()->click();
+    });
+}
+
+} // namespace
+
+class TestGenerateReportDialog : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QList<QUrl> m_opened;
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        isolateTestEnvironment(QStringLiteral("tst_generatereportdialog"), m_home.path());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    void init()
+    {
+        QSettings().clear();
+        m_opened.clear();
+    }
+
+    void firstUse()
+    {
+        SaveData data;
+        GenerateReportDialog dialog(&data, 0);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Bericht generieren"));
+        QVERIFY(child<QCheckBox>(&dialog, "cBoxOpenWhenDone")->isChecked());
+        QCOMPARE(child<QLineEdit>(&dialog, "logoPath")->text(), QString());
+        QCOMPARE(child<QLineEdit>(&dialog, "templatePath")->text(), QString());
+        QCOMPARE(child<QLineEdit>(&dialog, "pdflatexPath")->text(), QString());
+        QCOMPARE(child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->text(),
+                 QStringLiteral("Speichern unter ..."));
+        QCOMPARE(child<QPlainTextEdit>(&dialog, "errors")->toPlainText(),
+                 QStringLiteral("Klicken Sie \"Ok\", um das Dokument zu generieren."));
+    }
+
+    void settingsAreReadAndWritten()
+    {
+        QSettings settings;
+        settings.setValue("OpenReportAfterGenerating", false);
+        settings.setValue("LastReportLogoUsed", "/logo.png");
+        settings.setValue("LastReportTemplateUsed", "/template.tex");
+        SaveData data;
+        {
+            GenerateReportDialog dialog(&data, 0);
+            QVERIFY(!child<QCheckBox>(&dialog, "cBoxOpenWhenDone")->isChecked());
+            QCOMPARE(child<QLineEdit>(&dialog, "logoPath")->text(), QStringLiteral("/logo.png"));
+            QCOMPARE(child<QLineEdit>(&dialog, "templatePath")->text(), QStringLiteral("/template.tex"));
+            child<QCheckBox>(&dialog, "cBoxOpenWhenDone")->setChecked(true);
+            QTest::keyClicks(child<QLineEdit>(&dialog, "pdflatexPath"), QStringLiteral("/opt/tex"));
+            dialog.show();
+            child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        }
+        QCOMPARE(settings.value("OpenReportAfterGenerating").toBool(), true);
+        QCOMPARE(ReportGenerator::pdflatexExecutablePath(), QStringLiteral("/opt/tex"));
+        GenerateReportDialog again(&data, 0);
+        QCOMPARE(child<QLineEdit>(&again, "pdflatexPath")->text(), QStringLiteral("/opt/tex"));
+    }
+
+    void cancellingTheSaveDialogChangesNothing()
+    {
+        SaveData data;
+        GenerateReportDialog dialog(&data, 0);
+        dialog.show();
+        child<QLineEdit>(&dialog, "logoPath")->setText(QStringLiteral("/new-logo.png"));
+        QString caption;
+        answerFileDialog(QString(), &caption);
+        child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(caption, QStringLiteral("Bericht speichern"));
+        QVERIFY(dialog.isVisible());
+        QSettings settings;
+        QVERIFY(!settings.contains("LastReportLogoUsed"));
+        QVERIFY(!settings.contains("LastExportedReportPath"));
+    }
+
+    void templateAndLogoChoices()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString templateFile = folder.filePath("eigen.tex");
+        QFile file(templateFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        SaveData data;
+        GenerateReportDialog dialog(&data, 0);
+        dialog.show();
+        answerFileDialog(templateFile);
+        child<QPushButton>(&dialog, "buttonBrowseTemplate")->click();
+        QCOMPARE(child<QLineEdit>(&dialog, "templatePath")->text(), templateFile);
+        answerFileDialog(QString());
+        child<QPushButton>(&dialog, "buttonBrowseTemplate")->click();
+        QCOMPARE(child<QLineEdit>(&dialog, "templatePath")->text(), QString());
+        child<QLineEdit>(&dialog, "logoPath")->setText(QStringLiteral("/logo.png"));
+        answerFileDialog(QString());
+        child<QPushButton>(&dialog, "buttonBrowseLogo")->click();
+        QCOMPARE(child<QLineEdit>(&dialog, "logoPath")->text(), QString());
+    }
+
+    void pdflatexChoice_data()
+    {
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("executable") << true << false;
+        QTest::newRow("not executable") << false << false;
+        QTest::newRow("cancelled") << false << true;
+    }
+
+    void pdflatexChoice()
+    {
+        QFETCH(bool, executable);
+        QFETCH(bool, cancel);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString program = folder.filePath("texprogramm");
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        if (executable)
+            QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+
+        SaveData data;
+        GenerateReportDialog dialog(&data, 0);
+        dialog.show();
+        child<QLineEdit>(&dialog, "pdflatexPath")->setText(QStringLiteral("/alt"));
+        MessageSeen seen;
+        answerFileDialog(cancel ? QString() : program);
+        if (!executable)
+            answerMessageBox(&seen);
+        child<QPushButton>(&dialog, "buttonBrowse")->click();
+        if (executable) {
+            QCOMPARE(child<QLineEdit>(&dialog, "pdflatexPath")->text(), program);
+        } else {
+            QCOMPARE(seen.title, QStringLiteral("Kein gültiges Programm"));
+            QCOMPARE(seen.text, QStringLiteral("Bitte wählen Sie eine ausführbare Datei aus."));
+            QCOMPARE(child<QLineEdit>(&dialog, "pdflatexPath")->text(), QStringLiteral("/alt"));
+        }
+    }
+
+    void failureThenSuccess()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        SaveData data = measurement(2, 3);
+        QVERIFY(data.store(folder.path(), SaveData::allSectors));
+        const QString target = folder.filePath(QStringLiteral("Bericht #1 Quarz.pdf"));
+
+        GenerateReportDialog dialog(&data, 1);
+        dialog.show();
+        auto *pdflatex = child<QLineEdit>(&dialog, "pdflatexPath");
+        auto *errors = child<QPlainTextEdit>(&dialog, "errors");
+        auto *ok = child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok);
+
+        pdflatex->setText(folder.filePath("kein-pdflatex"));
+        MessageSeen failure;
+        answerFileDialog(target);
+        answerMessageBox(&failure);
+        ok->click();
+        QCOMPARE(failure.title, QStringLiteral("Bericht generieren fehlgeschlagen"));
+        QCOMPARE(failure.text, QStringLiteral("Das Generieren des Berichts ist fehlgeschlagen."));
+        QVERIFY(dialog.isVisible());
+        const QStringList lines = errors->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(lines.size() > 1);
+        QCOMPARE(lines.first(), QStringLiteral("Klicken Sie \"Ok\", um das Dokument zu generieren."));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(m_opened.isEmpty());
+
+        pdflatex->setText(QStringLiteral("/usr/bin/pdflatex"));
+        answerFileDialog(target);
+        ok->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 120000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(QFileInfo(target).size() > 0);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().toLocalFile(), target);
+        QSettings settings;
+        QCOMPARE(settings.value("LastExportedReportPath").toString(), target);
+    }
+
+    void successWithNotesShowsThem()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        SaveData data = measurement(1, 4);
+        data.mutableMetadata()->owner = QStringLiteral("石英");
+        QVERIFY(data.store(folder.path(), SaveData::allSectors));
+        const QString target = folder.filePath(QStringLiteral("notes.pdf"));
+        QSettings().setValue("OpenReportAfterGenerating", false);
+        ReportGenerator::setPdflatexExecutablePath(QStringLiteral("/usr/bin/pdflatex"));
+
+        GenerateReportDialog dialog(&data, 0);
+        dialog.show();
+        MessageSeen notes;
+        answerFileDialog(target);
+        answerMessageBox(&notes);
+        child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 120000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(notes.title, QStringLiteral("Bericht generiert"));
+        QVERIFY2(notes.text.contains(QStringLiteral("石 (U+77F3)")), qPrintable(notes.text));
+        QVERIFY(m_opened.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestGenerateReportDialog)
+#include "tst_generatereportdialog.moc"

@@ -1,0 +1,146 @@
+#include "sampledatadialog.h"
+
+#include "dateselectdialog.h"
+#include "ratinglabel.h"
+#include "ui_sampledatadialog.h"
+
+#include <QSettings>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace {
+
+const QString settingsGroup = QStringLiteral("DefaultSampleMetadata");
+
+} // namespace
+
+SampleDataDialog::SampleDataDialog(QWidget *parent)
+    : QDialog(parent)
+    , dateDialog(new DateSelectDialog(this))
+    , ui(std::make_unique<Ui::GetSampleDataDialog>())
+    , geometry(this, QStringLiteral("GetSampleDataDialog"))
+{
+    ui->setupUi(this);
+    updateDateFormat();
+    connect(ui->rButtYear, &QRadioButton::toggled, this, &SampleDataDialog::updateDateFormat);
+    connect(ui->rButtYearMonthDay, &QRadioButton::toggled, this, &SampleDataDialog::updateDateFormat);
+    connect(ui->tButtDateChooser, &QToolButton::clicked, this, &SampleDataDialog::chooseDate);
+    connect(ui->cBoxNoDate, &QCheckBox::toggled, ui->dEditFoundDate, &QWidget::setDisabled);
+    connect(ui->tEditRemark, &QTextEdit::textChanged, this, &SampleDataDialog::limitRemark);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &SampleDataDialog::accept);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    loadDefaults();
+}
+
+SampleDataDialog::~SampleDataDialog() = default;
+
+void SampleDataDialog::loadDefaults()
+{
+    QSettings settings;
+    settings.beginGroup(settingsGroup);
+    ui->EditOwner->setText(settings.value(QStringLiteral("owner")).toString());
+    ui->EditCollectionName->setText(settings.value(QStringLiteral("collectionName")).toString());
+    ui->EditLocation->setText(settings.value(QStringLiteral("Location")).toString());
+    ui->EditCollectionNumber->setText(tr("Unbenannt"));
+    ui->rButtYearMonthDay->setChecked(settings.value(QStringLiteral("rButtonYearMonthDay"), true).toBool());
+    ui->rButtYear->setChecked(settings.value(QStringLiteral("rButtonYear"), false).toBool());
+    dataConfirmed = false;
+}
+
+void SampleDataDialog::saveDefaults()
+{
+    QSettings settings;
+    settings.beginGroup(settingsGroup);
+    settings.setValue(QStringLiteral("owner"), ui->EditOwner->text());
+    settings.setValue(QStringLiteral("collectionName"), ui->EditCollectionName->text());
+    settings.setValue(QStringLiteral("Location"), ui->EditLocation->text());
+    settings.setValue(QStringLiteral("rButtonYearMonthDay"), ui->rButtYearMonthDay->isChecked());
+    settings.setValue(QStringLiteral("rButtonYear"), ui->rButtYear->isChecked());
+    settings.setValue(QStringLiteral("FoundDate"), ui->dEditFoundDate->text());
+}
+
+void SampleDataDialog::setMetadata(const SaveDataMetadata &metadata)
+{
+    ui->EditOwner->setText(metadata.owner);
+    ui->EditCollectionName->setText(metadata.collection_name);
+    ui->EditCollectionNumber->setText(metadata.collection_id);
+    ui->EditLocation->setText(metadata.location);
+    if (metadata.found_date_year_only)
+        ui->rButtYear->setChecked(true);
+    else
+        ui->rButtYearMonthDay->setChecked(true);
+    ui->dEditFoundDate->setDate(metadata.found_date);
+    ui->cBoxNoDate->setChecked(metadata.nodate);
+    ui->tEditRemark->setPlainText(metadata.mineral_comment);
+    ui->rating->setRating(metadata.rating);
+}
+
+SaveDataMetadata SampleDataDialog::applyToMetadata(SaveDataMetadata metadata) const
+{
+    metadata.owner = ui->EditOwner->text();
+    metadata.collection_name = ui->EditCollectionName->text();
+    metadata.collection_id = ui->EditCollectionNumber->text();
+    metadata.location = ui->EditLocation->text();
+    metadata.nodate = ui->cBoxNoDate->isChecked();
+    const QDate date = ui->dEditFoundDate->date();
+    if (ui->rButtYear->isChecked()) {
+        metadata.found_date = QDate(date.year(), 1, 1);
+        metadata.found_date_year_only = true;
+    } else if (ui->rButtYearMonthDay->isChecked()) {
+        metadata.found_date = date;
+        metadata.found_date_year_only = false;
+    }
+    metadata.mineral_comment = ui->tEditRemark->toPlainText();
+    metadata.rating = ui->rating->rating();
+    return metadata;
+}
+
+bool SampleDataDialog::isDataConfirmed() const
+{
+    return dataConfirmed;
+}
+
+void SampleDataDialog::accept()
+{
+    saveDefaults();
+    dataConfirmed = true;
+    QDialog::accept();
+}
+
+void SampleDataDialog::chooseDate()
+{
+    if (dateDialog->exec() != QDialog::Accepted)
+        return;
+    const QDate date = dateDialog->selectedDate();
+    updateDateFormat();
+    ui->dEditFoundDate->setDate(date); // an invalid date is ignored
+}
+
+void SampleDataDialog::updateDateFormat()
+{
+    ui->dEditFoundDate->setDisplayFormat(ui->rButtYear->isChecked() ? QStringLiteral("yyyy")
+                                                                    : QStringLiteral("dd.MM.yyyy"));
+}
+
+// Cuts everything beyond the limit in one edit, taking the characters just
+// before the cursor (what was just typed or pasted).
+void SampleDataDialog::limitRemark()
+{
+    if (limitingRemark)
+        return;
+    const int excess = ui->tEditRemark->toPlainText().length() - maxRemarkLength;
+    if (excess <= 0)
+        return;
+    limitingRemark = true;
+    QTextCursor cursor = ui->tEditRemark->textCursor();
+    const int end = cursor.position();
+    const int before = std::min(excess, end);
+    cursor.setPosition(end - before);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    if (before < excess)
+        cursor.setPosition(end + excess - before, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    ui->tEditRemark->setTextCursor(cursor);
+    limitingRemark = false;
+}
