@@ -47,13 +47,15 @@ void RichTextItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     setUpDocument(option, index.data(Qt::DisplayRole).toString());
     const QRect rect = option.rect;
+    constexpr int indent = 3;
     painter->save();
     painter->setClipRect(rect);
-    painter->translate(rect.left() + 3, rect.top());
+    painter->translate(rect.left() + indent, rect.top());
     document.drawContents(painter);
     painter->restore();
 
-    if (document.size().width() > rect.width()) {
+    // Cut off when the text runs past the cell's right edge after the indent.
+    if (indent + document.size().width() > rect.width()) {
         const qreal leg = rect.height() / 2.5;
         const QPointF corner(rect.right() + 1, rect.bottom() + 1);
         QPainterPath triangle(corner);

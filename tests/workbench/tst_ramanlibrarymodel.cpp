@@ -285,36 +285,42 @@ private slots:
         QCOMPARE(cell(model, 0, RamanLibraryModel::PictureColumn).toInt(), 1);
     }
 
+    // Cell width relative to the laid-out formula; text starts 3 pixels in.
     void delegateMarksCutOffText_data()
     {
-        QTest::addColumn<QString>("formula");
+        QTest::addColumn<int>("extraWidth");
         QTest::addColumn<bool>("cutOff");
-        QTest::newRow("fits") << "SiO<sub>2</sub>" << false;
-        QTest::newRow("too wide") << "KAl<sub>2</sub>(Si<sub>3</sub>Al)O<sub>10</sub>(OH)<sub>2</sub>" << true;
+        QTest::newRow("much narrower") << -60 << true;
+        QTest::newRow("as wide as the text") << 0 << true;
+        QTest::newRow("room for the indent") << 4 << false;
+        QTest::newRow("much wider") << 60 << false;
     }
 
     void delegateMarksCutOffText()
     {
-        QFETCH(QString, formula);
+        QFETCH(int, extraWidth);
         QFETCH(bool, cutOff);
 
         RamanLibraryModel model;
-        model.setLibraryData({entry(QStringLiteral("Mica"), formula)});
+        model.setLibraryData({entry(QStringLiteral("Muscovite"),
+                                    QStringLiteral("KAl<sub>2</sub>(Si<sub>3</sub>Al)O<sub>10</sub>(OH)<sub>2</sub>"))});
+        const QModelIndex formula = model.index(0, 2);
         RichTextItemDelegate delegate;
         QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, 120, 30);
         option.font = QApplication::font();
         option.palette = QApplication::palette();
         option.state = QStyle::State_Enabled;
+        const QSize text = delegate.sizeHint(option, formula);
+        QVERIFY(text.width() > 100);
+        option.rect = QRect(0, 0, text.width() + extraWidth, 30);
         QImage image(option.rect.size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        delegate.paint(&painter, option, model.index(0, 2));
+        delegate.paint(&painter, option, formula);
         painter.end();
 
         const QColor mark = QApplication::style()->standardPalette().color(QPalette::WindowText);
-        QCOMPARE(image.pixelColor(117, 27) == mark, cutOff);
-        QCOMPARE(delegate.sizeHint(option, model.index(0, 2)).width() > option.rect.width(), cutOff);
+        QCOMPARE(image.pixelColor(option.rect.width() - 3, 27) == mark, cutOff);
     }
 
     void delegateTakesThePaletteColours_data()
