@@ -1,414 +1,559 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="de_DE">
-<context>
-    <name>AspectRatioPixmapLabel</name>
-    <message>
-        <source>&lt;i&gt;Kein Bild vorhanden&lt;/i&gt;</source>
-        <translation>&lt;i&gt;No picture available&lt;/i&gt;</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShowNicePic</name>
-    <message>
-        <source>Mineral Erkennungsbild</source>
-        <translation>Mineral identification picture</translation>
-    </message>
-</context>
-<context>
-    <name>NicePicWidget</name>
-    <message>
-        <source>Löschen</source>
-        <translation>Delete</translation>
-    </message>
-</context>
-<context>
-    <name>NewMineralPicDialog</name>
-    <message>
-        <source>Bild des Minerals in Datenbank aufnehmen</source>
-        <translation>Add a picture of the mineral to the database</translation>
-    </message>
-    <message>
-        <source>Copyright</source>
-        <translation>Copyright</translation>
-    </message>
-    <message>
-        <source>Mineralname</source>
-        <translation>Mineral name</translation>
-    </message>
-    <message>
-        <source>Sammlung</source>
-        <translation>Collection</translation>
-    </message>
-    <message>
-        <source>Fundort</source>
-        <translation>Locality</translation>
-    </message>
-    <message>
-        <source>Anmerkung</source>
-        <translation>Remark</translation>
-    </message>
-    <message>
-        <source>Neues Bild</source>
-        <translation>New picture</translation>
-    </message>
-    <message>
-        <source>Speichern</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Ungültiger Mineralname</source>
-        <translation>Invalid mineral name</translation>
-    </message>
-    <message>
-        <source>Unter dem Namen „%1“ können keine Bilder abgelegt werden.</source>
-        <translation>Pictures cannot be filed under the name “%1”.</translation>
-    </message>
-    <message>
-        <source>Mineralbild zur Aufnahme in die Datenbank auswählen</source>
-        <translation>Choose a mineral picture to add to the database</translation>
-    </message>
-    <message>
-        <source>Bilder im jpg-Format (*.jpg) ;; Alle Dateien (*.*)</source>
-        <translation>JPEG pictures (*.jpg) ;; All files (*.*)</translation>
-    </message>
-    <message>
-        <source>Bild nicht gespeichert</source>
-        <translation>Picture not stored</translation>
-    </message>
-    <message>
-        <source>Das Bild konnte nicht als %1 abgelegt werden.</source>
-        <translation>The picture could not be stored as %1.</translation>
-    </message>
-    <message>
-        <source>Die Bildinformationen konnten nicht als %1 gespeichert werden.</source>
-        <translation>The picture information could not be saved as %1.</translation>
-    </message>
-    <message>
-        <source>kein copyright eingegeben</source>
-        <translation>no copyright entered</translation>
-    </message>
-    <message>
-        <source>bitte sicherstellen, dass keine Rechte verletzt werden</source>
-        <translation>please make sure that no rights are infringed</translation>
-    </message>
-    <message>
-        <source>Kein Bild gespeichert</source>
-        <translation>No picture stored</translation>
-    </message>
-    <message>
-        <source>Unter dieser Nummer ist noch kein Bild gespeichert. Bitte zuerst mit „Neues Bild“ ein Bild aufnehmen.</source>
-        <translation>No picture is stored under this number yet. Please add a picture with “New picture” first.</translation>
-    </message>
-</context>
-<context>
-    <name>SaveDataModel</name>
-    <message>
-        <source>Messpunkt Nr. %1 (%2)</source>
-        <translation>Measuring point no. %1 (%2)</translation>
-    </message>
-    <message>
-        <source>nicht identifiziert</source>
-        <translation>not identified</translation>
-    </message>
-    <message>
-        <source>Foto der Probe (mit Laser)</source>
-        <translation>Photo of the sample (with laser)</translation>
-    </message>
-    <message>
-        <source>Spektrum (Graph)</source>
-        <translation>Spectrum (graph)</translation>
-    </message>
-    <message>
-        <source>Spektrum (Rohdaten)</source>
-        <translation>Spectrum (raw data)</translation>
-    </message>
-    <message>
-        <source>Spektrum (Prozessierte Daten)</source>
-        <translation>Spectrum (processed data)</translation>
-    </message>
-    <message>
-        <source>Spektrum (Graph Rohdaten)</source>
-        <translation>Spectrum (raw data graph)</translation>
-    </message>
-    <message>
-        <source>Spektrum (CCD-Rohbild)</source>
-        <translation>Spectrum (raw CCD image)</translation>
-    </message>
-    <message>
-        <source>Bibliotheks-Suchergebnis</source>
-        <translation>Library search result</translation>
-    </message>
-    <message>
-        <source>Bibliotheks-Suchergebnis (Tabelle)</source>
-        <translation>Library search result (table)</translation>
-    </message>
-    <message>
-        <source>Spektrum Aufnahmedaten</source>
-        <translation>Spectrum exposure data</translation>
-    </message>
-    <message>
-        <source>Automatisch identifiziert</source>
-        <translation>Identified automatically</translation>
-    </message>
-    <message>
-        <source>Match-Qualität</source>
-        <translation>Match quality</translation>
-    </message>
-    <message>
-        <source>Manuell ausgewählt</source>
-        <translation>Selected manually</translation>
-    </message>
-    <message>
-        <source>Belichtungszeit</source>
-        <translation>Exposure time</translation>
-    </message>
-    <message>
-        <source>Neutralfilter</source>
-        <translation>Neutral density filter</translation>
-    </message>
-    <message>
-        <source>Objektiv</source>
-        <translation>Objective</translation>
-    </message>
-    <message>
-        <source>Gain</source>
-        <translation>Gain</translation>
-    </message>
-    <message>
-        <source>Temperatur Kamera</source>
-        <translation>Camera temperature</translation>
-    </message>
-    <message>
-        <source>Sammlung</source>
-        <translation>Collection</translation>
-    </message>
-    <message>
-        <source>Sammlungs-Nummer</source>
-        <translation>Collection number</translation>
-    </message>
-    <message>
-        <source>Besitzer</source>
-        <translation>Owner</translation>
-    </message>
-    <message>
-        <source>Fundort</source>
-        <translation>Find spot</translation>
-    </message>
-    <message>
-        <source>Fundjahr</source>
-        <translation>Year found</translation>
-    </message>
-    <message>
-        <source>Funddatum</source>
-        <translation>Date found</translation>
-    </message>
-    <message>
-        <source>ID-Nummer</source>
-        <translation>ID number</translation>
-    </message>
-    <message>
-        <source>Daten aufgenommen</source>
-        <translation>Data recorded</translation>
-    </message>
-    <message>
-        <source>Daten bearbeitet</source>
-        <translation>Data edited</translation>
-    </message>
-    <message>
-        <source>Daten-Version</source>
-        <translation>Data version</translation>
-    </message>
-    <message>
-        <source>%1 (erstellt: %2)</source>
-        <translation>%1 (created: %2)</translation>
-    </message>
-    <message>
-        <source>8 oder früher</source>
-        <translation>8 or earlier</translation>
-    </message>
-</context>
-<context>
-    <name>GetSampleDataDialog</name>
-    <message>
-        <source>Sample-Daten</source>
-        <translation>Sample data</translation>
-    </message>
-    <message>
-        <source>Probenidentifikation</source>
-        <translation>Sample identification</translation>
-    </message>
-    <message>
-        <source>Besitzer</source>
-        <translation>Owner</translation>
-    </message>
-    <message>
-        <source>Sammlung</source>
-        <translation>Collection</translation>
-    </message>
-    <message>
-        <source>Sammlungs-Nummer</source>
-        <translation>Collection number</translation>
-    </message>
-    <message>
-        <source>Probenherkunft</source>
-        <translation>Sample origin</translation>
-    </message>
-    <message>
-        <source>Fundstelle  </source>
-        <translation>Find spot  </translation>
-    </message>
-    <message>
-        <source>z. B. Grube Clara</source>
-        <translation>e.g. Clara mine</translation>
-    </message>
-    <message>
-        <source>Funddatum   </source>
-        <translation>Date found   </translation>
-    </message>
-    <message>
-        <source>kein Datum</source>
-        <translation>no date</translation>
-    </message>
-    <message>
-        <source>...</source>
-        <translation>...</translation>
-    </message>
-    <message>
-        <source>Format</source>
-        <translation>Format</translation>
-    </message>
-    <message>
-        <source>&amp;Jahr</source>
-        <translation>&amp;Year</translation>
-    </message>
-    <message>
-        <source>Jahr/Monat/Tag</source>
-        <translation>Year/month/day</translation>
-    </message>
-    <message>
-        <source>Bewertung</source>
-        <translation>Rating</translation>
-    </message>
-    <message>
-        <source>Qualität der Analyse</source>
-        <translation>Quality of the analysis</translation>
-    </message>
-    <message>
-        <source>Kurzanmerkung (maximal 5 Zeilen a 80 Zeichen)</source>
-        <translation>Short remark (at most 5 lines of 80 characters)</translation>
-    </message>
-</context>
-<context>
-    <name>SampleDataDialog</name>
-    <message>
-        <source>Unbenannt</source>
-        <translation>Unnamed</translation>
-    </message>
-</context>
-<context>
-    <name>DialogDate</name>
-    <message>
-        <source>Funddatum für Bericht</source>
-        <translation>Date found for the report</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGenerateReport</name>
-    <message>
-        <source>Bericht generieren</source>
-        <translation>Generate report</translation>
-    </message>
-    <message>
-        <source>Allgemein</source>
-        <translation>General</translation>
-    </message>
-    <message>
-        <source>Pfad zu pdflatex:</source>
-        <translation>Path to pdflatex:</translation>
-    </message>
-    <message>
-        <source>...</source>
-        <translation>...</translation>
-    </message>
-    <message>
-        <source>Öffnen wenn fertig:</source>
-        <translation>Open when done:</translation>
-    </message>
-    <message>
-        <source>Aktiviert</source>
-        <translation>Enabled</translation>
-    </message>
-    <message>
-        <source>Stil</source>
-        <translation>Style</translation>
-    </message>
-    <message>
-        <source>Eigenes Template:</source>
-        <translation>Own template:</translation>
-    </message>
-    <message>
-        <source>Pfad zum Template</source>
-        <translation>Path to the template</translation>
-    </message>
-    <message>
-        <source>Eigenes Logo:</source>
-        <translation>Own logo:</translation>
-    </message>
-    <message>
-        <source>Pfad zur Bilddatei</source>
-        <translation>Path to the image file</translation>
-    </message>
-    <message>
-        <source>Klicken Sie &quot;Ok&quot;, um das Dokument zu generieren.</source>
-        <translation>Click &quot;Ok&quot; to generate the document.</translation>
-    </message>
-</context>
-<context>
-    <name>GenerateReportDialog</name>
-    <message>
-        <source>TeX-Compiler auswählen</source>
-        <translation>Choose the TeX compiler</translation>
-    </message>
-    <message>
-        <source>Kein gültiges Programm</source>
-        <translation>Not a valid program</translation>
-    </message>
-    <message>
-        <source>Bitte wählen Sie eine ausführbare Datei aus.</source>
-        <translation>Please choose an executable file.</translation>
-    </message>
-    <message>
-        <source>Template auswählen</source>
-        <translation>Choose a template</translation>
-    </message>
-    <message>
-        <source>LaTeX-Dateien (*.tex);;</source>
-        <translation>LaTeX files (*.tex);;</translation>
-    </message>
-    <message>
-        <source>Logo auswählen</source>
-        <translation>Choose a logo</translation>
-    </message>
-    <message>
-        <source>Bericht speichern</source>
-        <translation>Save report</translation>
-    </message>
-    <message>
-        <source>Bericht generieren fehlgeschlagen</source>
-        <translation>Generating the report failed</translation>
-    </message>
-    <message>
-        <source>Das Generieren des Berichts ist fehlgeschlagen.</source>
-        <translation>Generating the report failed.</translation>
-    </message>
-    <message>
-        <source>Bericht generiert</source>
-        <translation>Report generated</translation>
-    </message>
-    <message>
-        <source>Der Bericht wurde erstellt, mit diesen Hinweisen:</source>
-        <translation>The report was created, with these notes:</translation>
-    </message>
-</context>
+    <context>
+        <name>AspectRatioPixmapLabel</name>
+        <message>
+            <source>&lt;i&gt;Kein Bild vorhanden&lt;/i&gt;</source>
+            <translation>&lt;i&gt;No picture available&lt;/i&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogShowNicePic</name>
+        <message>
+            <source>Mineral Erkennungsbild</source>
+            <translation>Mineral identification picture</translation>
+        </message>
+    </context>
+    <context>
+        <name>NicePicWidget</name>
+        <message>
+            <source>Löschen</source>
+            <translation>Delete</translation>
+        </message>
+    </context>
+    <context>
+        <name>NewMineralPicDialog</name>
+        <message>
+            <source>Bild des Minerals in Datenbank aufnehmen</source>
+            <translation>Add a picture of the mineral to the database</translation>
+        </message>
+        <message>
+            <source>Copyright</source>
+            <translation>Copyright</translation>
+        </message>
+        <message>
+            <source>Mineralname</source>
+            <translation>Mineral name</translation>
+        </message>
+        <message>
+            <source>Sammlung</source>
+            <translation>Collection</translation>
+        </message>
+        <message>
+            <source>Fundort</source>
+            <translation>Locality</translation>
+        </message>
+        <message>
+            <source>Anmerkung</source>
+            <translation>Remark</translation>
+        </message>
+        <message>
+            <source>Neues Bild</source>
+            <translation>New picture</translation>
+        </message>
+        <message>
+            <source>Speichern</source>
+            <translation>Save</translation>
+        </message>
+        <message>
+            <source>Ungültiger Mineralname</source>
+            <translation>Invalid mineral name</translation>
+        </message>
+        <message>
+            <source>Unter dem Namen „%1“ können keine Bilder abgelegt werden.</source>
+            <translation>Pictures cannot be filed under the name “%1”.</translation>
+        </message>
+        <message>
+            <source>Mineralbild zur Aufnahme in die Datenbank auswählen</source>
+            <translation>Choose a mineral picture to add to the database</translation>
+        </message>
+        <message>
+            <source>Bilder im jpg-Format (*.jpg) ;; Alle Dateien (*.*)</source>
+            <translation>JPEG pictures (*.jpg) ;; All files (*.*)</translation>
+        </message>
+        <message>
+            <source>Bild nicht gespeichert</source>
+            <translation>Picture not stored</translation>
+        </message>
+        <message>
+            <source>Das Bild konnte nicht als %1 abgelegt werden.</source>
+            <translation>The picture could not be stored as %1.</translation>
+        </message>
+        <message>
+            <source>Die Bildinformationen konnten nicht als %1 gespeichert werden.</source>
+            <translation>The picture information could not be saved as %1.</translation>
+        </message>
+        <message>
+            <source>kein copyright eingegeben</source>
+            <translation>no copyright entered</translation>
+        </message>
+        <message>
+            <source>bitte sicherstellen, dass keine Rechte verletzt werden</source>
+            <translation>please make sure that no rights are infringed</translation>
+        </message>
+        <message>
+            <source>Kein Bild gespeichert</source>
+            <translation>No picture stored</translation>
+        </message>
+        <message>
+            <source>Unter dieser Nummer ist noch kein Bild gespeichert. Bitte zuerst mit „Neues Bild“ ein Bild aufnehmen.</source>
+            <translation>No picture is stored under this number yet. Please add a picture with “New picture” first.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SaveDataModel</name>
+        <message>
+            <source>Messpunkt Nr. %1 (%2)</source>
+            <translation>Measuring point no. %1 (%2)</translation>
+        </message>
+        <message>
+            <source>nicht identifiziert</source>
+            <translation>not identified</translation>
+        </message>
+        <message>
+            <source>Foto der Probe (mit Laser)</source>
+            <translation>Photo of the sample (with laser)</translation>
+        </message>
+        <message>
+            <source>Spektrum (Graph)</source>
+            <translation>Spectrum (graph)</translation>
+        </message>
+        <message>
+            <source>Spektrum (Rohdaten)</source>
+            <translation>Spectrum (raw data)</translation>
+        </message>
+        <message>
+            <source>Spektrum (Prozessierte Daten)</source>
+            <translation>Spectrum (processed data)</translation>
+        </message>
+        <message>
+            <source>Spektrum (Graph Rohdaten)</source>
+            <translation>Spectrum (raw data graph)</translation>
+        </message>
+        <message>
+            <source>Spektrum (CCD-Rohbild)</source>
+            <translation>Spectrum (raw CCD image)</translation>
+        </message>
+        <message>
+            <source>Bibliotheks-Suchergebnis</source>
+            <translation>Library search result</translation>
+        </message>
+        <message>
+            <source>Bibliotheks-Suchergebnis (Tabelle)</source>
+            <translation>Library search result (table)</translation>
+        </message>
+        <message>
+            <source>Spektrum Aufnahmedaten</source>
+            <translation>Spectrum exposure data</translation>
+        </message>
+        <message>
+            <source>Automatisch identifiziert</source>
+            <translation>Identified automatically</translation>
+        </message>
+        <message>
+            <source>Match-Qualität</source>
+            <translation>Match quality</translation>
+        </message>
+        <message>
+            <source>Manuell ausgewählt</source>
+            <translation>Selected manually</translation>
+        </message>
+        <message>
+            <source>Belichtungszeit</source>
+            <translation>Exposure time</translation>
+        </message>
+        <message>
+            <source>Neutralfilter</source>
+            <translation>Neutral density filter</translation>
+        </message>
+        <message>
+            <source>Objektiv</source>
+            <translation>Objective</translation>
+        </message>
+        <message>
+            <source>Gain</source>
+            <translation>Gain</translation>
+        </message>
+        <message>
+            <source>Temperatur Kamera</source>
+            <translation>Camera temperature</translation>
+        </message>
+        <message>
+            <source>Sammlung</source>
+            <translation>Collection</translation>
+        </message>
+        <message>
+            <source>Sammlungs-Nummer</source>
+            <translation>Collection number</translation>
+        </message>
+        <message>
+            <source>Besitzer</source>
+            <translation>Owner</translation>
+        </message>
+        <message>
+            <source>Fundort</source>
+            <translation>Find spot</translation>
+        </message>
+        <message>
+            <source>Fundjahr</source>
+            <translation>Year found</translation>
+        </message>
+        <message>
+            <source>Funddatum</source>
+            <translation>Date found</translation>
+        </message>
+        <message>
+            <source>ID-Nummer</source>
+            <translation>ID number</translation>
+        </message>
+        <message>
+            <source>Daten aufgenommen</source>
+            <translation>Data recorded</translation>
+        </message>
+        <message>
+            <source>Daten bearbeitet</source>
+            <translation>Data edited</translation>
+        </message>
+        <message>
+            <source>Daten-Version</source>
+            <translation>Data version</translation>
+        </message>
+        <message>
+            <source>%1 (erstellt: %2)</source>
+            <translation>%1 (created: %2)</translation>
+        </message>
+        <message>
+            <source>8 oder früher</source>
+            <translation>8 or earlier</translation>
+        </message>
+    </context>
+    <context>
+        <name>GetSampleDataDialog</name>
+        <message>
+            <source>Sample-Daten</source>
+            <translation>Sample data</translation>
+        </message>
+        <message>
+            <source>Probenidentifikation</source>
+            <translation>Sample identification</translation>
+        </message>
+        <message>
+            <source>Besitzer</source>
+            <translation>Owner</translation>
+        </message>
+        <message>
+            <source>Sammlung</source>
+            <translation>Collection</translation>
+        </message>
+        <message>
+            <source>Sammlungs-Nummer</source>
+            <translation>Collection number</translation>
+        </message>
+        <message>
+            <source>Probenherkunft</source>
+            <translation>Sample origin</translation>
+        </message>
+        <message>
+            <source>Fundstelle  </source>
+            <translation>Find spot  </translation>
+        </message>
+        <message>
+            <source>z. B. Grube Clara</source>
+            <translation>e.g. Clara mine</translation>
+        </message>
+        <message>
+            <source>Funddatum   </source>
+            <translation>Date found   </translation>
+        </message>
+        <message>
+            <source>kein Datum</source>
+            <translation>no date</translation>
+        </message>
+        <message>
+            <source>...</source>
+            <translation>...</translation>
+        </message>
+        <message>
+            <source>Format</source>
+            <translation>Format</translation>
+        </message>
+        <message>
+            <source>&amp;Jahr</source>
+            <translation>&amp;Year</translation>
+        </message>
+        <message>
+            <source>Jahr/Monat/Tag</source>
+            <translation>Year/month/day</translation>
+        </message>
+        <message>
+            <source>Bewertung</source>
+            <translation>Rating</translation>
+        </message>
+        <message>
+            <source>Qualität der Analyse</source>
+            <translation>Quality of the analysis</translation>
+        </message>
+        <message>
+            <source>Kurzanmerkung (maximal 5 Zeilen a 80 Zeichen)</source>
+            <translation>Short remark (at most 5 lines of 80 characters)</translation>
+        </message>
+    </context>
+    <context>
+        <name>SampleDataDialog</name>
+        <message>
+            <source>Unbenannt</source>
+            <translation>Unnamed</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogDate</name>
+        <message>
+            <source>Funddatum für Bericht</source>
+            <translation>Date found for the report</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogGenerateReport</name>
+        <message>
+            <source>Bericht generieren</source>
+            <translation>Generate report</translation>
+        </message>
+        <message>
+            <source>Allgemein</source>
+            <translation>General</translation>
+        </message>
+        <message>
+            <source>Pfad zu pdflatex:</source>
+            <translation>Path to pdflatex:</translation>
+        </message>
+        <message>
+            <source>...</source>
+            <translation>...</translation>
+        </message>
+        <message>
+            <source>Öffnen wenn fertig:</source>
+            <translation>Open when done:</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>Stil</source>
+            <translation>Style</translation>
+        </message>
+        <message>
+            <source>Eigenes Template:</source>
+            <translation>Own template:</translation>
+        </message>
+        <message>
+            <source>Pfad zum Template</source>
+            <translation>Path to the template</translation>
+        </message>
+        <message>
+            <source>Eigenes Logo:</source>
+            <translation>Own logo:</translation>
+        </message>
+        <message>
+            <source>Pfad zur Bilddatei</source>
+            <translation>Path to the image file</translation>
+        </message>
+        <message>
+            <source>Klicken Sie "Ok", um das Dokument zu generieren.</source>
+            <translation>Click "Ok" to generate the document.</translation>
+        </message>
+    </context>
+    <context>
+        <name>GenerateReportDialog</name>
+        <message>
+            <source>TeX-Compiler auswählen</source>
+            <translation>Choose the TeX compiler</translation>
+        </message>
+        <message>
+            <source>Kein gültiges Programm</source>
+            <translation>Not a valid program</translation>
+        </message>
+        <message>
+            <source>Bitte wählen Sie eine ausführbare Datei aus.</source>
+            <translation>Please choose an executable file.</translation>
+        </message>
+        <message>
+            <source>Template auswählen</source>
+            <translation>Choose a template</translation>
+        </message>
+        <message>
+            <source>LaTeX-Dateien (*.tex);;</source>
+            <translation>LaTeX files (*.tex);;</translation>
+        </message>
+        <message>
+            <source>Logo auswählen</source>
+            <translation>Choose a logo</translation>
+        </message>
+        <message>
+            <source>Bericht speichern</source>
+            <translation>Save report</translation>
+        </message>
+        <message>
+            <source>Bericht generieren fehlgeschlagen</source>
+            <translation>Generating the report failed</translation>
+        </message>
+        <message>
+            <source>Das Generieren des Berichts ist fehlgeschlagen.</source>
+            <translation>Generating the report failed.</translation>
+        </message>
+        <message>
+            <source>Bericht generiert</source>
+            <translation>Report generated</translation>
+        </message>
+        <message>
+            <source>Der Bericht wurde erstellt, mit diesen Hinweisen:</source>
+            <translation>The report was created, with these notes:</translation>
+        </message>
+    </context>
+    <context>
+        <name>RamanLibraryModel</name>
+        <message>
+            <source>Wird geladen ...</source>
+            <translation>Loading ...</translation>
+        </message>
+        <message>
+            <source>Erg</source>
+            <translation>Score</translation>
+        </message>
+        <message>
+            <source>Mineral</source>
+            <translation>Mineral</translation>
+        </message>
+        <message>
+            <source>Formel</source>
+            <translation>Formula</translation>
+        </message>
+        <message>
+            <source>Ident Nr.</source>
+            <translation>Ident No.</translation>
+        </message>
+        <message>
+            <source>RRUFFID</source>
+            <translation>RRUFF ID</translation>
+        </message>
+        <message>
+            <source>Bilder</source>
+            <translation>Pictures</translation>
+        </message>
+        <message>
+            <source>Datenbank</source>
+            <translation>Database</translation>
+        </message>
+    </context>
+    <context>
+        <name>dialogsetcorrelationparams</name>
+        <message>
+            <source>Matching Parameter</source>
+            <translation>Matching Parameters</translation>
+        </message>
+        <message>
+            <source>Peaksuche</source>
+            <translation>Peak search</translation>
+        </message>
+        <message>
+            <source>Minimal-Faktor über Rauschen</source>
+            <translation>Minimum factor above noise</translation>
+        </message>
+        <message>
+            <source>Peak sicher über Rauschen bei</source>
+            <translation>Peak certainly above noise at</translation>
+        </message>
+        <message>
+            <source>Überprüfte Breite (1/cm)</source>
+            <translation>Checked width (1/cm)</translation>
+        </message>
+        <message>
+            <source>Breite für Mittelpunktsberechnung (1/cm)</source>
+            <translation>Width for centre calculation (1/cm)</translation>
+        </message>
+        <message>
+            <source>Minimale Flankenhöhe</source>
+            <translation>Minimum flank height</translation>
+        </message>
+        <message>
+            <source>Ideale Flankenhöhe</source>
+            <translation>Ideal flank height</translation>
+        </message>
+        <message>
+            <source>Gewichtungs-Multiplikator für klare Flanken</source>
+            <translation>Weighting multiplier for clear flanks</translation>
+        </message>
+        <message>
+            <source>Peak-Minimalhöhe (absolut)</source>
+            <translation>Minimum peak height (absolute)</translation>
+        </message>
+        <message>
+            <source>Peak-Maximalbreite (1/cm)</source>
+            <translation>Maximum peak width (1/cm)</translation>
+        </message>
+        <message>
+            <source>Generelle Einstellungen zur Suchstrategie</source>
+            <translation>General settings of the search strategy</translation>
+        </message>
+        <message>
+            <source>Maximale Abweichung Wellenzahl</source>
+            <translation>Maximum wavenumber deviation</translation>
+        </message>
+        <message>
+            <source>Abzug für klare unpassende Linien</source>
+            <translation>Penalty for clear unmatched lines</translation>
+        </message>
+        <message>
+            <source>Toleranz Ignorieren unpassender Linien</source>
+            <translation>Tolerance for ignoring unmatched lines</translation>
+        </message>
+        <message>
+            <source>Toleranz für perfekte Übereinstimmung</source>
+            <translation>Tolerance for a perfect match</translation>
+        </message>
+        <message>
+            <source>Wellenzahl Peaks (Differenz 1/cm)</source>
+            <translation>Peak wavenumber (difference 1/cm)</translation>
+        </message>
+        <message>
+            <source>Breite Peaks (Verhältnis)</source>
+            <translation>Peak width (ratio)</translation>
+        </message>
+        <message>
+            <source>Energie Peaks (Verhältnis)</source>
+            <translation>Peak energy (ratio)</translation>
+        </message>
+        <message>
+            <source>Optionen</source>
+            <translation>Options</translation>
+        </message>
+        <message>
+            <source>Auf Standardwerte zurücksetzen</source>
+            <translation>Reset to default values</translation>
+        </message>
+        <message>
+            <source>Zurücksetzen</source>
+            <translation>Reset</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogLCAnalysisProgress</name>
+        <message>
+            <source>Korrelations-Ergebnisse</source>
+            <translation>Correlation results</translation>
+        </message>
+        <message>
+            <source>Die Datenbank wird nach Paaren von Spektren durchsucht, die in Summe zu dem Analysierten passen.</source>
+            <translation>The database is searched for pairs of spectra whose sum matches the analysed one.</translation>
+        </message>
+        <message>
+            <source>Fertig: </source>
+            <translation>Done: </translation>
+        </message>
+        <message>
+            <source>Folgende Kombinationen aus zwei Mineralien sind plausibel für das geladene Spektrum (doppelklicken zum Ansehen):</source>
+            <translation>The following combinations of two minerals are plausible for the loaded spectrum (double-click to view):</translation>
+        </message>
+    </context>
 </TS>
