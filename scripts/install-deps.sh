@@ -7,6 +7,7 @@ packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
     libqt5serialport5-dev libqt5svg5-dev libqt5opengl5-dev
+    qttranslations5-l10n
     libqwt-qt5-dev libkf5archive-dev libeigen3-dev zlib1g-dev
     libbenchmark-dev
     python3 python3-numpy python3-scipy

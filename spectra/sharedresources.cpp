@@ -6,6 +6,7 @@
 static void registerResourceBundle()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(translations);
 }
 
 void initSharedResources()

@@ -1,0 +1,90 @@
+#include "geometryrestore.h"
+
+#include "logcategories.h"
+
+#include <QEvent>
+#include <QSettings>
+#include <QSplitter>
+#include <QWidget>
+
+namespace {
+
+constexpr int saveDelayMs = 50;
+
+void collectSplitters(const QObject *parent, QList<QSplitter *> *found)
+{
+    for (QObject *child : parent->children()) {
+        if (auto *splitter = qobject_cast<QSplitter *>(child))
+            found->append(splitter);
+        if (child->isWidgetType())
+            collectSplitters(child, found);
+    }
+}
+
+QString sizesText(const QList<int> &sizes)
+{
+    QString text;
+    for (int size : sizes)
+        text += QString::number(size) + QLatin1Char(',');
+    return text;
+}
+
+} // namespace
+
+GeometryRestore::GeometryRestore(QWidget *widget, const QString &settingsGroup)
+    : QObject(widget)
+    , widget(widget)
+    , settingsGroup(settingsGroup)
+{
+    widget->installEventFilter(this);
+    saveTimer.setSingleShot(true);
+    saveTimer.setInterval(saveDelayMs);
+    connect(&saveTimer, &QTimer::timeout, this, &GeometryRestore::saveGeometry);
+}
+
+void GeometryRestore::restoreGeometry()
+{
+    qCDebug(lcUiGeneral) << "restoring geometry:" << settingsGroup;
+    restoring = true;
+    QSettings settings;
+    settings.beginGroup(settingsGroup);
+    const QByteArray geometry = settings.value(QStringLiteral("Geometry")).toByteArray();
+    if (widget)
+        widget->restoreGeometry(geometry);
+    restoring = false;
+    restored = true;
+}
+
+void GeometryRestore::saveGeometry()
+{
+    qCDebug(lcUiGeneral) << "saving geometry:" << settingsGroup << (widget ? widget->geometry() : QRect());
+    if (!widget) {
+        qCWarning(lcUiGeneral) << "Widget destroyed before GeometryRestore object was destroyed";
+        return;
+    }
+    QSettings settings;
+    settings.beginGroup(settingsGroup);
+    settings.setValue(QStringLiteral("Geometry"), widget->saveGeometry());
+    QList<QSplitter *> splitters;
+    collectSplitters(widget, &splitters);
+    settings.beginWriteArray(QStringLiteral("splitters"), splitters.size());
+    for (int i = 0; i < splitters.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("sizes"), sizesText(splitters[i]->sizes()));
+    }
+    settings.endArray();
+}
+
+bool GeometryRestore::eventFilter(QObject *, QEvent *event)
+{
+    if (restoring)
+        return false;
+    if (event->type() == QEvent::Show && !restored) {
+        qCDebug(lcUiGeneral) << "restoring geometry on show:" << settingsGroup;
+        restoreGeometry();
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget && widget->isVisible()) {
+        qCDebug(lcUiGeneral) << "storing geometry on resize:" << settingsGroup;
+        saveTimer.start();
+    }
+    return false;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <qwt_widget_overlay.h>
+
+#include <QPointF>
+#include <QVector>
+
+class QwtPlot;
+class QwtPointArrayData;
+class QwtScaleMap;
+
+// Index of the first element of the ascending vector that is not less than v,
+// or -1 when there is none.
+int lowerBoundIndex(const QVector<double> &values, double v);
+
+// One marked x position of the spectrum in a plot: the cursor that follows
+// the mouse or a placed peak line. Works on the plot's first curve (x/y
+// arrays, x ascending) and may snap to a parabola-refined extremum near the
+// requested x. Lives as a transparent overlay on the plot's canvas.
+class SpectrumLineMarker : public QwtWidgetOverlay
+{
+    Q_OBJECT
+
+public:
+    enum SnapMode { SnapToMaximum = 0, SnapToMinimum = 1, NoSnapping = 2 };
+    Q_ENUM(SnapMode)
+    enum LineRenderMode { VerticalLine = 0, PointMarker = 1 };
+    Q_ENUM(LineRenderMode)
+
+    SpectrumLineMarker(QwtPlot *plot, LineRenderMode mode);
+
+    void setPosition(QPointF point);
+    void setSnapMode(SnapMode mode);
+    SnapMode snapMode() const;
+    // Turns the cursor into a placed line for good.
+    void markPlaced();
+    // Re-reads the curve's y at the requested x after the y values changed.
+    void latchToCurve();
+    // Moves the label by the mouse's height above the requested point.
+    void dragLabel(QPointF point);
+
+    double xValue() const;
+    // y of the marked point over the curve's largest y; 0 when either is unusable.
+    double relativeAmplitude() const;
+
+    // maps null: on the overlay; else the renderer's scale maps by axis id.
+    void draw(QPainter *painter, const QwtScaleMap *maps) const;
+    // The plot's first curve data when it holds x/y arrays, else null.
+    const QwtPointArrayData *curveData() const;
+
+protected:
+    QRegion maskHint() const override;
+    void drawOverlay(QPainter *painter) const override;
+
+private:
+    void snapToCurve();
+
+    double snappedY;
+    double snappedX;
+    double labelOffset;
+    bool snapped = false;
+    QPointF position;
+    QwtPlot *plot;
+    SnapMode snapModeValue = NoSnapping;
+    qint32 placed = 0;
+    LineRenderMode renderMode;
+};
