@@ -110,6 +110,10 @@ bool installLibraryArchive(const LibraryPathEntry &library, const InstallationRe
 {
     const QString &folder = library.path;
     const QString archivePath = folder + QLatin1Char('/') + archiveName;
+    if (cancelled) {
+        report(QStringLiteral("Installation cancelled: %1").arg(folder), 2);
+        return false;
+    }
     if (!removeAllButArchive(folder, report))
         return false;
 

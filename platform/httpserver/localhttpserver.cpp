@@ -1,10 +1,12 @@
 #include "localhttpserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
 constexpr int maxRequestBytes = 64 * 1024;
+constexpr int stallDelayMs = 300;
 
 QByteArray reasonPhrase(int status)
 {
@@ -102,9 +104,11 @@ void LocalHttpServer::answer(QTcpSocket *socket, const QString &path)
 
     socket->write(headers);
     if (route.stallAfter >= 0) {
-        // Stays open and silent until the client gives up.
-        socket->write(body.left(int(route.stallAfter)));
-        socket->flush();
+        // Qt's client reports progress at most every 100 ms from the request
+        // on, so the part comes late enough to be reported. Afterwards the
+        // connection stays open and silent until the client gives up.
+        const QByteArray part = body.left(int(route.stallAfter));
+        QTimer::singleShot(stallDelayMs, socket, [socket, part]() { socket->write(part); });
         return;
     }
     socket->write(body);

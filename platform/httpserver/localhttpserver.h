@@ -25,7 +25,7 @@ public:
         QByteArray body;           // sent with status 200
         bool contentLength = true; // without it the body ends when the connection closes
         QString location;          // path that a 302 points to
-        qint64 stallAfter = -1;    // body bytes sent before the server goes silent; -1: no stall
+        qint64 stallAfter = -1;    // body bytes sent (300 ms after the headers) before the server goes silent; -1: no stall
     };
 
     explicit LocalHttpServer(QObject *parent = nullptr);
