@@ -31,8 +31,12 @@ bool readBoundedRegularFile(const QString &path, qint64 maxBytes, QByteArray *co
         qCWarning(lcDataIo) << "failed to open" << path << ":" << file.errorString();
         return false;
     }
-    // The file may have grown since it was measured: read one byte past the limit.
-    *content = file.read(maxBytes + 1);
+    // The file may have grown since it was measured: read on up to one byte
+    // past the limit. The first read asks for the measured size only, as a
+    // read allocates all it asks for.
+    *content = file.read(info.size() + 1);
+    if (content->size() > info.size() && file.error() == QFileDevice::NoError)
+        content->append(file.read(maxBytes + 1 - content->size()));
     if (file.error() != QFileDevice::NoError || content->size() > maxBytes) {
         qCWarning(lcDataIo) << "failed to read" << path << ":"
                             << (content->size() > maxBytes ? QStringLiteral("grew past the size limit")
