@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <csignal>
+
 namespace {
 
 void append16(QByteArray &out, quint16 value)
@@ -103,4 +105,20 @@ LibraryPathEntry indexedLibrary(const QString &path, const QString &url, const Q
                            {QStringLiteral("vendor-id"), QStringLiteral("RRUFF")},
                            {QStringLiteral("install-handler"), handler}};
     return LibraryPathEntry(path, true, false, true, info);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &m_previous);
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = m_previous;
+    limited.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
+        qFatal("cannot limit the file size");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousHandler);
 }

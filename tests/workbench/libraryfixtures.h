@@ -8,6 +8,8 @@
 
 #include "pathmanager.h"
 
+#include <sys/resource.h>
+
 using ArchiveFiles = QVector<QPair<QString, QByteArray>>;
 
 // A ZIP archive of stored (uncompressed) members with the names exactly as
@@ -23,3 +25,18 @@ QString rruffFileName(const QString &name, int id);
 // archive at url.
 LibraryPathEntry indexedLibrary(const QString &path, const QString &url,
                                 const QString &handler = QStringLiteral("rruff-zip"));
+
+// Limits the size of files this process writes while it lives; writes past
+// the limit fail instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};

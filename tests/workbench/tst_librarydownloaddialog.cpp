@@ -234,6 +234,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder("second")));
     }
 
+    // A download that cannot be written whole fails its library and leaves
+    // no archive behind.
+    void failedWriteOfDownloadFailsLibrary()
+    {
+        m_server->serve("/first.zip", ok(QByteArray(2 << 20, 'x')));
+        m_server->serve("/second.zip", ok(m_archive));
+        MessageBoxAnswerer answerer({QMessageBox::Ok});
+        LibraryDownloadDialog dialog({library("first"), library("second")});
+        {
+            const FileSizeLimit limit(1 << 20);
+            start(dialog);
+            QVERIFY(QTest::qWaitFor([this]() { return m_server->requestedPaths().size() == 2; }, finishTimeout));
+        }
+        QVERIFY(waitForEnd(dialog));
+        QTRY_COMPARE(answerer.texts.size(), 1);
+        QCOMPARE(paths(dialog.installedLibraryFolders()), QStringList{folder("second")});
+        QVERIFY(details(dialog).contains("download failed for path '" + folder("first") + "': "));
+        QCOMPARE(folderEntries(folder("first")), QStringList());
+    }
+
     // The old installation stays usable until the new archive has arrived.
     void replaceQuestion_data()
     {

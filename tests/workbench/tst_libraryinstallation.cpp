@@ -9,10 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 namespace {
 
 struct Report
@@ -215,16 +211,12 @@ private slots:
             QVERIFY(zip.writeFile(QStringLiteral("big.txt"), big));
             QVERIFY(zip.close());
         }
-        rlimit previous{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = 1 << 20;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         Report report;
-        const bool installed = install(folder, &report);
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
+        bool installed = true;
+        {
+            const FileSizeLimit limit(1 << 20);
+            installed = install(folder, &report);
+        }
 
         QVERIFY(!installed);
         QVERIFY2(report.errors.last().startsWith(QStringLiteral("Failed to write '%1/big.txt'").arg(folder)),
