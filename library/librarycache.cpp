@@ -359,6 +359,22 @@ bool readLibraryCacheArchive(const QString &archivePath, QVector<SourceFileData>
     return ok;
 }
 
+QStringList emptyLibraryCacheMembers(const QString &archivePath)
+{
+    KTar tar(archivePath);
+    if (!tar.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    const KArchiveDirectory *top = tar.directory();
+    for (const QString &name : top->entries()) {
+        const KArchiveEntry *entry = top->entry(name);
+        if (isPlainFile(entry) && static_cast<const KArchiveFile *>(entry)->size() == 0)
+            names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
 QVector<RamanLibrarySpectrum> loadLibraryCache(const QString &folder)
 {
     const QString archivePath = libraryCacheFilePath(folder);

@@ -4,6 +4,7 @@
 #include "ramanlibraryspectrum.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // A library folder's cache: the uncompressed tar archive "cache.tar" in the
@@ -42,6 +43,10 @@ bool createLibraryCache(const QString &sourceFolder, const QString &targetFolder
 // entries are skipped and empty members reported. False when the archive
 // cannot be opened or is damaged (empty, cut short, unreadable member).
 bool readLibraryCacheArchive(const QString &archivePath, QVector<SourceFileData> *members);
+
+// Names of the archive's members that hold no data (files that gave no
+// spectrum). Empty when the archive cannot be opened.
+QStringList emptyLibraryCacheMembers(const QString &archivePath);
 
 // The folder's entries from its archive: builds a missing archive and
 // rebuilds one that cannot be read; damaged members are skipped.

@@ -5,12 +5,11 @@
 #include "logcategories.h"
 #include "savedata.h"
 #include "sharedresources.h"
+#include "waitcursor.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QLocale>
@@ -40,27 +39,6 @@ QString tr(const char *sourceText)
 {
     return QCoreApplication::translate("QObject", sourceText);
 }
-
-// Shows the wait cursor while it lives, when there is a GUI.
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : m_shown(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    Q_DISABLE_COPY(WaitCursor)
-
-private:
-    bool m_shown;
-};
 
 QString number(double value)
 {

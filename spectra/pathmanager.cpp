@@ -168,7 +168,9 @@ QVector<LibraryPathEntry> PathManager::installableLibraries() const
     const QVariantMap libraries = index.object().value(QStringLiteral("libraries")).toObject().toVariantMap();
     for (auto it = libraries.cbegin(); it != libraries.cend(); ++it) {
         const QString &id = it.key();
-        if (id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\'))) {
+        // The id names a folder inside the application-data location.
+        if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..") || id.contains(QLatin1Char('/'))
+            || id.contains(QLatin1Char('\\'))) {
             qCWarning(lcDataLibraries) << "Invalid library name:" << id;
             continue;
         }
@@ -202,8 +204,14 @@ QStringList PathManager::vendorLicenseTexts(const QSet<QString> &vendorIds, cons
 
 QJsonDocument readLibrarySources()
 {
-    initSharedResources();
-    QFile file(QStringLiteral(":/library-sources.json"));
+    QString path = qEnvironmentVariable("RAMAN_LIBRARY_SOURCES");
+    if (path.isEmpty()) {
+        initSharedResources();
+        path = QStringLiteral(":/library-sources.json");
+    } else {
+        qCWarning(lcDataLibraries) << "Reading the library index from" << path << "(RAMAN_LIBRARY_SOURCES)";
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcDataLibraries) << "Failed to read downloadable library list";
         return {};

@@ -67,5 +67,6 @@ private:
     QString m_picturePath; // fixed after construction, read without the lock
 };
 
-// The built-in index of installable libraries (":/library-sources.json").
+// The built-in index of installable libraries (":/library-sources.json"), or
+// the JSON file named by the environment variable RAMAN_LIBRARY_SOURCES.
 QJsonDocument readLibrarySources();

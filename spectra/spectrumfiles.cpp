@@ -124,20 +124,36 @@ const QRegularExpression &headerLinePattern()
     return pattern;
 }
 
-// Splits off the "#" header lines; returns the offset at which data begin.
+// True when the line starts with x, one separator and y, as a data record does.
+bool startsWithNumberPair(const char *begin, const char *end)
+{
+    DataCursor cursor(begin, end);
+    double x = 0.0;
+    double y = 0.0;
+    if (!cursor.readNumber(x) || cursor.atEnd())
+        return false;
+    cursor.takeChar();
+    return cursor.readNumber(y);
+}
+
+// Splits off the header: "#" lines, and lines before the first data record
+// that hold no number pair (RRUFF continues header values on such lines).
+// Returns the offset at which data begin.
 int readHeader(const QByteArray &content, int start, QMap<QString, QString> &header)
 {
     int pos = start;
     while (pos < content.size()) {
-        if (content.at(pos) != '#')
-            break;
         int lineEnd = pos;
         while (lineEnd < content.size() && content.at(lineEnd) != '\n' && content.at(lineEnd) != '\r')
             ++lineEnd;
-        const QString line = QString::fromUtf8(content.constData() + pos, lineEnd - pos);
-        const QRegularExpressionMatch match = headerLinePattern().match(line);
-        if (match.hasMatch())
-            header.insert(match.captured(1), match.captured(2));
+        if (content.at(pos) == '#') {
+            const QString line = QString::fromUtf8(content.constData() + pos, lineEnd - pos);
+            const QRegularExpressionMatch match = headerLinePattern().match(line);
+            if (match.hasMatch())
+                header.insert(match.captured(1), match.captured(2));
+        } else if (startsWithNumberPair(content.constData() + pos, content.constData() + lineEnd)) {
+            break;
+        }
         if (lineEnd < content.size() && content.at(lineEnd) == '\r')
             ++lineEnd;
         if (lineEnd < content.size() && content.at(lineEnd) == '\n')

@@ -16,6 +16,7 @@ struct CSVSpectrum
 };
 
 // Text spectrum: optional "# key: value" header lines, then "x<sep>y" records.
+// Lines before the first record that hold no number pair count as header text.
 CSVSpectrum loadSpectrumFromCSV(const QString &path);
 RamanData<Wavenumbers> loadSpectrumDataFromCSV(const QString &path);
 

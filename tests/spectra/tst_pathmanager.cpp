@@ -1,6 +1,8 @@
 #include "pathmanager.h"
 #include "testenvironment.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -168,6 +170,31 @@ private slots:
         }
         QCOMPARE(entries.first().info.value("install-handler").toString(), QStringLiteral("chsopensource-zip"));
         QCOMPARE(preselected, 2);
+    }
+
+    void indexFromEnvironmentRefusesFolderEscapes()
+    {
+        QJsonObject libraries;
+        for (const char *id : {"..", ".", "a/b", "a\\b", "good"})
+            libraries.insert(id, QJsonObject{{"url", QStringLiteral("http://127.0.0.1/") + QLatin1String(id)}});
+        const QJsonObject vendors{{"V", QJsonObject{{"website", "w"}, {"license-terms", "t"}}}};
+        const QByteArray index =
+            QJsonDocument(QJsonObject{{"libraries", libraries}, {"vendor-info", vendors}}).toJson();
+        QFile file(m_root->filePath(QStringLiteral("index.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(index);
+        file.close();
+        qputenv("RAMAN_LIBRARY_SOURCES", file.fileName().toUtf8());
+        const PathManager manager(defaults());
+        const QVector<LibraryPathEntry> entries = manager.installableLibraries();
+        const QStringList texts = manager.vendorLicenseTexts({QStringLiteral("V")}, QStringLiteral("${VENDOR_WEBSITE}"));
+        qunsetenv("RAMAN_LIBRARY_SOURCES");
+
+        QCOMPARE(entries.size(), 1);
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QCOMPARE(entries.first().path, QDir::cleanPath(appData + "/good"));
+        QCOMPARE(texts, QStringList{QStringLiteral("w")});
+        QCOMPARE(manager.installableLibraries().size(), 10);
     }
 
     void vendorLicenseTexts()

@@ -78,8 +78,23 @@ private slots:
                                       << x2 << y2
                                       << Header{{"Mineral", QString::fromUtf8("Görgeyit")},
                                                 {"Ort", QString::fromUtf8("Fundstück €")}};
-        QTest::newRow("empty line ends header") << QByteArray("# A: 1\n\n# B: 2\n1 2\n3 4\n") << QVector<double>{}
-                                                << QVector<double>{} << Header{{"A", "1"}};
+        QTest::newRow("empty line inside header skipped")
+            << QByteArray("# A: 1\n\n# B: 2\n1 2\n3 4\n") << QVector<double>{1, 3} << QVector<double>{2, 4}
+            << Header{{"A", "1"}, {"B", "2"}};
+        QTest::newRow("rruff value continued without #")
+            << QByteArray("##NAMES=Quartz\r\n##DESCRIPTION=Sample oriented\r\n"
+                          " Fiducial mark perpendicular to laser is parallel to a [1 0 0]\r\n"
+                          "##LOCALITY: Brazil\r\n100.5, 2000\r\n101, 1800\r\n##END=\r\n")
+            << x2 << y2 << Header{{"LOCALITY", "Brazil"}};
+        QTest::newRow("text lines before data skipped")
+            << QByteArray("Quartz spectrum\n532 nm laser\n\t\n100.5 2000\n101 1800\n") << x2 << y2 << Header{};
+        QTest::newRow("single number before data is header text")
+            << QByteArray("42\n100.5 2000\n101 1800\n") << x2 << y2 << Header{};
+        QTest::newRow("text after first point ends data")
+            << QByteArray("100.5 2000\nnote\n101 1800\n") << QVector<double>{100.5} << QVector<double>{2000}
+            << Header{};
+        QTest::newRow("text only") << QByteArray("no numbers here\nnor here\n") << QVector<double>{}
+                                   << QVector<double>{} << Header{};
         QTest::newRow("header only") << QByteArray("# Name: quartz\n") << QVector<double>{} << QVector<double>{}
                                      << Header{{"Name", "quartz"}};
         QTest::newRow("empty file") << QByteArray() << QVector<double>{} << QVector<double>{} << Header{};

@@ -1,0 +1,124 @@
+#include "libraryfixtures.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <csignal>
+
+namespace {
+
+void append16(QByteArray &out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void append32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+} // namespace
+
+QByteArray storedZip(const ArchiveFiles &files)
+{
+    QByteArray archive;
+    QByteArray directory;
+    for (const auto &file : files) {
+        const QByteArray name = file.first.toUtf8();
+        const QByteArray &data = file.second;
+        const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
+        const quint32 offset = quint32(archive.size());
+
+        append32(archive, 0x04034b50);
+        append16(archive, 10);     // version needed
+        append16(archive, 0x0800); // UTF-8 names
+        append16(archive, 0);      // stored
+        append16(archive, 0);      // time
+        append16(archive, 0x21);   // date
+        append32(archive, crc);
+        append32(archive, quint32(data.size()));
+        append32(archive, quint32(data.size()));
+        append16(archive, quint16(name.size()));
+        append16(archive, 0);
+        archive += name;
+        archive += data;
+
+        append32(directory, 0x02014b50);
+        append16(directory, 0x031e); // made by: Unix
+        append16(directory, 10);
+        append16(directory, 0x0800);
+        append16(directory, 0);
+        append16(directory, 0);
+        append16(directory, 0x21);
+        append32(directory, crc);
+        append32(directory, quint32(data.size()));
+        append32(directory, quint32(data.size()));
+        append16(directory, quint16(name.size()));
+        append16(directory, 0); // extra
+        append16(directory, 0); // comment
+        append16(directory, 0); // disk
+        append16(directory, 0); // internal attributes
+        append32(directory, name.endsWith('/') ? 040755u << 16 : 0100644u << 16);
+        append32(directory, offset);
+        directory += name;
+    }
+    const quint32 directoryOffset = quint32(archive.size());
+    archive += directory;
+    append32(archive, 0x06054b50);
+    append16(archive, 0);
+    append16(archive, 0);
+    append16(archive, quint16(files.size()));
+    append16(archive, quint16(files.size()));
+    append32(archive, quint32(directory.size()));
+    append32(archive, directoryOffset);
+    append16(archive, 0);
+    return archive;
+}
+
+QByteArray rruffSpectrumText(int points, double bandCentre)
+{
+    QByteArray text = "##NAMES=Test\r\n##RRUFFID=R000000\r\n";
+    for (int i = 0; i < points; ++i) {
+        const double x = 100.0 + 20.0 * i;
+        const double y = 10.0 + 1000.0 / (1.0 + (x - bandCentre) * (x - bandCentre) / 400.0);
+        text += QByteArray::number(x) + ", " + QByteArray::number(y) + "\r\n";
+    }
+    return text + "##END=\r\n";
+}
+
+QString rruffFileName(const QString &name, int id)
+{
+    return QStringLiteral("%1__R%2__Raman__532__0__unoriented__Raman_Data_Processed__%3.txt")
+        .arg(name)
+        .arg(id, 6, 10, QLatin1Char('0'))
+        .arg(id);
+}
+
+LibraryPathEntry indexedLibrary(const QString &path, const QString &url, const QString &handler)
+{
+    const QVariantMap info{{QStringLiteral("url"), url},
+                           {QStringLiteral("vendor-id"), QStringLiteral("RRUFF")},
+                           {QStringLiteral("install-handler"), handler}};
+    return LibraryPathEntry(path, true, false, true, info);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &m_previous);
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = m_previous;
+    limited.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
+        qFatal("cannot limit the file size");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_previous);
+    std::signal(SIGXFSZ, m_previousHandler);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "pathmanager.h"
+
+#include <sys/resource.h>
+
+using ArchiveFiles = QVector<QPair<QString, QByteArray>>;
+
+// A ZIP archive of stored (uncompressed) members with the names exactly as
+// given, "/" marking folders. Names that tools refuse to write are kept.
+QByteArray storedZip(const ArchiveFiles &files);
+
+// A RRUFF-format text spectrum of `points` points with one band.
+QByteArray rruffSpectrumText(int points = 40, double bandCentre = 500.0);
+// A RRUFF library file name for mineral `name` with identification number id.
+QString rruffFileName(const QString &name, int id);
+
+// A library entry as the index gives it, for the folder path, with the
+// archive at url.
+LibraryPathEntry indexedLibrary(const QString &path, const QString &url,
+                                const QString &handler = QStringLiteral("rruff-zip"));
+
+// Limits the size of files this process writes while it lives; writes past
+// the limit fail instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};

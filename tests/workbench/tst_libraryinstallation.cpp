@@ -1,0 +1,229 @@
+#include "fixtures.h"
+#include "librarycache.h"
+#include "libraryfixtures.h"
+#include "libraryinstallation.h"
+#include "testenvironment.h"
+
+#include <KZip>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Report
+{
+    QStringList lines;
+    QStringList errors;
+};
+
+} // namespace
+
+class TestLibraryInstallation : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<QTemporaryDir> m_root;
+
+    // A library folder holding archive as "data.zip", inside its own parent
+    // so that writes beside the folder show.
+    QString libraryWithArchive(const QByteArray &archive)
+    {
+        const QString folder = m_root->filePath(QStringLiteral("libs/lib"));
+        if (!QDir().mkpath(folder))
+            qFatal("cannot create the library folder");
+        QFile file(folder + QStringLiteral("/data.zip"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size())
+            qFatal("cannot write the archive");
+        return folder;
+    }
+
+    static bool install(const QString &folder, Report *report, const QString &handler = QStringLiteral("rruff-zip"))
+    {
+        const std::atomic<bool> notCancelled{false};
+        return installLibraryArchive(
+            indexedLibrary(folder, QString(), handler),
+            [report](const QString &message, int type) {
+                report->lines.append(message);
+                if (type == 2)
+                    report->errors.append(message);
+            },
+            notCancelled);
+    }
+
+    static QStringList cacheMembers(const QString &folder)
+    {
+        QVector<SourceFileData> members;
+        if (!readLibraryCacheArchive(libraryCacheFilePath(folder), &members))
+            return {QStringLiteral("<unreadable>")};
+        QStringList names;
+        for (const SourceFileData &member : members)
+            names.append(member.name);
+        names.sort();
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settingsDir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_libraryinstallation"), m_settingsDir.path());
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_root->isValid());
+    }
+
+    void extractsArchives_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<QString>("error");
+
+        const QByteArray spectrum = rruffSpectrumText();
+        const QString a = rruffFileName(QStringLiteral("Quartz"), 1);
+        const QString b = rruffFileName(QStringLiteral("Calcite"), 2);
+        const QString c = rruffFileName(QStringLiteral("Gypsum"), 3);
+        const auto member = [](const QString &fileName) { return fileName.chopped(4) + QStringLiteral(".bin"); };
+        const QStringList twoMembers{member(b), member(a)};
+        const QStringList zipOnly{QStringLiteral("data.zip")};
+
+        QTest::newRow("flat") << storedZip({{a, spectrum}, {b, spectrum}}) << true
+                              << QStringList{b, a, "cache.tar", "data.zip"} << twoMembers << QString();
+        QTest::newRow("one top folder, deeper files left")
+            << storedZip({{"top/", {}}, {"top/" + a, spectrum}, {"top/" + b, spectrum}, {"top/deep/" + c, spectrum}})
+            << true << QStringList{b, a, "cache.tar", "data.zip"} << twoMembers << QString();
+        QTest::newRow("top folder beside a file is not entered")
+            << storedZip({{"top/" + a, spectrum}, {b, spectrum}}) << true << QStringList{b, "cache.tar", "data.zip"}
+            << QStringList{member(b)} << QString();
+        const QByteArray whole = storedZip({{a, spectrum}, {b, spectrum}});
+        QTest::newRow("damaged") << QByteArray("PK\x03\x04 this is no archive") << false << zipOnly << QStringList()
+                                 << QStringLiteral("Failed to open zip file");
+        QTest::newRow("cut short") << whole.left(whole.size() / 3) << false << zipOnly << QStringList()
+                                   << QStringLiteral("Failed to open zip file");
+        for (const QString &bad : {QStringLiteral(".."), QStringLiteral("a\\b.txt"), QStringLiteral("c:evil.txt"),
+                                   QStringLiteral("tab\there.txt"), QStringLiteral("line\nbreak.txt"),
+                                   QStringLiteral("data.zip"), QStringLiteral("cache.tar")}) {
+            QTest::addRow("bad name %s", qPrintable(bad.toHtmlEscaped()))
+                << storedZip({{bad, spectrum}}) << false << zipOnly << QStringList()
+                << QStringLiteral("Refusing to extract archive entry '%1'").arg(bad);
+        }
+        QTest::newRow("pigment names converted")
+            << storedZip({{"Lead white PB1_785_1_baseline.txt", spectrum}}) << true
+            << QStringList{"Lead white PB1_785_1_baseline.txt", "cache.tar", "data.zip"}
+            << QStringList{"Lead white_1__BXXXXXX__Raman__785__0__unoriented__Raman_Data_Processed__pigment_PB1.bin"}
+            << QString();
+    }
+
+    void extractsArchives()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(bool, installed);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, members);
+        QFETCH(QString, error);
+
+        const QString folder = libraryWithArchive(archive);
+        const bool pigments = QString(QTest::currentDataTag()).startsWith(QLatin1String("pigment"));
+        Report report;
+        QCOMPARE(install(folder, &report, pigments ? "chsopensource-zip" : "rruff-zip"), installed);
+
+        QStringList expectedFiles = files;
+        expectedFiles.sort();
+        QCOMPARE(folderEntries(folder), expectedFiles);
+        QCOMPARE(folderEntries(m_root->filePath(QStringLiteral("libs"))), QStringList{"lib"});
+        if (installed) {
+            QCOMPARE(cacheMembers(folder), members);
+            QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.join('\n')));
+            QCOMPARE(report.lines.last(), QStringLiteral("Cache created for '%1'.").arg(folder));
+        } else {
+            QVERIFY(!report.errors.isEmpty());
+            QVERIFY2(report.errors.last().startsWith(error), qPrintable(report.errors.join('\n')));
+        }
+    }
+
+    // Header values continued without "#" give points; files that still give
+    // none are named.
+    void filesWithoutPointsAreNamed()
+    {
+        const QString continued = rruffFileName(QStringLiteral("Albite"), 4);
+        const QString empty = rruffFileName(QStringLiteral("Empty"), 5);
+        const QByteArray spectrum = rruffSpectrumText();
+        const QByteArray withDescription =
+            "##NAMES=Albite\r\n##DESCRIPTION=Sample oriented\r\n"
+            " Fiducial mark perpendicular to laser is parallel to a [1 0 0]\r\n"
+            + spectrum.mid(spectrum.indexOf("100"));
+        const QString folder = libraryWithArchive(
+            storedZip({{continued, withDescription}, {empty, "##NAMES=Empty\r\nno data here\r\n##END=\r\n"}}));
+
+        Report report;
+        QVERIFY(install(folder, &report));
+        QCOMPARE(report.errors, QStringList{QStringLiteral("No spectrum read from '%1'").arg(empty)});
+        const QVector<RamanLibrarySpectrum> entries = loadLibraryCache(folder);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().data().x.size(), 40);
+    }
+
+    // An earlier installation's files, its cache above all, do not survive.
+    void replacesEarlierInstallation()
+    {
+        const QString fresh = rruffFileName(QStringLiteral("Quartz"), 1);
+        const QString folder = libraryWithArchive(storedZip({{fresh, rruffSpectrumText()}}));
+        const QString old = rruffFileName(QStringLiteral("Old"), 9);
+        writeFixture(*m_root, "libs/lib/" + old, rruffSpectrumText());
+        QVERIFY(QDir().mkpath(folder + "/measurement"));
+        QVERIFY(ensureLibraryCache(folder));
+
+        Report report;
+        QVERIFY(install(folder, &report));
+        QCOMPARE(folderEntries(folder), (QStringList{fresh, "cache.tar", "data.zip"}));
+        QCOMPARE(cacheMembers(folder), QStringList{fresh.chopped(4) + ".bin"});
+    }
+
+    void cancelledBeforeStartTouchesNothing()
+    {
+        const QString folder = libraryWithArchive(storedZip({{"a.txt", rruffSpectrumText()}}));
+        writeFixture(*m_root, "libs/lib/cache.tar", "old cache");
+        const std::atomic<bool> cancelled{true};
+        QStringList lines;
+        QVERIFY(!installLibraryArchive(
+            indexedLibrary(folder, QString()), [&lines](const QString &message, int) { lines.append(message); },
+            cancelled));
+        QCOMPARE(folderEntries(folder), (QStringList{"cache.tar", "data.zip"}));
+        QCOMPARE(lines, QStringList{QStringLiteral("Installation cancelled: %1").arg(folder)});
+    }
+
+    // A short write of an extracted file fails the installation.
+    void shortWriteFailsInstallation()
+    {
+        const QString folder = m_root->filePath(QStringLiteral("libs/lib"));
+        QVERIFY(QDir().mkpath(folder));
+        {
+            KZip zip(folder + QStringLiteral("/data.zip"));
+            QVERIFY(zip.open(QIODevice::WriteOnly));
+            const QByteArray big(4 << 20, '1'); // compresses to a few kB
+            QVERIFY(zip.writeFile(QStringLiteral("big.txt"), big));
+            QVERIFY(zip.close());
+        }
+        Report report;
+        bool installed = true;
+        {
+            const FileSizeLimit limit(1 << 20);
+            installed = install(folder, &report);
+        }
+
+        QVERIFY(!installed);
+        QVERIFY2(report.errors.last().startsWith(QStringLiteral("Failed to write '%1/big.txt'").arg(folder)),
+                 qPrintable(report.errors.join('\n')));
+        QVERIFY(!QFileInfo::exists(libraryCacheFilePath(folder)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibraryInstallation)
+#include "tst_libraryinstallation.moc"

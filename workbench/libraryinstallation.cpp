@@ -1,0 +1,159 @@
+#include "libraryinstallation.h"
+
+#include "librarycache.h"
+#include "libraryfilenames.h"
+#include "ramanlibraryspectrum.h"
+
+#include <KZip>
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <memory>
+
+namespace {
+
+const QString archiveName = QStringLiteral("data.zip");
+constexpr qint64 copyBlockBytes = 1 << 20;
+
+// Clears the folder of an earlier installation, so that an old "cache.tar"
+// cannot pass for the new one's.
+bool removeAllButArchive(const QString &folder, const InstallationReport &report)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == archiveName)
+            continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                  : QFile::remove(entry.filePath());
+        if (!removed) {
+            report(QStringLiteral("Failed to remove '%1' before the installation").arg(entry.filePath()), 2);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool extractFile(const KArchiveFile &file, const QString &target, const InstallationReport &report)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        report(QStringLiteral("Failed to open '%1' for writing: %2").arg(file.name(), out.errorString()), 2);
+        return false;
+    }
+    const std::unique_ptr<QIODevice> in(file.createDevice());
+    qint64 copied = 0;
+    while (in) {
+        const QByteArray block = in->read(copyBlockBytes);
+        if (block.isEmpty())
+            break;
+        if (out.write(block) != block.size()) {
+            report(QStringLiteral("Failed to write '%1': %2").arg(target, out.errorString()), 2);
+            return false;
+        }
+        copied += block.size();
+    }
+    if (copied != file.size()) {
+        report(QStringLiteral("Failed to read '%1' from the archive: %2 of %3 bytes")
+                   .arg(file.name())
+                   .arg(copied)
+                   .arg(file.size()),
+               2);
+        return false;
+    }
+    if (!out.flush()) {
+        report(QStringLiteral("Failed to write '%1': %2").arg(target, out.errorString()), 2);
+        return false;
+    }
+    out.close();
+    return true;
+}
+
+// Names the extracted files whose spectrum came out empty.
+void reportFilesWithoutData(const QString &folder, const QStringList &extracted, const FileNameConverter &converter,
+                            const InstallationReport &report)
+{
+    const QStringList emptyMembers = emptyLibraryCacheMembers(libraryCacheFilePath(folder));
+    if (emptyMembers.isEmpty())
+        return;
+    QHash<QString, QString> fileOfMember;
+    for (const QString &fileName : extracted) {
+        RamanLibrarySpectrum entry;
+        entry.setInfoFromFileName(converter ? converter(fileName) : fileName);
+        fileOfMember.insert(entry.cacheFileName(), fileName);
+    }
+    for (const QString &member : emptyMembers)
+        report(QStringLiteral("No spectrum read from '%1'").arg(fileOfMember.value(member, member)), 2);
+}
+
+} // namespace
+
+bool isInstallableFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    if (name.compare(archiveName, Qt::CaseInsensitive) == 0
+        || name.startsWith(QLatin1String("cache.tar"), Qt::CaseInsensitive))
+        return false;
+    for (const QChar c : name) {
+        const ushort code = c.unicode();
+        if (code < 0x20 || code == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':'))
+            return false;
+    }
+    return true;
+}
+
+bool installLibraryArchive(const LibraryPathEntry &library, const InstallationReport &report,
+                           const std::atomic<bool> &cancelled)
+{
+    const QString &folder = library.path;
+    const QString archivePath = folder + QLatin1Char('/') + archiveName;
+    if (cancelled) {
+        report(QStringLiteral("Installation cancelled: %1").arg(folder), 2);
+        return false;
+    }
+    if (!removeAllButArchive(folder, report))
+        return false;
+
+    report(QStringLiteral("Extracting: %1").arg(archivePath), 0);
+    KZip zip(archivePath);
+    if (!zip.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("Failed to open zip file '%1': %2").arg(archivePath, zip.errorString()), 2);
+        return false;
+    }
+    const KArchiveDirectory *root = zip.directory();
+    const QStringList topEntries = root->entries();
+    if (topEntries.size() == 1 && root->entry(topEntries.first())->isDirectory())
+        root = static_cast<const KArchiveDirectory *>(root->entry(topEntries.first()));
+
+    QStringList extracted;
+    for (const QString &name : root->entries()) {
+        if (cancelled) {
+            report(QStringLiteral("Installation cancelled: %1").arg(folder), 2);
+            return false;
+        }
+        const KArchiveEntry *entry = root->entry(name);
+        if (!entry->isFile())
+            continue;
+        if (!isInstallableFileName(name)) {
+            report(QStringLiteral("Refusing to extract archive entry '%1': not a file name of its own").arg(name), 2);
+            return false;
+        }
+        if (!extractFile(*static_cast<const KArchiveFile *>(entry), folder + QLatin1Char('/') + name, report))
+            return false;
+        extracted.append(name);
+    }
+
+    const QString handler = library.info.value(QStringLiteral("install-handler")).toString();
+    const FileNameConverter converter = fileNameConverterForInstallHandler(handler);
+    report(QStringLiteral("Creating cache: '%1'").arg(folder), 0);
+    if (!createLibraryCache(folder, folder, converter)) {
+        report(QStringLiteral("Failed to create cache for '%1'").arg(folder), 2);
+        return false;
+    }
+    reportFilesWithoutData(folder, extracted, converter, report);
+    report(QStringLiteral("Cache created for '%1'.").arg(folder), 0);
+    return true;
+}
