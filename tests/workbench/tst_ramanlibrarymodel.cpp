@@ -263,11 +263,16 @@ private slots:
         expectCountsOfTheStore();
         QCOMPARE(cell(model, 0, RamanLibraryModel::PictureColumn).toInt(), 2);
 
-        // Changes show at once, without waiting for the folder watcher.
+        // Changes show at once, without waiting for the folder watcher. File
+        // systems stamp folders with a coarse clock (a few milliseconds): let
+        // it tick on, so that each change gives the folder a new time.
+        const auto letFolderClockTick = [] { QTest::qSleep(30); };
+        letFolderClockTick();
         writeStoredPicture(QStringLiteral("Quartz"), 2);
         writeStoredRecord(QStringLiteral("Calcite"), 0);
         expectCountsOfTheStore();
         QCOMPARE(cell(model, 0, RamanLibraryModel::PictureColumn).toInt(), 3);
+        letFolderClockTick();
         QVERIFY(NicePicInfos(QStringLiteral("Quartz")).removePicture(0));
         expectCountsOfTheStore();
         QCOMPARE(cell(model, 0, RamanLibraryModel::PictureColumn).toInt(), 2);
