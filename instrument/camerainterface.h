@@ -90,6 +90,8 @@ public:
     int whiteBalanceBlue() const { return m_whiteBalanceBlue; }
     QRect roi() const;
     double temperature() const { return m_temperature; }
+    // The model name the library reports for the opened camera.
+    QString cameraName() const;
 
 public slots:
     virtual void initializeCamera() = 0;
@@ -127,8 +129,6 @@ protected:
     // True, with a warning, while another acquisition of this camera runs
     // further down the camera thread's stack.
     bool acquisitionRunning() const;
-    QString cameraName() const;
-
     std::atomic<int> m_exposureTime{2000};
     std::atomic<int> m_gain{0};
     std::atomic<int> m_gamma{0};

@@ -1,0 +1,292 @@
+#include "ramanspectrometerdevice.h"
+
+#include "asi1600mmc.h"
+#include "asi185cam.h"
+#include "controllerinterface.h"
+#include "filterwheelmotor.h"
+#include "linearmotor.h"
+#include "logcategories.h"
+#include "motiongroup.h"
+#include "objectiverevolver.h"
+#include "pendingmotion.h"
+
+#include <QMetaEnum>
+
+namespace {
+
+constexpr quint8 lampBank = 2;
+constexpr quint8 calibrationLampPin = 7;
+constexpr quint8 specimenLampPin = 3;
+constexpr int referencingProgramEntry = 15;
+constexpr int reconnectPeriod = 500; // ms
+constexpr double blockingDensity = 3.0;
+
+const char *keyName(RamanSpectrometerDevice::OperationMode mode)
+{
+    const char *key = QMetaEnum::fromType<RamanSpectrometerDevice::OperationMode>().valueToKey(mode);
+    return key ? key : "unknown mode";
+}
+
+} // namespace
+
+RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescriptionPath)
+    : path(hardwareDescriptionPath)
+    , description(hardwareDescriptionPath)
+{
+    qRegisterMetaType<RamanSpectrometerDevice::OperationMode>("RamanSpectrometerDevice::OperationMode");
+    registerCameraMetaTypes();
+
+    controller = new ControllerInterface(this);
+    m_filterWheel = new FilterWheelMotor(controller, 3, description);
+    m_objectiveRevolver = new ObjectiveRevolver(controller, 4, description);
+    m_calibrationLampMotor = new LinearMotor(controller, 2, description);
+    m_beamSplitterMotor = new LinearMotor(controller, 1, description);
+    m_spectralCamera = new ASI1600MMC;
+    m_imagingCamera = new ASI185Cam;
+
+    cameraThread.setObjectName(QStringLiteral("Cameras"));
+    m_spectralCamera->moveToThread(&cameraThread);
+    m_imagingCamera->moveToThread(&cameraThread);
+    cameraThread.start();
+
+    connect(m_spectralCamera, &CameraInterface::connectionStateChanged, this,
+            &RamanSpectrometerDevice::updateReadyState, Qt::QueuedConnection);
+    connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
+            &RamanSpectrometerDevice::updateReadyState, Qt::QueuedConnection);
+    connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
+    connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
+            &RamanSpectrometerDevice::updateBusyState);
+
+    tryReconnect();
+    reconnectTimer.setInterval(reconnectPeriod);
+    connect(&reconnectTimer, &QTimer::timeout, this, &RamanSpectrometerDevice::tryReconnect);
+    reconnectTimer.start();
+}
+
+RamanSpectrometerDevice::~RamanSpectrometerDevice()
+{
+    qCInfo(lcHwGeneral) << "destroying spectrometer device";
+    reconnectTimer.stop();
+    QMetaObject::invokeMethod(m_spectralCamera, "SetCoolingEnabled", Qt::AutoConnection, Q_ARG(bool, false),
+                              Q_ARG(bool, false));
+    if (controller->isConnected()) {
+        setCalibrationLamp(false);
+        setSpecimenLamp(false);
+    }
+    // A running stream or exposure would keep the thread from ending.
+    m_imagingCamera->abortAcquisition();
+    m_spectralCamera->abortAcquisition();
+    // Quit behind the posted calls: a plain quit would drop them.
+    QMetaObject::invokeMethod(m_spectralCamera, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    m_spectralCamera->deleteLater();
+    m_imagingCamera->deleteLater();
+    cameraThread.wait();
+
+    delete m_beamSplitterMotor;
+    delete m_calibrationLampMotor;
+    delete m_filterWheel;
+    delete m_objectiveRevolver;
+}
+
+bool RamanSpectrometerDevice::isConnected() const
+{
+    return controller->isConnected() && m_spectralCamera->isConnected() && m_imagingCamera->isConnected();
+}
+
+bool RamanSpectrometerDevice::isBusy() const
+{
+    return mode == ModeInTransition || mode == ModeAcquisitionActive || m_objectiveRevolver->isBusy()
+           || m_filterWheel->isBusy() || !motorsReferenced;
+}
+
+QStringList RamanSpectrometerDevice::connectionProblems() const
+{
+    QStringList problems;
+    if (!controller->isConnected())
+        problems << tr("Motorcontroller-Karte ist nicht verbunden");
+    if (!m_imagingCamera->isConnected())
+        problems << tr("Bildgebungskamera ist nicht verbunden");
+    if (!m_spectralCamera->isConnected())
+        problems << tr("Spektralkamera ist nicht verbunden");
+    return problems;
+}
+
+void RamanSpectrometerDevice::tryReconnect()
+{
+    if (path.isEmpty()) {
+        qCWarning(lcUiOptions) << "No config file set up, not attempting to connect";
+        return;
+    }
+    // Zero steps and offsets would drive the card blindly.
+    if (!description.isValid()) {
+        qCWarning(lcUiOptions).noquote() << "Hardware description" << path
+                                         << "could not be loaded, not attempting to connect";
+        return;
+    }
+    if (isConnected())
+        return;
+    if (!m_spectralCamera->isConnected())
+        QMetaObject::invokeMethod(m_spectralCamera, "tryConnect", Qt::QueuedConnection);
+    if (!m_imagingCamera->isConnected())
+        QMetaObject::invokeMethod(m_imagingCamera, "tryConnect", Qt::QueuedConnection);
+    if (!controller->isConnected())
+        connectMotorController();
+    updateReadyState();
+}
+
+void RamanSpectrometerDevice::connectMotorController()
+{
+    if (controller->isConnected() || !controller->tryConnect())
+        return;
+    m_calibrationLampMotor->initializeParameters();
+    m_beamSplitterMotor->initializeParameters();
+    m_filterWheel->initializeParameters();
+    m_objectiveRevolver->initializeParameters();
+    setCalibrationLamp(false);
+    setSpecimenLamp(false);
+    motorsReferenced = false;
+    // Referencing moves every axis: no mode holds any more.
+    setMode(ModeInvalid);
+    updateBusyState();
+    PendingMotion *referencing = controller->executeTMCLProgram(referencingProgramEntry);
+    connect(referencing, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleMotorInitializationCompleted);
+}
+
+void RamanSpectrometerDevice::handleMotorInitializationCompleted(bool successful)
+{
+    if (!successful) {
+        qCWarning(lcHwGeneral) << "Motor intialization failed, cannot continue operation.";
+        return;
+    }
+    qCInfo(lcHwGeneral) << "All motors referenced successfully.";
+    m_calibrationLampMotor->referenceCompleted();
+    m_beamSplitterMotor->referenceCompleted();
+    m_filterWheel->referenceCompleted();
+    m_objectiveRevolver->referenceCompleted();
+    motorsReferenced = true;
+    updateBusyState();
+}
+
+void RamanSpectrometerDevice::updateReadyState()
+{
+    const bool nowReady = isConnected();
+    if (nowReady == ready)
+        return;
+    ready = nowReady;
+    emit connectionStateChanged(ready);
+}
+
+void RamanSpectrometerDevice::updateBusyState()
+{
+    const bool nowBusy = isBusy();
+    if (nowBusy == busy)
+        return;
+    busy = nowBusy;
+    emit busyStateChanged(busy);
+}
+
+void RamanSpectrometerDevice::setMode(OperationMode newMode)
+{
+    if (newMode == mode)
+        return;
+    mode = newMode;
+    emit stateReached(mode);
+}
+
+void RamanSpectrometerDevice::setCalibrationLamp(bool on)
+{
+    controller->setGPIO(lampBank, calibrationLampPin, on);
+}
+
+void RamanSpectrometerDevice::setSpecimenLamp(bool on)
+{
+    controller->setGPIO(lampBank, specimenLampPin, on);
+}
+
+PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, const double &ndFilterDensity)
+{
+    qCInfo(lcHwState) << "Requested switch to mode:" << keyName(requested);
+    if (requested >= LastSelectableMode || requested < ModeNone)
+        return PendingMotion::failed();
+    if (requested == mode) {
+        qCDebug(lcHwState) << "Device is already in mode" << keyName(requested) << "doing nothing";
+        return PendingMotion::succeeded();
+    }
+    if (!isConnected())
+        return PendingMotion::failed();
+
+    mode = ModeInTransition;
+    emit stateReached(mode);
+    updateBusyState();
+
+    m_imagingCamera->abortAcquisition();
+    m_spectralCamera->abortAcquisition();
+    setSpecimenLamp(false);
+
+    QVector<PendingMotion *> motions;
+    switch (requested) {
+    case ModePreview:
+        motions << m_beamSplitterMotor->moveOff() << m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity);
+        break;
+    case ModeAcquisition:
+        motions << m_beamSplitterMotor->moveOff() << m_filterWheel->selectFilter(blockingDensity, ndFilterDensity);
+        break;
+    case ModeVideoColor:
+        motions << m_beamSplitterMotor->moveOn() << m_filterWheel->selectFilter(blockingDensity, ndFilterDensity);
+        break;
+    case ModeAcquisitionActive:
+        motions << m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity);
+        break;
+    default:
+        break;
+    }
+    if (requested == ModeVideoColor || requested == ModeVideoColorActive)
+        setSpecimenLamp(true);
+
+    auto *group = new MotionGroup(motions);
+    connect(group, &PendingMotion::completed, this,
+            [this, requested](bool success) { handleModeReached(requested, success); });
+    return group;
+}
+
+void RamanSpectrometerDevice::handleModeReached(OperationMode requested, bool success)
+{
+    qCInfo(lcHwState) << "Reached mode:" << keyName(requested) << "success:" << success;
+    // A failed switch leaves the optics unknown, but must not lock the device.
+    setMode(success ? requested : ModeInvalid);
+    updateBusyState();
+}
+
+namespace {
+
+void logCommonParameters(const CameraInterface &camera)
+{
+    const QString name = camera.cameraName();
+    qCDebug(lcHwCameras).noquote() << name << "Belichtungszeit:  " << camera.exposureTime();
+    qCDebug(lcHwCameras).noquote() << name << "Gain:  " << camera.gain();
+    qCDebug(lcHwCameras).noquote() << name << "Gamma:  " << camera.gamma();
+    qCDebug(lcHwCameras).noquote() << name << "Brightness:  " << camera.brightness();
+    qCDebug(lcHwCameras).noquote() << name << "Temperature:  " << int(camera.temperature());
+}
+
+} // namespace
+
+void RamanSpectrometerDevice::logCameraParameters() const
+{
+    if (m_imagingCamera->isConnected()) {
+        qCDebug(lcHwCameras) << "Parameter Bildgebungskamera:";
+        logCommonParameters(*m_imagingCamera);
+        const QString name = m_imagingCamera->cameraName();
+        qCDebug(lcHwCameras).noquote() << name << "WB_R:  " << m_imagingCamera->whiteBalanceRed();
+        qCDebug(lcHwCameras).noquote() << name << "WB_B:  " << m_imagingCamera->whiteBalanceBlue();
+    } else {
+        qCDebug(lcHwCameras) << "imaging camera not connected";
+    }
+    if (m_spectralCamera->isConnected()) {
+        qCDebug(lcHwCameras) << "Parameter Spektralkamera:";
+        logCommonParameters(*m_spectralCamera);
+        qCDebug(lcHwCameras).noquote() << m_spectralCamera->cameraName() << "ROI rect:  " << m_spectralCamera->roi();
+    } else {
+        qCDebug(lcHwCameras) << "spectral camera not connected";
+    }
+}

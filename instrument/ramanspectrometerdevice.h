@@ -1,0 +1,98 @@
+#pragma once
+
+#include "hardwaredescription.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+
+class ASI1600MMC;
+class ASI185Cam;
+class ControllerInterface;
+class FilterWheelMotor;
+class LinearMotor;
+class ObjectiveRevolver;
+class PendingMotion;
+
+// The whole instrument: the controller card with its four axes, the two
+// cameras on their own thread, the lamps and the operation modes. Keeps
+// reconnecting whatever is missing and references the axes after every
+// connection of the card.
+class RamanSpectrometerDevice : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum OperationMode {
+        ModeNone = 0,
+        ModePreview = 1,
+        ModeAcquisition = 2,
+        ModeVideoColor = 3,
+        ModeVideoColorActive = 4,
+        ModeAcquisitionActive = 5,
+        ModePreviewActive = 6,
+        LastSelectableMode = 7,
+        ModeInTransition = 8,
+        ModeInvalid = 9
+    };
+    Q_ENUM(OperationMode)
+
+    explicit RamanSpectrometerDevice(const QString &hardwareDescriptionPath);
+    ~RamanSpectrometerDevice() override;
+
+    QString hardwareDescriptionPath() const { return path; }
+    HardwareDescription &hardwareDescription() { return description; }
+    ControllerInterface *motorController() const { return controller; }
+    FilterWheelMotor *filterWheel() const { return m_filterWheel; }
+    ObjectiveRevolver *objectiveRevolver() const { return m_objectiveRevolver; }
+    LinearMotor *calibrationLampMotor() const { return m_calibrationLampMotor; }
+    LinearMotor *beamSplitterMotor() const { return m_beamSplitterMotor; }
+    ASI1600MMC *spectralCamera() const { return m_spectralCamera; }
+    ASI185Cam *imagingCamera() const { return m_imagingCamera; }
+    OperationMode currentMode() const { return mode; }
+
+    bool isConnected() const;
+    bool isBusy() const;
+    QStringList connectionProblems() const;
+
+    PendingMotion *requestMode(OperationMode requested, const double &ndFilterDensity);
+    void setCalibrationLamp(bool on);
+    void setSpecimenLamp(bool on);
+    void logCameraParameters() const;
+
+public slots:
+    void tryReconnect();
+    void updateReadyState();
+    void updateBusyState();
+    void handleMotorInitializationCompleted(bool successful);
+
+signals:
+    void connectionStateChanged(bool isConnected);
+    void stateReached(RamanSpectrometerDevice::OperationMode mode);
+    void busyStateChanged(bool busy);
+
+private:
+    void connectMotorController();
+    void setMode(OperationMode newMode);
+    void handleModeReached(OperationMode requested, bool success);
+
+    QString path;
+    HardwareDescription description;
+    ControllerInterface *controller;
+    FilterWheelMotor *m_filterWheel;
+    ObjectiveRevolver *m_objectiveRevolver;
+    LinearMotor *m_calibrationLampMotor;
+    LinearMotor *m_beamSplitterMotor;
+    ASI1600MMC *m_spectralCamera;
+    ASI185Cam *m_imagingCamera;
+    QThread cameraThread;
+    QTimer reconnectTimer;
+    bool ready = false;
+    bool busy = false;
+    bool motorsReferenced = false;
+    OperationMode mode = ModeInvalid;
+};
+
+Q_DECLARE_METATYPE(RamanSpectrometerDevice::OperationMode)

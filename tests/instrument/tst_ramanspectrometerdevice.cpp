@@ -1,0 +1,519 @@
+#include "asi1600mmc.h"
+#include "asi185cam.h"
+#include "asicamerasimulation.h"
+#include "autocalibration.h"
+#include "cardrig.h"
+#include "controllerinterface.h"
+#include "filterwheelmotor.h"
+#include "framespectrum.h"
+#include "linearmotor.h"
+#include "logcapture.h"
+#include "ramanspectrometerdevice.h"
+#include "sharedresources.h"
+#include "simulatedinstrument.h"
+#include "testenvironment.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using Mode = RamanSpectrometerDevice::OperationMode;
+using namespace AsiSimulation;
+
+namespace {
+
+constexpr double fast = 20e6;      // microsteps per second on the simulated card
+constexpr int generous = 20000;    // ms for anything that should take well under a second
+constexpr int lampBank = 2;
+constexpr int calibrationLampPin = 7;
+constexpr int specimenLampPin = 3;
+
+HardwareDescription builtIn()
+{
+    initSharedResources();
+    QFile resource(QStringLiteral(":/hardware-default-config.json"));
+    HardwareDescription description;
+    if (!resource.open(QIODevice::ReadOnly) || !description.fromJson(resource.readAll()))
+        qFatal("built-in hardware description unreadable");
+    return description;
+}
+
+QList<Mode> modesOf(const QSignalSpy &spy)
+{
+    QList<Mode> modes;
+    for (const QList<QVariant> &arguments : spy)
+        modes.append(arguments.at(0).value<Mode>());
+    return modes;
+}
+
+// The values SIO set on one lamp pin, in order.
+QList<int> lampSwitches(const SimulatedTmclCard &card, int pin)
+{
+    QList<int> values;
+    for (const QByteArray &frame : received(card, TMCL::SIO))
+        if (quint8(frame[2]) == pin && quint8(frame[3]) == lampBank)
+            values.append(qFromBigEndian<qint32>(frame.constData() + 4));
+    return values;
+}
+
+// Index of the first frame matching, -1 for none.
+int indexOf(const QVector<QByteArray> &frames, const std::function<bool(const QByteArray &)> &match, int from = 0)
+{
+    for (int i = from; i < frames.size(); ++i)
+        if (match(frames[i]))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TestRamanSpectrometerDevice : public QObject
+{
+    Q_OBJECT
+
+    // Waits for the device to be connected and referenced.
+    bool startDevice(const QString &path)
+    {
+        device = std::make_unique<RamanSpectrometerDevice>(path);
+        return QTest::qWaitFor([this] { return device->isConnected() && !device->isBusy(); }, generous);
+    }
+
+    // Requests a mode and waits for its outcome.
+    QList<bool> request(Mode mode, double density)
+    {
+        Outcome outcome(device->requestMode(mode, density));
+        if (!QTest::qWaitFor([&] { return !outcome.results.isEmpty(); }, generous))
+            qWarning("no outcome of the mode request");
+        return outcome.results;
+    }
+
+    bool waitForScene(const std::function<bool(const Scene &)> &condition)
+    {
+        return QTest::qWaitFor([&] { return condition(scene()); }, generous);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_ramanspectrometerdevice"), settingsDir.path());
+        card = &startSimulatedInstrument();
+        descriptionPath = settingsDir.filePath(QStringLiteral("hardware.json"));
+        QVERIFY(builtIn().saveToFile(descriptionPath));
+    }
+
+    void init()
+    {
+        for (int axis = 1; axis <= 4; ++axis)
+            card->setAxisStalled(axis, false);
+        card->setSupplyTenthsOfVolts(240);
+        card->setStepsPerSecond(fast);
+        if (card->portName().isEmpty())
+            QVERIFY(card->plugIn());
+        setCameraPresent(SpectralCamera, true);
+        setCameraPresent(ImagingCamera, true);
+        card->clearFrameLog();
+    }
+
+    void cleanup() { device.reset(); }
+
+    void startInitialisesAxesInOrderThenReferences()
+    {
+        // Cameras plugged in after construction, so that the spies see the device become ready.
+        setCameraPresent(SpectralCamera, false);
+        setCameraPresent(ImagingCamera, false);
+        device = std::make_unique<RamanSpectrometerDevice>(descriptionPath);
+        QSignalSpy connection(device.get(), &RamanSpectrometerDevice::connectionStateChanged);
+        QSignalSpy busy(device.get(), &RamanSpectrometerDevice::busyStateChanged);
+        setCameraPresent(SpectralCamera, true);
+        setCameraPresent(ImagingCamera, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy.isEmpty() && !busy.last().at(0).toBool(), generous);
+        QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 1, generous);
+        QCOMPARE(connection.at(0).at(0).toBool(), true);
+        QVERIFY(device->isConnected());
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+
+        const QVector<QByteArray> frames = card->commandsReceived();
+        const auto parameterOf = [](int axis) {
+            return [axis](const QByteArray &f) { return quint8(f[1]) == TMCL::SAP && quint8(f[3]) == axis; };
+        };
+        int at = 0;
+        for (int axis : {2, 1, 3, 4}) {
+            at = indexOf(frames, parameterOf(axis), at);
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("axis %1 not initialised in order").arg(axis)));
+        }
+        const int calibrationLampOff = indexOf(frames, [](const QByteArray &f) {
+            return f == commandFrame(TMCL::SIO, calibrationLampPin, lampBank, 0);
+        }, at);
+        QVERIFY(calibrationLampOff > at);
+        const int specimenLampOff = indexOf(frames, [](const QByteArray &f) {
+            return f == commandFrame(TMCL::SIO, specimenLampPin, lampBank, 0);
+        }, calibrationLampOff);
+        QVERIFY(specimenLampOff > calibrationLampOff);
+        QVERIFY(indexOf(frames, [](const QByteArray &f) { return f == commandFrame(TMCL::CTLRunApplication, 1, 0, 15); },
+                        specimenLampOff)
+                > specimenLampOff);
+        QCOMPARE(card->state().programEntries.last(), 15);
+
+        QTest::qWait(1200); // two reconnect ticks change nothing
+        QCOMPARE(connection.size(), 1);
+    }
+
+    void modeArrangesTheOptics_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<double>("density");
+        QTest::addColumn<bool>("beamSplitterOn");
+        QTest::addColumn<double>("densityInBeam"); // -1: at least 3.0
+        QTest::addColumn<bool>("specimenLamp");
+
+        QTest::newRow("none") << RamanSpectrometerDevice::ModeNone << 1.0 << false << 100.0 << false;
+        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << 1.0 << false << 1.0 << false;
+        QTest::newRow("preview, weakest") << RamanSpectrometerDevice::ModePreview << 0.0 << false << 0.0 << false;
+        QTest::newRow("acquisition") << RamanSpectrometerDevice::ModeAcquisition << 0.6 << false << -1.0 << false;
+        QTest::newRow("video") << RamanSpectrometerDevice::ModeVideoColor << 1.0 << true << -1.0 << true;
+        QTest::newRow("video active") << RamanSpectrometerDevice::ModeVideoColorActive << 1.0 << false << 100.0
+                                      << true;
+        QTest::newRow("acquisition active") << RamanSpectrometerDevice::ModeAcquisitionActive << 0.6 << false << 0.6
+                                            << false;
+        QTest::newRow("preview active") << RamanSpectrometerDevice::ModePreviewActive << 1.0 << false << 100.0
+                                        << false;
+    }
+
+    void modeArrangesTheOptics()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(double, density);
+        QFETCH(bool, beamSplitterOn);
+        QFETCH(double, densityInBeam);
+        QFETCH(bool, specimenLamp);
+
+        QVERIFY(startDevice(descriptionPath));
+        const SimulatedTmclCard::State before = card->state();
+        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
+        QCOMPARE(request(mode, density), QList<bool>{true});
+        QCOMPARE(modesOf(reached), (QList<Mode>{RamanSpectrometerDevice::ModeInTransition, mode}));
+        QCOMPARE(device->currentMode(), mode);
+        QTRY_COMPARE_WITH_TIMEOUT(device->isBusy(), mode == RamanSpectrometerDevice::ModeAcquisitionActive, generous);
+
+        const SimulatedTmclCard::State after = card->state();
+        const int beamSplitterSteps = builtIn().beamSplitterSteps();
+        QCOMPARE(after.positions.value(1) > beamSplitterSteps / 2, beamSplitterOn);
+        if (densityInBeam < 0)
+            QVERIFY(after.densityInBeam >= 3.0);
+        else
+            QCOMPARE(after.densityInBeam, densityInBeam);
+        for (int i = before.weakestCrossed.size(); i < after.weakestCrossed.size(); ++i)
+            QVERIFY2(after.weakestCrossed[i] >= density, "a weaker filter crossed the beam");
+        QCOMPARE(after.outputs.value({lampBank, specimenLampPin}), specimenLamp);
+        QCOMPARE(after.outputs.value({lampBank, calibrationLampPin}), false);
+        QCOMPARE(after.positions.value(2), before.positions.value(2));
+        QCOMPARE(lampSwitches(*card, calibrationLampPin).size(), 1); // only the one at connection
+    }
+
+    void requestOutcome_data()
+    {
+        QTest::addColumn<Mode>("first");
+        QTest::addColumn<bool>("spectralCameraPresent");
+        QTest::addColumn<Mode>("requested");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QList<Mode>>("signalled");
+
+        const Mode none = RamanSpectrometerDevice::ModeNone;
+        QTest::newRow("current mode") << RamanSpectrometerDevice::ModePreview << true
+                                      << RamanSpectrometerDevice::ModePreview << true << QList<Mode>{};
+        QTest::newRow("bound") << none << true << RamanSpectrometerDevice::LastSelectableMode << false
+                               << QList<Mode>{};
+        QTest::newRow("in transition") << none << true << RamanSpectrometerDevice::ModeInTransition << false
+                                       << QList<Mode>{};
+        QTest::newRow("invalid") << none << true << RamanSpectrometerDevice::ModeInvalid << false << QList<Mode>{};
+        QTest::newRow("spectral camera unplugged") << none << false << RamanSpectrometerDevice::ModePreview << false
+                                                   << QList<Mode>{};
+        QTest::newRow("video active moves nothing")
+            << none << true << RamanSpectrometerDevice::ModeVideoColorActive << true
+            << QList<Mode>{RamanSpectrometerDevice::ModeInTransition, RamanSpectrometerDevice::ModeVideoColorActive};
+    }
+
+    void requestOutcome()
+    {
+        QFETCH(Mode, first);
+        QFETCH(bool, spectralCameraPresent);
+        QFETCH(Mode, requested);
+        QFETCH(bool, success);
+        QFETCH(QList<Mode>, signalled);
+
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(first, 1.0), QList<bool>{true});
+        if (!spectralCameraPresent) {
+            setCameraPresent(SpectralCamera, false);
+            QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
+        }
+        card->clearFrameLog();
+        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
+        Outcome outcome(device->requestMode(requested, 1.0));
+        QVERIFY(outcome.results.isEmpty()); // reported from the event loop
+        if (!signalled.isEmpty())
+            QCOMPARE(modesOf(reached), QList<Mode>{RamanSpectrometerDevice::ModeInTransition});
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.results, QList<bool>{success}, generous);
+        QCOMPARE(modesOf(reached), signalled);
+        QCOMPARE(device->currentMode(), success ? requested : first);
+        if (requested == RamanSpectrometerDevice::ModeVideoColorActive)
+            QCOMPARE(lampSwitches(*card, specimenLampPin), (QList<int>{0, 1}));
+    }
+
+    void refusedWheelPathLeavesDeviceFree()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.6), QList<bool>{true});
+        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
+        // From 0.6 to 100 every path crosses a weaker filter.
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisitionActive, 100.0), QList<bool>{false});
+        QCOMPARE(modesOf(reached),
+                 (QList<Mode>{RamanSpectrometerDevice::ModeInTransition, RamanSpectrometerDevice::ModeInvalid}));
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
+        QCOMPARE(card->state().densityInBeam, 0.6);
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.6), QList<bool>{true});
+    }
+
+    void stalledWheelRefusesUntilReferenced()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        card->setAxisStalled(3, true);
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false});
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
+        card->setAxisStalled(3, false);
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false}); // wheel position unknown
+
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && !device->isBusy(), generous);
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+        QCOMPARE(card->state().densityInBeam, 1.0);
+    }
+
+    void unplugMidSwitchThenReplug()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        card->setStepsPerSecond(850000); // a slide travel takes about 0.3 s
+        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
+        QSignalSpy connection(device.get(), &RamanSpectrometerDevice::connectionStateChanged);
+        Outcome outcome(device->requestMode(RamanSpectrometerDevice::ModeVideoColor, 1.0));
+        QVERIFY(card->state().moving.value(1));
+        card->unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.results, QList<bool>{false}, generous);
+        QCOMPARE(modesOf(reached),
+                 (QList<Mode>{RamanSpectrometerDevice::ModeInTransition, RamanSpectrometerDevice::ModeInvalid}));
+        QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 1, generous);
+        QCOMPARE(connection.at(0).at(0).toBool(), false);
+
+        card->setStepsPerSecond(fast);
+        card->clearFrameLog();
+        QVERIFY(card->plugIn());
+        QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 2, generous);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
+        QCOMPARE(card->state().programEntries.last(), 15);
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+        QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 1.0), QList<bool>{true});
+        QVERIFY(card->state().positions.value(1) > builtIn().beamSplitterSteps() / 2);
+    }
+
+    void replugForgetsTheMode()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 1.0), QList<bool>{true});
+        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && !device->isBusy(), generous);
+        QCOMPARE(modesOf(reached), QList<Mode>{RamanSpectrometerDevice::ModeInvalid});
+        // Referencing pulled the beam splitter back: the same mode moves it again.
+        QCOMPARE(card->state().positions.value(1), 0);
+        QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 1.0), QList<bool>{true});
+        QVERIFY(card->state().positions.value(1) > builtIn().beamSplitterSteps() / 2);
+    }
+
+    void supplyLostDuringSwitch()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        card->setSupplyTenthsOfVolts(0);
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false});
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
+        card->setSupplyTenthsOfVolts(240);
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && !device->isBusy(), generous);
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+    }
+
+    void spectralCameraLostInPreviewIsReopened()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreviewActive, 1.0), QList<bool>{true});
+        QSignalSpy connection(device.get(), &RamanSpectrometerDevice::connectionStateChanged);
+        QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        QMetaObject::invokeMethod(device->spectralCamera(), "acquireVideo", Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
+        setCameraPresent(SpectralCamera, false);
+        QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 1, generous);
+        QCOMPARE(device->connectionProblems(), QStringList{QStringLiteral("Spektralkamera ist nicht verbunden")});
+        setCameraPresent(SpectralCamera, true);
+        QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 2, generous);
+        QCOMPARE(connection.at(1).at(0).toBool(), true);
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+    }
+
+    void noFrameAfterTheNextRequestReturned()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreviewActive, 1.0), QList<bool>{true});
+        std::atomic<int> frames{0};
+        std::atomic<int> late{0};
+        std::atomic<bool> returned{false};
+        connect(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished, device->spectralCamera(),
+                [&] {
+                    ++frames;
+                    if (returned)
+                        ++late;
+                },
+                Qt::DirectConnection);
+        QMetaObject::invokeMethod(device->spectralCamera(), "acquireVideo", Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 2, generous);
+        Outcome outcome(device->requestMode(RamanSpectrometerDevice::ModePreview, 1.0));
+        returned = true;
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.results, QList<bool>{true}, generous);
+        QTest::qWait(500);
+        QCOMPARE(late.load(), 0);
+        disconnect(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished, device->spectralCamera(), nullptr);
+    }
+
+    void calibrationLampFrameCalibrates()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+        device->setCalibrationLamp(true);
+        Outcome slide(device->calibrationLampMotor()->moveOn());
+        QTRY_COMPARE_WITH_TIMEOUT(slide.results, QList<bool>{true}, generous);
+        QVERIFY(waitForScene([](const Scene &s) { return s.lampSlideIn && s.calibrationLampOn; }));
+
+        QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 100000));
+        QMetaObject::invokeMethod(device->spectralCamera(), "acquireImage", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, 30000);
+        const QSize size = frames.at(0).at(0).toSize();
+        const QVector<uint16_t> data = frames.at(0).at(1).value<QVector<uint16_t>>();
+        double residual = -1;
+        const CalibrationPeakSet peaks =
+            findCalibrationPeaks(computeSpectrumFromCCD(size, data), calibrationReferenceLines());
+        const CalibrationLines lines = peaks.matchCalibrationLines(&residual);
+        QCOMPARE(lines.y, calibrationReferenceLines());
+        QVERIFY2(residual >= 0 && residual < 1.0, qPrintable(QString::number(residual)));
+    }
+
+    void connectionProblemsInFixedOrder_data()
+    {
+        QTest::addColumn<bool>("cardPlugged");
+        QTest::addColumn<bool>("spectralPresent");
+        QTest::addColumn<bool>("imagingPresent");
+        QTest::addColumn<QStringList>("problems");
+
+        const QString card = QStringLiteral("Motorcontroller-Karte ist nicht verbunden");
+        const QString imaging = QStringLiteral("Bildgebungskamera ist nicht verbunden");
+        const QString spectral = QStringLiteral("Spektralkamera ist nicht verbunden");
+        QTest::newRow("all missing") << false << false << false << QStringList{card, imaging, spectral};
+        QTest::newRow("cameras missing") << true << false << false << QStringList{imaging, spectral};
+        QTest::newRow("card and spectral") << false << false << true << QStringList{card, spectral};
+        QTest::newRow("all there") << true << true << true << QStringList{};
+    }
+
+    void connectionProblemsInFixedOrder()
+    {
+        QFETCH(bool, cardPlugged);
+        QFETCH(bool, spectralPresent);
+        QFETCH(bool, imagingPresent);
+        QFETCH(QStringList, problems);
+
+        if (!cardPlugged)
+            card->unplug();
+        setCameraPresent(SpectralCamera, spectralPresent);
+        setCameraPresent(ImagingCamera, imagingPresent);
+        device = std::make_unique<RamanSpectrometerDevice>(descriptionPath);
+        QTRY_COMPARE_WITH_TIMEOUT(device->connectionProblems(), problems, generous);
+        QTest::qWait(700);
+        QCOMPARE(device->connectionProblems(), problems);
+    }
+
+    void withoutDescriptionNothingIsDriven_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("none") << QString() << QStringLiteral("No config file set up, not attempting to connect");
+        QTest::newRow("unreadable") << QStringLiteral("/nonexistent/hardware.json")
+                                    << QStringLiteral("/nonexistent/hardware.json");
+    }
+
+    void withoutDescriptionNothingIsDriven()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, warning);
+        LogCapture log;
+        device = std::make_unique<RamanSpectrometerDevice>(path);
+        QTest::qWait(1300);
+        QVERIFY(card->commandsReceived().isEmpty());
+        QVERIFY(!device->isConnected());
+        QVERIFY(!isOpen(SpectralCamera));
+        QVERIFY(log.warnings().filter(warning).size() >= 3); // construction and every tick
+    }
+
+    void destructionWhileDisconnected()
+    {
+        card->unplug();
+        LogCapture log;
+        device = std::make_unique<RamanSpectrometerDevice>(descriptionPath);
+        QTRY_VERIFY_WITH_TIMEOUT(isOpen(SpectralCamera) && isOpen(ImagingCamera), generous);
+        QPointer<ASI1600MMC> spectral = device->spectralCamera();
+        device.reset();
+        QVERIFY(spectral.isNull());
+        QVERIFY(log.texts(QStringLiteral("hw.motors.tmcl")).filter(QStringLiteral("set GPIO")).isEmpty());
+        QVERIFY(card->plugIn());
+        QVERIFY(card->commandsReceived().isEmpty());
+    }
+
+    void destructionDuringVideo()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 1.0), QList<bool>{true});
+        QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColorActive, 1.0), QList<bool>{true});
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetCoolingEnabled", Qt::QueuedConnection,
+                                  Q_ARG(bool, true), Q_ARG(bool, true));
+        QSignalSpy frames(device->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor);
+        QMetaObject::invokeMethod(device->imagingCamera(), "acquireVideoColor", Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
+        QCOMPARE(controlValue(SpectralCamera, ASI_COOLER_ON), 1L);
+        QCOMPARE(controlValue(SpectralCamera, ASI_FAN_ON), 1L);
+
+        device.reset(); // returns although the stream ran
+        QCOMPARE(controlValue(SpectralCamera, ASI_COOLER_ON), 0L);
+        QCOMPARE(controlValue(SpectralCamera, ASI_FAN_ON), 0L);
+        QVERIFY(!isOpen(ImagingCamera));
+        const SimulatedTmclCard::State state = card->state();
+        QCOMPARE(state.outputs.value({lampBank, specimenLampPin}), false);
+        QCOMPARE(state.outputs.value({lampBank, calibrationLampPin}), false);
+    }
+
+private:
+    QTemporaryDir settingsDir;
+    QString descriptionPath;
+    SimulatedTmclCard *card = nullptr;
+    std::unique_ptr<RamanSpectrometerDevice> device;
+};
+
+QTEST_MAIN(TestRamanSpectrometerDevice)
+#include "tst_ramanspectrometerdevice.moc"
