@@ -2,6 +2,7 @@
 // it open and a real pdflatex run that opens the finished PDF.
 #include "generatereportdialog.h"
 #include "measurementfixtures.h"
+#include "modaldialogs.h"
 #include "reportgenerator.h"
 #include "testenvironment.h"
 
@@ -20,26 +21,6 @@
 #include <functional>
 
 namespace {
-
-template <typename T>
-T *child(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s", name);
-    return widget;
-}
-
-template <typename T>
-void answerNextModal(const std::function<void(T *)> &answer, int attemptsLeft = 400)
-{
-    QTimer::singleShot(25, [answer, attemptsLeft] {
-        if (auto *modal = qobject_cast<T *>(QApplication::activeModalWidget()))
-            answer(modal);
-        else if (attemptsLeft > 0)
-            answerNextModal<T>(answer, attemptsLeft - 1);
-    });
-}
 
 // Answers the next file dialog with path, or cancels it when path is empty.
 void answerFileDialog(const QString &path, QString *caption = nullptr)

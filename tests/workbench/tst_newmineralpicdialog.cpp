@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "modaldialogs.h"
 #include "newmineralpicdialog.h"
 #include "nicepicinfos.h"
 #include "nicepicwidget.h"
@@ -16,21 +17,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include <functional>
-
 namespace {
-
-// Runs answer on the next modal widget of type T, polling until it is up.
-template <typename T>
-void answerNextModal(const std::function<void(T *)> &answer, int attemptsLeft = 200)
-{
-    QTimer::singleShot(25, [answer, attemptsLeft] {
-        if (auto *modal = qobject_cast<T *>(QApplication::activeModalWidget()))
-            answer(modal);
-        else if (attemptsLeft > 0)
-            answerNextModal<T>(answer, attemptsLeft - 1);
-    });
-}
 
 struct FileDialogSeen
 {

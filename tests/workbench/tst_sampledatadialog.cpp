@@ -1,6 +1,7 @@
 // The specimen metadata dialog: defaults, record to fields and back, the
 // date formats and calendar, the remark limit and the confirmation.
 #include "dateselectdialog.h"
+#include "modaldialogs.h"
 #include "ratinglabel.h"
 #include "sampledatadialog.h"
 #include "testenvironment.h"
@@ -20,30 +21,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <functional>
-
 namespace {
-
-template <typename T>
-T *child(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s", name);
-    return widget;
-}
-
-// Runs answer on the next modal widget of type T, polling until it is up.
-template <typename T>
-void answerNextModal(const std::function<void(T *)> &answer, int attemptsLeft = 400)
-{
-    QTimer::singleShot(25, [answer, attemptsLeft] {
-        if (auto *modal = qobject_cast<T *>(QApplication::activeModalWidget()))
-            answer(modal);
-        else if (attemptsLeft > 0)
-            answerNextModal<T>(answer, attemptsLeft - 1);
-    });
-}
 
 void clickOk(QWidget *dialog)
 {
