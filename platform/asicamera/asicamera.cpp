@@ -101,6 +101,7 @@ struct SimulatedCamera
 
     bool present = false;
     bool open = false;
+    int handle = -1; // the index it was opened at; later calls name it so
     bool faults[faultCount] = {};
     std::vector<Control> controls;
     QRect region;
@@ -196,6 +197,42 @@ struct Library
             return nullptr;
         return &cameras[indices[size_t(index)]];
     }
+
+    // The camera last opened under a handle, preferring the one open now; or nullptr.
+    SimulatedCamera *byHandle(int handle)
+    {
+        SimulatedCamera *found = nullptr;
+        for (SimulatedCamera &c : cameras)
+            if (c.handle == handle && (!found || c.open))
+                found = &c;
+        return found;
+    }
+
+    // Open cameras keep their place, so that a plug or unplug elsewhere leaves their handles valid.
+    void enumerate()
+    {
+        int present = 0;
+        for (const SimulatedCamera &c : cameras)
+            present += c.present ? 1 : 0;
+        std::vector<int> order(size_t(present), -1);
+        bool placed[cameraCount] = {};
+        for (int k = 0; k < cameraCount; ++k) {
+            const SimulatedCamera &c = cameras[k];
+            if (c.present && c.open && c.handle >= 0 && c.handle < present && order[size_t(c.handle)] < 0) {
+                order[size_t(c.handle)] = k;
+                placed[k] = true;
+            }
+        }
+        size_t slot = 0;
+        for (int k = 0; k < cameraCount; ++k) {
+            if (!cameras[k].present || placed[k])
+                continue;
+            while (order[slot] >= 0)
+                ++slot;
+            order[slot] = k;
+        }
+        indices = order;
+    }
 };
 
 Library &library()
@@ -205,9 +242,9 @@ Library &library()
 }
 
 // Looks up an open camera under the library lock; 0 or the error code.
-int openCamera(int index, SimulatedCamera *&camera)
+int openCamera(int handle, SimulatedCamera *&camera)
 {
-    camera = library().byIndex(index);
+    camera = library().byHandle(handle);
     if (!camera)
         return ASI_INVALID_ID;
     if (!camera->present)
@@ -259,10 +296,7 @@ int ASIGetNumOfConnectedCameras(void)
 {
     Library &lib = library();
     std::lock_guard<std::mutex> lock(lib.mutex);
-    lib.indices.clear();
-    for (int k = 0; k < cameraCount; ++k)
-        if (lib.cameras[k].present)
-            lib.indices.push_back(k);
+    lib.enumerate();
     return int(lib.indices.size());
 }
 
@@ -301,6 +335,10 @@ int ASIOpenCamera(int cameraIndex)
     if (!camera->open)
         camera->powerUp();
     camera->open = true;
+    for (SimulatedCamera &other : library().cameras)
+        if (other.handle == cameraIndex)
+            other.handle = -1;
+    camera->handle = cameraIndex;
     return ASI_OK;
 }
 
@@ -314,6 +352,7 @@ int ASICloseCamera(int cameraIndex)
 {
     LOCK_OPEN_CAMERA(cameraIndex);
     camera->open = false;
+    camera->handle = -1;
     camera->capturing = false;
     camera->exposing = false;
     return ASI_OK;
@@ -564,6 +603,7 @@ void reset()
     for (SimulatedCamera &c : lib.cameras) {
         c.present = false;
         c.open = false;
+        c.handle = -1;
         std::fill(std::begin(c.faults), std::end(c.faults), false);
         c.powerUp();
         c.waits.clear();

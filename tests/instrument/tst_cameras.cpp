@@ -119,6 +119,31 @@ private slots:
         cameras->destroy(imaging);
     }
 
+
+    void replugElsewhereKeepsAnOpenCameraWorking()
+    {
+        setCameraPresent(SpectralCamera, true);
+        setCameraPresent(ImagingCamera, true);
+        auto *spectral = openSpectralCamera();
+        auto *imaging = cameras->create<ASI185Cam>();
+        QVERIFY(cameras->call(imaging, "tryConnect"));
+
+        // The spectral camera goes away and comes back; each reconnect attempt counts the cameras anew.
+        setCameraPresent(SpectralCamera, false);
+        QVERIFY(!cameras->call(spectral, "SetExpTime", Q_ARG(int, 5000)));
+        QVERIFY(!cameras->call(spectral, "tryConnect"));
+        QVERIFY(cameras->call(imaging, "SetExpTime", Q_ARG(int, 5000)));
+        setCameraPresent(SpectralCamera, true);
+        QVERIFY(cameras->call(spectral, "tryConnect"));
+        QVERIFY(cameras->call(imaging, "SetExpTime", Q_ARG(int, 7000)));
+        QCOMPARE(controlValue(ImagingCamera, ASI_EXPOSURE), 7000L);
+        QVERIFY(imaging->isConnected());
+
+        cameras->destroy(spectral);
+        cameras->destroy(imaging);
+        QVERIFY(!isOpen(SpectralCamera));
+        QVERIFY(!isOpen(ImagingCamera));
+    }
     void openingFailures_data()
     {
         QTest::addColumn<int>("fault");
