@@ -434,13 +434,15 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
         return notifier;
     }
     busyAxes[axis] = true;
-    connect(notifier, &PendingMotion::completed, this, [this, axis] { busyAxes[axis] = false; });
     if (axis == programAxis)
         programPollTimer.start();
-    const auto finish = [this, notifier](bool success) {
+    // The card may report the target inside a later exchange of the same caller,
+    // before it connected: completed goes through the event loop.
+    const auto finish = [this, notifier, axis](bool success) {
         disconnect(this, nullptr, notifier, nullptr);
         notifier->timer.stop();
-        emit notifier->completed(success);
+        busyAxes[axis] = false;
+        QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, success));
     };
     connect(this, &ControllerInterface::axisPositionReached, notifier, [axis, finish](int reached) {
         if (reached == axis)

@@ -47,6 +47,9 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     cameraThread.setObjectName(QStringLiteral("Cameras"));
     m_spectralCamera->moveToThread(&cameraThread);
     m_imagingCamera->moveToThread(&cameraThread);
+    // Deleted on their thread as it ends; a deleteLater posted after its end would never run.
+    connect(&cameraThread, &QThread::finished, m_spectralCamera, &QObject::deleteLater);
+    connect(&cameraThread, &QThread::finished, m_imagingCamera, &QObject::deleteLater);
     cameraThread.start();
 
     connect(m_spectralCamera, &CameraInterface::connectionStateChanged, this,
@@ -78,8 +81,6 @@ RamanSpectrometerDevice::~RamanSpectrometerDevice()
     m_spectralCamera->abortAcquisition();
     // Quit behind the posted calls: a plain quit would drop them.
     QMetaObject::invokeMethod(m_spectralCamera, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
-    m_spectralCamera->deleteLater();
-    m_imagingCamera->deleteLater();
     cameraThread.wait();
 
     delete m_beamSplitterMotor;
