@@ -161,7 +161,10 @@ void SpectrumProcessingWidget::connectControls()
 {
     LineSelectPlotCanvas *canvas = mainCanvas();
     connect(ui->resultSelectCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this](int index) { ui->EditResult->setEnabled(index == 2); });
+            [this](int index) {
+                ui->EditResult->setEnabled(index == 2);
+                updateResultText();
+            });
     connect(ui->buttonSaveResults, &QPushButton::clicked, this, &SpectrumProcessingWidget::saveRequested);
     connect(canvas, &LineSelectPlotCanvas::fileDroppedOnWidget, this, &SpectrumProcessingWidget::fileDroppedOnWidget);
     connect(ui->cBoxBinning, &QGroupBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
@@ -194,9 +197,14 @@ void SpectrumProcessingWidget::connectControls()
     connect(ui->buttonClearLines, &QPushButton::clicked, canvas, &LineSelectPlotCanvas::clearLines);
     connect(ui->cBoxShowAutoLines, &QCheckBox::toggled, this, &SpectrumProcessingWidget::updateLinePickMode);
     connect(ui->cBoxEnableSnapping, &QCheckBox::toggled, this, &SpectrumProcessingWidget::updateLineSnapMode);
-    connect(ui->peakSensitivitySlider, &QSlider::valueChanged, this, &SpectrumProcessingWidget::updateLinePickMode);
+    connect(ui->peakSensitivitySlider, &QSlider::valueChanged, this, [this] {
+        updateLinePickMode();
+        runIdentification();
+    });
+    connect(ui->cBoxLimitCorrelate, &QCheckBox::toggled, this, &SpectrumProcessingWidget::runIdentification);
     connect(ui->buttonEditCorrelationParams, &QPushButton::clicked, parametersDialog, &QDialog::show);
     connect(ui->buttonEditCorrelationParams2, &QPushButton::clicked, parametersDialog, &QDialog::show);
+    connect(ui->actionStartLCSearch, &QAction::triggered, this, &SpectrumProcessingWidget::startTwoMineralSearch);
     connect(ui->actionShowScatter, &QAction::toggled, this, &SpectrumProcessingWidget::redrawPlots);
     connect(ui->cBoxSubBg, &QGroupBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
     connect(ui->cBoxShowBackgroundSeparate, &QCheckBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
@@ -204,8 +212,11 @@ void SpectrumProcessingWidget::connectControls()
     connect(ui->sBoxCmMin, qOverload<int>(&QSpinBox::valueChanged), this, &SpectrumProcessingWidget::handleCropChanged);
     connect(ui->sBoxCmMax, qOverload<int>(&QSpinBox::valueChanged), this, &SpectrumProcessingWidget::handleCropChanged);
     connect(ui->cBoxShowCutVecs, &QGroupBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
-    connect(ui->TViewRaBib->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &SpectrumProcessingWidget::updateProcessing);
+    connect(ui->TViewRaBib->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        updateProcessing();
+        updateResultText();
+    });
+    connect(ui->gBoxEnableIdentify, &QGroupBox::toggled, this, &SpectrumProcessingWidget::runIdentification);
     connect(ui->cBoxAddSpec, &QCheckBox::toggled, this, &SpectrumProcessingWidget::redrawPlots);
     connect(ui->EditResult, &QLineEdit::textChanged, this, &SpectrumProcessingWidget::resultChanged);
 }
@@ -260,6 +271,12 @@ void SpectrumProcessingWidget::updateLibraryData()
     table->resizeColumnsToContents();
     table->setColumnWidth(2, formulaColumnWidth(table));
     table->sortByColumn(0, Qt::DescendingOrder);
+    runIdentification();
+}
+
+void SpectrumProcessingWidget::updateSort()
+{
+    proxyModel->sort(proxyModel->sortColumn(), proxyModel->sortOrder());
 }
 
 // Processing controls
@@ -328,6 +345,7 @@ void SpectrumProcessingWidget::updateProcessing()
 {
     processedCache = RamanData<Wavenumbers>();
     redrawPlots();
+    runIdentification();
     mainCanvas()->latchLinesToNewYValues();
 }
 
@@ -450,20 +468,16 @@ void SpectrumProcessingWidget::handleLinesChanged()
         controlPoints = positions;
         processedCache = RamanData<Wavenumbers>();
         redrawPlots();
+        runIdentification();
         mainCanvas()->latchLinesToNewYValues();
     } else if (ui->searchMethodCombo->currentIndex() == 2) {
         manualLines = positions;
+        runIdentification();
     }
-}
-
-SpectrumFingerprint SpectrumProcessingWidget::automaticFingerprint() const
-{
-    const CorrelationParameters p = parametersDialog->parameters(ui->peakSensitivitySlider->value());
-    return SpectrumFingerprint(processedSpectrum().normalizedToMaximum(), p);
 }
 
 void SpectrumProcessingWidget::proposePeakLines()
 {
-    showLines(automaticFingerprint().peakPositions());
+    showLines(queryFingerprint(true).peakPositions());
     updateProcessing();
 }

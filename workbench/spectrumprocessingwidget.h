@@ -70,6 +70,7 @@ public slots:
     void updateLineSnapMode();
     void handleLinesChanged();
     void doZoomContextMenu(QPoint pos);
+    void updateSort();
 
 private:
     void connectControls();
@@ -80,7 +81,13 @@ private:
     void proposePeakLines();
     void showLines(const QVector<double> &positions);
     bool editingControlPoints() const;
-    SpectrumFingerprint automaticFingerprint() const;
+
+    void runIdentification();
+    SpectrumFingerprint queryFingerprint(bool forceAutomatic) const;
+    void updateResultText();
+    QString selectedMineralName() const;
+    void startTwoMineralSearch();
+    void selectPair(const QStringList &identNumbers);
 
     void redrawPlots();
     SpectrumPlotData plotData();
@@ -118,6 +125,14 @@ QVector<QwtIntervalSample> lineFrequencyBands(const QVector<QVector<double>> &pe
 // both are finite), y of the samples inside that x range and always 0; the
 // lowest y is cut at -0.2.
 QRectF curvesBoundingRect(QwtPlot *plot, double xMin, double xMax);
+// Row of the first largest score; -1 without scores.
+int bestScoreRow(const RamanLibraryModel *model);
+// The mineral name and the score (as shown: two decimals, 0 for "--") of a row.
+QString mineralNameAt(RamanLibraryModel *model, int row);
+double scoreAt(RamanLibraryModel *model, int row);
+// "Fertig: ..." of a two-mineral search at progress value of maximum over a
+// library of count entries after elapsedMs.
+QString twoMineralProgressText(uint value, uint maximum, uint count, qint64 elapsedMs);
 // The table's fixed row height and the width of its formula column.
 int tableRowHeight(QTableView *table);
 int formulaColumnWidth(QTableView *table);

@@ -269,6 +269,8 @@ void SpectrumProcessingWidget::zoomResetMain()
     ui->mainPlot->setAxisScale(QwtPlot::xBottom, r.left(), r.right(), 0);
     ui->mainPlot->setAxisScale(QwtPlot::yLeft, r.top(), r.bottom(), 0);
     ui->mainPlot->replot();
+    if (ui->searchMethodCombo->currentIndex() == 1 && ui->cBoxLimitCorrelate->isChecked())
+        runIdentification();
 }
 
 void SpectrumProcessingWidget::zoomResetPreview()
@@ -322,6 +324,8 @@ void SpectrumProcessingWidget::zoomToDrag(const QPolygon &points)
     ui->mainPlot->setAxisScale(QwtPlot::xBottom, x1, x2, 0);
     updateYAxisScale(x1, x2);
     ui->mainPlot->replot();
+    if (ui->searchMethodCombo->currentIndex() == 1 && ui->cBoxLimitCorrelate->isChecked())
+        runIdentification();
 }
 
 void SpectrumProcessingWidget::doZoomContextMenu(QPoint pos)

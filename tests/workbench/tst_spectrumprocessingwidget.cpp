@@ -1,3 +1,4 @@
+#include "lcanalysisprogressdialog.h"
 #include "lineselectplotcanvas.h"
 #include "modaldialogs.h"
 #include "pathmanager.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -733,6 +736,123 @@ private slots:
         later->readLibraryFromDisk();
         QTRY_COMPARE(child<QTableView>(&w, "TViewRaBib")->model()->rowCount(), 21);
         QCOMPARE(child<QLabel>(&w, "lNumRows")->text(), QStringLiteral("21"));
+    }
+
+    // Identification
+
+    void identificationSuggestsTheBestMatch()
+    {
+        auto w = makeWidget();
+        RamanData<Wavenumbers> albite = m_library->spectrumData(libraryRow(QStringLiteral("3")));
+        for (double &y : albite.y)
+            y = 500.0 * y + 100.0;
+        w->setSpectrum(albite);
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("Albite"));
+        QVERIFY(table->model()->index(0, 0).data().toString() != QLatin1String("--"));
+        auto *result = child<QLineEdit>(w.get(), "EditResult");
+        QCOMPARE(result->text(), QStringLiteral("Albite"));
+        QVERIFY(!result->isEnabled());
+
+        QSignalSpy changed(w.get(), &SpectrumProcessingWidget::resultChanged);
+        auto *choice = child<QComboBox>(w.get(), "resultSelectCombo");
+        choice->setCurrentIndex(3);
+        QCOMPARE(result->text(), QStringLiteral("nicht identifizierbar"));
+        QCOMPARE(changed.count(), 1);
+        choice->setCurrentIndex(2);
+        QVERIFY(result->isEnabled());
+        QCOMPARE(result->text(), QStringLiteral("nicht identifizierbar"));
+        choice->setCurrentIndex(1);
+        QCOMPARE(result->text(), QString());
+        selectLibraryRows(*w, {libraryRow(QStringLiteral("2"))});
+        QCOMPARE(result->text(), QStringLiteral("Quartz"));
+
+        // Identification switched off clears the scores.
+        child<QGroupBox>(w.get(), "gBoxEnableIdentify")->setChecked(false);
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            QCOMPARE(table->model()->index(r, 0).data().toString(), QStringLiteral("--"));
+        choice->setCurrentIndex(0);
+        QCOMPARE(result->text(), QString());
+    }
+
+    void manualSearchScoresThePlacedLines()
+    {
+        auto w = makeWidget();
+        child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(2);
+        w->setSpectrum(m_library->spectrumData(libraryRow(QStringLiteral("3"))));
+        mainCanvas(*w)->placeLineAt(479.0);
+        mainCanvas(*w)->placeLineAt(508.0);
+        QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), QStringLiteral("Albite"));
+    }
+
+    void correlationOfTheShownRangeFollowsTheZoom()
+    {
+        auto w = makeWidget();
+        child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(1);
+        child<QCheckBox>(w.get(), "cBoxLimitCorrelate")->setChecked(true);
+        QAbstractItemModel *model = child<QTableView>(w.get(), "TViewRaBib")->model();
+        QSignalSpy scores(model, &QAbstractItemModel::dataChanged);
+        QwtPlot *preview = plot(*w, "previewPlot");
+        dragOnCanvas(preview->canvas(), int(preview->transform(QwtPlot::xBottom, 400)),
+                     int(preview->transform(QwtPlot::xBottom, 600)));
+        QVERIFY(scores.count() > 0);
+        scores.clear();
+        child<QCheckBox>(w.get(), "cBoxLimitCorrelate")->setChecked(false);
+        QVERIFY(scores.count() > 0);
+        scores.clear();
+        dragOnCanvas(preview->canvas(), int(preview->transform(QwtPlot::xBottom, 700)),
+                     int(preview->transform(QwtPlot::xBottom, 900)));
+        QCOMPARE(scores.count(), 0);
+    }
+
+    void twoMineralProgressText_data()
+    {
+        QTest::addColumn<uint>("value");
+        QTest::addColumn<uint>("maximum");
+        QTest::addColumn<uint>("count");
+        QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("half way") << 50u << 100u << 1000u << qint64(10000)
+                                  << QStringLiteral("Fertig: 50 k von 100 k (0 m 10 s übrig)");
+        QTest::newRow("minutes") << 1u << 100u << 1000u << qint64(1000)
+                                 << QStringLiteral("Fertig: 1 k von 100 k (1 m 39 s übrig)");
+        QTest::newRow("nothing done") << 0u << 100u << 1000u << qint64(500)
+                                      << QStringLiteral("Fertig: 0 k von 100 k (0 m 0 s übrig)");
+        QTest::newRow("clock not started") << 10u << 100u << 1000u << qint64(0)
+                                           << QStringLiteral("Fertig: 10 k von 100 k (0 m 0 s übrig)");
+    }
+
+    void twoMineralProgressText()
+    {
+        QFETCH(uint, value);
+        QFETCH(uint, maximum);
+        QFETCH(uint, count);
+        QFETCH(qint64, elapsed);
+        QTEST(::twoMineralProgressText(value, maximum, count, elapsed), "expected");
+    }
+
+    void twoMineralSearchSelectsThePair()
+    {
+        auto w = makeWidget();
+        child<QLineEdit>(w.get(), "EditScrollToInput")->setText(QStringLiteral("Qu"));
+        child<QAction>(w.get(), "actionStartLCSearch")->trigger();
+        auto *dialog = w->findChild<LCAnalysisProgressDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        auto *list = child<QListWidget>(dialog, "listWidget");
+        QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 60000);
+        emit dialog->idsSelected({QStringLiteral("1"), QStringLiteral("3")});
+        QVERIFY(child<QLineEdit>(w.get(), "EditScrollToInput")->text().isEmpty());
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        QStringList names;
+        for (const QModelIndex &index : table->selectionModel()->selectedRows(1))
+            names.append(index.data().toString());
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Albite"), QStringLiteral("Quartz")}));
+        QCOMPARE(curves(plot(*w, "mainPlot")).size(), 3);
+        QPointer<LCAnalysisProgressDialog> closing(dialog);
+        dialog->close();
+        QTRY_VERIFY(!closing);
     }
 
     // Zoom
