@@ -127,6 +127,7 @@ SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
     ui->lNumRows->setMinimumWidth(ui->lNumRows->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMM")));
     updateRowCountDisplay();
     table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, &SpectrumProcessingWidget::sampleInfoPictureMenuRequested);
 
     connectControls();
 

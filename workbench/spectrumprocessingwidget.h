@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSharedPointer>
+#include <QUrl>
 #include <QVector>
 #include <QWidget>
 
@@ -71,6 +72,7 @@ public slots:
     void handleLinesChanged();
     void doZoomContextMenu(QPoint pos);
     void updateSort();
+    void sampleInfoPictureMenuRequested(QPoint pos);
 
 private:
     void connectControls();
@@ -125,6 +127,8 @@ QVector<QwtIntervalSample> lineFrequencyBands(const QVector<QVector<double>> &pe
 // both are finite), y of the samples inside that x range and always 0; the
 // lowest y is cut at -0.2.
 QRectF curvesBoundingRect(QwtPlot *plot, double xMin, double xMax);
+// The RRUFF database page of an identifier (the part before its first "-").
+QUrl rruffPageUrl(const QString &rruffId);
 // Row of the first largest score; -1 without scores.
 int bestScoreRow(const RamanLibraryModel *model);
 // The mineral name and the score (as shown: two decimals, 0 for "--") of a row.

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -184,6 +185,12 @@ class TestSpectrumProcessingWidget : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
+    QList<QUrl> m_openedUrls;
+
+public slots:
+    void openUrl(const QUrl &url) { m_openedUrls.append(url); }
+
+private:
     QSharedPointer<RLibrary> m_library;
 
     int libraryRow(const QString &identNumber) const
@@ -207,6 +214,7 @@ class TestSpectrumProcessingWidget : public QObject
 private slots:
     void initTestCase()
     {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
         QVERIFY(m_dir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_spectrumprocessingwidget"), m_dir.filePath(QStringLiteral("settings")));
         const QString folder = m_dir.filePath(QStringLiteral("library"));
@@ -853,6 +861,83 @@ private slots:
         QPointer<LCAnalysisProgressDialog> closing(dialog);
         dialog->close();
         QTRY_VERIFY(!closing);
+    }
+
+    // Context menu of the result table
+
+    QMenu *tableMenu(SpectrumProcessingWidget &w, int libraryRow)
+    {
+        auto *table = child<QTableView>(&w, "TViewRaBib");
+        auto *proxy = static_cast<QSortFilterProxyModel *>(table->model());
+        const QModelIndex index = proxy->mapFromSource(proxy->sourceModel()->index(libraryRow, 1));
+        QMetaObject::invokeMethod(&w, "sampleInfoPictureMenuRequested", Q_ARG(QPoint, table->visualRect(index).center()));
+        for (QMenu *menu : w.findChildren<QMenu *>()) {
+            if (menu->isVisible())
+                return menu;
+        }
+        return nullptr;
+    }
+
+    void tableMenuOfARow()
+    {
+        auto w = makeWidget();
+        const int albite = libraryRow(QStringLiteral("3"));
+        QMenu *menu = tableMenu(*w, albite);
+        QVERIFY(menu);
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+        const QStringList expected{QStringLiteral("Dieses Spektrum analysieren"), QStringLiteral("|"),
+                                   QStringLiteral("RRUFF-Seite im Browser anzeigen"),
+                                   QStringLiteral("Mindat-Seite im Browser anzeigen"),
+                                   QStringLiteral("Mineralienatlas-Seite im Browser anzeigen"), QStringLiteral("|"),
+                                   QStringLiteral("Erkennungs-Bild anzeigen"),
+                                   QStringLiteral("Erkennungs-Bild hinzufügen für Albite")};
+        QCOMPARE(texts, expected);
+        QVERIFY(!menu->actions()[6]->isEnabled());
+
+        m_openedUrls.clear();
+        menu->actions()[2]->trigger();
+        QCOMPARE(m_openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://rruff.info/R3"))});
+        menu->actions()[0]->trigger();
+        menu->close();
+        // The reference itself is the analysed spectrum now.
+        QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), QStringLiteral("Albite"));
+        QwtPlotCurve *sample = curveTitled(plot(*w, "mainPlot"), QStringLiteral("Analysiertes Spektrum"));
+        QVERIFY(sample);
+        QVERIFY(sampleXs(sample).first() >= 100.0 && sampleXs(sample).last() <= 1600.0);
+    }
+
+    void noMenuOutsideTheLibrary()
+    {
+        SpectrumProcessingWidget w;
+        w.resize(1400, 900);
+        w.show();
+        w.setLibrary(QSharedPointer<RLibrary>(new RLibrary));
+        QVERIFY(!tableMenu(w, 0)); // a placeholder row while the library loads
+        auto *table = child<QTableView>(&w, "TViewRaBib");
+        QMetaObject::invokeMethod(&w, "sampleInfoPictureMenuRequested",
+                                  Q_ARG(QPoint, QPoint(5, table->viewport()->height() - 2)));
+        for (QMenu *menu : w.findChildren<QMenu *>())
+            QVERIFY(!menu->isVisible());
+    }
+
+    void rruffPage_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "R050031" << "https://rruff.info/R050031";
+        QTest::newRow("cut at the dash") << "R050031-1-2" << "https://rruff.info/R050031";
+        QTest::newRow("one path segment") << "../admin?x#y" << "https://rruff.info/..%2Fadmin%3Fx%23y";
+    }
+
+    void rruffPage()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, expected);
+        const QUrl url = rruffPageUrl(id);
+        QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
+        QCOMPARE(url.host(), QStringLiteral("rruff.info"));
     }
 
     // Zoom
