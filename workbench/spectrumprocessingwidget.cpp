@@ -135,6 +135,10 @@ SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
     saveMenu->addActions({ui->actionExportForLibrary, ui->actionExportProcessed, ui->actionExportRaw,
                           ui->actionExportReference, ui->actionExportPeakList});
     ui->tButtSave->setMenu(saveMenu);
+    for (QAction *action : {ui->actionExportProcessed, ui->actionExportRaw, ui->actionExportReference})
+        connect(action, &QAction::triggered, this, &SpectrumProcessingWidget::exportSampleSpectrum);
+    connect(ui->tButtSave, &QToolButton::clicked, this, &SpectrumProcessingWidget::exportSampleSpectrum);
+    connect(ui->actionExportPeakList, &QAction::triggered, this, &SpectrumProcessingWidget::exportPeaksList);
 
     connect(ui->actionAutoYZoom, &QAction::toggled, this, &SpectrumProcessingWidget::setAutoAdjustY);
     connect(ui->actionResetZoom, &QAction::triggered, this, &SpectrumProcessingWidget::zoomReset);

@@ -4,6 +4,7 @@
 #include "ramandata.h"
 
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QSharedPointer>
 #include <QUrl>
@@ -53,6 +54,9 @@ public:
     RamanData<Wavenumbers> processedSpectrum() const;
     RamanData<Wavenumbers> processedSpectrumWithoutBackground() const;
     void setSaveButtonHidden(bool hidden);
+    // The result table as shown, and the main plot with its lines at 2048 x 1152.
+    QImage resultTableImage() const;
+    QImage spectrumPlotImage() const;
 
 signals:
     void saveRequested();
@@ -73,6 +77,8 @@ public slots:
     void doZoomContextMenu(QPoint pos);
     void updateSort();
     void sampleInfoPictureMenuRequested(QPoint pos);
+    void exportSampleSpectrum();
+    void exportPeaksList();
 
 private:
     void connectControls();
@@ -90,6 +96,7 @@ private:
     QString selectedMineralName() const;
     void startTwoMineralSearch();
     void selectPair(const QStringList &identNumbers);
+    void reportExportFailure(const QString &fileName);
 
     void redrawPlots();
     SpectrumPlotData plotData();
@@ -127,6 +134,9 @@ QVector<QwtIntervalSample> lineFrequencyBands(const QVector<QVector<double>> &pe
 // both are finite), y of the samples inside that x range and always 0; the
 // lowest y is cut at -0.2.
 QRectF curvesBoundingRect(QwtPlot *plot, double xMin, double xMax);
+// Writes the peaks (position, relative amplitude) sorted by position under
+// the header "# Peak positions: wavenumber, relative amplitude".
+bool writePeakList(QVector<QPointF> peaks, const QString &path);
 // The RRUFF database page of an identifier (the part before its first "-").
 QUrl rruffPageUrl(const QString &rruffId);
 // Row of the first largest score; -1 without scores.

@@ -4,6 +4,7 @@
 #include "pathmanager.h"
 #include "ramanlibrarymodel.h"
 #include "rlibrary.h"
+#include "spectrumfixtures.h"
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
 #include "testenvironment.h"
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -129,6 +132,25 @@ QVector<double> lineXValues(SpectrumProcessingWidget &w)
     for (const SpectrumLineMarker *marker : mainCanvas(w)->lineMarkers())
         xs.append(marker->xValue());
     return xs;
+}
+
+// Answers the next file dialog with path, or cancels it when path is empty.
+void answerFileDialog(const QString &path)
+{
+    answerNextModal<QFileDialog>([path](QFileDialog *dialog) {
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The snap mode of the canvas's cursor, the marker that is not a placed line.
@@ -938,6 +960,99 @@ private slots:
         const QUrl url = rruffPageUrl(id);
         QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
         QCOMPARE(url.host(), QStringLiteral("rruff.info"));
+    }
+
+    // Exports
+
+    void exportSpectra_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("processed") << "actionExportProcessed" << QByteArray();
+        QTest::newRow("raw") << "actionExportRaw" << QByteArray("100.5 3\n101.5 4.5\n");
+    }
+
+    void exportSpectra()
+    {
+        QFETCH(QString, action);
+        SpectrumProcessingWidget w;
+        child<QGroupBox>(&w, "cBoxSubBg")->setChecked(false);
+        const bool raw = action == QLatin1String("actionExportRaw");
+        w.setSpectrum(raw ? makeSpectrum({100.5, 101.5}, {3, 4.5}) : measuredSpectrum());
+        const QString path = m_dir.filePath(action + QStringLiteral(".txt"));
+        answerFileDialog(path);
+        w.findChild<QAction *>(action)->trigger();
+        QFETCH(QByteArray, expected);
+        if (expected.isEmpty()) {
+            // Processed as shown, not normalised: x, one blank, y per line.
+            const RamanData<Wavenumbers> processed = w.processedSpectrum();
+            QVERIFY(!processed.x.isEmpty());
+            for (int i = 0; i < processed.x.size(); ++i)
+                expected += QByteArray::number(processed.x[i]) + ' ' + QByteArray::number(processed.y[i]) + '\n';
+        }
+        QCOMPARE(fileContent(path), expected);
+
+        // Cancelled: nothing written.
+        QVERIFY(QFile::remove(path));
+        answerFileDialog(QString());
+        w.findChild<QAction *>(action)->trigger();
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void exportReference()
+    {
+        auto w = makeWidget();
+        // Without a selected reference nothing happens (no dialog).
+        child<QAction>(w.get(), "actionExportReference")->trigger();
+        selectLibraryRows(*w, {libraryRow(QStringLiteral("3"))});
+        const QString path = m_dir.filePath(QStringLiteral("reference.txt"));
+        answerFileDialog(path);
+        child<QAction>(w.get(), "actionExportReference")->trigger();
+        const QList<QByteArray> lines = fileContent(path).split('\n');
+        QCOMPARE(lines.size() - 1, m_library->spectrumData(libraryRow(QStringLiteral("3"))).x.size());
+    }
+
+    void exportPeakList()
+    {
+        auto w = makeWidget();
+        child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(2);
+        child<QCheckBox>(w.get(), "cBoxEnableSnapping")->setChecked(false);
+        QString message;
+        answerNextModal<QMessageBox>([&message](QMessageBox *box) {
+            message = box->windowTitle() + QLatin1Char('|') + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        child<QAction>(w.get(), "actionExportPeakList")->trigger();
+        QCOMPARE(message, QStringLiteral("Keine Peaks|Keine Peaks ausgewählt oder erkannt."));
+
+        for (double x : {520.0, 206.25, 465.0})
+            mainCanvas(*w)->placeLineAt(x);
+        const QString path = m_dir.filePath(QStringLiteral("peaks.txt"));
+        answerFileDialog(path);
+        child<QAction>(w.get(), "actionExportPeakList")->trigger();
+        const QList<QByteArray> lines = fileContent(path).split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QByteArray("# Peak positions: wavenumber, relative amplitude"));
+        QVERIFY(lines[1].startsWith("206.25 "));
+        QVERIFY(lines[2].startsWith("465 "));
+        QVERIFY(lines[3].startsWith("520 "));
+        QVERIFY(lines[2].split(' ')[1].toDouble() > 0.5); // the band at 465
+        QCOMPARE(lines[4], QByteArray());
+    }
+
+    void peakListThatCannotBeWritten()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("missing/peaks.txt"));
+        QVERIFY(!writePeakList({QPointF(1, 0.5)}, path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void pictures()
+    {
+        auto w = makeWidget();
+        w->resize(700, 500);
+        QCOMPARE(w->spectrumPlotImage().size(), QSize(2048, 1152));
+        QCOMPARE(w->resultTableImage().size(), child<QTableView>(w.get(), "TViewRaBib")->size());
     }
 
     // Zoom
