@@ -1018,6 +1018,42 @@
     <context>
         <name>SpectrumProcessingWidget</name>
         <message>
+            <source>Export fehlgeschlagen</source>
+            <translation>Export failed</translation>
+        </message>
+        <message>
+            <source>Die Datei %1 konnte nicht geschrieben werden.</source>
+            <translation>The file %1 could not be written.</translation>
+        </message>
+        <message>
+            <source>Spektrum exportieren</source>
+            <translation>Export spectrum</translation>
+        </message>
+        <message>
+            <source>Text (*.txt)</source>
+            <translation>Text (*.txt)</translation>
+        </message>
+        <message>
+            <source>Keine Peaks</source>
+            <translation>No peaks</translation>
+        </message>
+        <message>
+            <source>Keine Peaks ausgewählt oder erkannt.</source>
+            <translation>No peaks selected or detected.</translation>
+        </message>
+        <message>
+            <source>Peak-Liste exportieren</source>
+            <translation>Export peak list</translation>
+        </message>
+        <message>
+            <source>Fertig: %1 k von %2 k (%3 m %4 s übrig)</source>
+            <translation>Done: %1 k of %2 k (%3 m %4 s left)</translation>
+        </message>
+        <message>
+            <source>nicht identifizierbar</source>
+            <translation>not identifiable</translation>
+        </message>
+        <message>
             <source>Analysiertes Spektrum</source>
             <translation>Analysed spectrum</translation>
         </message>
@@ -1032,6 +1068,30 @@
         <message>
             <source>Zoom zurücksetzen</source>
             <translation>Reset zoom</translation>
+        </message>
+        <message>
+            <source>Dieses Spektrum analysieren</source>
+            <translation>Analyse this spectrum</translation>
+        </message>
+        <message>
+            <source>RRUFF-Seite im Browser anzeigen</source>
+            <translation>Show RRUFF page in the browser</translation>
+        </message>
+        <message>
+            <source>Mindat-Seite im Browser anzeigen</source>
+            <translation>Show Mindat page in the browser</translation>
+        </message>
+        <message>
+            <source>Mineralienatlas-Seite im Browser anzeigen</source>
+            <translation>Show Mineralienatlas page in the browser</translation>
+        </message>
+        <message>
+            <source>Erkennungs-Bild anzeigen</source>
+            <translation>Show identification picture</translation>
+        </message>
+        <message>
+            <source>Erkennungs-Bild hinzufügen für %1</source>
+            <translation>Add identification picture for %1</translation>
         </message>
     </context>
 </TS>
