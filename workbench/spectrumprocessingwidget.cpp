@@ -249,6 +249,8 @@ LineSelectPlotCanvas *SpectrumProcessingWidget::mainCanvas() const
 
 void SpectrumProcessingWidget::setLibrary(QSharedPointer<RLibrary> newLibrary)
 {
+    if (library)
+        disconnect(library.data(), nullptr, this, nullptr);
     library = std::move(newLibrary);
     if (!library)
         return;
