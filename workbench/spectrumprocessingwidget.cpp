@@ -5,6 +5,7 @@
 #include "fingerprint.h"
 #include "horizontalzoomrectpicker.h"
 #include "lineselectplotcanvas.h"
+#include "mineralsortfilterproxymodel.h"
 #include "logcategories.h"
 #include "newmineralpicdialog.h"
 #include "ramanlibrarymodel.h"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QSortFilterProxyModel>
 #include <QStyle>
 
 #include <algorithm>
@@ -65,7 +65,7 @@ int formulaColumnWidth(QTableView *table)
 SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
     : QWidget(parent)
     , libraryModel(new RamanLibraryModel(this))
-    , proxyModel(new QSortFilterProxyModel(this))
+    , proxyModel(new MineralSortFilterProxyModel(this))
     , ui(new Ui::SpectrumAnalysisWidget)
 {
     QMetaObject::invokeMethod(this, "setupSplitters", Qt::QueuedConnection);
@@ -138,6 +138,7 @@ SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
     for (QAction *action : {ui->actionExportProcessed, ui->actionExportRaw, ui->actionExportReference})
         connect(action, &QAction::triggered, this, &SpectrumProcessingWidget::exportSampleSpectrum);
     connect(ui->tButtSave, &QToolButton::clicked, this, &SpectrumProcessingWidget::exportSampleSpectrum);
+    connect(ui->actionExportForLibrary, &QAction::triggered, this, &SpectrumProcessingWidget::exportForLibrary);
     connect(ui->actionExportPeakList, &QAction::triggered, this, &SpectrumProcessingWidget::exportPeaksList);
 
     connect(ui->actionAutoYZoom, &QAction::toggled, this, &SpectrumProcessingWidget::setAutoAdjustY);
@@ -214,6 +215,8 @@ void SpectrumProcessingWidget::connectControls()
     connect(ui->cBoxSubBg, &QGroupBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
     connect(ui->cBoxShowBackgroundSeparate, &QCheckBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
     connect(ui->cBoxMovePoints, &QCheckBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
+    connect(ui->EditScrollToInput, &QLineEdit::textChanged, this, &SpectrumProcessingWidget::applyTableFilter);
+    connect(ui->elementFilter, &QLineEdit::textChanged, this, &SpectrumProcessingWidget::applyTableFilter);
     connect(ui->sBoxCmMin, qOverload<int>(&QSpinBox::valueChanged), this, &SpectrumProcessingWidget::handleCropChanged);
     connect(ui->sBoxCmMax, qOverload<int>(&QSpinBox::valueChanged), this, &SpectrumProcessingWidget::handleCropChanged);
     connect(ui->cBoxShowCutVecs, &QGroupBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
@@ -369,6 +372,7 @@ void SpectrumProcessingWidget::setSpectrum(RamanData<Wavenumbers> newSpectrum)
     controlPoints.clear();
     manualLines.clear();
     updateProcessing();
+    applyTableFilter();
     updateLinePickMode();
     if (!zoomInitialised && !spectrum.x.isEmpty() && !spectrum.y.isEmpty()) {
         zoomInitialised = true;

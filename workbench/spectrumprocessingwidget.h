@@ -1,5 +1,6 @@
 #pragma once
 
+#include "identificationresult.h"
 #include "processing.h"
 #include "ramandata.h"
 
@@ -16,7 +17,7 @@
 class CorrelationParametersDialog;
 class LineSelectPlotCanvas;
 class NewMineralPicDialog;
-class QSortFilterProxyModel;
+class MineralSortFilterProxyModel;
 class QTableView;
 class QwtPlot;
 class QwtPlotHistogram;
@@ -54,6 +55,7 @@ public:
     RamanData<Wavenumbers> processedSpectrum() const;
     RamanData<Wavenumbers> processedSpectrumWithoutBackground() const;
     void setSaveButtonHidden(bool hidden);
+    IdentificationResult identificationResult() const;
     // The result table as shown, and the main plot with its lines at 2048 x 1152.
     QImage resultTableImage() const;
     QImage spectrumPlotImage() const;
@@ -79,6 +81,7 @@ public slots:
     void sampleInfoPictureMenuRequested(QPoint pos);
     void exportSampleSpectrum();
     void exportPeaksList();
+    void exportForLibrary();
 
 private:
     void connectControls();
@@ -95,6 +98,7 @@ private:
     void updateResultText();
     QString selectedMineralName() const;
     void startTwoMineralSearch();
+    void applyTableFilter();
     void selectPair(const QStringList &identNumbers);
     void reportExportFailure(const QString &fileName);
 
@@ -108,7 +112,7 @@ private:
     LineSelectPlotCanvas *mainCanvas() const;
 
     RamanLibraryModel *libraryModel;
-    QSortFilterProxyModel *proxyModel;
+    MineralSortFilterProxyModel *proxyModel;
     QSharedPointer<RLibrary> library;
     RamanData<Wavenumbers> spectrum;
     RamanData<Wavenumbers> processedCache;
@@ -139,11 +143,6 @@ QRectF curvesBoundingRect(QwtPlot *plot, double xMin, double xMax);
 bool writePeakList(QVector<QPointF> peaks, const QString &path);
 // The RRUFF database page of an identifier (the part before its first "-").
 QUrl rruffPageUrl(const QString &rruffId);
-// Row of the first largest score; -1 without scores.
-int bestScoreRow(const RamanLibraryModel *model);
-// The mineral name and the score (as shown: two decimals, 0 for "--") of a row.
-QString mineralNameAt(RamanLibraryModel *model, int row);
-double scoreAt(RamanLibraryModel *model, int row);
 // "Fertig: ..." of a two-mineral search at progress value of maximum over a
 // library of count entries after elapsedMs.
 QString twoMineralProgressText(uint value, uint maximum, uint count, qint64 elapsedMs);

@@ -2,8 +2,10 @@
 #include "spectrumprocessingwidget.h"
 #include "ui_spectrumprocessingwidget.h"
 
+#include "exportforlibrarydialog.h"
 #include "lineselectplotcanvas.h"
 #include "logcategories.h"
+#include "mineralsortfilterproxymodel.h"
 #include "pathmanager.h"
 #include "plotrendererwithmarkers.h"
 #include "rlibrary.h"
@@ -12,7 +14,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QSortFilterProxyModel>
 #include <QTextStream>
 
 #include <algorithm>
@@ -84,6 +85,11 @@ void SpectrumProcessingWidget::exportPeaksList()
         peaks.append(QPointF(marker->xValue(), marker->relativeAmplitude()));
     if (!writePeakList(peaks, fileName))
         reportExportFailure(fileName);
+}
+
+void SpectrumProcessingWidget::exportForLibrary()
+{
+    exportSpectrumForLibrary(processedSpectrum(), identificationResult().finalIdentification, this);
 }
 
 QImage SpectrumProcessingWidget::resultTableImage() const

@@ -8,33 +8,14 @@
 #include "lcanalysisprogressdialog.h"
 #include "lineselectplotcanvas.h"
 #include "ramanlibrarymodel.h"
+#include "mineralsortfilterproxymodel.h"
 #include "rlibrary.h"
 
 #include <qwt_scale_div.h>
 
 #include <QCoreApplication>
-#include <QSortFilterProxyModel>
 
 #include <algorithm>
-
-int bestScoreRow(const RamanLibraryModel *model)
-{
-    const QVector<double> &scores = model->resultScores();
-    if (scores.isEmpty())
-        return -1;
-    return int(std::max_element(scores.cbegin(), scores.cend()) - scores.cbegin());
-}
-
-QString mineralNameAt(RamanLibraryModel *model, int row)
-{
-    return model->index(row, 1).data().toString();
-}
-
-double scoreAt(RamanLibraryModel *model, int row)
-{
-    // "--" converts to 0.
-    return model->index(row, 0).data().toString().toDouble();
-}
 
 QString twoMineralProgressText(uint value, uint maximum, uint count, qint64 elapsedMs)
 {
@@ -117,6 +98,12 @@ void SpectrumProcessingWidget::updateResultText()
     default:
         break;
     }
+}
+
+IdentificationResult SpectrumProcessingWidget::identificationResult() const
+{
+    return ::identificationResult(libraryModel, selectedMineralName(), ui->EditResult->text(),
+                                  ResultChoice(ui->resultSelectCombo->currentIndex()));
 }
 
 QString SpectrumProcessingWidget::selectedMineralName() const

@@ -5,6 +5,7 @@
 #include "fingerprint.h"
 #include "lineselectplotcanvas.h"
 #include "logcategories.h"
+#include "mineralsortfilterproxymodel.h"
 #include "rlibrary.h"
 
 #include <qwt_plot_curve.h>
@@ -14,7 +15,6 @@
 #include <QMap>
 #include <QMenu>
 #include <QSet>
-#include <QSortFilterProxyModel>
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,10 @@
-// Result table of SpectrumProcessingWidget: its context menu.
+// Result table of SpectrumProcessingWidget: its filter and context menu.
 #include "spectrumprocessingwidget.h"
 #include "ui_spectrumprocessingwidget.h"
 
 #include "dialogshownicepic.h"
 #include "logcategories.h"
+#include "mineralsortfilterproxymodel.h"
 #include "newmineralpicdialog.h"
 #include "nicepicinfos.h"
 #include "nicepicwidget.h"
@@ -11,7 +12,6 @@
 
 #include <QDesktopServices>
 #include <QMenu>
-#include <QSortFilterProxyModel>
 #include <QUrl>
 
 namespace {
@@ -33,6 +33,15 @@ QUrl rruffPageUrl(const QString &rruffId)
     // The identifier comes from a file name: it may only add one path segment.
     const QString id = rruffId.section(QLatin1Char('-'), 0, 0);
     return QUrl(QLatin1String(rruffAddress) + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+}
+
+void SpectrumProcessingWidget::applyTableFilter()
+{
+    proxyModel->setFilter(ui->EditScrollToInput->text(), ui->elementFilter->text());
+    updateSort();
+    updateRowCountDisplay();
+    if (ui->actionShowScatter->isChecked())
+        redrawPlots();
 }
 
 void SpectrumProcessingWidget::sampleInfoPictureMenuRequested(QPoint pos)

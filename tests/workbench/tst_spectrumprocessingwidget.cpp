@@ -885,6 +885,81 @@ private slots:
         QTRY_VERIFY(!closing);
     }
 
+    void identificationResultFollowsTheChoice_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("withSuggestion");
+        QTest::addColumn<bool>("withSelection");
+        QTest::newRow("automatic suggestion") << 0 << true << false;
+        QTest::newRow("manual selection") << 1 << false << true;
+        QTest::newRow("custom name") << 2 << true << true;
+    }
+
+    void identificationResultFollowsTheChoice()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, withSuggestion);
+        QFETCH(bool, withSelection);
+        auto w = makeWidget();
+        w->setSpectrum(m_library->spectrumData(libraryRow(QStringLiteral("3"))));
+        selectLibraryRows(*w, {libraryRow(QStringLiteral("1"))});
+        child<QComboBox>(w.get(), "resultSelectCombo")->setCurrentIndex(choice);
+        if (choice == 2)
+            child<QLineEdit>(w.get(), "EditResult")->setText(QStringLiteral("Feldspat"));
+        const IdentificationResult r = w->identificationResult();
+        QCOMPARE(r.autoSuggestion, withSuggestion ? QStringLiteral("Albite") : QString());
+        QCOMPARE(r.manualSelection, withSelection ? QStringLiteral("Quartz") : QString());
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        // The table is sorted by score: its first row shows the best one.
+        QCOMPARE(r.score, table->model()->index(0, 0).data().toString().toDouble());
+        QVERIFY(r.score > 0);
+        QCOMPARE(r.finalIdentification, child<QLineEdit>(w.get(), "EditResult")->text());
+    }
+
+    void noScoresWithoutLibrary()
+    {
+        auto w = makeWidget(false);
+        const IdentificationResult r = w->identificationResult();
+        QCOMPARE(r.score, -1.0);
+        QVERIFY(r.autoSuggestion.isEmpty());
+    }
+
+    void tableFilter()
+    {
+        auto w = makeWidget();
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        auto *count = child<QLabel>(w.get(), "lNumRows");
+        QCOMPARE(count->text(), QStringLiteral("21"));
+        child<QAction>(w.get(), "actionShowScatter")->setChecked(true);
+        auto histogramBands = [&w] {
+            const QwtPlotItemList items = plot(*w, "mainPlot")->itemList(QwtPlotItem::Rtti_PlotHistogram);
+            return items.isEmpty() ? -1 : int(static_cast<QwtPlotHistogram *>(items.first())->dataSize());
+        };
+        const int allBands = histogramBands();
+        child<QLineEdit>(w.get(), "EditScrollToInput")->setText(QStringLiteral("Qu"));
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(count->text(), QStringLiteral("2"));
+        // The histogram counts Quartz once: its bands at 200 and 460.
+        QCOMPARE(histogramBands(), 2);
+        QVERIFY(allBands > 2);
+        child<QLineEdit>(w.get(), "EditScrollToInput")->setText(QStringLiteral("mineral1"));
+        QCOMPARE(table->model()->rowCount(), 8);
+    }
+
+    void exportForLibraryProposesTheResult()
+    {
+        auto w = makeWidget();
+        child<QComboBox>(w.get(), "resultSelectCombo")->setCurrentIndex(2);
+        child<QLineEdit>(w.get(), "EditResult")->setText(QStringLiteral("Calcit"));
+        QString proposed;
+        answerNextModal<QDialog>([&proposed](QDialog *dialog) {
+            proposed = child<QLineEdit>(dialog, "name")->text();
+            dialog->reject();
+        });
+        child<QAction>(w.get(), "actionExportForLibrary")->trigger();
+        QCOMPARE(proposed, QStringLiteral("Calcit"));
+    }
+
     // Context menu of the result table
 
     QMenu *tableMenu(SpectrumProcessingWidget &w, int libraryRow)
