@@ -3,6 +3,7 @@
 #include "modaldialogs.h"
 #include "pathmanager.h"
 #include "ramanlibrarymodel.h"
+#include "richtextitemdelegate.h"
 #include "rlibrary.h"
 #include "spectrumfixtures.h"
 #include "spectrumanalysiswindow.h"
@@ -32,6 +33,8 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -325,6 +328,33 @@ private slots:
         emit mainCanvas(w)->fileDroppedOnWidget(QStringLiteral("/data/a b.txt"));
         QCOMPARE(dropped.count(), 1);
         QCOMPARE(dropped[0][0].toString(), QStringLiteral("/data/a b.txt"));
+    }
+
+    void tableAndSplittersAfterConstruction()
+    {
+        auto w = makeWidget();
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), 0);
+        QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(table->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QVERIFY(qobject_cast<RichTextItemDelegate *>(table->itemDelegateForColumn(2)));
+        QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+        // The queued splitter set-up leaves the right panel its minimum width
+        // and gives the main plot the larger share.
+        const QList<int> sides = child<QSplitter>(w.get(), "leftRightSplitter")->sizes();
+        QCOMPARE(sides[1], child<QWidget>(w.get(), "layoutWidget")->minimumSizeHint().width());
+        const QList<int> plots = child<QSplitter>(w.get(), "plotSplitter")->sizes();
+        QVERIFY(plots[0] > plots[1]);
+
+        // Ctrl+G selects the first row (the best score), Ctrl+F goes to the name filter.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().row(), 0);
+        QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(child<QLineEdit>(w.get(), "EditScrollToInput")->hasFocus());
     }
 
     // Processing options
