@@ -84,7 +84,7 @@ int SaveDataDisplayWidget::selectedSectionRow() const
     SaveDataModel *model = saveDataModel();
     if (!model || model->rowCount() == 0)
         return -1;
-    const QModelIndexList selected = ui->treeView->selectionModel()->selectedRows();
+    const QModelIndexList selected = ui->treeView->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return 0;
     const QModelIndex first = selected.first();
