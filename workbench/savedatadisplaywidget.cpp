@@ -1,5 +1,6 @@
 #include "savedatadisplaywidget.h"
 
+#include "exportforlibrarydialog.h"
 #include "foldernames.h"
 #include "generatereportdialog.h"
 #include "logcategories.h"
@@ -209,6 +210,7 @@ void SaveDataDisplayWidget::doTreeContextMenu(QPoint pos)
     QAction *showFolder =
         menu->addAction(tr("Ordner im Datei-Browser anzeigen ..."), this, &SaveDataDisplayWidget::showSectionInExplorer);
     showFolder->setEnabled(model && !model->saveData().path().isEmpty());
+    menu->addAction(tr("Für Bibliothek exportieren ..."), this, &SaveDataDisplayWidget::exportForLibrary);
     menu->addAction(tr("Bericht erzeugen ..."), this, &SaveDataDisplayWidget::generateReportAdvanced);
     menu->popup(ui->treeView->viewport()->mapToGlobal(pos));
 }
@@ -247,6 +249,16 @@ void SaveDataDisplayWidget::editMetadata()
         return;
     model->saveData().setMetadata(dialog.applyToMetadata(metadata));
     emit model->metadataChanged();
+}
+
+void SaveDataDisplayWidget::exportForLibrary()
+{
+    const int row = targetSectionRow("invalid persistent model index to export");
+    const SaveDataSector *sector = row >= 0 ? saveDataModel()->saveData().sector(row) : nullptr;
+    if (!sector)
+        return;
+    exportSpectrumForLibrary(sector->exposure_data.processedSpectrum,
+                             sector->identification_data.mineral_final_identification, this);
 }
 
 void SaveDataDisplayWidget::showSectionInExplorer()

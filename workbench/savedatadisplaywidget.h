@@ -54,6 +54,7 @@ public slots:
     void makeSectionCurrent();
     void deleteSection();
     void editMetadata();
+    void exportForLibrary();
     void showSectionInExplorer();
     void generateReportAdvanced();
     void upgradeIfRequired();

@@ -9,10 +9,12 @@
 #include "savedatadisplaywidget.h"
 #include "savedatamodel.h"
 #include "sharedresources.h"
+#include "spectrumfiles.h"
 #include "storesteps.h"
 #include "testenvironment.h"
 
 #include <QDesktopServices>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -279,6 +281,7 @@ private slots:
         QTest::addColumn<bool>("editVisible");
         QTest::addColumn<bool>("analyzeVisible");
         const QStringList always{QStringLiteral("Ordner im Datei-Browser anzeigen ..."),
+                                 QStringLiteral("Für Bibliothek exportieren ..."),
                                  QStringLiteral("Bericht erzeugen ...")};
         const QStringList management{QStringLiteral("Als aktiv setzen"), QStringLiteral("Messung löschen"),
                                      QStringLiteral("-")};
@@ -338,6 +341,34 @@ private slots:
         QVERIFY(display.model.saveData().isModified());
     }
 
+    void exportOfAPointsProcessedSpectrum()
+    {
+        QTemporaryDir library;
+        QVERIFY(library.isValid());
+        SaveData data = measurement(3, 23);
+        data.setCurrentSectorIndex(1);
+        SaveDataSector expected = data.sectors().at(1);
+        expected.identification_data.mineral_final_identification = QStringLiteral("Quarz");
+        data.updateCurrentSector(expected);
+        Display display(data);
+        display.widget.setAllowedActions(2);
+        QString proposedName;
+        answerNextModal<QDialog>([&](QDialog *dialog) {
+            proposedName = child<QLineEdit>(dialog, "name")->text();
+            child<QLineEdit>(dialog, "libraryPath")->setText(library.path());
+            child<QCheckBox>(dialog, "clearCache")->setChecked(false);
+            dialog->accept();
+        });
+        menuAction(display.openMenu(display.point(1)), QStringLiteral("Für Bibliothek exportieren ..."))->trigger();
+        QCOMPARE(proposedName, expected.identification_data.mineral_final_identification);
+        const QStringList files = QDir(library.path()).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const CSVSpectrum written = loadSpectrumFromCSV(library.filePath(files.first()));
+        QCOMPARE(written.spectrum.x.size(), expected.exposure_data.processedSpectrum.x.size());
+        const double first = expected.exposure_data.processedSpectrum.y.first();
+        QVERIFY(qAbs(written.spectrum.y.first() - first) <= 1e-5 * qAbs(first));
+    }
+
     void deletingTheOnlyPointLeavesAnEmptyOne()
     {
         Display display(measurement(1, 5));
@@ -356,6 +387,7 @@ private slots:
         QTest::newRow("current") << "Als aktiv setzen" << "invalid persistent model index to make current";
         QTest::newRow("delete") << "Messung löschen" << "invalid persistent model index to remove";
         QTest::newRow("folder") << "Ordner im Datei-Browser anzeigen ..." << "invalid persistent model index to show";
+        QTest::newRow("export") << "Für Bibliothek exportieren ..." << "invalid persistent model index to export";
         QTest::newRow("report") << "Bericht erzeugen ..."
                                 << "invalid persistent model index to generate report for";
     }
