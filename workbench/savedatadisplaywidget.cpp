@@ -6,12 +6,15 @@
 #include "logcategories.h"
 #include "rlibrary.h"
 #include "sampledatadialog.h"
+#include "spectrumanalysiswindow.h"
+#include "spectrumprocessingwidget.h"
 #include "savedatamodel.h"
 #include "ui_savedatadisplaywidget.h"
 #include "waitcursor.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSettings>
@@ -34,6 +37,7 @@ SaveDataDisplayWidget::SaveDataDisplayWidget(QWidget *parent)
     ui->treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(ui->treeView, &QWidget::customContextMenuRequested, this, &SaveDataDisplayWidget::doTreeContextMenu);
     connect(ui->buttonEditMetadata, &QPushButton::clicked, this, &SaveDataDisplayWidget::editMetadata);
+    connect(ui->buttonAnalyze, &QPushButton::clicked, this, &SaveDataDisplayWidget::analyzeSectionData);
 
     const QSettings settings;
     if (settings.contains(splitterKey))
@@ -207,6 +211,10 @@ void SaveDataDisplayWidget::doTreeContextMenu(QPoint pos)
         menu->addAction(tr("Messung löschen"), this, &SaveDataDisplayWidget::deleteSection);
         menu->addSeparator();
     }
+    if (allowedActions & AllowAnalysis) {
+        menu->addAction(tr("Daten analysieren ..."), this, &SaveDataDisplayWidget::analyzeSectionData);
+        menu->addSeparator();
+    }
     QAction *showFolder =
         menu->addAction(tr("Ordner im Datei-Browser anzeigen ..."), this, &SaveDataDisplayWidget::showSectionInExplorer);
     showFolder->setEnabled(model && !model->saveData().path().isEmpty());
@@ -235,6 +243,63 @@ void SaveDataDisplayWidget::deleteSection()
         model->removeSector(menuTarget.row());
     if (model->rowCount() == 0)
         model->addSector();
+}
+
+void SaveDataDisplayWidget::analyzeSectionData()
+{
+    auto *window = new SpectrumAnalysisWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!library) {
+        WaitCursor waitCursor;
+        library = QSharedPointer<RLibrary>::create();
+        library->readLibraryFromDisk();
+    }
+    window->processingWidget()->setLibrary(library);
+
+    SaveDataModel *model = saveDataModel();
+    const int row = selectedSectionRow();
+    const SaveDataSector *sector = model && row >= 0 ? model->saveData().sector(row) : nullptr;
+    if (!sector) {
+        delete window;
+        return;
+    }
+    window->processingWidget()->setSpectrum(sector->exposure_data.rawSpectrum);
+
+    // Follows the point while earlier points are removed; invalid after its
+    // removal or a reset.
+    const QPersistentModelIndex analysed = model->index(row, 0);
+    QEventLoop loop;
+    connect(window, &SpectrumAnalysisWindow::saveRequested, this,
+            [this, window, analysed] { saveAnalysis(window, analysed); });
+    connect(window, &SpectrumAnalysisWindow::dialogClosed, &loop, &QEventLoop::quit);
+    window->show();
+    loop.exec();
+}
+
+void SaveDataDisplayWidget::saveAnalysis(SpectrumAnalysisWindow *window, const QPersistentModelIndex &analysed)
+{
+    SaveDataModel *model = saveDataModel();
+    const SaveDataSector *stored =
+        model && analysed.isValid() && analysed.model() == model ? model->saveData().sector(analysed.row()) : nullptr;
+    if (!stored) {
+        qCWarning(lcUiGeneral) << "the analysed point no longer exists, analysis not saved";
+        window->close();
+        return;
+    }
+    const SpectrumProcessingWidget *processing = window->processingWidget();
+    const IdentificationResult result = processing->identificationResult();
+    SaveDataSector sector = *stored;
+    IdentificationData &identification = sector.identification_data;
+    identification.mineral_suggested_auto = result.autoSuggestion;
+    identification.auto_korrelation = result.score;
+    identification.mineral_suggested_manual = result.manualSelection;
+    identification.mineral_final_identification = result.finalIdentification;
+    identification.searchresult = processing->spectrumPlotImage();
+    identification.searchresultTable = processing->resultTableImage();
+    const int row = analysed.row();
+    model->setCurrentSectorIndex(row);
+    model->updateCurrentSector(sector);
+    window->close();
 }
 
 void SaveDataDisplayWidget::editMetadata()

@@ -9,6 +9,7 @@
 
 class RLibrary;
 class SaveDataModel;
+class SpectrumAnalysisWindow;
 
 namespace Ui {
 class SaveDataDisplayWidget;
@@ -53,6 +54,7 @@ public slots:
     void doTreeContextMenu(QPoint pos);
     void makeSectionCurrent();
     void deleteSection();
+    void analyzeSectionData();
     void editMetadata();
     void exportForLibrary();
     void showSectionInExplorer();
@@ -64,6 +66,8 @@ private:
     // The menu target's row when it is a point, else -1 after logging warning.
     int targetSectionRow(const char *warning) const;
     void showReportDialog(int row);
+    // Writes the window's identification into the analysed point, if it still exists.
+    void saveAnalysis(SpectrumAnalysisWindow *window, const QPersistentModelIndex &analysed);
     void rememberSelectedItemRow();
     void selectRememberedItem();
 

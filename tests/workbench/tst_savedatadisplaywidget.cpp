@@ -7,14 +7,17 @@
 #include "modaldialogs.h"
 #include "reportgenerator.h"
 #include "savedatadisplaywidget.h"
+#include "pathmanager.h"
 #include "savedatamodel.h"
 #include "sharedresources.h"
+#include "spectrumanalysiswindow.h"
 #include "spectrumfiles.h"
 #include "storesteps.h"
+#include "syntheticminerals.h"
 #include "testenvironment.h"
 
-#include <QDesktopServices>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -31,6 +34,9 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -139,6 +145,24 @@ bool refuseEveryStep(const char *)
     return false;
 }
 
+// Runs act on the next shown top-level window of type T, polling until it is up.
+template <typename T>
+void whenWindowShown(const std::function<void(T *)> &act, int attemptsLeft = 2400)
+{
+    QTimer::singleShot(25, [act, attemptsLeft] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<T *>(window); shown && shown->isVisible()) {
+                act(shown);
+                return;
+            }
+        }
+        if (attemptsLeft > 0)
+            whenWindowShown<T>(act, attemptsLeft - 1);
+    });
+}
+
+enum class Meanwhile { Nothing, SelectAnother, DeleteEarlier, LoadAnother, DeleteAnalysed };
+
 enum class Change { None, ReplacedByOther, MetadataGone, NestedMeasurement, Unremovable };
 
 // The displayed widget with a model holding a measurement of two points.
@@ -177,6 +201,7 @@ struct Display
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Meanwhile)
 
 class TestSaveDataDisplayWidget : public QObject
 {
@@ -289,7 +314,8 @@ private slots:
         QStringList neverStored = management + always;
         neverStored[3] += QStringLiteral(" (aus)");
         QTest::newRow("2, never stored") << 2 << false << neverStored << false << false;
-        QTest::newRow("0xFFFF") << 0xFFFF << true << management + always << true << true;
+        const QStringList analysis{QStringLiteral("Daten analysieren ..."), QStringLiteral("-")};
+        QTest::newRow("0xFFFF") << 0xFFFF << true << management + analysis + always << true << true;
     }
 
     void contextMenu()
@@ -706,6 +732,98 @@ private slots:
         QVERIFY(QFileInfo(target).size() > 0);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().toLocalFile(), target);
+    }
+
+    void analysisSavedIntoItsPoint_data()
+    {
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::addColumn<int>("savedRow"); // -1: nothing saved
+        QTest::newRow("nothing else") << Meanwhile::Nothing << 1;
+        QTest::newRow("another point selected") << Meanwhile::SelectAnother << 1;
+        QTest::newRow("earlier point deleted") << Meanwhile::DeleteEarlier << 0;
+        QTest::newRow("another measurement loaded") << Meanwhile::LoadAnother << -1;
+        QTest::newRow("analysed point deleted") << Meanwhile::DeleteAnalysed << -1;
+    }
+
+    // The first analysis loads the library of the settings; the result goes
+    // into the analysed point wherever it has moved, or nowhere once it is gone.
+    void analysisSavedIntoItsPoint()
+    {
+        QFETCH(Meanwhile, meanwhile);
+        QFETCH(int, savedRow);
+        QTemporaryDir library;
+        QVERIFY(writeSyntheticLibrary(library.path()));
+        PathManager::instance()->setLibraryPaths({LibraryPathEntry(library.path(), true, false, false, {})});
+        const SyntheticMineral &mineral = syntheticMinerals().at(3);
+
+        QTemporaryDir parent;
+        SaveData data = measurement(3, 24);
+        data.setCurrentSectorIndex(1);
+        SaveDataSector analysedBefore = data.sectors().at(1);
+        analysedBefore.exposure_data.rawSpectrum = measuredSpectrum({{mineral, 1.0}}, exampleConditions(3));
+        data.updateCurrentSector(analysedBefore);
+        data.setCurrentSectorIndex(2);
+        QVERIFY(data.store(parent.path(), SaveData::allSectors));
+        const SaveData other = storedMeasurement(parent, 2, 25);
+
+        Display display;
+        QVERIFY(display.model.load(data.path()));
+        display.widget.setAllowedActions(0xFFFF);
+        display.select(display.item(1, 3));
+        const QVector<SaveDataSector> before = display.model.saveData().sectors();
+
+        bool windowSeen = false;
+        whenWindowShown<SpectrumAnalysisWindow>([&](SpectrumAnalysisWindow *window) {
+            windowSeen = true;
+            switch (meanwhile) {
+            case Meanwhile::SelectAnother:
+                display.select(display.point(2));
+                break;
+            case Meanwhile::DeleteEarlier:
+                display.model.removeSector(0);
+                break;
+            case Meanwhile::LoadAnother:
+                QVERIFY(display.model.load(other.path()));
+                break;
+            case Meanwhile::DeleteAnalysed:
+                display.model.removeSector(1);
+                break;
+            case Meanwhile::Nothing:
+                break;
+            }
+            emit window->saveRequested();
+        });
+        if (savedRow < 0)
+            QTest::ignoreMessage(QtWarningMsg, "the analysed point no longer exists, analysis not saved");
+        child<QPushButton>(&display.widget, "buttonAnalyze")->click();
+        QVERIFY(windowSeen);
+        const auto analysisWindows = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::count_if(windows.cbegin(), windows.cend(),
+                                 [](QWidget *window) { return qobject_cast<SpectrumAnalysisWindow *>(window); });
+        };
+        QTRY_COMPARE(analysisWindows(), 0);
+
+        const QVector<SaveDataSector> &after = display.model.saveData().sectors();
+        if (meanwhile == Meanwhile::LoadAnother) {
+            QCOMPARE(measurementDifference(other, display.model.saveData()), QString());
+            return;
+        }
+        for (int row = 0; row < after.size(); ++row) {
+            const IdentificationData &identification = after.at(row).identification_data;
+            if (row != savedRow) {
+                QVERIFY(identification.mineral_final_identification
+                            .startsWith(QStringLiteral("Görgeyit")));
+                continue;
+            }
+            QCOMPARE(identification.mineral_suggested_auto, mineral.name);
+            QVERIFY(identification.auto_korrelation > 0);
+            QVERIFY(identification.searchresult.width() > 200);
+            QVERIFY(identification.searchresultTable.width() > 200);
+            QCOMPARE(after.at(row).exposure_data.rawSpectrum.y, before.at(1).exposure_data.rawSpectrum.y);
+            QCOMPARE(after.at(row).with_laser, before.at(1).with_laser);
+            QCOMPARE(display.model.saveData().currentSectorIndex(), row);
+        }
     }
 
     void splitterStatesKept()
