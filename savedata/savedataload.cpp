@@ -44,8 +44,11 @@ QImage readPicture(const QString &path)
 int highestLocationFolder(const QDir &dir)
 {
     int highest = 0;
-    const QStringList names = dir.entryList({QStringLiteral("Location*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    // Filtered here: a name filter makes QDir build a regular expression per call.
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
+        if (!name.startsWith(QLatin1String("Location")))
+            continue;
         bool ok = false;
         const int number = name.midRef(8).toInt(&ok);
         if (ok && QString::number(number) == name.midRef(8))

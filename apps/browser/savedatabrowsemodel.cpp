@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace {
 
 // A damaged "rating" of millions must not build a text of millions of stars.
@@ -16,6 +18,25 @@ constexpr int maxShownStars = 100;
 QString shortDateTime(const QDateTime &dateTime)
 {
     return QLocale().toString(dateTime, QLocale::ShortFormat);
+}
+
+// The readable subfolders of folder, newest first and by name among equals,
+// as QDir::Time sorts them. QDir's own sort converts both times of every
+// comparison to local time, which made it the bulk of a scan.
+QStringList subfoldersNewestFirst(const QString &folder)
+{
+    const QFileInfoList infos =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::Readable | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QVector<QPair<qint64, QString>> keyed;
+    keyed.reserve(infos.size());
+    for (const QFileInfo &info : infos)
+        keyed.append({-info.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(), info.fileName()});
+    std::sort(keyed.begin(), keyed.end());
+    QStringList names;
+    names.reserve(keyed.size());
+    for (const auto &entry : qAsConst(keyed))
+        names.append(entry.second);
+    return names;
 }
 
 } // namespace
@@ -100,8 +121,7 @@ void SaveDataBrowseModel::visit(const QString &relativePath)
         endInsertRows();
         return;
     }
-    const QStringList names =
-        QDir(fullPath).entryList(QDir::Dirs | QDir::Readable | QDir::NoDotAndDotDot, QDir::Time);
+    const QStringList names = subfoldersNewestFirst(fullPath);
     for (const QString &name : names)
         m_pending.append(relativePath + QLatin1Char('/') + name);
 }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/time.h>
+
 using Progress = QPair<int, int>;
 
 namespace {
@@ -87,6 +89,26 @@ private slots:
         QVERIFY(waitForScan(model));
         QCOMPARE(rowPaths(model, root.path()),
                  (QStringList{QStringLiteral("a"), QStringLiteral("2019/b"), QStringLiteral("2019/deep/deeper/c")}));
+    }
+
+    void newestFolderFirstAndByNameAmongEquals()
+    {
+        QTemporaryDir root;
+        const QDateTime base(QDate(2022, 5, 1), QTime(12, 0), Qt::UTC);
+        const QList<QPair<QString, int>> folders{{"b", 0}, {"a", 0}, {"new", 60}, {"old", -60}, {"c", 0}};
+        for (const auto &folder : folders)
+            storeMeasurement(root.path() + QLatin1Char('/') + folder.first, QStringLiteral("m"));
+        for (const auto &folder : folders) {
+            const timeval time{base.addSecs(folder.second).toSecsSinceEpoch(), 0};
+            const timeval times[2] = {time, time};
+            QVERIFY(::utimes(QFile::encodeName(root.path() + QLatin1Char('/') + folder.first).constData(), times) == 0);
+        }
+        QCOMPARE(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time),
+                 (QStringList{"new", "a", "b", "c", "old"}));
+        SaveDataBrowseModel model;
+        model.setSourceDirectory(root.path());
+        QVERIFY(waitForScan(model));
+        QCOMPARE(rowPaths(model, root.path()), (QStringList{"new/m", "a/m", "b/m", "c/m", "old/m"}));
     }
 
     void nothingToScan_data()
