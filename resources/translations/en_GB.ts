@@ -694,4 +694,86 @@
             <translation>Rebuilding all caches can take some time - really clear them all?</translation>
         </message>
     </context>
+    <context>
+        <name>SaveDataDisplayWidget</name>
+        <message>
+            <source>Metadaten bearbeiten ...</source>
+            <translation>Edit metadata ...</translation>
+        </message>
+        <message>
+            <source>Neu analysieren ...</source>
+            <translation>Analyse again ...</translation>
+        </message>
+        <message>
+            <source>Keine Vorschau verfügbar</source>
+            <translation>No preview available</translation>
+        </message>
+        <message>
+            <source>Fehler beim Speichern</source>
+            <translation>Error while saving</translation>
+        </message>
+        <message>
+            <source>Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine Zugriffsrechte?</source>
+            <translation>The changes could not be saved. Disk full or no access rights?</translation>
+        </message>
+        <message>
+            <source>Daten löschen</source>
+            <translation>Delete data</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Alle Daten in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wirklich löschen?&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Really delete all data in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;?&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Daten nicht gelöscht</source>
+            <translation>Data not deleted</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Die Daten in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wurden nicht gelöscht: Der Ordner enthält nicht mehr diese Messung, enthält eine weitere Messung oder ließ sich nicht vollständig entfernen.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;The data in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;were not deleted: the folder no longer holds this measurement, holds another measurement, or could not be removed completely.&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Messpunkt auswählen</source>
+            <translation>Select a measuring point</translation>
+        </message>
+        <message>
+            <source>Bitte wählen Sie zuerst einen Messpunkt aus.</source>
+            <translation>Please select a measuring point first.</translation>
+        </message>
+        <message>
+            <source>Änderungen speichern?</source>
+            <translation>Save changes?</translation>
+        </message>
+        <message>
+            <source>Die ausgewählten Speicherdaten wurden geändert. Möchten Sie die Änderungen speichern?</source>
+            <translation>The selected measurement data have been changed. Do you want to save the changes?</translation>
+        </message>
+        <message>
+            <source>Als aktiv setzen</source>
+            <translation>Set as active</translation>
+        </message>
+        <message>
+            <source>Messung löschen</source>
+            <translation>Delete measurement</translation>
+        </message>
+        <message>
+            <source>Ordner im Datei-Browser anzeigen ...</source>
+            <translation>Show folder in file browser ...</translation>
+        </message>
+        <message>
+            <source>Bericht erzeugen ...</source>
+            <translation>Create report ...</translation>
+        </message>
+        <message>
+            <source>Der Messpunkt und alle enthaltenen Daten gehen verloren. Fortfahren?</source>
+            <translation>The measuring point and all its data will be lost. Continue?</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogDisplaySaveData</name>
+        <message>
+            <source>Ergebnis-Browser</source>
+            <translation>Result browser</translation>
+        </message>
+    </context>
 </TS>
