@@ -236,6 +236,11 @@ private slots:
         QTest::newRow("unrated sorts first") << unrated << 1 << sort << QVariant(-1);
         QTest::newRow("unrated role") << unrated << 1 << int(SaveDataBrowseModel::RatingRole) << QVariant(-1);
 
+        StoredMeasurement damaged;
+        damaged.rating = 2000000000;
+        QTest::newRow("damaged rating: stars capped") << damaged << 1 << display << QVariant(star(100));
+        QTest::newRow("damaged rating: sort key kept") << damaged << 1 << sort << QVariant(2000000000);
+
         // Unidentified locations before the last are dropped when loading.
         StoredMeasurement unidentifiedFirst;
         unidentifiedFirst.identifications = QStringList{QString(), QStringLiteral("Quarz")};
