@@ -1,5 +1,7 @@
 #include "savedatamodel.h"
 
+#include "waitcursor.h"
+
 #include <QFont>
 #include <QIcon>
 #include <QLocale>
@@ -318,4 +320,16 @@ bool SaveDataModel::store(const QString &parentDirectory, int sectorIndex)
 SaveData &SaveDataModel::saveData()
 {
     return m_data;
+}
+
+bool SaveDataModel::load(const QString &directory)
+{
+    const WaitCursor waitCursor;
+    SaveData loaded;
+    const bool ok = loaded.load(directory, SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData);
+    beginResetModel();
+    m_data = ok ? loaded : SaveData();
+    endResetModel();
+    emit metadataChanged();
+    return ok;
 }

@@ -866,8 +866,8 @@
             <translation>Enabled</translation>
         </message>
         <message>
-            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-style:italic;&quot;&gt;Keine Optionen verfügbar.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-style:italic;&quot;&gt;No options available.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;Keine Optionen verfügbar.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;No options available.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
             <source>Kontrollpunkte</source>
@@ -902,8 +902,8 @@
             <translation>Identif&amp;y</translation>
         </message>
         <message>
-            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-style:italic;&quot;&gt;Siehe Panel auf der rechten Seite.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-style:italic;&quot;&gt;See the panel on the right.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;Siehe Panel auf der rechten Seite.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;See the panel on the right.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
             <source>Endergebnis</source>
@@ -1219,8 +1219,8 @@
             <translation> nm</translation>
         </message>
         <message>
-            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemische Zusammensetzung [&lt;a href=&quot;tip&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#2980b9;&quot;&gt;Hilfe&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemical composition [&lt;a href=&quot;tip&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#2980b9;&quot;&gt;Help&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemische Zusammensetzung [&lt;a href="tip"&gt;&lt;span style=" text-decoration: underline; color:#2980b9;"&gt;Hilfe&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemical composition [&lt;a href="tip"&gt;&lt;span style=" text-decoration: underline; color:#2980b9;"&gt;Help&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
             <source>HTML, leer lassen um nach Namen zuzuordnen</source>
@@ -1308,6 +1308,198 @@
         <message>
             <source>Der Cache der Bibliothek %1 konnte nicht neu erzeugt werden.</source>
             <translation>The cache of the library %1 could not be rebuilt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SaveDataBrowseModel</name>
+        <message>
+            <source>#</source>
+            <translation>#</translation>
+        </message>
+        <message>
+            <source>Bewertung</source>
+            <translation>Rating</translation>
+        </message>
+        <message>
+            <source>Sammlung</source>
+            <translation>Collection</translation>
+        </message>
+        <message>
+            <source>Bezeichnung</source>
+            <translation>Label</translation>
+        </message>
+        <message>
+            <source>Inhalte</source>
+            <translation>Contents</translation>
+        </message>
+        <message>
+            <source>Erstellt</source>
+            <translation>Created</translation>
+        </message>
+        <message>
+            <source>Geändert</source>
+            <translation>Modified</translation>
+        </message>
+        <message>
+            <source>Eindeutige ID</source>
+            <translation>Unique ID</translation>
+        </message>
+    </context>
+    <context>
+        <name>SaveDataBrowseWidget</name>
+        <message>
+            <source>Form</source>
+            <translation>Form</translation>
+        </message>
+        <message>
+            <source>Filter</source>
+            <translation>Filter</translation>
+        </message>
+        <message>
+            <source>Eigentümer enthält</source>
+            <translation>Owner contains</translation>
+        </message>
+        <message>
+            <source>Ergebnis enthält</source>
+            <translation>Result contains</translation>
+        </message>
+        <message>
+            <source>Bezeichnung enthält</source>
+            <translation>Label contains</translation>
+        </message>
+        <message>
+            <source>Bewertung mindestens</source>
+            <translation>Rating at least</translation>
+        </message>
+        <message>
+            <source>Leere ausblenden</source>
+            <translation>Hide empty</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>Unbewertete ausblenden</source>
+            <translation>Hide unrated</translation>
+        </message>
+        <message>
+            <source>Angezeigte Spalten</source>
+            <translation>Columns shown</translation>
+        </message>
+        <message>
+            <source>Konfigurieren ...</source>
+            <translation>Configure ...</translation>
+        </message>
+        <message>
+            <source>Speicherdaten-Quellverzeichnis auswählen</source>
+            <translation>Choose the source folder of the saved data</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogSelectTableColumns</name>
+        <message>
+            <source>Tabellen-Spalten auswählen</source>
+            <translation>Choose table columns</translation>
+        </message>
+        <message>
+            <source>Wählen Sie die Spalten aus, die in der Datei-Liste angezeigt werden sollen.</source>
+            <translation>Choose the columns to show in the file list.</translation>
+        </message>
+    </context>
+    <context>
+        <name>BrowserMainWindow</name>
+        <message>
+            <source>Dorrit</source>
+            <translation>Dorrit</translation>
+        </message>
+        <message>
+            <source>&amp;Datei</source>
+            <translation>&amp;File</translation>
+        </message>
+        <message>
+            <source>Backup-&amp;Kopien</source>
+            <translation>Backup &amp;copies</translation>
+        </message>
+        <message>
+            <source>Lan&amp;guage</source>
+            <translation>Lan&amp;guage</translation>
+        </message>
+        <message>
+            <source>toolBar</source>
+            <translation>toolBar</translation>
+        </message>
+        <message>
+            <source>&amp;Quellverzeichnis auswählen ...</source>
+            <translation>Choose &amp;source folder ...</translation>
+        </message>
+        <message>
+            <source>Ctrl+O</source>
+            <translation>Ctrl+O</translation>
+        </message>
+        <message>
+            <source>&amp;Änderungen speichern</source>
+            <translation>&amp;Save changes</translation>
+        </message>
+        <message>
+            <source>Ctrl+S</source>
+            <translation>Ctrl+S</translation>
+        </message>
+        <message>
+            <source>&amp;Beenden</source>
+            <translation>&amp;Quit</translation>
+        </message>
+        <message>
+            <source>&amp;Automatische Backups durchsuchen ...</source>
+            <translation>Browse &amp;automatic backups ...</translation>
+        </message>
+        <message>
+            <source>Alle &amp;Backup-Daten löschen</source>
+            <translation>Delete all &amp;backup data</translation>
+        </message>
+        <message>
+            <source>Neu laden</source>
+            <translation>Reload</translation>
+        </message>
+        <message>
+            <source>Lädt die Liste der Speicherdaten neu von der Festplatte.</source>
+            <translation>Reloads the list of saved data from disk.</translation>
+        </message>
+        <message>
+            <source>Eintrag löschen</source>
+            <translation>Delete entry</translation>
+        </message>
+        <message>
+            <source>Bericht erzeugen</source>
+            <translation>Create report</translation>
+        </message>
+        <message>
+            <source>[%1] Dorrit</source>
+            <translation>[%1] Dorrit</translation>
+        </message>
+        <message>
+            <source>Fertig.</source>
+            <translation>Done.</translation>
+        </message>
+        <message>
+            <source>Lade Speicherdaten: %1 von etwa %2 (%3%) ...</source>
+            <translation>Loading saved data: %1 of about %2 (%3%) ...</translation>
+        </message>
+        <message>
+            <source>Daten löschen</source>
+            <translation>Delete data</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Alle Backups in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wirklich löschen?&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Really delete all backups in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;?&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Nicht gelöscht</source>
+            <translation>Not deleted</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Die angezeigte Messung in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;liegt nicht innerhalb des Quellverzeichnisses&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%2&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;und wird deshalb nicht gelöscht.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;The measurement shown in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;does not lie inside the source folder&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%2&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;and is therefore not deleted.&lt;/p&gt;</translation>
         </message>
     </context>
 </TS>
