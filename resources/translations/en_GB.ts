@@ -694,4 +694,15 @@
             <translation>Rebuilding all caches can take some time - really clear them all?</translation>
         </message>
     </context>
+    <context>
+        <name>AboutDialog</name>
+        <message>
+            <source>Über diese Anwendung</source>
+            <translation>About this application</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;&lt;b&gt;Quilmet Version {APP_VERSION}&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Quilmet öffnet Raman-Spektren, bereitet sie auf und bestimmt Minerale durch Vergleich mit Referenzbibliotheken. Es gehört zur Raman-Suite aus Orvex, Quilmet und Dorrit und wird von deren Entwicklerteam gepflegt: &lt;a href="http://www.example.org/quilmet/"&gt;www.example.org/quilmet&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Verwendete Bibliotheken&lt;/b&gt;&lt;br/&gt;Qt Framework Version {QT_VERSION}&lt;br/&gt;Qt Widgets for Technical Applications (Qwt) Version {QWT_VERSION}&lt;br/&gt;Eigen 3&lt;/p&gt;</source>
+            <translation>&lt;p&gt;&lt;b&gt;Quilmet Version {APP_VERSION}&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Quilmet opens Raman spectra, processes them and identifies minerals by comparison with reference libraries. It belongs to the Raman suite of Orvex, Quilmet and Dorrit and is maintained by its development team: &lt;a href="http://www.example.org/quilmet/"&gt;www.example.org/quilmet&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Libraries used&lt;/b&gt;&lt;br/&gt;Qt Framework Version {QT_VERSION}&lt;br/&gt;Qt Widgets for Technical Applications (Qwt) Version {QWT_VERSION}&lt;br/&gt;Eigen 3&lt;/p&gt;</translation>
+        </message>
+    </context>
 </TS>
