@@ -27,6 +27,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // One score per entry in library order; empty when there are none.
+    const QVector<double> &resultScores() const;
+
 public slots:
     void setLibraryData(QVector<rruff_infos> entries);
     void setResultScores(QVector<double> scores);

@@ -3,60 +3,6 @@
 #include <QCoreApplication>
 #include <QSettings>
 
-namespace {
-
-struct LogLine
-{
-    QtMsgType type;
-    QString text;
-};
-
-QMutex logMutex;
-QVector<LogLine> logLines;
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    QMutexLocker locker(&logMutex);
-    logLines.append({type, text});
-}
-
-} // namespace
-
-LogCapture::LogCapture()
-{
-    QMutexLocker locker(&logMutex);
-    logLines.clear();
-    previousHandler = qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previousHandler);
-}
-
-int LogCapture::count(QtMsgType type, const QString &fragment) const
-{
-    QMutexLocker locker(&logMutex);
-    return int(std::count_if(logLines.cbegin(), logLines.cend(), [&](const LogLine &line) {
-        return line.type == type && line.text.contains(fragment);
-    }));
-}
-
-int LogCapture::count(QtMsgType type) const
-{
-    return count(type, QString());
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker locker(&logMutex);
-    QStringList list;
-    for (const LogLine &line : logLines)
-        list.append(line.text);
-    return list;
-}
-
 CameraRecorder::CameraRecorder(CameraInterface *camera)
 {
     if (auto *mono = qobject_cast<ASI1600MMC *>(camera))

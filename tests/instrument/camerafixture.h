@@ -3,6 +3,7 @@
 #include "asi1600mmc.h"
 #include "asi185cam.h"
 #include "asicamerasimulation.h"
+#include "logcapture.h"
 
 #include <QMutex>
 #include <QObject>
@@ -12,18 +13,6 @@
 #include <QVector>
 
 #include <cstdint>
-
-// Log lines of all threads, kept for checks.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    // Lines of the type whose text contains the fragment.
-    int count(QtMsgType type, const QString &fragment) const;
-    int count(QtMsgType type) const;
-    QStringList lines() const;
-};
 
 // What a camera reported, received on the test thread like the main window
 // receives it: through queued connections.

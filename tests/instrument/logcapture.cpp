@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 QMutex capturedMutex;
@@ -56,6 +58,14 @@ QStringList LogCapture::warnings() const
             result.append(line.text);
     }
     return result;
+}
+
+int LogCapture::count(QtMsgType type, const QString &fragment) const
+{
+    const QList<Line> all = lines();
+    return int(std::count_if(all.cbegin(), all.cend(), [&](const Line &line) {
+        return line.type == type && line.text.contains(fragment);
+    }));
 }
 
 void LogCapture::clear()

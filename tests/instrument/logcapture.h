@@ -23,5 +23,7 @@ public:
     // The texts of one category (all levels), in order.
     QStringList texts(const QString &category) const;
     QStringList warnings() const;
+    // Lines of the type whose text contains the fragment.
+    int count(QtMsgType type, const QString &fragment = QString()) const;
     void clear();
 };

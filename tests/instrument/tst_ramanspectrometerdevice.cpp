@@ -472,6 +472,31 @@ private slots:
         QVERIFY(log.warnings().filter(warning).size() >= 3); // construction and every tick
     }
 
+    void cameraParametersLogged()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QLoggingCategory::setFilterRules(QStringLiteral("hw.cameras.debug=true"));
+        LogCapture log;
+        device->logCameraParameters();
+        const QStringList connected = log.texts(QStringLiteral("hw.cameras"));
+        QCOMPARE(connected.size(), 15);
+        QCOMPARE(connected.at(0), QStringLiteral("Parameter Bildgebungskamera:"));
+        QVERIFY(connected.at(1).startsWith(QStringLiteral("ZWO ASI185MC Belichtungszeit:   ")));
+        QCOMPARE(connected.filter(QRegularExpression(QStringLiteral("^ZWO ASI185MC "))).size(), 7);
+        QCOMPARE(connected.at(8), QStringLiteral("Parameter Spektralkamera:"));
+        QVERIFY(connected.last().startsWith(QStringLiteral("ZWO ASI1600MM Pro ROI rect:   QRect(0,0 4656x3520)")));
+
+        setCameraPresent(SpectralCamera, false);
+        setCameraPresent(ImagingCamera, false);
+        QTRY_VERIFY_WITH_TIMEOUT(device->connectionProblems().size() == 2, generous);
+        log.clear();
+        device->logCameraParameters();
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(log.texts(QStringLiteral("hw.cameras")),
+                 (QStringList{QStringLiteral("imaging camera not connected"),
+                              QStringLiteral("spectral camera not connected")}));
+    }
+
     void destructionWhileDisconnected()
     {
         card->unplug();
