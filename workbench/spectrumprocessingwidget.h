@@ -139,11 +139,6 @@ QRectF curvesBoundingRect(QwtPlot *plot, double xMin, double xMax);
 bool writePeakList(QVector<QPointF> peaks, const QString &path);
 // The RRUFF database page of an identifier (the part before its first "-").
 QUrl rruffPageUrl(const QString &rruffId);
-// Row of the first largest score; -1 without scores.
-int bestScoreRow(const RamanLibraryModel *model);
-// The mineral name and the score (as shown: two decimals, 0 for "--") of a row.
-QString mineralNameAt(RamanLibraryModel *model, int row);
-double scoreAt(RamanLibraryModel *model, int row);
 // "Fertig: ..." of a two-mineral search at progress value of maximum over a
 // library of count entries after elapsedMs.
 QString twoMineralProgressText(uint value, uint maximum, uint count, qint64 elapsedMs);

@@ -5,6 +5,7 @@
 
 #include "correlationparametersdialog.h"
 #include "fingerprint.h"
+#include "identificationresult.h"
 #include "lcanalysisprogressdialog.h"
 #include "lineselectplotcanvas.h"
 #include "ramanlibrarymodel.h"
@@ -14,27 +15,6 @@
 
 #include <QCoreApplication>
 #include <QSortFilterProxyModel>
-
-#include <algorithm>
-
-int bestScoreRow(const RamanLibraryModel *model)
-{
-    const QVector<double> &scores = model->resultScores();
-    if (scores.isEmpty())
-        return -1;
-    return int(std::max_element(scores.cbegin(), scores.cend()) - scores.cbegin());
-}
-
-QString mineralNameAt(RamanLibraryModel *model, int row)
-{
-    return model->index(row, 1).data().toString();
-}
-
-double scoreAt(RamanLibraryModel *model, int row)
-{
-    // "--" converts to 0.
-    return model->index(row, 0).data().toString().toDouble();
-}
 
 QString twoMineralProgressText(uint value, uint maximum, uint count, qint64 elapsedMs)
 {

@@ -1196,4 +1196,130 @@
             <translation>The picture could not be saved as %1.</translation>
         </message>
     </context>
+    <context>
+        <name>ExportForLibrary</name>
+        <message>
+            <source>Spektrum für Bibliothek exportieren</source>
+            <translation>Export spectrum to library</translation>
+        </message>
+        <message>
+            <source>Bibliothek</source>
+            <translation>Library</translation>
+        </message>
+        <message>
+            <source>Durchsuchen ...</source>
+            <translation>Browse ...</translation>
+        </message>
+        <message>
+            <source>Cache neu erzeugen</source>
+            <translation>Rebuild cache</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>Name des Eintrags</source>
+            <translation>Name of the entry</translation>
+        </message>
+        <message>
+            <source>Laser-Wellenlänge nominal</source>
+            <translation>Nominal laser wavelength</translation>
+        </message>
+        <message>
+            <source> nm</source>
+            <translation> nm</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemische Zusammensetzung [&lt;a href=&quot;tip&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#2980b9;&quot;&gt;Hilfe&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemical composition [&lt;a href=&quot;tip&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#2980b9;&quot;&gt;Help&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>HTML, leer lassen um nach Namen zuzuordnen</source>
+            <translation>HTML, leave empty to assign by name</translation>
+        </message>
+        <message>
+            <source>Vorschau</source>
+            <translation>Preview</translation>
+        </message>
+        <message>
+            <source>Chemie gültig für</source>
+            <translation>Chemistry valid for</translation>
+        </message>
+        <message>
+            <source>nur diesen Eintrag</source>
+            <translation>this entry only</translation>
+        </message>
+        <message>
+            <source>alle Einträge mit demselben Namen</source>
+            <translation>all entries with the same name</translation>
+        </message>
+        <message>
+            <source>Orientierung</source>
+            <translation>Orientation</translation>
+        </message>
+        <message>
+            <source>undefiniert</source>
+            <translation>undefined</translation>
+        </message>
+        <message>
+            <source>0° CCW</source>
+            <translation>0° CCW</translation>
+        </message>
+        <message>
+            <source>45° CCW</source>
+            <translation>45° CCW</translation>
+        </message>
+        <message>
+            <source>90° CCW</source>
+            <translation>90° CCW</translation>
+        </message>
+    </context>
+    <context>
+        <name>QDialog</name>
+        <message>
+            <source>Exportieren</source>
+            <translation>Export</translation>
+        </message>
+        <message>
+            <source>Bibliotheksordner auswählen</source>
+            <translation>Choose library folder</translation>
+        </message>
+        <message>
+            <source>Tippen Sie ^ oder _, um den HTML-Code für hoch- bzw. tiefgestellten Text einzufügen.</source>
+            <translation>Type ^ or _ to insert the HTML code for superscript or subscript text.</translation>
+        </message>
+        <message>
+            <source>Ungültiger Name</source>
+            <translation>Invalid name</translation>
+        </message>
+        <message>
+            <source>Bitte geben Sie einen gültigen Namen an.</source>
+            <translation>Please enter a valid name.</translation>
+        </message>
+        <message>
+            <source>Ungültiger Ordner</source>
+            <translation>Invalid folder</translation>
+        </message>
+        <message>
+            <source>Bitte wählen Sie einen vorhandenen Bibliotheksordner aus.</source>
+            <translation>Please choose an existing library folder.</translation>
+        </message>
+        <message>
+            <source>Export fehlgeschlagen</source>
+            <translation>Export failed</translation>
+        </message>
+        <message>
+            <source>Das Spektrum konnte nicht nach %1 geschrieben werden.</source>
+            <translation>The spectrum could not be written to %1.</translation>
+        </message>
+        <message>
+            <source>Die chemische Zusammensetzung konnte nicht in %1 eingetragen werden.</source>
+            <translation>The chemical composition could not be added to %1.</translation>
+        </message>
+        <message>
+            <source>Der Cache der Bibliothek %1 konnte nicht neu erzeugt werden.</source>
+            <translation>The cache of the library %1 could not be rebuilt.</translation>
+        </message>
+    </context>
 </TS>

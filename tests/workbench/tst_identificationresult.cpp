@@ -1,0 +1,133 @@
+// The user's identification result from the table's scores, the selected
+// row, the result text and the kind of result chosen.
+#include "identificationresult.h"
+#include "ramanlibrarymodel.h"
+#include "testenvironment.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ResultChoice)
+
+namespace {
+
+QVector<rruff_infos> entriesNamed(const QStringList &names)
+{
+    QVector<rruff_infos> entries;
+    for (const QString &name : names) {
+        rruff_infos info;
+        info.name = name;
+        entries.append(info);
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestIdentificationResult : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_identificationresult"), m_home.path());
+    }
+
+    void resultFollowsTheChoice_data()
+    {
+        QTest::addColumn<ResultChoice>("choice");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("autoSuggestion");
+        QTest::addColumn<QString>("manualSelection");
+
+        const struct
+        {
+            const char *name;
+            ResultChoice choice;
+            bool keepsSuggestion;
+            bool keepsSelection;
+        } choices[] = {
+            {"automatic suggestion", ResultChoice::AutomaticSuggestion, true, false},
+            {"manual selection", ResultChoice::ManualSelection, false, true},
+            {"individual name", ResultChoice::IndividualName, true, true},
+            {"not identified", ResultChoice::NotIdentified, true, true},
+        };
+        for (const auto &c : choices) {
+            for (const QString &selected : {QStringLiteral("Gypsum"), QString()}) {
+                QTest::addRow("%s, %s", c.name, selected.isEmpty() ? "no row selected" : "a row selected")
+                    << c.choice << selected << (c.keepsSuggestion ? QStringLiteral("Quartz") : QString())
+                    << (c.keepsSelection ? selected : QString());
+            }
+        }
+    }
+
+    void resultFollowsTheChoice()
+    {
+        QFETCH(ResultChoice, choice);
+        QFETCH(QString, selected);
+        QFETCH(QString, autoSuggestion);
+        QFETCH(QString, manualSelection);
+
+        RamanLibraryModel model;
+        model.setLibraryData(entriesNamed({"Calcite", "Quartz", "Gypsum"}));
+        model.setResultScores({1.0, 7.456, 3.0});
+
+        const IdentificationResult result = identificationResult(&model, selected, QStringLiteral("Quarz?"), choice);
+        QCOMPARE(result.autoSuggestion, autoSuggestion);
+        QCOMPARE(result.manualSelection, manualSelection);
+        QCOMPARE(result.score, 7.46); // as the table shows it
+        QCOMPARE(result.finalIdentification, QStringLiteral("Quarz?"));
+    }
+
+    void bestScoreAsTheTableShowsIt_data()
+    {
+        QTest::addColumn<QVector<double>>("scores");
+        QTest::addColumn<QString>("autoSuggestion");
+        QTest::addColumn<double>("score");
+
+        QTest::newRow("first of equal scores") << QVector<double>{4.0, 9.0, 9.0} << "Quartz" << 9.0;
+        QTest::newRow("rounded to two decimals") << QVector<double>{0.004, 0.001, 0.0} << "Calcite" << 0.0;
+        // The table shows "--" for -1.
+        QTest::newRow("no comparable entry") << QVector<double>{-1.0, -1.0, -1.0} << "Calcite" << 0.0;
+        QTest::newRow("negative correlation") << QVector<double>{-3.0, -2.1, -9.0} << "Quartz" << -2.1;
+        QTest::newRow("identification off") << QVector<double>{} << "" << -1.0;
+    }
+
+    void bestScoreAsTheTableShowsIt()
+    {
+        QFETCH(QVector<double>, scores);
+        QFETCH(QString, autoSuggestion);
+        QFETCH(double, score);
+
+        RamanLibraryModel model;
+        model.setLibraryData(entriesNamed({"Calcite", "Quartz", "Gypsum"}));
+        model.setResultScores({5.0, 6.0, 7.0});
+        model.setResultScores(scores);
+        const IdentificationResult result =
+            identificationResult(&model, QString(), QString(), ResultChoice::AutomaticSuggestion);
+        QCOMPARE(result.autoSuggestion, autoSuggestion);
+        QCOMPARE(result.score, score);
+    }
+
+    void withoutLibraryThereIsNoScore()
+    {
+        RamanLibraryModel loading; // placeholder rows until the first load
+        RamanLibraryModel empty;
+        empty.setLibraryData({});
+        empty.setResultScores({});
+        for (const RamanLibraryModel *model : {&loading, &empty}) {
+            const IdentificationResult result =
+                identificationResult(model, QString(), QStringLiteral("x"), ResultChoice::IndividualName);
+            QCOMPARE(result.score, -1.0);
+            QCOMPARE(result.autoSuggestion, QString());
+            QCOMPARE(bestScoreRow(model), -1);
+        }
+    }
+};
+
+QTEST_MAIN(TestIdentificationResult)
+#include "tst_identificationresult.moc"

@@ -1,0 +1,116 @@
+// The result-table filter: mineral name, element symbols and formula parts.
+#include "mineralsortfilterproxymodel.h"
+#include "ramanlibrarymodel.h"
+#include "testenvironment.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMineralSortFilterProxyModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    RamanLibraryModel m_model;
+    MineralSortFilterProxyModel m_proxy;
+
+    QStringList listedNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < m_proxy.rowCount(); ++row)
+            names.append(m_proxy.index(row, 1).data().toString());
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_mineralsortfilterproxymodel"), m_home.path());
+        const QVector<QPair<QString, QString>> minerals = {
+            {"Quartz", "SiO<sub>2</sub>"},
+            {"Aquamarine", "Be<sub>3</sub>Al<sub>2</sub>Si<sub>6</sub>O<sub>18</sub>"},
+            {"Natrolite", "Na<sub>2</sub>Al<sub>2</sub>Si<sub>3</sub>O<sub>10</sub>·2H<sub>2</sub>O"},
+            {"Halite", "NaCl"},
+            {"Gypsum", "CaSO<sub>4</sub>·2H<sub>2</sub>O"},
+            {"Fayalite", "Fe<sup>2+</sup><sub>2</sub>SiO<sub>4</sub>"},
+            {"Mirabilite", "Na<sub>2</sub>SO<sub>4</sub>·10H<sub>2</sub>O"},
+            {"Calcite", "CaCO<sub>3</sub>"},
+        };
+        QVector<rruff_infos> entries;
+        for (const auto &mineral : minerals) {
+            rruff_infos info;
+            info.name = mineral.first;
+            info.chemistry = Chemistry(mineral.second);
+            entries.append(info);
+        }
+        m_model.setLibraryData(entries);
+        m_proxy.setSourceModel(&m_model);
+    }
+
+    void filtersByNameElementsAndGroups_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("elements");
+        QTest::addColumn<QStringList>("listed");
+
+        const QStringList all = {"Quartz", "Aquamarine", "Natrolite", "Halite",
+                                 "Gypsum", "Fayalite",   "Mirabilite", "Calcite"};
+        QTest::newRow("no filter") << "" << "" << all;
+        QTest::newRow("upper-case start: name beginnings") << "Qua" << "" << QStringList{"Quartz"};
+        QTest::newRow("lower-case: anywhere, any case") << "qua" << "" << QStringList{"Quartz", "Aquamarine"};
+        QTest::newRow("upper-case start is case-sensitive") << "QUA" << "" << QStringList{};
+        QTest::newRow("inner text") << "ite" << ""
+                                    << QStringList{"Natrolite", "Halite", "Fayalite", "Mirabilite", "Calcite"};
+        QTest::newRow("element and group") << "" << "Na, :H2O" << QStringList{"Natrolite", "Mirabilite"};
+        QTest::newRow("element case kept") << "" << "na, :H2O" << QStringList{};
+        QTest::newRow("both elements needed")
+            << "" << "Si O" << QStringList{"Quartz", "Aquamarine", "Natrolite", "Fayalite"};
+        QTest::newRow("element twice counts once") << "" << "Fe Fe" << QStringList{"Fayalite"};
+        QTest::newRow("one-letter symbol is not a prefix") << "" << "C" << QStringList{"Calcite"};
+        QTest::newRow("two-letter symbol") << "" << "Cl" << QStringList{"Halite"};
+        QTest::newRow("three characters keep no row") << "" << "Mg3" << QStringList{};
+        QTest::newRow("group alone") << "" << ":SO4" << QStringList{"Gypsum", "Mirabilite"};
+        QTest::newRow("group is case-sensitive") << "" << ":so4" << QStringList{};
+        QTest::newRow("extra blanks and commas ignored") << "" << " Na,, " << QStringList{"Natrolite", "Halite", "Mirabilite"};
+        QTest::newRow("name and element") << "ite" << "Na" << QStringList{"Natrolite", "Halite", "Mirabilite"};
+    }
+
+    void filtersByNameElementsAndGroups()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, elements);
+        QFETCH(QStringList, listed);
+        m_proxy.setFilter(name, elements);
+        QCOMPARE(listedNames(), listed);
+    }
+
+    // Each call starts from nothing: an earlier element filter is gone.
+    void newFilterReplacesTheOld()
+    {
+        m_proxy.setFilter(QString(), QStringLiteral("Mg3"));
+        QCOMPARE(m_proxy.rowCount(), 0);
+        m_proxy.setFilter(QStringLiteral("Gyp"), QString());
+        QCOMPARE(listedNames(), QStringList{"Gypsum"});
+    }
+
+    void containsAllWordsStopsAtAMissingWord_data()
+    {
+        QTest::addColumn<QVector<QString>>("words");
+        QTest::addColumn<bool>("contained");
+        QTest::newRow("no words") << QVector<QString>{} << true;
+        QTest::newRow("all present") << QVector<QString>{"SO4", "H2O"} << true;
+        QTest::newRow("one missing") << QVector<QString>{"SO4", "CO3"} << false;
+        QTest::newRow("case differs") << QVector<QString>{"h2o"} << false;
+    }
+
+    void containsAllWordsStopsAtAMissingWord()
+    {
+        QFETCH(QVector<QString>, words);
+        QFETCH(bool, contained);
+        QCOMPARE(containsAllWords(words, QStringLiteral("CaSO4·2H2O")), contained);
+    }
+};
+
+QTEST_MAIN(TestMineralSortFilterProxyModel)
+#include "tst_mineralsortfilterproxymodel.moc"

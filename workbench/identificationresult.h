@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class RamanLibraryModel;
+
+// What the user made of the library search of one spectrum.
+struct IdentificationResult
+{
+    QString autoSuggestion;      // name of the best-scoring entry
+    double score = -1.0;         // that score as the table shows it; -1 without scores
+    QString manualSelection;     // name of the first selected table row
+    QString finalIdentification; // the result text the user confirmed
+};
+
+// The entries of the result choice combo box, in its order.
+enum class ResultChoice {
+    AutomaticSuggestion = 0, // "automatischer Vorschlag"
+    ManualSelection = 1,     // "manuelle Selektion"
+    IndividualName = 2,      // "individuelle Bezeichnung"
+    NotIdentified = 3        // "nicht identifiziert"
+};
+
+// The row of the first largest score; -1 without scores.
+int bestScoreRow(const RamanLibraryModel *model);
+// The score of row as the table shows it (two decimals), 0 for "--".
+double scoreAt(const RamanLibraryModel *model, int row);
+QString mineralNameAt(const RamanLibraryModel *model, int row);
+
+// The result for the model's scores, the name of the first selected row
+// (empty when none), the result text and the chosen kind of result: the
+// automatic suggestion drops the selection, the manual selection the
+// suggestion.
+IdentificationResult identificationResult(const RamanLibraryModel *model, const QString &selectedName,
+                                          const QString &finalIdentification, ResultChoice choice);
