@@ -1502,4 +1502,106 @@
             <translation>&lt;p&gt;The measurement shown in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;does not lie inside the source folder&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%2&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;and is therefore not deleted.&lt;/p&gt;</translation>
         </message>
     </context>
+    <context>
+        <name>AboutDialog</name>
+        <message>
+            <source>Über diese Anwendung</source>
+            <translation>About this application</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;&lt;b&gt;Quilmet Version {APP_VERSION}&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Quilmet öffnet Raman-Spektren, bereitet sie auf und bestimmt Minerale durch Vergleich mit Referenzbibliotheken. Es gehört zur Raman-Suite aus Orvex, Quilmet und Dorrit und wird von deren Entwicklerteam gepflegt: &lt;a href="http://www.example.org/quilmet/"&gt;www.example.org/quilmet&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Verwendete Bibliotheken&lt;/b&gt;&lt;br/&gt;Qt Framework Version {QT_VERSION}&lt;br/&gt;Qt Widgets for Technical Applications (Qwt) Version {QWT_VERSION}&lt;br/&gt;Eigen 3&lt;/p&gt;</source>
+            <translation>&lt;p&gt;&lt;b&gt;Quilmet Version {APP_VERSION}&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Quilmet opens Raman spectra, processes them and identifies minerals by comparison with reference libraries. It belongs to the Raman suite of Orvex, Quilmet and Dorrit and is maintained by its development team: &lt;a href="http://www.example.org/quilmet/"&gt;www.example.org/quilmet&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Libraries used&lt;/b&gt;&lt;br/&gt;Qt Framework Version {QT_VERSION}&lt;br/&gt;Qt Widgets for Technical Applications (Qwt) Version {QWT_VERSION}&lt;br/&gt;Eigen 3&lt;/p&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>AnalyzerMainWindow</name>
+        <message>
+            <source>&amp;Datei</source>
+            <translation>&amp;File</translation>
+        </message>
+        <message>
+            <source>Tools</source>
+            <translation>Tools</translation>
+        </message>
+        <message>
+            <source>Hi&amp;lfe</source>
+            <translation>He&amp;lp</translation>
+        </message>
+        <message>
+            <source>La&amp;nguage</source>
+            <translation>La&amp;nguage</translation>
+        </message>
+        <message>
+            <source>Quilmet Toolbar</source>
+            <translation>Quilmet Toolbar</translation>
+        </message>
+        <message>
+            <source>&amp;Spektrum laden ...</source>
+            <translation>&amp;Load spectrum ...</translation>
+        </message>
+        <message>
+            <source>&amp;Raman-Bibliotheken verwalten ...</source>
+            <translation>Manage &amp;Raman libraries ...</translation>
+        </message>
+        <message>
+            <source>&amp;Fenster schließen</source>
+            <translation>&amp;Close window</translation>
+        </message>
+        <message>
+            <source>&amp;Beenden und alle Fenster schließen</source>
+            <translation>&amp;Quit and close all windows</translation>
+        </message>
+        <message>
+            <source>Neues Fenster</source>
+            <translation>New window</translation>
+        </message>
+        <message>
+            <source>Schließen</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>Bild speichern</source>
+            <translation>Save picture</translation>
+        </message>
+        <message>
+            <source>Exportiert das angezeigte Diagramm als Bild.</source>
+            <translation>Exports the plot shown as a picture.</translation>
+        </message>
+        <message>
+            <source>&amp;Über diese Anwendung ...</source>
+            <translation>&amp;About this application ...</translation>
+        </message>
+        <message>
+            <source>Webseite öffnen ...</source>
+            <translation>Open web page ...</translation>
+        </message>
+        <message>
+            <source>Datei konnte nicht geladen werden</source>
+            <translation>File could not be loaded</translation>
+        </message>
+        <message>
+            <source>Datei konnte nicht geladen werden. Unterstützt ist an dieser Stelle nur das CSV-Format.</source>
+            <translation>The file could not be loaded. Only the CSV format is supported here.</translation>
+        </message>
+        <message>
+            <source>Öffene Vergleichsspektrum</source>
+            <translation>Open spectrum for comparison</translation>
+        </message>
+        <message>
+            <source>Raman-Spektren im CSV-Format (*.csv *.txt) ;; Alle Dateien (*.*)</source>
+            <translation>Raman spectra in CSV format (*.csv *.txt) ;; All files (*.*)</translation>
+        </message>
+        <message>
+            <source>Bild speichern unter</source>
+            <translation>Save picture as</translation>
+        </message>
+        <message>
+            <source>PNG-Bilder (*.png)</source>
+            <translation>PNG pictures (*.png)</translation>
+        </message>
+        <message>
+            <source>Das Bild konnte nicht unter %1 gespeichert werden.</source>
+            <translation>The picture could not be saved as %1.</translation>
+        </message>
+    </context>
 </TS>
