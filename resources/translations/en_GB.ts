@@ -695,6 +695,496 @@
         </message>
     </context>
     <context>
+        <name>SaveDataDisplayWidget</name>
+        <message>
+            <source>Metadaten bearbeiten ...</source>
+            <translation>Edit metadata ...</translation>
+        </message>
+        <message>
+            <source>Neu analysieren ...</source>
+            <translation>Analyse again ...</translation>
+        </message>
+        <message>
+            <source>Keine Vorschau verfügbar</source>
+            <translation>No preview available</translation>
+        </message>
+        <message>
+            <source>Fehler beim Speichern</source>
+            <translation>Error while saving</translation>
+        </message>
+        <message>
+            <source>Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine Zugriffsrechte?</source>
+            <translation>The changes could not be saved. Disk full or no access rights?</translation>
+        </message>
+        <message>
+            <source>Daten löschen</source>
+            <translation>Delete data</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Alle Daten in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wirklich löschen?&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Really delete all data in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;?&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Daten nicht gelöscht</source>
+            <translation>Data not deleted</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Die Daten in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wurden nicht gelöscht: Der Ordner enthält nicht mehr diese Messung, enthält eine weitere Messung oder ließ sich nicht vollständig entfernen.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;The data in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;were not deleted: the folder no longer holds this measurement, holds another measurement, or could not be removed completely.&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Messpunkt auswählen</source>
+            <translation>Select a measuring point</translation>
+        </message>
+        <message>
+            <source>Bitte wählen Sie zuerst einen Messpunkt aus.</source>
+            <translation>Please select a measuring point first.</translation>
+        </message>
+        <message>
+            <source>Änderungen speichern?</source>
+            <translation>Save changes?</translation>
+        </message>
+        <message>
+            <source>Die ausgewählten Speicherdaten wurden geändert. Möchten Sie die Änderungen speichern?</source>
+            <translation>The selected measurement data have been changed. Do you want to save the changes?</translation>
+        </message>
+        <message>
+            <source>Als aktiv setzen</source>
+            <translation>Set as active</translation>
+        </message>
+        <message>
+            <source>Messung löschen</source>
+            <translation>Delete measurement</translation>
+        </message>
+        <message>
+            <source>Daten analysieren ...</source>
+            <translation>Analyse data ...</translation>
+        </message>
+        <message>
+            <source>Ordner im Datei-Browser anzeigen ...</source>
+            <translation>Show folder in file browser ...</translation>
+        </message>
+        <message>
+            <source>Für Bibliothek exportieren ...</source>
+            <translation>Export for library ...</translation>
+        </message>
+        <message>
+            <source>Bericht erzeugen ...</source>
+            <translation>Create report ...</translation>
+        </message>
+        <message>
+            <source>Der Messpunkt und alle enthaltenen Daten gehen verloren. Fortfahren?</source>
+            <translation>The measuring point and all its data will be lost. Continue?</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogDisplaySaveData</name>
+        <message>
+            <source>Ergebnis-Browser</source>
+            <translation>Result browser</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogSearchLib</name>
+        <message>
+            <source>Ergebnis analysieren</source>
+            <translation>Analyse result</translation>
+        </message>
+        <message>
+            <source>toolBar</source>
+            <translation>toolBar</translation>
+        </message>
+    </context>
+    <context>
+        <name>SpectrumAnalysisWidget</name>
+        <message>
+            <source>Form</source>
+            <translation>Form</translation>
+        </message>
+        <message>
+            <source>Z&amp;uschneiden</source>
+            <translation>Cr&amp;op</translation>
+        </message>
+        <message>
+            <source>Start</source>
+            <translation>Start</translation>
+        </message>
+        <message>
+            <source> 1/cm</source>
+            <translation> 1/cm</translation>
+        </message>
+        <message>
+            <source>Ende</source>
+            <translation>End</translation>
+        </message>
+        <message>
+            <source>&amp;Glättungsfilter</source>
+            <translation>&amp;Smoothing filter</translation>
+        </message>
+        <message>
+            <source>Breite</source>
+            <translation>Width</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Anzahl der gemittelten Punkte&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Number of averaged points&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Ordnung</source>
+            <translation>Order</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Polynom-Ordnung. Vorsichtig verwenden, im Zweifel erhöhen Sie zuerst die Breite.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Polynomial order. Use with care; when in doubt, increase the width first.&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Un&amp;tergrund entfernen</source>
+            <translation>Remove &amp;background</translation>
+        </message>
+        <message>
+            <source>Methode</source>
+            <translation>Method</translation>
+        </message>
+        <message>
+            <source>Goldindec</source>
+            <translation>Goldindec</translation>
+        </message>
+        <message>
+            <source>Splines</source>
+            <translation>Splines</translation>
+        </message>
+        <message>
+            <source>Manuell mit Splines</source>
+            <translation>Manual with splines</translation>
+        </message>
+        <message>
+            <source>Separat anzeigen</source>
+            <translation>Show separately</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;Keine Optionen verfügbar.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;No options available.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>Kontrollpunkte</source>
+            <translation>Control points</translation>
+        </message>
+        <message>
+            <source>Dynamisch</source>
+            <translation>Dynamic</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Wenn aktiviert, erlaubt dem Spline-Algorithmus die Stützpunkte so zu verschieben, dass das Ergebnis nach Abzug des Hintergrunds positiv bleibt&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;When enabled, lets the spline algorithm move its support points so that the result stays positive after the background is removed&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>Bearbeiten</source>
+            <translation>Edit</translation>
+        </message>
+        <message>
+            <source>Aktiviert (Strg+E)</source>
+            <translation>Enabled (Ctrl+E)</translation>
+        </message>
+        <message>
+            <source>Zurücksetzen</source>
+            <translation>Reset</translation>
+        </message>
+        <message>
+            <source>Auto</source>
+            <translation>Auto</translation>
+        </message>
+        <message>
+            <source>Identifi&amp;zieren</source>
+            <translation>Identif&amp;y</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;Siehe Panel auf der rechten Seite.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;See the panel on the right.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>Endergebnis</source>
+            <translation>Final result</translation>
+        </message>
+        <message>
+            <source>automatischer Vorschlag</source>
+            <translation>automatic suggestion</translation>
+        </message>
+        <message>
+            <source>manuelle Selektion</source>
+            <translation>manual selection</translation>
+        </message>
+        <message>
+            <source>individuelle Bezeichnung</source>
+            <translation>custom name</translation>
+        </message>
+        <message>
+            <source>nicht identifiziert</source>
+            <translation>not identified</translation>
+        </message>
+        <message>
+            <source>Bezeichnung für das Material</source>
+            <translation>Name of the material</translation>
+        </message>
+        <message>
+            <source>Ergebnisse speichern</source>
+            <translation>Save results</translation>
+        </message>
+        <message>
+            <source>Exportieren</source>
+            <translation>Export</translation>
+        </message>
+        <message>
+            <source>Spektrum</source>
+            <translation>Spectrum</translation>
+        </message>
+        <message>
+            <source>Ctrl+Alt+S</source>
+            <translation>Ctrl+Alt+S</translation>
+        </message>
+        <message>
+            <source>Ergebnis speichern</source>
+            <translation>Save result</translation>
+        </message>
+        <message>
+            <source>Speichert das dargestellte Ergebnis für die aktuelle Messung (Ctrl+S)</source>
+            <translation>Saves the shown result for the current measurement (Ctrl+S)</translation>
+        </message>
+        <message>
+            <source>Ctrl+S</source>
+            <translation>Ctrl+S</translation>
+        </message>
+        <message>
+            <source>Suchoptionen</source>
+            <translation>Search options</translation>
+        </message>
+        <message>
+            <source>Peak-Erkennung</source>
+            <translation>Peak detection</translation>
+        </message>
+        <message>
+            <source>Korrelation</source>
+            <translation>Correlation</translation>
+        </message>
+        <message>
+            <source>Manuelle Peak-Auswahl</source>
+            <translation>Manual peak selection</translation>
+        </message>
+        <message>
+            <source>Zeige Linien</source>
+            <translation>Show lines</translation>
+        </message>
+        <message>
+            <source>Empfindlichkeit</source>
+            <translation>Sensitivity</translation>
+        </message>
+        <message>
+            <source>Details ...</source>
+            <translation>Details ...</translation>
+        </message>
+        <message>
+            <source>Nur dargestellter Bereich</source>
+            <translation>Shown range only</translation>
+        </message>
+        <message>
+            <source>Auf Peaks einrasten:</source>
+            <translation>Snap to peaks:</translation>
+        </message>
+        <message>
+            <source>Andere ignorieren:</source>
+            <translation>Ignore others:</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Falls aktiviert, werden nicht manuell ausgewählte Linien in Referenz-Spektren nicht in die Suche einbezogen. Dies führt dazu, dass alle Spektren gefunden werden, die mindestens die ausgewählten Linien besitzen -- unabhängig davon, ob es in der Referenz weitere Linien gibt, die nicht ausgewählt sind.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;When enabled, lines of reference spectra that were not selected by hand are left out of the search. All spectra that have at least the selected lines are found -- whether or not the reference has further lines that are not selected.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>Linien:</source>
+            <translation>Lines:</translation>
+        </message>
+        <message>
+            <source>Autom. Vorschlag</source>
+            <translation>Autom. suggestion</translation>
+        </message>
+        <message>
+            <source>Alle löschen</source>
+            <translation>Delete all</translation>
+        </message>
+        <message>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Löscht alle Linien aus dem Diagramm. Rechtsklick auf dem Diagramm löscht einzelne Linien.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Deletes all lines from the plot. A right click on the plot deletes single lines.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        </message>
+        <message>
+            <source>Empfindlichkeit:</source>
+            <translation>Sensitivity:</translation>
+        </message>
+        <message>
+            <source>Mineralname</source>
+            <translation>Mineral name</translation>
+        </message>
+        <message>
+            <source>Filter (Ctrl+F: Suchen, Ctrl+G: Ergebnis)</source>
+            <translation>Filter (Ctrl+F: search, Ctrl+G: result)</translation>
+        </message>
+        <message>
+            <source>Elemente</source>
+            <translation>Elements</translation>
+        </message>
+        <message>
+            <source>Elemente (Na) oder Gruppen (:H2O), Komma-getrennt</source>
+            <translation>Elements (Na) or groups (:H2O), comma-separated</translation>
+        </message>
+        <message>
+            <source>Darstellung</source>
+            <translation>Display</translation>
+        </message>
+        <message>
+            <source>Zeige Probenspektrum</source>
+            <translation>Show sample spectrum</translation>
+        </message>
+        <message>
+            <source>Anzahl Einträge:</source>
+            <translation>Number of entries:</translation>
+        </message>
+        <message>
+            <source>0</source>
+            <translation>0</translation>
+        </message>
+        <message>
+            <source>Prozessierte Daten</source>
+            <translation>Processed data</translation>
+        </message>
+        <message>
+            <source>Rohdaten</source>
+            <translation>Raw data</translation>
+        </message>
+        <message>
+            <source>Referenz</source>
+            <translation>Reference</translation>
+        </message>
+        <message>
+            <source>Peakliste</source>
+            <translation>Peak list</translation>
+        </message>
+        <message>
+            <source>Zoom zurücksetzen</source>
+            <translation>Reset zoom</translation>
+        </message>
+        <message>
+            <source>Y-Achse automatisch</source>
+            <translation>Automatic y axis</translation>
+        </message>
+        <message>
+            <source>Auswahl aufheben</source>
+            <translation>Clear selection</translation>
+        </message>
+        <message>
+            <source>Zwei-Mineralien-Suche ...</source>
+            <translation>Two-mineral search ...</translation>
+        </message>
+        <message>
+            <source>Linienhäufigkeiten anzeigen</source>
+            <translation>Show line frequencies</translation>
+        </message>
+        <message>
+            <source>Spektrum für Bibliothek</source>
+            <translation>Spectrum for library</translation>
+        </message>
+        <message>
+            <source>Exportiert das analysierte Spektrum zur Verwendung in einer eigenen Bibliothek</source>
+            <translation>Exports the analysed spectrum for use in a library of your own</translation>
+        </message>
+    </context>
+    <context>
+        <name>SpectrumAnalysisWindow</name>
+        <message>
+            <source>Extras ...</source>
+            <translation>Extras ...</translation>
+        </message>
+    </context>
+    <context>
+        <name>SpectrumProcessingWidget</name>
+        <message>
+            <source>Export fehlgeschlagen</source>
+            <translation>Export failed</translation>
+        </message>
+        <message>
+            <source>Die Datei %1 konnte nicht geschrieben werden.</source>
+            <translation>The file %1 could not be written.</translation>
+        </message>
+        <message>
+            <source>Spektrum exportieren</source>
+            <translation>Export spectrum</translation>
+        </message>
+        <message>
+            <source>Text (*.txt)</source>
+            <translation>Text (*.txt)</translation>
+        </message>
+        <message>
+            <source>Keine Peaks</source>
+            <translation>No peaks</translation>
+        </message>
+        <message>
+            <source>Keine Peaks ausgewählt oder erkannt.</source>
+            <translation>No peaks selected or detected.</translation>
+        </message>
+        <message>
+            <source>Peak-Liste exportieren</source>
+            <translation>Export peak list</translation>
+        </message>
+        <message>
+            <source>Fertig: %1 k von %2 k (%3 m %4 s übrig)</source>
+            <translation>Done: %1 k of %2 k (%3 m %4 s left)</translation>
+        </message>
+        <message>
+            <source>nicht identifizierbar</source>
+            <translation>not identifiable</translation>
+        </message>
+        <message>
+            <source>Analysiertes Spektrum</source>
+            <translation>Analysed spectrum</translation>
+        </message>
+        <message>
+            <source>Hintergrundsignal</source>
+            <translation>Background signal</translation>
+        </message>
+        <message>
+            <source>Linienhäufigkeiten</source>
+            <translation>Line frequencies</translation>
+        </message>
+        <message>
+            <source>Zoom zurücksetzen</source>
+            <translation>Reset zoom</translation>
+        </message>
+        <message>
+            <source>Dieses Spektrum analysieren</source>
+            <translation>Analyse this spectrum</translation>
+        </message>
+        <message>
+            <source>RRUFF-Seite im Browser anzeigen</source>
+            <translation>Show RRUFF page in the browser</translation>
+        </message>
+        <message>
+            <source>Mindat-Seite im Browser anzeigen</source>
+            <translation>Show Mindat page in the browser</translation>
+        </message>
+        <message>
+            <source>Mineralienatlas-Seite im Browser anzeigen</source>
+            <translation>Show Mineralienatlas page in the browser</translation>
+        </message>
+        <message>
+            <source>Erkennungs-Bild anzeigen</source>
+            <translation>Show identification picture</translation>
+        </message>
+        <message>
+            <source>Erkennungs-Bild hinzufügen für %1</source>
+            <translation>Add identification picture for %1</translation>
+        </message>
+    </context>
+    <context>
         <name>ExportForLibrary</name>
         <message>
             <source>Spektrum für Bibliothek exportieren</source>
@@ -729,8 +1219,8 @@
             <translation> nm</translation>
         </message>
         <message>
-            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemische Zusammensetzung [&lt;a href=&quot;tip&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#2980b9;&quot;&gt;Hilfe&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemical composition [&lt;a href=&quot;tip&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#2980b9;&quot;&gt;Help&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemische Zusammensetzung [&lt;a href="tip"&gt;&lt;span style=" text-decoration: underline; color:#2980b9;"&gt;Hilfe&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemical composition [&lt;a href="tip"&gt;&lt;span style=" text-decoration: underline; color:#2980b9;"&gt;Help&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
             <source>HTML, leer lassen um nach Namen zuzuordnen</source>
@@ -818,6 +1308,300 @@
         <message>
             <source>Der Cache der Bibliothek %1 konnte nicht neu erzeugt werden.</source>
             <translation>The cache of the library %1 could not be rebuilt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SaveDataBrowseModel</name>
+        <message>
+            <source>#</source>
+            <translation>#</translation>
+        </message>
+        <message>
+            <source>Bewertung</source>
+            <translation>Rating</translation>
+        </message>
+        <message>
+            <source>Sammlung</source>
+            <translation>Collection</translation>
+        </message>
+        <message>
+            <source>Bezeichnung</source>
+            <translation>Label</translation>
+        </message>
+        <message>
+            <source>Inhalte</source>
+            <translation>Contents</translation>
+        </message>
+        <message>
+            <source>Erstellt</source>
+            <translation>Created</translation>
+        </message>
+        <message>
+            <source>Geändert</source>
+            <translation>Modified</translation>
+        </message>
+        <message>
+            <source>Eindeutige ID</source>
+            <translation>Unique ID</translation>
+        </message>
+    </context>
+    <context>
+        <name>SaveDataBrowseWidget</name>
+        <message>
+            <source>Form</source>
+            <translation>Form</translation>
+        </message>
+        <message>
+            <source>Filter</source>
+            <translation>Filter</translation>
+        </message>
+        <message>
+            <source>Eigentümer enthält</source>
+            <translation>Owner contains</translation>
+        </message>
+        <message>
+            <source>Ergebnis enthält</source>
+            <translation>Result contains</translation>
+        </message>
+        <message>
+            <source>Bezeichnung enthält</source>
+            <translation>Label contains</translation>
+        </message>
+        <message>
+            <source>Bewertung mindestens</source>
+            <translation>Rating at least</translation>
+        </message>
+        <message>
+            <source>Leere ausblenden</source>
+            <translation>Hide empty</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>Unbewertete ausblenden</source>
+            <translation>Hide unrated</translation>
+        </message>
+        <message>
+            <source>Angezeigte Spalten</source>
+            <translation>Columns shown</translation>
+        </message>
+        <message>
+            <source>Konfigurieren ...</source>
+            <translation>Configure ...</translation>
+        </message>
+        <message>
+            <source>Speicherdaten-Quellverzeichnis auswählen</source>
+            <translation>Choose the source folder of the saved data</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogSelectTableColumns</name>
+        <message>
+            <source>Tabellen-Spalten auswählen</source>
+            <translation>Choose table columns</translation>
+        </message>
+        <message>
+            <source>Wählen Sie die Spalten aus, die in der Datei-Liste angezeigt werden sollen.</source>
+            <translation>Choose the columns to show in the file list.</translation>
+        </message>
+    </context>
+    <context>
+        <name>BrowserMainWindow</name>
+        <message>
+            <source>Dorrit</source>
+            <translation>Dorrit</translation>
+        </message>
+        <message>
+            <source>&amp;Datei</source>
+            <translation>&amp;File</translation>
+        </message>
+        <message>
+            <source>Backup-&amp;Kopien</source>
+            <translation>Backup &amp;copies</translation>
+        </message>
+        <message>
+            <source>Lan&amp;guage</source>
+            <translation>Lan&amp;guage</translation>
+        </message>
+        <message>
+            <source>toolBar</source>
+            <translation>toolBar</translation>
+        </message>
+        <message>
+            <source>&amp;Quellverzeichnis auswählen ...</source>
+            <translation>Choose &amp;source folder ...</translation>
+        </message>
+        <message>
+            <source>Ctrl+O</source>
+            <translation>Ctrl+O</translation>
+        </message>
+        <message>
+            <source>&amp;Änderungen speichern</source>
+            <translation>&amp;Save changes</translation>
+        </message>
+        <message>
+            <source>Ctrl+S</source>
+            <translation>Ctrl+S</translation>
+        </message>
+        <message>
+            <source>&amp;Beenden</source>
+            <translation>&amp;Quit</translation>
+        </message>
+        <message>
+            <source>&amp;Automatische Backups durchsuchen ...</source>
+            <translation>Browse &amp;automatic backups ...</translation>
+        </message>
+        <message>
+            <source>Alle &amp;Backup-Daten löschen</source>
+            <translation>Delete all &amp;backup data</translation>
+        </message>
+        <message>
+            <source>Neu laden</source>
+            <translation>Reload</translation>
+        </message>
+        <message>
+            <source>Lädt die Liste der Speicherdaten neu von der Festplatte.</source>
+            <translation>Reloads the list of saved data from disk.</translation>
+        </message>
+        <message>
+            <source>Eintrag löschen</source>
+            <translation>Delete entry</translation>
+        </message>
+        <message>
+            <source>Bericht erzeugen</source>
+            <translation>Create report</translation>
+        </message>
+        <message>
+            <source>[%1] Dorrit</source>
+            <translation>[%1] Dorrit</translation>
+        </message>
+        <message>
+            <source>Fertig.</source>
+            <translation>Done.</translation>
+        </message>
+        <message>
+            <source>Lade Speicherdaten: %1 von etwa %2 (%3%) ...</source>
+            <translation>Loading saved data: %1 of about %2 (%3%) ...</translation>
+        </message>
+        <message>
+            <source>Daten löschen</source>
+            <translation>Delete data</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Alle Backups in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wirklich löschen?&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Really delete all backups in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;?&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Nicht gelöscht</source>
+            <translation>Not deleted</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Die angezeigte Messung in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;liegt nicht innerhalb des Quellverzeichnisses&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%2&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;und wird deshalb nicht gelöscht.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;The measurement shown in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;does not lie inside the source folder&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%2&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;and is therefore not deleted.&lt;/p&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>AboutDialog</name>
+        <message>
+            <source>Über diese Anwendung</source>
+            <translation>About this application</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;&lt;b&gt;Quilmet Version {APP_VERSION}&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Quilmet öffnet Raman-Spektren, bereitet sie auf und bestimmt Minerale durch Vergleich mit Referenzbibliotheken. Es gehört zur Raman-Suite aus Orvex, Quilmet und Dorrit und wird von deren Entwicklerteam gepflegt: &lt;a href="http://www.example.org/quilmet/"&gt;www.example.org/quilmet&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Verwendete Bibliotheken&lt;/b&gt;&lt;br/&gt;Qt Framework Version {QT_VERSION}&lt;br/&gt;Qt Widgets for Technical Applications (Qwt) Version {QWT_VERSION}&lt;br/&gt;Eigen 3&lt;/p&gt;</source>
+            <translation>&lt;p&gt;&lt;b&gt;Quilmet Version {APP_VERSION}&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Quilmet opens Raman spectra, processes them and identifies minerals by comparison with reference libraries. It belongs to the Raman suite of Orvex, Quilmet and Dorrit and is maintained by its development team: &lt;a href="http://www.example.org/quilmet/"&gt;www.example.org/quilmet&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Libraries used&lt;/b&gt;&lt;br/&gt;Qt Framework Version {QT_VERSION}&lt;br/&gt;Qt Widgets for Technical Applications (Qwt) Version {QWT_VERSION}&lt;br/&gt;Eigen 3&lt;/p&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>AnalyzerMainWindow</name>
+        <message>
+            <source>&amp;Datei</source>
+            <translation>&amp;File</translation>
+        </message>
+        <message>
+            <source>Tools</source>
+            <translation>Tools</translation>
+        </message>
+        <message>
+            <source>Hi&amp;lfe</source>
+            <translation>He&amp;lp</translation>
+        </message>
+        <message>
+            <source>La&amp;nguage</source>
+            <translation>La&amp;nguage</translation>
+        </message>
+        <message>
+            <source>Quilmet Toolbar</source>
+            <translation>Quilmet Toolbar</translation>
+        </message>
+        <message>
+            <source>&amp;Spektrum laden ...</source>
+            <translation>&amp;Load spectrum ...</translation>
+        </message>
+        <message>
+            <source>&amp;Raman-Bibliotheken verwalten ...</source>
+            <translation>Manage &amp;Raman libraries ...</translation>
+        </message>
+        <message>
+            <source>&amp;Fenster schließen</source>
+            <translation>&amp;Close window</translation>
+        </message>
+        <message>
+            <source>&amp;Beenden und alle Fenster schließen</source>
+            <translation>&amp;Quit and close all windows</translation>
+        </message>
+        <message>
+            <source>Neues Fenster</source>
+            <translation>New window</translation>
+        </message>
+        <message>
+            <source>Schließen</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>Bild speichern</source>
+            <translation>Save picture</translation>
+        </message>
+        <message>
+            <source>Exportiert das angezeigte Diagramm als Bild.</source>
+            <translation>Exports the plot shown as a picture.</translation>
+        </message>
+        <message>
+            <source>&amp;Über diese Anwendung ...</source>
+            <translation>&amp;About this application ...</translation>
+        </message>
+        <message>
+            <source>Webseite öffnen ...</source>
+            <translation>Open web page ...</translation>
+        </message>
+        <message>
+            <source>Datei konnte nicht geladen werden</source>
+            <translation>File could not be loaded</translation>
+        </message>
+        <message>
+            <source>Datei konnte nicht geladen werden. Unterstützt ist an dieser Stelle nur das CSV-Format.</source>
+            <translation>The file could not be loaded. Only the CSV format is supported here.</translation>
+        </message>
+        <message>
+            <source>Öffene Vergleichsspektrum</source>
+            <translation>Open spectrum for comparison</translation>
+        </message>
+        <message>
+            <source>Raman-Spektren im CSV-Format (*.csv *.txt) ;; Alle Dateien (*.*)</source>
+            <translation>Raman spectra in CSV format (*.csv *.txt) ;; All files (*.*)</translation>
+        </message>
+        <message>
+            <source>Bild speichern unter</source>
+            <translation>Save picture as</translation>
+        </message>
+        <message>
+            <source>PNG-Bilder (*.png)</source>
+            <translation>PNG pictures (*.png)</translation>
+        </message>
+        <message>
+            <source>Das Bild konnte nicht unter %1 gespeichert werden.</source>
+            <translation>The picture could not be saved as %1.</translation>
         </message>
     </context>
 </TS>

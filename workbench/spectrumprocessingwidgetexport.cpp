@@ -1,0 +1,110 @@
+// Exports of SpectrumProcessingWidget: spectra and peak lists as text, pictures.
+#include "spectrumprocessingwidget.h"
+#include "ui_spectrumprocessingwidget.h"
+
+#include "exportforlibrarydialog.h"
+#include "lineselectplotcanvas.h"
+#include "logcategories.h"
+#include "mineralsortfilterproxymodel.h"
+#include "pathmanager.h"
+#include "plotrendererwithmarkers.h"
+#include "rlibrary.h"
+#include "spectrumfiles.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <algorithm>
+
+bool writePeakList(QVector<QPointF> peaks, const QString &path)
+{
+    std::sort(peaks.begin(), peaks.end(), [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcDataIo) << "failed to open" << path << "for writing";
+        return false;
+    }
+    QTextStream stream(&file);
+    stream << "# Peak positions: wavenumber, relative amplitude" << "\n";
+    for (const QPointF &peak : qAsConst(peaks))
+        stream << peak.x() << " " << peak.y() << "\n";
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !file.commit()) {
+        qCWarning(lcDataIo) << "failed to write" << path << ":" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void SpectrumProcessingWidget::reportExportFailure(const QString &fileName)
+{
+    QMessageBox::warning(this, tr("Export fehlgeschlagen"),
+                         tr("Die Datei %1 konnte nicht geschrieben werden.").arg(fileName));
+}
+
+void SpectrumProcessingWidget::exportSampleSpectrum()
+{
+    const QObject *source = sender();
+    RamanData<Wavenumbers> data;
+    if (source == ui->tButtSave || source == ui->actionExportProcessed) {
+        data = processedSpectrum();
+    } else if (source == ui->actionExportRaw) {
+        data = spectrum;
+    } else if (source == ui->actionExportReference) {
+        const QModelIndexList rows = ui->TViewRaBib->selectionModel()->selectedRows(0);
+        if (rows.isEmpty() || !library)
+            return;
+        data = library->spectrumData(proxyModel->mapToSource(rows.first()).row());
+    } else {
+        qCWarning(lcUiGeneral) << "unknown export method? not doing anything";
+        return;
+    }
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Spektrum exportieren"),
+                                                          PathManager::instance()->savePath(), tr("Text (*.txt)"));
+    if (fileName.isEmpty())
+        return;
+    if (!writeSpectrumText(data, fileName, QString()))
+        reportExportFailure(fileName);
+}
+
+void SpectrumProcessingWidget::exportPeaksList()
+{
+    const QVector<SpectrumLineMarker *> markers = mainCanvas()->lineMarkers();
+    if (markers.isEmpty()) {
+        QMessageBox::information(this, tr("Keine Peaks"), tr("Keine Peaks ausgewählt oder erkannt."), QMessageBox::Ok);
+        return;
+    }
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Peak-Liste exportieren"),
+                                                          PathManager::instance()->savePath(), tr("Text (*.txt)"));
+    if (fileName.isEmpty())
+        return;
+    QVector<QPointF> peaks;
+    for (const SpectrumLineMarker *marker : markers)
+        peaks.append(QPointF(marker->xValue(), marker->relativeAmplitude()));
+    if (!writePeakList(peaks, fileName))
+        reportExportFailure(fileName);
+}
+
+void SpectrumProcessingWidget::exportForLibrary()
+{
+    exportSpectrumForLibrary(processedSpectrum(), identificationResult().finalIdentification, this);
+}
+
+QImage SpectrumProcessingWidget::resultTableImage() const
+{
+    QPixmap pixmap(ui->TViewRaBib->size());
+    ui->TViewRaBib->render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return pixmap.toImage();
+}
+
+QImage SpectrumProcessingWidget::spectrumPlotImage() const
+{
+    QImage image(2048, 1152, QImage::Format_RGB16);
+    image.setDotsPerMeterX(8000);
+    image.setDotsPerMeterY(8000);
+    PlotRendererWithMarkers renderer(mainCanvas()->lineMarkers(), nullptr);
+    renderer.renderTo(ui->mainPlot, image);
+    return image;
+}
