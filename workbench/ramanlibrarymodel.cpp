@@ -138,11 +138,6 @@ QVariant RamanLibraryModel::headerData(int section, Qt::Orientation orientation,
     }
 }
 
-const QVector<double> &RamanLibraryModel::resultScores() const
-{
-    return scores;
-}
-
 void RamanLibraryModel::setLibraryData(QVector<rruff_infos> newEntries)
 {
     beginResetModel();
