@@ -6,6 +6,7 @@
 #include "regularfile.h"
 #include "spectrumfiles.h"
 #include "ui_exportforlibrarydialog.h"
+#include "waitcursor.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -184,8 +185,15 @@ void exportSpectrumForLibrary(const RamanData<Wavenumbers> &spectrum, const QStr
             QDialog::tr("Die chemische Zusammensetzung konnte nicht in %1 eingetragen werden.")
                 .arg(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("chemistry.csv")))));
     }
-    // Libraries that load this folder notice the new archive and reload.
-    if (dialog.rebuildCacheRequested() && !rebuildLibraryCache(folder)) {
+    if (!dialog.rebuildCacheRequested())
+        return;
+    bool rebuilt = false;
+    {
+        const WaitCursor waitCursor;
+        // Libraries that load this folder notice the new archive and reload.
+        rebuilt = rebuildLibraryCache(folder);
+    }
+    if (!rebuilt) {
         QMessageBox::warning(parent, title,
                              QDialog::tr("Der Cache der Bibliothek %1 konnte nicht neu erzeugt werden.")
                                  .arg(QDir::toNativeSeparators(folder)));

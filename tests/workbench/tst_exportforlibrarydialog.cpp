@@ -353,6 +353,26 @@ private slots:
         QCOMPARE(lastUsedPath(), folder);
     }
 
+    // The same spectrum again: the same file, a second chemistry line. A
+    // pasted line break cannot start a line of its own.
+    void exportingTwiceAddsASecondLine()
+    {
+        const QString folder = makeFolder(QStringLiteral("eigene"));
+        ExportInputs inputs;
+        inputs.folder = folder;
+        inputs.chemistryValidFor = 1;
+        inputs.chemistry = QStringLiteral("CaCO<sub>3</sub>");
+        answerExportDialog(inputs);
+        exportSpectrumForLibrary(calciteSample(), QString(), nullptr);
+        inputs.chemistry = QStringLiteral("CaCO<sub>3</sub>\nquartz SiO<sub>2</sub>");
+        answerExportDialog(inputs);
+        exportSpectrumForLibrary(calciteSample(), QString(), nullptr);
+
+        QCOMPARE(folderEntries(folder).size(), 2);
+        QCOMPARE(readWholeFile(QDir(folder).filePath("chemistry.csv")),
+                 QByteArray("Calcit_Probe CaCO<sub>3</sub>\nCalcit_Probe CaCO<sub>3</sub> quartz SiO<sub>2</sub>\n"));
+    }
+
     // A chemistry line that cannot be written whole leaves the table as it
     // was, without half a line and without temporary files.
     void failedChemistryWriteKeepsTheOldTable()

@@ -45,21 +45,6 @@
 
 namespace {
 
-// A model that loads a measurement folder inside a reset, as the browser does.
-class LoadingModel : public SaveDataModel
-{
-public:
-    bool load(const QString &folder)
-    {
-        beginResetModel();
-        saveData() = SaveData();
-        const bool loaded = saveData().load(folder, SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData);
-        endResetModel();
-        emit metadataChanged();
-        return loaded;
-    }
-};
-
 struct BoxSeen
 {
     QString title;
@@ -194,7 +179,7 @@ struct Display
         return widget.findChild<QMenu *>();
     }
 
-    LoadingModel model;
+    SaveDataModel model;
     SaveDataDisplayWidget widget;
 };
 
