@@ -147,11 +147,6 @@ void RamanLibraryModel::setLibraryData(QVector<rruff_infos> newEntries)
     endResetModel();
 }
 
-const QVector<double> &RamanLibraryModel::resultScores() const
-{
-    return scores;
-}
-
 void RamanLibraryModel::setResultScores(QVector<double> newScores)
 {
     scores = std::move(newScores);
