@@ -32,9 +32,9 @@ RamanData<Wavenumbers> referenceSpectrum(const SyntheticMineral &mineral);
 // How a measured spectrum differs from the reference.
 struct MeasurementConditions
 {
-    double shift = 0;           // added to every band position, 1/cm
-    double noise = 0.01;        // standard deviation relative to the strongest band
-    double background = 1.0;    // height of the fluorescence background relative to the strongest band
+    double shift = 0;        // added to every band position, 1/cm
+    double noise = 0.01;     // standard deviation relative to the strongest band
+    double background = 1.0; // height of the fluorescence background relative to the strongest band
     quint32 seed = 1;
 };
 

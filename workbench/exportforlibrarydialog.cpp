@@ -179,9 +179,10 @@ void exportSpectrumForLibrary(const RamanData<Wavenumbers> &spectrum, const QStr
         return;
     }
     if (!dialog.appendChemistry(folder)) {
-        QMessageBox::warning(parent, title,
-                             QDialog::tr("Die chemische Zusammensetzung konnte nicht in %1 eingetragen werden.")
-                                 .arg(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("chemistry.csv")))));
+        QMessageBox::warning(
+            parent, title,
+            QDialog::tr("Die chemische Zusammensetzung konnte nicht in %1 eingetragen werden.")
+                .arg(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("chemistry.csv")))));
     }
     // Libraries that load this folder notice the new archive and reload.
     if (dialog.rebuildCacheRequested() && !rebuildLibraryCache(folder)) {

@@ -23,8 +23,8 @@ QString mineralNameAt(const RamanLibraryModel *model, int row)
     return model->index(row, 1).data().toString();
 }
 
-IdentificationResult identificationResult(const RamanLibraryModel *model, const QString &selectedName,
-                                          const QString &finalIdentification, ResultChoice choice)
+IdentificationResult identificationResultFor(const RamanLibraryModel *model, const QString &selectedName,
+                                             const QString &finalIdentification, ResultChoice choice)
 {
     IdentificationResult result;
     result.manualSelection = selectedName;

@@ -31,5 +31,5 @@ QString mineralNameAt(const RamanLibraryModel *model, int row);
 // (empty when none), the result text and the chosen kind of result: the
 // automatic suggestion drops the selection, the manual selection the
 // suggestion.
-IdentificationResult identificationResult(const RamanLibraryModel *model, const QString &selectedName,
-                                          const QString &finalIdentification, ResultChoice choice);
+IdentificationResult identificationResultFor(const RamanLibraryModel *model, const QString &selectedName,
+                                             const QString &finalIdentification, ResultChoice choice);

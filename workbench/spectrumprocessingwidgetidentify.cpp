@@ -102,8 +102,8 @@ void SpectrumProcessingWidget::updateResultText()
 
 IdentificationResult SpectrumProcessingWidget::identificationResult() const
 {
-    return ::identificationResult(libraryModel, selectedMineralName(), ui->EditResult->text(),
-                                  ResultChoice(ui->resultSelectCombo->currentIndex()));
+    return identificationResultFor(libraryModel, selectedMineralName(), ui->EditResult->text(),
+                                   ResultChoice(ui->resultSelectCombo->currentIndex()));
 }
 
 QString SpectrumProcessingWidget::selectedMineralName() const

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -173,6 +175,24 @@ private slots:
         QSettings().setValue(QStringLiteral("ApplicationLanguage"), QStringLiteral("de_DE"));
     }
 
+    void browseReplacesTheFolderUnlessCancelled()
+    {
+        const QString chosen = makeFolder(QStringLiteral("chosen"));
+        ExportForLibraryDialog dialog(QStringLiteral("0123abcd"), QString());
+        child<QLineEdit>(&dialog, "libraryPath")->setText(QStringLiteral("/vorher"));
+        dialog.show();
+        answerNextModal<QFileDialog>([](QFileDialog *files) { files->reject(); });
+        child<QPushButton>(&dialog, "buttonBrowse")->click();
+        QCOMPARE(dialog.libraryPath(), QStringLiteral("/vorher"));
+
+        answerNextModal<QFileDialog>([chosen](QFileDialog *files) {
+            child<QLineEdit>(files, "fileNameEdit")->setText(chosen);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        child<QPushButton>(&dialog, "buttonBrowse")->click();
+        QCOMPARE(dialog.libraryPath(), chosen);
+    }
+
     void orientationGivesOrientationAndAngle_data()
     {
         QTest::addColumn<int>("index");
@@ -211,6 +231,18 @@ private slots:
         QCOMPARE(chemistry->cursorPosition(), 9);
     }
 
+    void hoveringTheHelpLinkExplainsTheTags()
+    {
+        ExportForLibraryDialog dialog(QStringLiteral("0123abcd"), QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        emit child<QLabel>(&dialog, "labelChemistryTip")->linkHovered(QStringLiteral("tip"));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("Tippen Sie ^ oder _, um den HTML-Code für hoch- bzw. tiefgestellten Text einzufügen."));
+        QToolTip::hideText();
+    }
+
     void acceptRefusesInvalidNamesAndFolders_data()
     {
         QTest::addColumn<QString>("name");
@@ -218,7 +250,9 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::newRow("empty name") << "" << "library" << "Bitte geben Sie einen gültigen Namen an.";
         QTest::newRow("name with blank") << "Calc ite" << "library" << "Bitte geben Sie einen gültigen Namen an.";
-        QTest::newRow("name with separator") << "Calcite__2" << "library" << "Bitte geben Sie einen gültigen Namen an.";
+        QTest::newRow("name with separator") << "Calcite__2"
+                                             << "library"
+                                             << "Bitte geben Sie einen gültigen Namen an.";
         QTest::newRow("name ending in underscore")
             << "Calcite_" << "library" << "Bitte geben Sie einen gültigen Namen an.";
         const QString folderText = QStringLiteral("Bitte wählen Sie einen vorhandenen Bibliotheksordner aus.");
@@ -266,8 +300,8 @@ private slots:
         QTest::newRow("same name, new table") << 1 << QByteArray() << "Calcit_Probe" << QByteArray();
         QTest::newRow("after a last line without line end")
             << 0 << QByteArray("Quartz SiO<sub>2</sub>") << "Calcit_Probe-%1" << QByteArray("Quartz SiO<sub>2</sub>\n");
-        QTest::newRow("after complete lines")
-            << 1 << QByteArray("Quartz SiO<sub>2</sub>\r\n") << "Calcit_Probe" << QByteArray("Quartz SiO<sub>2</sub>\r\n");
+        QTest::newRow("after complete lines") << 1 << QByteArray("Quartz SiO<sub>2</sub>\r\n") << "Calcit_Probe"
+                                              << QByteArray("Quartz SiO<sub>2</sub>\r\n");
     }
 
     void exportWritesSpectrumAndChemistry()
@@ -335,7 +369,8 @@ private slots:
         QCOMPARE(readWholeFile(QDir(folder).filePath("chemistry.csv")), before);
         QCOMPARE(folderEntries(folder), QStringList{"chemistry.csv"});
         QVERIFY(dialog.appendChemistry(folder));
-        QCOMPARE(readWholeFile(QDir(folder).filePath("chemistry.csv")), before + "\nCalcite-0123abcd CaCO<sub>3</sub>\n");
+        QCOMPARE(readWholeFile(QDir(folder).filePath("chemistry.csv")),
+                 before + "\nCalcite-0123abcd CaCO<sub>3</sub>\n");
     }
 
     // A failed spectrum write stops the export; a failed chemistry line or

@@ -76,7 +76,7 @@ private slots:
         model.setLibraryData(entriesNamed({"Calcite", "Quartz", "Gypsum"}));
         model.setResultScores({1.0, 7.456, 3.0});
 
-        const IdentificationResult result = identificationResult(&model, selected, QStringLiteral("Quarz?"), choice);
+        const IdentificationResult result = identificationResultFor(&model, selected, QStringLiteral("Quarz?"), choice);
         QCOMPARE(result.autoSuggestion, autoSuggestion);
         QCOMPARE(result.manualSelection, manualSelection);
         QCOMPARE(result.score, 7.46); // as the table shows it
@@ -108,7 +108,7 @@ private slots:
         model.setResultScores({5.0, 6.0, 7.0});
         model.setResultScores(scores);
         const IdentificationResult result =
-            identificationResult(&model, QString(), QString(), ResultChoice::AutomaticSuggestion);
+            identificationResultFor(&model, QString(), QString(), ResultChoice::AutomaticSuggestion);
         QCOMPARE(result.autoSuggestion, autoSuggestion);
         QCOMPARE(result.score, score);
     }
@@ -121,7 +121,7 @@ private slots:
         empty.setResultScores({});
         for (const RamanLibraryModel *model : {&loading, &empty}) {
             const IdentificationResult result =
-                identificationResult(model, QString(), QStringLiteral("x"), ResultChoice::IndividualName);
+                identificationResultFor(model, QString(), QStringLiteral("x"), ResultChoice::IndividualName);
             QCOMPARE(result.score, -1.0);
             QCOMPARE(result.autoSuggestion, QString());
             QCOMPARE(bestScoreRow(model), -1);

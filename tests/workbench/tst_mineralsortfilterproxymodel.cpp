@@ -72,7 +72,9 @@ private slots:
         QTest::newRow("three characters keep no row") << "" << "Mg3" << QStringList{};
         QTest::newRow("group alone") << "" << ":SO4" << QStringList{"Gypsum", "Mirabilite"};
         QTest::newRow("group is case-sensitive") << "" << ":so4" << QStringList{};
-        QTest::newRow("extra blanks and commas ignored") << "" << " Na,, " << QStringList{"Natrolite", "Halite", "Mirabilite"};
+        QTest::newRow("extra blanks and commas ignored")
+            << ""
+            << " Na,, " << QStringList{"Natrolite", "Halite", "Mirabilite"};
         QTest::newRow("name and element") << "ite" << "Na" << QStringList{"Natrolite", "Halite", "Mirabilite"};
     }
 
