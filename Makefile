@@ -22,12 +22,7 @@ bench: build
 	@bash bench/run.sh $(BUILD_DIR)
 
 run: build
-	@if [ -x $(BUILD_DIR)/apps/analyzer/quilmet ]; then \
-		$(BUILD_DIR)/apps/analyzer/quilmet; \
-	else \
-		echo "No program is built yet: Quilmet arrives with the analysis program."; \
-		exit 1; \
-	fi
+	@$(BUILD_DIR)/apps/analyzer/quilmet
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -6,6 +6,7 @@
 #include "savedata.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPainter>
 #include <QtEndian>
@@ -118,6 +119,32 @@ void load(benchmark::State &state, unsigned int parts)
     }
 }
 BENCHMARK_CAPTURE(load, all, 7u)->Name("load_5_locations")->Unit(benchmark::kMillisecond);
+
+// The floor of loading everything: each file of the folder read once, the
+// pictures decoded by QImage alone, all of it kept until the round ends as a
+// loaded measurement keeps it (fresh memory costs page faults).
+void loadFloor(benchmark::State &state)
+{
+    const QString folder = storedFolder();
+    for (auto _ : state) {
+        QVector<QImage> pictures;
+        QVector<QByteArray> contents;
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.endsWith(QLatin1String(".jpg")) || path.endsWith(QLatin1String(".png"))) {
+                pictures.append(QImage(path));
+            } else if (!path.endsWith(QLatin1String(".pdf"))) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    contents.append(file.readAll());
+            }
+        }
+        benchmark::DoNotOptimize(pictures);
+        benchmark::DoNotOptimize(contents);
+    }
+}
+BENCHMARK(loadFloor)->Name("load_5_locations@peer")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, metadata, 1u)->Name("load_metadata_only")->Unit(benchmark::kMillisecond);
 
 // A catalogue-like measurement of many locations, metadata only: the

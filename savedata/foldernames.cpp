@@ -1,5 +1,7 @@
 #include "foldernames.h"
 
+#include <QFileInfo>
+
 namespace {
 
 bool isRefusedInName(QChar c)
@@ -24,4 +26,10 @@ bool staysInFolder(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1String(".."))
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'));
+}
+
+FolderLocation splitFolderPath(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return {info.absolutePath(), info.fileName()};
 }

@@ -11,3 +11,12 @@ QString safeNamePart(const QString &text);
 // directly inside that folder: not empty, not ".", no path separator, no
 // drive colon and no "..".
 bool staysInFolder(const QString &name);
+
+// The parent folder and the name of folder, also for a folder directly under
+// a filesystem root or drive ("/M" gives "/" and "M").
+struct FolderLocation
+{
+    QString parent;
+    QString name;
+};
+FolderLocation splitFolderPath(const QString &folder);

@@ -5,6 +5,7 @@
 #include "logcategories.h"
 #include "savedata.h"
 #include "sharedresources.h"
+#include "suiteversion.h"
 #include "waitcursor.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,6 @@
 
 namespace {
 
-const char softwareVersion[] = "1.5.0";
 const char builtInTemplate[] = ":/report-templates/basic.tex";
 const char builtInLogo[] = ":/icons/logo_Galvenor.png";
 constexpr qint64 maximumTemplateSize = 1024 * 1024;
@@ -243,7 +243,7 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
         {QStringLiteral("SAMPLE_ID"), metadata.collection_id},
         {QStringLiteral("SAMPLE_OWNER"), metadata.owner},
         {QStringLiteral("SAVED_DATE"), shortDateTime(metadata.saved_date)},
-        {QStringLiteral("SOFTWARE_VERSION"), QString::fromLatin1(softwareVersion)},
+        {QStringLiteral("SOFTWARE_VERSION"), QString::fromLatin1(suiteVersion)},
         {QStringLiteral("SPECTRUM_CCD_TEMPERATURE"), number(exposure.cam_temp)},
         {QStringLiteral("SPECTRUM_EXPOSURE_TIME"), QString::number(exposure.exp_time)},
         {QStringLiteral("SPECTRUM_GAIN"), QString::number(exposure.gain)},

@@ -125,6 +125,17 @@ int SaveData::nonEmptySectorCount() const
                                           [](const SaveDataSector &sector) { return !sector.isEmpty(); }));
 }
 
+QStringList SaveData::finalIdentifications() const
+{
+    QStringList identifications;
+    for (const SaveDataSector &sector : m_sectors) {
+        const QString &identification = sector.identification_data.mineral_final_identification;
+        if (!identifications.contains(identification))
+            identifications.append(identification);
+    }
+    return identifications;
+}
+
 QString SaveData::defaultName() const
 {
     const QString unspecified = QStringLiteral("unspecified");

@@ -4,6 +4,7 @@
 #include "savedatasector.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One measurement of one specimen: its metadata and its measured locations,
@@ -50,6 +51,9 @@ public:
 
     bool hasUnsavedChanges() const;
     int nonEmptySectorCount() const;
+    // The final identification texts of the locations in order, each text
+    // once (case-sensitive); empty texts count like any other.
+    QStringList finalIdentifications() const;
     // "<collection_name>-<collection_id>-<first 13 characters of unique_ident>",
     // always one folder name.
     QString defaultName() const;

@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Limits far above any real picture or sensor frame of a location.
@@ -44,8 +48,11 @@ QImage readPicture(const QString &path)
 int highestLocationFolder(const QDir &dir)
 {
     int highest = 0;
-    const QStringList names = dir.entryList({QStringLiteral("Location*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    // Filtered here: a name filter makes QDir build a regular expression per call.
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
+        if (!name.startsWith(QLatin1String("Location")))
+            continue;
         bool ok = false;
         const int number = name.midRef(8).toInt(&ok);
         if (ok && QString::number(number) == name.midRef(8))
@@ -149,6 +156,24 @@ void readSectorJson(const QJsonObject &object, SaveDataSector &sector)
         identificationObject.value(QStringLiteral("objective_focal_length_camera")).toDouble();
 }
 
+// First touching fresh memory costs a page fault per 4 KiB page, which made
+// the five frames of a measurement (160 MB) most of its load time; huge pages
+// take one fault per 2 MiB. Only the whole 2 MiB pages inside the range are
+// marked, the allocation stays as it is.
+void allowHugePages(void *data, qint64 bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr quintptr hugePage = quintptr(2) << 20;
+    const quintptr begin = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(hugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data)
+    Q_UNUSED(bytes)
+#endif
+}
+
 // The 16-bit values of a raw frame file, least significant byte first; a
 // trailing odd byte is ignored.
 QVector<quint16> readRawFrame(const QString &path)
@@ -157,7 +182,10 @@ QVector<quint16> readRawFrame(const QString &path)
     QVector<quint16> frame;
     bool read = isReadablePart(path, maxRawFrameFileBytes) && file.open(QIODevice::ReadOnly);
     if (read) {
-        frame.resize(int(file.size() / 2));
+        const int count = int(file.size() / 2);
+        frame.reserve(count);
+        allowHugePages(frame.data(), qint64(count) * 2);
+        frame.resize(count);
         const qint64 bytes = qint64(frame.size()) * 2;
         read = file.read(reinterpret_cast<char *>(frame.data()), bytes) == bytes;
     }

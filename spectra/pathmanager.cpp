@@ -159,6 +159,12 @@ QString PathManager::nicePicJsonPath() const
     return m_picturePath + QStringLiteral("/NicePicJson/");
 }
 
+QString PathManager::examplesPath() const
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../") + QStringLiteral(".")
+           + QStringLiteral("/examples/");
+}
+
 QVector<LibraryPathEntry> PathManager::installableLibraries() const
 {
     QVector<LibraryPathEntry> entries;

@@ -53,6 +53,8 @@ public:
     QStringList chemistryFiles() const;
     QString nicePicJpgPath() const;
     QString nicePicJsonPath() const;
+    // The folder "examples" beside the program's folder, as joined text (not cleaned).
+    QString examplesPath() const;
 
     QVector<LibraryPathEntry> installableLibraries() const;
     QStringList vendorLicenseTexts(const QSet<QString> &vendorIds, const QString &textTemplate) const;

@@ -27,7 +27,8 @@ bool readBoundedRegularFile(const QString &path, qint64 maxBytes, QByteArray *co
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: the whole file is read at once, a buffer would only be copied.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcDataIo) << "failed to open" << path << ":" << file.errorString();
         return false;
     }

@@ -1,5 +1,7 @@
 #include "savedatamodel.h"
 
+#include "waitcursor.h"
+
 #include <QFont>
 #include <QIcon>
 #include <QLocale>
@@ -116,10 +118,11 @@ int SaveDataModel::columnCount(const QModelIndex &) const
 
 QVariant SaveDataModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid())
-        return {};
+    // The metadata belong to the whole measurement: every index, the invalid one too.
     if (role == MetadataRole)
         return m_data.nonEmptySectorCount() > 0 ? QVariant(metadataTable()) : QVariant();
+    if (!index.isValid())
+        return {};
     const bool isItem = index.internalId() != 0;
     const int sectorRow = isItem ? int(index.internalId()) - 1 : index.row();
     if (sectorRow < 0 || sectorRow >= m_data.sectors().size())
@@ -317,4 +320,16 @@ bool SaveDataModel::store(const QString &parentDirectory, int sectorIndex)
 SaveData &SaveDataModel::saveData()
 {
     return m_data;
+}
+
+bool SaveDataModel::load(const QString &directory)
+{
+    const WaitCursor waitCursor;
+    SaveData loaded;
+    const bool ok = loaded.load(directory, SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData);
+    beginResetModel();
+    m_data = ok ? loaded : SaveData();
+    endResetModel();
+    emit metadataChanged();
+    return ok;
 }

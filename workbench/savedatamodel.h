@@ -42,6 +42,10 @@ public:
     bool store(const QString &parentDirectory, int sectorIndex);
 
     SaveData &saveData();
+    // Replaces the measurement by the one in directory with all its parts,
+    // under the wait cursor. A failed load leaves a fresh measurement
+    // without path, so nothing can be written or deleted through it.
+    bool load(const QString &directory);
 
 signals:
     void metadataChanged();

@@ -5,6 +5,7 @@
 
 #include "correlationparametersdialog.h"
 #include "fingerprint.h"
+#include "identificationresult.h"
 #include "lcanalysisprogressdialog.h"
 #include "lineselectplotcanvas.h"
 #include "ramanlibrarymodel.h"

@@ -695,6 +695,96 @@
         </message>
     </context>
     <context>
+        <name>SaveDataDisplayWidget</name>
+        <message>
+            <source>Metadaten bearbeiten ...</source>
+            <translation>Edit metadata ...</translation>
+        </message>
+        <message>
+            <source>Neu analysieren ...</source>
+            <translation>Analyse again ...</translation>
+        </message>
+        <message>
+            <source>Keine Vorschau verfügbar</source>
+            <translation>No preview available</translation>
+        </message>
+        <message>
+            <source>Fehler beim Speichern</source>
+            <translation>Error while saving</translation>
+        </message>
+        <message>
+            <source>Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine Zugriffsrechte?</source>
+            <translation>The changes could not be saved. Disk full or no access rights?</translation>
+        </message>
+        <message>
+            <source>Daten löschen</source>
+            <translation>Delete data</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Alle Daten in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wirklich löschen?&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Really delete all data in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;?&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Daten nicht gelöscht</source>
+            <translation>Data not deleted</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Die Daten in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wurden nicht gelöscht: Der Ordner enthält nicht mehr diese Messung, enthält eine weitere Messung oder ließ sich nicht vollständig entfernen.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;The data in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;were not deleted: the folder no longer holds this measurement, holds another measurement, or could not be removed completely.&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Messpunkt auswählen</source>
+            <translation>Select a measuring point</translation>
+        </message>
+        <message>
+            <source>Bitte wählen Sie zuerst einen Messpunkt aus.</source>
+            <translation>Please select a measuring point first.</translation>
+        </message>
+        <message>
+            <source>Änderungen speichern?</source>
+            <translation>Save changes?</translation>
+        </message>
+        <message>
+            <source>Die ausgewählten Speicherdaten wurden geändert. Möchten Sie die Änderungen speichern?</source>
+            <translation>The selected measurement data have been changed. Do you want to save the changes?</translation>
+        </message>
+        <message>
+            <source>Als aktiv setzen</source>
+            <translation>Set as active</translation>
+        </message>
+        <message>
+            <source>Messung löschen</source>
+            <translation>Delete measurement</translation>
+        </message>
+        <message>
+            <source>Daten analysieren ...</source>
+            <translation>Analyse data ...</translation>
+        </message>
+        <message>
+            <source>Ordner im Datei-Browser anzeigen ...</source>
+            <translation>Show folder in file browser ...</translation>
+        </message>
+        <message>
+            <source>Für Bibliothek exportieren ...</source>
+            <translation>Export for library ...</translation>
+        </message>
+        <message>
+            <source>Bericht erzeugen ...</source>
+            <translation>Create report ...</translation>
+        </message>
+        <message>
+            <source>Der Messpunkt und alle enthaltenen Daten gehen verloren. Fortfahren?</source>
+            <translation>The measuring point and all its data will be lost. Continue?</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogDisplaySaveData</name>
+        <message>
+            <source>Ergebnis-Browser</source>
+            <translation>Result browser</translation>
+        </message>
+    </context>
+    <context>
         <name>DialogSearchLib</name>
         <message>
             <source>Ergebnis analysieren</source>
@@ -776,8 +866,8 @@
             <translation>Enabled</translation>
         </message>
         <message>
-            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-style:italic;&quot;&gt;Keine Optionen verfügbar.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-style:italic;&quot;&gt;No options available.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;Keine Optionen verfügbar.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;No options available.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
             <source>Kontrollpunkte</source>
@@ -812,8 +902,8 @@
             <translation>Identif&amp;y</translation>
         </message>
         <message>
-            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-style:italic;&quot;&gt;Siehe Panel auf der rechten Seite.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-style:italic;&quot;&gt;See the panel on the right.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;Siehe Panel auf der rechten Seite.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=" font-style:italic;"&gt;See the panel on the right.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
             <source>Endergebnis</source>
@@ -1129,8 +1219,8 @@
             <translation> nm</translation>
         </message>
         <message>
-            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemische Zusammensetzung [&lt;a href=&quot;tip&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#2980b9;&quot;&gt;Hilfe&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemical composition [&lt;a href=&quot;tip&quot;&gt;&lt;span style=&quot; text-decoration: underline; color:#2980b9;&quot;&gt;Help&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+            <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemische Zusammensetzung [&lt;a href="tip"&gt;&lt;span style=" text-decoration: underline; color:#2980b9;"&gt;Hilfe&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+            <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chemical composition [&lt;a href="tip"&gt;&lt;span style=" text-decoration: underline; color:#2980b9;"&gt;Help&lt;/span&gt;&lt;/a&gt;]&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
         </message>
         <message>
             <source>HTML, leer lassen um nach Namen zuzuordnen</source>
@@ -1218,6 +1308,300 @@
         <message>
             <source>Der Cache der Bibliothek %1 konnte nicht neu erzeugt werden.</source>
             <translation>The cache of the library %1 could not be rebuilt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SaveDataBrowseModel</name>
+        <message>
+            <source>#</source>
+            <translation>#</translation>
+        </message>
+        <message>
+            <source>Bewertung</source>
+            <translation>Rating</translation>
+        </message>
+        <message>
+            <source>Sammlung</source>
+            <translation>Collection</translation>
+        </message>
+        <message>
+            <source>Bezeichnung</source>
+            <translation>Label</translation>
+        </message>
+        <message>
+            <source>Inhalte</source>
+            <translation>Contents</translation>
+        </message>
+        <message>
+            <source>Erstellt</source>
+            <translation>Created</translation>
+        </message>
+        <message>
+            <source>Geändert</source>
+            <translation>Modified</translation>
+        </message>
+        <message>
+            <source>Eindeutige ID</source>
+            <translation>Unique ID</translation>
+        </message>
+    </context>
+    <context>
+        <name>SaveDataBrowseWidget</name>
+        <message>
+            <source>Form</source>
+            <translation>Form</translation>
+        </message>
+        <message>
+            <source>Filter</source>
+            <translation>Filter</translation>
+        </message>
+        <message>
+            <source>Eigentümer enthält</source>
+            <translation>Owner contains</translation>
+        </message>
+        <message>
+            <source>Ergebnis enthält</source>
+            <translation>Result contains</translation>
+        </message>
+        <message>
+            <source>Bezeichnung enthält</source>
+            <translation>Label contains</translation>
+        </message>
+        <message>
+            <source>Bewertung mindestens</source>
+            <translation>Rating at least</translation>
+        </message>
+        <message>
+            <source>Leere ausblenden</source>
+            <translation>Hide empty</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>Unbewertete ausblenden</source>
+            <translation>Hide unrated</translation>
+        </message>
+        <message>
+            <source>Angezeigte Spalten</source>
+            <translation>Columns shown</translation>
+        </message>
+        <message>
+            <source>Konfigurieren ...</source>
+            <translation>Configure ...</translation>
+        </message>
+        <message>
+            <source>Speicherdaten-Quellverzeichnis auswählen</source>
+            <translation>Choose the source folder of the saved data</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogSelectTableColumns</name>
+        <message>
+            <source>Tabellen-Spalten auswählen</source>
+            <translation>Choose table columns</translation>
+        </message>
+        <message>
+            <source>Wählen Sie die Spalten aus, die in der Datei-Liste angezeigt werden sollen.</source>
+            <translation>Choose the columns to show in the file list.</translation>
+        </message>
+    </context>
+    <context>
+        <name>BrowserMainWindow</name>
+        <message>
+            <source>Dorrit</source>
+            <translation>Dorrit</translation>
+        </message>
+        <message>
+            <source>&amp;Datei</source>
+            <translation>&amp;File</translation>
+        </message>
+        <message>
+            <source>Backup-&amp;Kopien</source>
+            <translation>Backup &amp;copies</translation>
+        </message>
+        <message>
+            <source>Lan&amp;guage</source>
+            <translation>Lan&amp;guage</translation>
+        </message>
+        <message>
+            <source>toolBar</source>
+            <translation>toolBar</translation>
+        </message>
+        <message>
+            <source>&amp;Quellverzeichnis auswählen ...</source>
+            <translation>Choose &amp;source folder ...</translation>
+        </message>
+        <message>
+            <source>Ctrl+O</source>
+            <translation>Ctrl+O</translation>
+        </message>
+        <message>
+            <source>&amp;Änderungen speichern</source>
+            <translation>&amp;Save changes</translation>
+        </message>
+        <message>
+            <source>Ctrl+S</source>
+            <translation>Ctrl+S</translation>
+        </message>
+        <message>
+            <source>&amp;Beenden</source>
+            <translation>&amp;Quit</translation>
+        </message>
+        <message>
+            <source>&amp;Automatische Backups durchsuchen ...</source>
+            <translation>Browse &amp;automatic backups ...</translation>
+        </message>
+        <message>
+            <source>Alle &amp;Backup-Daten löschen</source>
+            <translation>Delete all &amp;backup data</translation>
+        </message>
+        <message>
+            <source>Neu laden</source>
+            <translation>Reload</translation>
+        </message>
+        <message>
+            <source>Lädt die Liste der Speicherdaten neu von der Festplatte.</source>
+            <translation>Reloads the list of saved data from disk.</translation>
+        </message>
+        <message>
+            <source>Eintrag löschen</source>
+            <translation>Delete entry</translation>
+        </message>
+        <message>
+            <source>Bericht erzeugen</source>
+            <translation>Create report</translation>
+        </message>
+        <message>
+            <source>[%1] Dorrit</source>
+            <translation>[%1] Dorrit</translation>
+        </message>
+        <message>
+            <source>Fertig.</source>
+            <translation>Done.</translation>
+        </message>
+        <message>
+            <source>Lade Speicherdaten: %1 von etwa %2 (%3%) ...</source>
+            <translation>Loading saved data: %1 of about %2 (%3%) ...</translation>
+        </message>
+        <message>
+            <source>Daten löschen</source>
+            <translation>Delete data</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Alle Backups in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;wirklich löschen?&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Really delete all backups in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;?&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>Nicht gelöscht</source>
+            <translation>Not deleted</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;Die angezeigte Messung in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;liegt nicht innerhalb des Quellverzeichnisses&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%2&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;und wird deshalb nicht gelöscht.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;The measurement shown in&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%1&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;does not lie inside the source folder&lt;/p&gt;&lt;p&gt;&lt;tt&gt;%2&lt;/tt&gt;&lt;/p&gt;&lt;p&gt;and is therefore not deleted.&lt;/p&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>AboutDialog</name>
+        <message>
+            <source>Über diese Anwendung</source>
+            <translation>About this application</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;&lt;b&gt;Quilmet Version {APP_VERSION}&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Quilmet öffnet Raman-Spektren, bereitet sie auf und bestimmt Minerale durch Vergleich mit Referenzbibliotheken. Es gehört zur Raman-Suite aus Orvex, Quilmet und Dorrit und wird von deren Entwicklerteam gepflegt: &lt;a href="http://www.example.org/quilmet/"&gt;www.example.org/quilmet&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Verwendete Bibliotheken&lt;/b&gt;&lt;br/&gt;Qt Framework Version {QT_VERSION}&lt;br/&gt;Qt Widgets for Technical Applications (Qwt) Version {QWT_VERSION}&lt;br/&gt;Eigen 3&lt;/p&gt;</source>
+            <translation>&lt;p&gt;&lt;b&gt;Quilmet Version {APP_VERSION}&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Quilmet opens Raman spectra, processes them and identifies minerals by comparison with reference libraries. It belongs to the Raman suite of Orvex, Quilmet and Dorrit and is maintained by its development team: &lt;a href="http://www.example.org/quilmet/"&gt;www.example.org/quilmet&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Libraries used&lt;/b&gt;&lt;br/&gt;Qt Framework Version {QT_VERSION}&lt;br/&gt;Qt Widgets for Technical Applications (Qwt) Version {QWT_VERSION}&lt;br/&gt;Eigen 3&lt;/p&gt;</translation>
+        </message>
+    </context>
+    <context>
+        <name>AnalyzerMainWindow</name>
+        <message>
+            <source>&amp;Datei</source>
+            <translation>&amp;File</translation>
+        </message>
+        <message>
+            <source>Tools</source>
+            <translation>Tools</translation>
+        </message>
+        <message>
+            <source>Hi&amp;lfe</source>
+            <translation>He&amp;lp</translation>
+        </message>
+        <message>
+            <source>La&amp;nguage</source>
+            <translation>La&amp;nguage</translation>
+        </message>
+        <message>
+            <source>Quilmet Toolbar</source>
+            <translation>Quilmet Toolbar</translation>
+        </message>
+        <message>
+            <source>&amp;Spektrum laden ...</source>
+            <translation>&amp;Load spectrum ...</translation>
+        </message>
+        <message>
+            <source>&amp;Raman-Bibliotheken verwalten ...</source>
+            <translation>Manage &amp;Raman libraries ...</translation>
+        </message>
+        <message>
+            <source>&amp;Fenster schließen</source>
+            <translation>&amp;Close window</translation>
+        </message>
+        <message>
+            <source>&amp;Beenden und alle Fenster schließen</source>
+            <translation>&amp;Quit and close all windows</translation>
+        </message>
+        <message>
+            <source>Neues Fenster</source>
+            <translation>New window</translation>
+        </message>
+        <message>
+            <source>Schließen</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>Bild speichern</source>
+            <translation>Save picture</translation>
+        </message>
+        <message>
+            <source>Exportiert das angezeigte Diagramm als Bild.</source>
+            <translation>Exports the plot shown as a picture.</translation>
+        </message>
+        <message>
+            <source>&amp;Über diese Anwendung ...</source>
+            <translation>&amp;About this application ...</translation>
+        </message>
+        <message>
+            <source>Webseite öffnen ...</source>
+            <translation>Open web page ...</translation>
+        </message>
+        <message>
+            <source>Datei konnte nicht geladen werden</source>
+            <translation>File could not be loaded</translation>
+        </message>
+        <message>
+            <source>Datei konnte nicht geladen werden. Unterstützt ist an dieser Stelle nur das CSV-Format.</source>
+            <translation>The file could not be loaded. Only the CSV format is supported here.</translation>
+        </message>
+        <message>
+            <source>Öffene Vergleichsspektrum</source>
+            <translation>Open spectrum for comparison</translation>
+        </message>
+        <message>
+            <source>Raman-Spektren im CSV-Format (*.csv *.txt) ;; Alle Dateien (*.*)</source>
+            <translation>Raman spectra in CSV format (*.csv *.txt) ;; All files (*.*)</translation>
+        </message>
+        <message>
+            <source>Bild speichern unter</source>
+            <translation>Save picture as</translation>
+        </message>
+        <message>
+            <source>PNG-Bilder (*.png)</source>
+            <translation>PNG pictures (*.png)</translation>
+        </message>
+        <message>
+            <source>Das Bild konnte nicht unter %1 gespeichert werden.</source>
+            <translation>The picture could not be saved as %1.</translation>
         </message>
     </context>
 </TS>

@@ -86,6 +86,14 @@ private slots:
         QCOMPARE(manager.calibrationFilePath(), appData + "/Calibration.txt");
     }
 
+    void examplesBesideTheProgramFolder()
+    {
+        const PathManager manager(defaults());
+        const QString appDir = QCoreApplication::applicationDirPath();
+        QCOMPARE(manager.examplesPath(), appDir + "/.././examples/");
+        QCOMPARE(QDir::cleanPath(manager.examplesPath()), QDir::cleanPath(appDir + "/../examples"));
+    }
+
     void storedEntriesMeetStandardFolders_data()
     {
         QTest::addColumn<QString>("storedForm");

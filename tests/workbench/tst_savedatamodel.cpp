@@ -319,6 +319,7 @@ private slots:
         model.updateCurrentSector(measuredSector(1));
         const QString table = model.data(model.index(3, 1, model.index(0, 0)), SaveDataModel::MetadataRole).toString();
         QVERIFY(table.startsWith(QStringLiteral("<html><body><table><tr><td width=300><b>Sammlung</b></td>")));
+        QCOMPARE(model.data(QModelIndex(), SaveDataModel::MetadataRole).toString(), table);
         for (const QString &text : present)
             QVERIFY2(table.contains(text), qPrintable(table));
         for (const QString &text : absent)

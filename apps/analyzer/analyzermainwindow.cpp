@@ -1,0 +1,179 @@
+#include "analyzermainwindow.h"
+#include "ui_analyzermainwindow.h"
+
+#include "aboutdialog.h"
+#include "filewriting.h"
+#include "languages.h"
+#include "librarymanagementdialog.h"
+#include "logcategories.h"
+#include "pathmanager.h"
+#include "rlibrary.h"
+#include "sharedresources.h"
+#include "spectrumfiles.h"
+#include "spectrumprocessingwidget.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+const QString loadSpectrumPathKey = QStringLiteral("analyzermain/loadSpectrumPath");
+const QString saveGraphPictureKey = QStringLiteral("analyzermain/saveGraphPicture");
+const char makerWebsite[] = "https://www.example.org/quilmet/";
+
+bool writePicture(const QImage &image, const QString &fileName)
+{
+    QString error;
+    const QByteArray encoded = encodedImage(image, QFileInfo(fileName).suffix().toLatin1().constData(), -1, &error);
+    return !encoded.isEmpty() && writeFileContent(fileName, encoded);
+}
+
+} // namespace
+
+QString withPictureSuffix(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().isEmpty() ? fileName + QStringLiteral(".png") : fileName;
+}
+
+AnalyzerMainWindow::AnalyzerMainWindow(QSharedPointer<RLibrary> library, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::AnalyzerMainWindow)
+    , geometryRestore(this, QStringLiteral("analyzer-main-window"))
+    , library(library)
+{
+    initSharedResources();
+    ui->setupUi(this);
+    updateWindowTitle(QString());
+    populateLanguageMenu(ui->menuLanguage);
+    ui->actionLoadSpectrum->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    ui->widget->setLibrary(library);
+    takeWidgetActions();
+    ui->widget->setSaveButtonHidden(true);
+
+    connect(ui->actionNewWindow, &QAction::triggered, this, &AnalyzerMainWindow::newWindowRequested);
+    connect(ui->actionQuitAll, &QAction::triggered, this, &AnalyzerMainWindow::quitRequested);
+    connect(ui->actionLoadSpectrum, &QAction::triggered, this, &AnalyzerMainWindow::openSpectrumFile);
+    connect(ui->actionCloseSpectrum, &QAction::triggered, this, [this] { ui->widget->setSpectrum({}); });
+    connect(ui->widget, &SpectrumProcessingWidget::fileDroppedOnWidget, this, &AnalyzerMainWindow::loadSpectrum);
+    connect(ui->actionManageLibrary, &QAction::triggered, this, &AnalyzerMainWindow::showLibraryManager);
+    connect(ui->actionOpenWebsite, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(makerWebsite))); });
+    connect(ui->actionExport, &QAction::triggered, this, &AnalyzerMainWindow::saveGraphPicture);
+    connect(ui->actionAbout, &QAction::triggered, this, &AnalyzerMainWindow::showAbout);
+
+    // Connected before the lock is released, so that a load ending in between is not missed.
+    const bool unlocked = library->lock.tryLockForWrite();
+    connect(library.data(), &RLibrary::dataChanged, this, &AnalyzerMainWindow::openLibraryManagerIfEmpty);
+    if (unlocked) {
+        library->lock.unlock();
+        if (!library->initialLoadPending)
+            openLibraryManagerIfEmpty();
+    }
+}
+
+AnalyzerMainWindow::~AnalyzerMainWindow()
+{
+    delete ui;
+}
+
+QSharedPointer<RLibrary> AnalyzerMainWindow::sharedLibrary() const
+{
+    return library;
+}
+
+void AnalyzerMainWindow::takeWidgetActions()
+{
+    auto action = [this](const char *name) { return ui->widget->findChild<QAction *>(QLatin1String(name)); };
+    ui->toolBar->insertAction(ui->actionExport, action("actionClearSelected"));
+    ui->toolBar->addSeparator();
+    ui->toolBar->addAction(action("actionResetZoom"));
+    ui->toolBar->addAction(action("actionAutoYZoom"));
+    ui->menuTools->addAction(action("actionShowScatter"));
+    ui->menuTools->addAction(action("actionStartLCSearch"));
+}
+
+void AnalyzerMainWindow::loadSpectrum(const QString &path)
+{
+    const RamanData<Wavenumbers> spectrum = loadSpectrumDataFromCSV(path);
+    if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || spectrum.x.size() != spectrum.y.size()) {
+        QMessageBox::warning(this, tr("Datei konnte nicht geladen werden"),
+                             tr("Datei konnte nicht geladen werden. Unterstützt ist an dieser Stelle nur das "
+                                "CSV-Format."),
+                             QMessageBox::Ok);
+        return;
+    }
+    qCDebug(lcDataIo) << "loaded data:" << spectrum.x.size() << "values";
+    ui->widget->setSpectrum(spectrum);
+    updateWindowTitle(path);
+}
+
+void AnalyzerMainWindow::openSpectrumFile()
+{
+    QSettings settings;
+    const QString start = settings.value(loadSpectrumPathKey, PathManager::instance()->examplesPath()).toString();
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Öffene Vergleichsspektrum"), start,
+        tr("Raman-Spektren im CSV-Format (*.csv *.txt) ;; Alle Dateien (*.*)"));
+    if (path.isEmpty())
+        return;
+    qCDebug(lcDataIo) << "selected file : " << path.toUtf8();
+    settings.setValue(loadSpectrumPathKey, path);
+    loadSpectrum(path);
+}
+
+void AnalyzerMainWindow::saveGraphPicture()
+{
+    QSettings settings;
+    const QString chosen = QFileDialog::getSaveFileName(this, tr("Bild speichern unter"),
+                                                        settings.value(saveGraphPictureKey).toString(),
+                                                        tr("PNG-Bilder (*.png)"));
+    if (chosen.isEmpty())
+        return;
+    const QString fileName = withPictureSuffix(chosen);
+    settings.setValue(saveGraphPictureKey, fileName);
+    if (!writePicture(ui->widget->spectrumPlotImage(), fileName)) {
+        qCWarning(lcDataIo) << "failed to save image to" << fileName;
+        QMessageBox::warning(this, tr("Bild speichern"),
+                             tr("Das Bild konnte nicht unter %1 gespeichert werden.")
+                                 .arg(QDir::toNativeSeparators(fileName)));
+    }
+}
+
+void AnalyzerMainWindow::updateWindowTitle(const QString &path)
+{
+    if (path.isEmpty())
+        setWindowTitle(QStringLiteral("Quilmet"));
+    else
+        setWindowTitle(QStringLiteral("[%1] \u2014 Quilmet").arg(QDir::toNativeSeparators(path)));
+}
+
+void AnalyzerMainWindow::openLibraryManagerIfEmpty()
+{
+    if (library->count() == 0)
+        ui->actionManageLibrary->activate(QAction::Trigger);
+    disconnect(library.data(), &RLibrary::dataChanged, this, &AnalyzerMainWindow::openLibraryManagerIfEmpty);
+}
+
+void AnalyzerMainWindow::showLibraryManager()
+{
+    // A new manager each time, so that nothing left with Cancel comes back.
+    if (!libraryDialog) {
+        libraryDialog = new LibraryManagementDialog(library, this);
+        libraryDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    libraryDialog->show();
+    libraryDialog->raise();
+    libraryDialog->activateWindow();
+}
+
+void AnalyzerMainWindow::showAbout()
+{
+    auto *dialog = new AboutDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->exec();
+}

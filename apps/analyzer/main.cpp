@@ -1,0 +1,23 @@
+#include "languages.h"
+#include "logcategories.h"
+#include "quilmetwindows.h"
+#include "singleinstanceapplication.h"
+
+#include <QSettings>
+
+int main(int argc, char **argv)
+{
+    SingleInstanceApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("org.quilmet"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuilmetApp"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    loadTranslations(&application);
+
+    if (application.sendMessage(QStringLiteral("CREATE_WINDOW"), 5000)) {
+        qCDebug(lcSystem) << "application already running, creating new window in running instance";
+        return 0;
+    }
+    QObject::connect(&application, &SingleInstanceApplication::messageReceived, &application, &handleMessage);
+    openNewWindow();
+    return application.exec();
+}

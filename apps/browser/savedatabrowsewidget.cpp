@@ -1,0 +1,128 @@
+#include "savedatabrowsewidget.h"
+
+#include "savedatabrowsemodel.h"
+#include "selecttablecolumnsdialog.h"
+#include "ui_savedatabrowsewidget.h"
+
+#include <QFileDialog>
+#include <QStyleOptionViewItem>
+
+SaveDataBrowseWidget::SaveDataBrowseWidget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::SaveDataBrowseWidget)
+    , filterModel(new SaveDataBrowseFilterModel(this))
+    , m_model(new SaveDataBrowseModel(this))
+    , columnsDialog(new SelectTableColumnsDialog(m_model, this))
+{
+    ui->setupUi(this);
+    ui->ratingMin->setRating(1);
+
+    filterModel->setSourceModel(m_model);
+    ui->tableView->setModel(filterModel);
+    filterModel->setSortRole(SaveDataBrowseModel::SortRole);
+
+    QTableView *table = ui->tableView;
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setMinimumSectionSize(4);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSortingEnabled(true);
+    table->sortByColumn(1, Qt::AscendingOrder);
+
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.text = QStringLiteral("M");
+    const QSize rowSize = table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table);
+    table->verticalHeader()->setDefaultSectionSize(rowSize.height());
+
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SaveDataBrowseWidget::onSelectionChanged);
+    connect(ui->buttonSelectColumns, &QPushButton::clicked, this, &SaveDataBrowseWidget::chooseColumns);
+    connect(ui->lineEditOwner, &QLineEdit::textChanged, this, &SaveDataBrowseWidget::emitFilter);
+    connect(ui->lineEditResult, &QLineEdit::textChanged, this, &SaveDataBrowseWidget::emitFilter);
+    connect(ui->lineEditId, &QLineEdit::textChanged, this, &SaveDataBrowseWidget::emitFilter);
+    connect(ui->ratingMin, &RatingLabel::ratingChanged, this, &SaveDataBrowseWidget::emitFilter);
+    connect(ui->cBoxHideEmpty, &QCheckBox::toggled, this, &SaveDataBrowseWidget::emitFilter);
+    connect(ui->cBoxHideUnrated, &QCheckBox::toggled, this, &SaveDataBrowseWidget::emitFilter);
+    connect(m_model, &SaveDataBrowseModel::loadingFinished, table, &QTableView::resizeColumnsToContents);
+    connect(this, &SaveDataBrowseWidget::filterChanged, filterModel, &SaveDataBrowseFilterModel::setFilter);
+
+    emitFilter();
+    updateColumnsShown();
+}
+
+SaveDataBrowseWidget::~SaveDataBrowseWidget()
+{
+    delete ui;
+}
+
+void SaveDataBrowseWidget::emitFilter()
+{
+    SaveDataBrowseFilterModel::Filter filter;
+    filter.ownerContains = ui->lineEditOwner->text();
+    filter.resultContains = ui->lineEditResult->text();
+    filter.idContains = ui->lineEditId->text();
+    filter.minRating = ui->ratingMin->rating();
+    filter.hideEmpty = ui->cBoxHideEmpty->isChecked();
+    filter.hideUnrated = ui->cBoxHideUnrated->isChecked();
+    emit filterChanged(filter);
+}
+
+void SaveDataBrowseWidget::onSelectionChanged(const QItemSelection &)
+{
+    const QModelIndexList selected = ui->tableView->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    const QModelIndex source = filterModel->mapToSource(selected.first());
+    emit directorySelected(source.data(SaveDataBrowseModel::PathRole).toString());
+}
+
+void SaveDataBrowseWidget::chooseColumns()
+{
+    if (columnsDialog->exec() == QDialog::Accepted)
+        updateColumnsShown();
+    else
+        columnsDialog->restoreSelection();
+}
+
+QString SaveDataBrowseWidget::querySelectSourceDirectory(QString suggested)
+{
+    const QString directory = QFileDialog::getExistingDirectory(
+        this, tr("Speicherdaten-Quellverzeichnis auswählen"), suggested, QFileDialog::ShowDirsOnly);
+    if (!directory.isEmpty())
+        m_model->setSourceDirectory(directory);
+    return directory;
+}
+
+void SaveDataBrowseWidget::selectSourceDirectory(QString directory)
+{
+    m_model->setSourceDirectory(directory);
+}
+
+void SaveDataBrowseWidget::updateColumnsShown()
+{
+    const QVector<int> shown = columnsDialog->selectedColumns();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        ui->tableView->horizontalHeader()->setSectionHidden(column, !shown.contains(column));
+    ui->tableView->resizeColumnsToContents();
+}
+
+int SaveDataBrowseWidget::selectedRow() const
+{
+    const QModelIndexList rows = ui->tableView->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return -1;
+    return filterModel->mapToSource(rows.first()).row();
+}
+
+QString SaveDataBrowseWidget::sourceDirectory() const
+{
+    return m_model->sourceDirectory();
+}
+
+SaveDataBrowseModel *SaveDataBrowseWidget::model() const
+{
+    return m_model;
+}

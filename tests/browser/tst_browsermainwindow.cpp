@@ -1,0 +1,399 @@
+// Dorrit's main window offscreen: the start directory, opening a measurement
+// over unsaved changes, closing, deleting only inside the tree browsed,
+// browsing and removing the backups, and a report.
+#include "backups.h"
+#include "browsefixtures.h"
+#include "browsermainwindow.h"
+#include "modaldialogs.h"
+#include "pathmanager.h"
+#include "reportgenerator.h"
+#include "savedatabrowsemodel.h"
+#include "savedatabrowsewidget.h"
+#include "savedatamodel.h"
+#include "sharedresources.h"
+#include "testenvironment.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// Marks a folder immutable (works for root too) or takes that mark away.
+bool setImmutable(const QString &path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+QString ownerOnDisk(const QString &folder)
+{
+    SaveData data;
+    return data.load(folder, SaveData::PartMetadata) ? data.metadata().owner : QStringLiteral("<none>");
+}
+
+// Answers the next message box with button and keeps its title and text.
+struct Box
+{
+    QString title;
+    QString text;
+};
+void answerBox(Box *seen, QMessageBox::StandardButton button, const QString &title = QString(), int attemptsLeft = 400)
+{
+    QTimer::singleShot(25, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && (title.isEmpty() || box->windowTitle() == title)) {
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            box->button(button)->click();
+        } else if (attemptsLeft > 0) {
+            answerBox(seen, button, title, attemptsLeft - 1);
+        }
+    });
+}
+
+// The window with its parts, scanned at root.
+struct Dorrit
+{
+    BrowserMainWindow window;
+    SaveDataBrowseWidget *browse = window.findChild<SaveDataBrowseWidget *>(QStringLiteral("browseWidget"));
+    SaveDataModel *shown = window.findChild<SaveDataModel *>();
+    QTableView *table = browse->findChild<QTableView *>(QStringLiteral("tableView"));
+
+    explicit Dorrit(const QString &root = QString())
+    {
+        window.resize(1100, 700);
+        window.show();
+        if (!root.isEmpty())
+            browse->selectSourceDirectory(root);
+        if (!waitForScan(*browse->model()))
+            qFatal("scan did not end");
+    }
+
+    QAction *action(const char *name) { return child<QAction>(&window, name); }
+
+    // Selects the table row of folder; false when it is not shown.
+    bool select(const QString &folder)
+    {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (table->model()->index(row, 0).data(SaveDataBrowseModel::PathRole).toString() == folder) {
+                table->selectRow(row);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int rowsShown() const { return table->model()->rowCount(); }
+
+    // Opens folder and gives it unsaved changes.
+    bool openAndEdit(const QString &folder, const QString &owner)
+    {
+        if (!select(folder) || shown->saveData().path() != folder)
+            return false;
+        SaveDataMetadata metadata = shown->saveData().metadata();
+        metadata.owner = owner;
+        shown->setMetadata(metadata);
+        return shown->saveData().hasUnsavedChanges();
+    }
+};
+
+} // namespace
+
+class TestBrowserMainWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_saveFolder;
+    QList<QUrl> m_opened;
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid() && m_saveFolder.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        // "&" and "<" show whether paths in boxes are escaped.
+        isolateTestEnvironment(QStringLiteral("tst_browser <&> window"), m_home.path());
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+        initSharedResources();
+        PathManager::instance()->setSavePath(m_saveFolder.path());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    void init() { QSettings().remove(QStringLiteral("browsermainwindow")); }
+
+    void startsInTheSaveFolderThenInTheChosenOne()
+    {
+        storeMeasurement(m_saveFolder.path(), QStringLiteral("saved"));
+        QTemporaryDir chosen;
+        storeMeasurement(chosen.path(), QStringLiteral("x"));
+        storeMeasurement(chosen.path(), QStringLiteral("y"));
+        {
+            Dorrit dorrit;
+            QCOMPARE(dorrit.browse->sourceDirectory(), m_saveFolder.path());
+            QCOMPARE(dorrit.window.windowTitle(), QStringLiteral("[%1] Dorrit").arg(m_saveFolder.path()));
+            QCOMPARE(dorrit.rowsShown(), 1);
+            QCOMPARE(dorrit.window.statusBar()->currentMessage(), QStringLiteral("Fertig."));
+
+            QString startedAt = QStringLiteral("<not asked>");
+            answerNextModal<QFileDialog>([&](QFileDialog *dialog) {
+                startedAt = dialog->directory().path();
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen.path());
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            dorrit.action("actionSelect_directory")->trigger();
+            QVERIFY(startedAt != QStringLiteral("<not asked>"));
+            QCOMPARE(QSettings().value("browsermainwindow/active_directory").toString(), chosen.path());
+            QCOMPARE(dorrit.window.windowTitle(), QStringLiteral("[%1] Dorrit").arg(chosen.path()));
+
+            dorrit.action("actionBrowseBackups")->trigger();
+            QCOMPARE(dorrit.window.windowTitle(), QStringLiteral("[%1] Dorrit").arg(backupBasePath()));
+        }
+        Dorrit again;
+        QCOMPARE(again.browse->sourceDirectory(), chosen.path());
+        QCOMPARE(again.rowsShown(), 2);
+        QDir(m_saveFolder.path() + QStringLiteral("/saved")).removeRecursively();
+    }
+
+    void progressTexts()
+    {
+        Dorrit dorrit;
+        dorrit.window.showLoadingProgress(10, 25);
+        QCOMPARE(dorrit.window.statusBar()->currentMessage(), QStringLiteral("Lade Speicherdaten: 10 von etwa 25 (40%) ..."));
+        dorrit.window.showLoadingProgress(1, 3);
+        QCOMPARE(dorrit.window.statusBar()->currentMessage(), QStringLiteral("Lade Speicherdaten: 1 von etwa 3 (33%) ..."));
+        dorrit.window.showLoadingProgress(3, 3);
+        QCOMPARE(dorrit.window.statusBar()->currentMessage(), QStringLiteral("Fertig."));
+    }
+
+    void openingOverUnsavedChanges()
+    {
+        QTemporaryDir root;
+        const QString a = storeMeasurement(root.path(), QStringLiteral("a"));
+        const QString b = storeMeasurement(root.path(), QStringLiteral("b"));
+        const QString c = storeMeasurement(root.path(), QStringLiteral("c"));
+        Dorrit dorrit(root.path());
+
+        QVERIFY(dorrit.select(a)); // no changes: no question
+        QCOMPARE(dorrit.shown->saveData().path(), a);
+        QVERIFY(dorrit.openAndEdit(a, QStringLiteral("Erste")));
+
+        Box box;
+        answerBox(&box, QMessageBox::Cancel);
+        QVERIFY(dorrit.select(b));
+        QCOMPARE(box.title, QStringLiteral("Änderungen speichern?"));
+        QCOMPARE(dorrit.shown->saveData().path(), a);
+        QVERIFY(dorrit.shown->saveData().hasUnsavedChanges());
+
+        answerBox(&box, QMessageBox::No);
+        QVERIFY(dorrit.select(c));
+        QCOMPARE(dorrit.shown->saveData().path(), c);
+        QCOMPARE(ownerOnDisk(a), QStringLiteral("Sammlung Nord"));
+
+        // Yes writes the measurement shown and reloads its row, not the
+        // selected one.
+        QVERIFY(dorrit.openAndEdit(c, QStringLiteral("Dritte")));
+        answerBox(&box, QMessageBox::Cancel);
+        QVERIFY(dorrit.select(b));
+        QCOMPARE(dorrit.shown->saveData().path(), c);
+        answerBox(&box, QMessageBox::Yes);
+        QVERIFY(dorrit.select(a));
+        QCOMPARE(dorrit.shown->saveData().path(), a);
+        QCOMPARE(ownerOnDisk(c), QStringLiteral("Dritte"));
+        const SaveDataBrowseModel *model = dorrit.browse->model();
+        QCOMPARE(model->index(model->rowOfPath(c), 0).data(SaveDataBrowseModel::OwnerRole).toString(),
+                 QStringLiteral("Dritte"));
+    }
+
+    void failedWriteKeepsTheMeasurementShown()
+    {
+        QTemporaryDir root;
+        const QString a = storeMeasurement(root.path() + QStringLiteral("/locked"), QStringLiteral("a"));
+        const QString b = storeMeasurement(root.path(), QStringLiteral("b"));
+        Dorrit dorrit(root.path());
+        QVERIFY(dorrit.openAndEdit(a, QStringLiteral("Neu")));
+        const QString locked = root.path() + QStringLiteral("/locked");
+        if (!setImmutable(locked, true))
+            QSKIP("this file system cannot mark a folder immutable");
+        auto unlock = qScopeGuard([&] { setImmutable(locked, false); });
+
+        Box question;
+        answerBox(&question, QMessageBox::Yes, QStringLiteral("Änderungen speichern?"));
+        Box failure;
+        answerBox(&failure, QMessageBox::Ok, QStringLiteral("Fehler beim Speichern"));
+        QVERIFY(dorrit.select(b));
+        QCOMPARE(failure.title, QStringLiteral("Fehler beim Speichern"));
+        QCOMPARE(dorrit.shown->saveData().path(), a);
+        QVERIFY(dorrit.shown->saveData().hasUnsavedChanges());
+        QCOMPARE(dorrit.shown->saveData().metadata().owner, QStringLiteral("Neu"));
+
+        // Closing: Yes with a failed write and Cancel keep the window open.
+        answerBox(&question, QMessageBox::Yes, QStringLiteral("Änderungen speichern?"));
+        answerBox(&failure, QMessageBox::Ok, QStringLiteral("Fehler beim Speichern"));
+        QVERIFY(!dorrit.window.close());
+        QVERIFY(dorrit.window.isVisible());
+        answerBox(&question, QMessageBox::Cancel);
+        dorrit.action("actionQuit")->trigger();
+        QVERIFY(dorrit.window.isVisible());
+        answerBox(&question, QMessageBox::No);
+        QVERIFY(dorrit.window.close());
+        QCOMPARE(ownerOnDisk(a), QStringLiteral("Sammlung Nord"));
+    }
+
+    void closingWithoutChangesAsksNothing()
+    {
+        Dorrit dorrit;
+        QVERIFY(dorrit.window.close());
+    }
+
+    void failedOpenLeavesNothingToWriteOrDelete()
+    {
+        QTemporaryDir root;
+        const QString a = storeMeasurement(root.path(), QStringLiteral("a"));
+        Dorrit dorrit(root.path());
+        QVERIFY(dorrit.select(a));
+        QSignalSpy reset(dorrit.shown, &SaveDataModel::modelReset);
+        dorrit.window.openEntry(dorrit.shown, root.path() + QStringLiteral("/missing"));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(dorrit.shown->saveData().path(), QString());
+        QCOMPARE(dorrit.shown->rowCount(), 0);
+        dorrit.action("actionDelete")->trigger(); // would ask when it had a folder
+        dorrit.action("actionSave")->trigger();
+        QVERIFY(QFileInfo::exists(a + QStringLiteral("/metadata.json")));
+        QVERIFY(!QFileInfo::exists(root.path() + QStringLiteral("/missing")));
+    }
+
+    void deletingInsideTheTree()
+    {
+        QTemporaryDir root;
+        const QString a = storeMeasurement(root.path() + QStringLiteral("/2021"), QStringLiteral("a"));
+        storeMeasurement(root.path(), QStringLiteral("b"));
+        Dorrit dorrit(root.path());
+        QVERIFY(dorrit.select(a));
+        QCOMPARE(dorrit.rowsShown(), 2);
+        Box box;
+        answerBox(&box, QMessageBox::Yes);
+        dorrit.action("actionDelete")->trigger();
+        QCOMPARE(box.title, QStringLiteral("Daten löschen"));
+        QVERIFY(!QFileInfo::exists(a));
+        QVERIFY(QFileInfo::exists(root.path() + QStringLiteral("/2021")));
+        QCOMPARE(dorrit.rowsShown(), 1);
+    }
+
+    void deletingOutsideTheTreeIsRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the source directory") << "root";
+        QTest::newRow("through a link out") << "link";
+        QTest::newRow("after switching to the backups") << "backups";
+        QTest::newRow("after switching to another directory") << "other";
+    }
+
+    void deletingOutsideTheTreeIsRefused()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir root;
+        QTemporaryDir outside;
+        QString target;
+        QString source = root.path();
+        if (how == QLatin1String("root")) {
+            target = storeMeasurement(root.path(), QStringLiteral("m"));
+            source = target;
+        } else if (how == QLatin1String("link")) {
+            storeMeasurement(outside.path(), QStringLiteral("m"));
+            QVERIFY(QFile::link(outside.path(), root.path() + QStringLiteral("/link")));
+            target = root.path() + QStringLiteral("/link/m");
+        } else {
+            target = storeMeasurement(root.path(), QStringLiteral("m"));
+        }
+        Dorrit dorrit(source);
+        QVERIFY(dorrit.select(target));
+        QCOMPARE(dorrit.shown->saveData().path(), target);
+        if (how == QLatin1String("backups"))
+            dorrit.action("actionBrowseBackups")->trigger();
+        if (how == QLatin1String("other"))
+            dorrit.browse->selectSourceDirectory(outside.path());
+
+        Box box;
+        answerBox(&box, QMessageBox::Ok);
+        dorrit.action("actionDelete")->trigger();
+        QCOMPARE(box.title, QStringLiteral("Nicht gelöscht"));
+        QVERIFY(box.text.contains(QDir::toNativeSeparators(target).toHtmlEscaped()));
+        QVERIFY(QFileInfo::exists(target + QStringLiteral("/metadata.json")));
+    }
+
+    void removingAllBackups()
+    {
+        storeMeasurement(backupBasePath() + QStringLiteral("unsaved/2024-01-01"), QStringLiteral("u"));
+        Dorrit dorrit;
+
+        Box box;
+        answerBox(&box, QMessageBox::No);
+        dorrit.action("actionRemoveAllBackups")->trigger();
+        QCOMPARE(box.title, QStringLiteral("Daten löschen"));
+        QVERIFY2(box.text.contains(QStringLiteral("tst_browser &lt;&amp;&gt; window")), qPrintable(box.text));
+        QVERIFY(QFileInfo::exists(backupBasePath()));
+
+        answerBox(&box, QMessageBox::Yes);
+        dorrit.action("actionRemoveAllBackups")->trigger();
+        QVERIFY(!QFileInfo::exists(backupBasePath()));
+        QCOMPARE(dorrit.browse->sourceDirectory(), backupBasePath());
+        QVERIFY(waitForScan(*dorrit.browse->model()));
+        QCOMPARE(dorrit.rowsShown(), 0);
+        QCOMPARE(dorrit.window.statusBar()->currentMessage(), QStringLiteral("Fertig."));
+    }
+
+    void reportWithPdflatex()
+    {
+        QTemporaryDir root;
+        const QString a = storeMeasurement(root.path(), QStringLiteral("a"));
+        Dorrit dorrit(root.path());
+        QVERIFY(dorrit.select(a));
+        ReportGenerator::setPdflatexExecutablePath(QStringLiteral("/usr/bin/pdflatex"));
+        const QString target = root.path() + QStringLiteral("/Bericht a.pdf");
+        m_opened.clear();
+        answerNextModal<QDialog>([&](QDialog *dialog) {
+            answerNextModal<QFileDialog>([&](QFileDialog *files) {
+                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        dorrit.action("actionGenerateReport")->trigger();
+        QVERIFY(QFileInfo(target).size() > 0);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().toLocalFile(), target);
+    }
+};
+
+QTEST_MAIN(TestBrowserMainWindow)
+#include "tst_browsermainwindow.moc"

@@ -1,0 +1,884 @@
+// The measurement display: previews, the context menu and its targets,
+// metadata editing, writing back, deleting the folder and reports.
+#include "backups.h"
+#include "dialogdisplaysavedata.h"
+#include "foldernames.h"
+#include "measurementfixtures.h"
+#include "modaldialogs.h"
+#include "reportgenerator.h"
+#include "savedatadisplaywidget.h"
+#include "pathmanager.h"
+#include "savedatamodel.h"
+#include "sharedresources.h"
+#include "spectrumanalysiswindow.h"
+#include "spectrumfiles.h"
+#include "storesteps.h"
+#include "syntheticminerals.h"
+#include "testenvironment.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// A model that loads a measurement folder inside a reset, as the browser does.
+class LoadingModel : public SaveDataModel
+{
+public:
+    bool load(const QString &folder)
+    {
+        beginResetModel();
+        saveData() = SaveData();
+        const bool loaded = saveData().load(folder, SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData);
+        endResetModel();
+        emit metadataChanged();
+        return loaded;
+    }
+};
+
+struct BoxSeen
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Answers the next message box with button and records what it showed.
+void answerBox(BoxSeen *seen, QMessageBox::StandardButton button)
+{
+    answerNextModal<QMessageBox>([seen, button](QMessageBox *box) {
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        seen->defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+        if (QAbstractButton *answer = box->button(button))
+            answer->click();
+        else
+            box->reject();
+    });
+}
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            texts << QStringLiteral("-");
+        else
+            texts << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (aus)"));
+    }
+    return texts;
+}
+
+QAction *menuAction(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    qFatal("no menu entry %s", qPrintable(text));
+    return nullptr;
+}
+
+int versionOnDisk(const QString &folder)
+{
+    QFile file(folder + QStringLiteral("/metadata.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("save_data_version")).toInt();
+}
+
+void setVersionOnDisk(const QString &folder, int version)
+{
+    QFile file(folder + QStringLiteral("/metadata.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    root.insert(QStringLiteral("save_data_version"), version);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
+}
+
+// Marks a file immutable (works for root too) or takes that mark away.
+bool setImmutable(const QString &path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool refuseEveryStep(const char *)
+{
+    return false;
+}
+
+// Runs act on the next shown top-level window of type T, polling until it is up.
+template <typename T>
+void whenWindowShown(const std::function<void(T *)> &act, int attemptsLeft = 2400)
+{
+    QTimer::singleShot(25, [act, attemptsLeft] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<T *>(window); shown && shown->isVisible()) {
+                act(shown);
+                return;
+            }
+        }
+        if (attemptsLeft > 0)
+            whenWindowShown<T>(act, attemptsLeft - 1);
+    });
+}
+
+enum class Meanwhile { Nothing, SelectAnother, DeleteEarlier, LoadAnother, DeleteAnalysed };
+
+enum class Change { None, ReplacedByOther, MetadataGone, NestedMeasurement, Unremovable };
+
+// The displayed widget with a model holding a measurement of two points.
+struct Display
+{
+    explicit Display(const SaveData &data = SaveData())
+    {
+        model.saveData() = data;
+        widget.resize(900, 600);
+        widget.setModel(&model);
+        widget.show();
+    }
+
+    QTreeView *tree() { return child<QTreeView>(&widget, "treeView"); }
+    QStackedWidget *stack() { return child<QStackedWidget>(&widget, "previewStack"); }
+    QModelIndex point(int row) { return model.index(row, 0); }
+    QModelIndex item(int row, int item) { return model.index(item, 0, point(row)); }
+    void select(const QModelIndex &index)
+    {
+        tree()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // Opens the context menu over index (or empty space) and returns it, or null.
+    QMenu *openMenu(const QModelIndex &index)
+    {
+        const QPoint pos = index.isValid() ? tree()->visualRect(index).center()
+                                           : QPoint(5, tree()->viewport()->height() - 5);
+        qDeleteAll(widget.findChildren<QMenu *>());
+        widget.doTreeContextMenu(pos);
+        return widget.findChild<QMenu *>();
+    }
+
+    LoadingModel model;
+    SaveDataDisplayWidget widget;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Meanwhile)
+
+class TestSaveDataDisplayWidget : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QList<QUrl> m_opened;
+
+    // A stored measurement of `points` points under a new temporary folder.
+    SaveData storedMeasurement(QTemporaryDir &parent, int points, int seed)
+    {
+        SaveData data = measurement(points, seed);
+        if (!data.store(parent.path(), SaveData::allSectors))
+            qFatal("cannot store the fixture");
+        return data;
+    }
+
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        isolateTestEnvironment(QStringLiteral("tst_savedatadisplaywidget"), m_home.path());
+        initSharedResources();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    void init()
+    {
+        QSettings().clear();
+        m_opened.clear();
+    }
+
+    void previewPerItem_data()
+    {
+        QTest::addColumn<int>("item"); // -1: the point itself
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("textPart");
+        QTest::newRow("point: search picture") << -1 << 1 << QString();
+        QTest::newRow("photo") << 0 << 1 << QString();
+        QTest::newRow("graph") << 1 << 1 << QString();
+        QTest::newRow("raw spectrum text") << 2 << 0 << QStringLiteral("\t");
+        QTest::newRow("processed spectrum text") << 3 << 0 << QStringLiteral("\t");
+        QTest::newRow("raw graph") << 4 << 1 << QString();
+        QTest::newRow("sensor picture") << 5 << 1 << QString();
+        QTest::newRow("identification table") << 6 << 0 << QStringLiteral("Automatisch identifiziert");
+        QTest::newRow("result table picture") << 7 << 1 << QString();
+        QTest::newRow("exposure table") << 8 << 0 << QStringLiteral("Belichtungszeit");
+    }
+
+    void previewPerItem()
+    {
+        QFETCH(int, item);
+        QFETCH(int, page);
+        QFETCH(QString, textPart);
+        Display display(measurement(2, 3));
+        QCOMPARE(display.stack()->currentIndex(), 2);
+        display.select(item < 0 ? display.point(1) : display.item(1, item));
+        QCOMPARE(display.stack()->currentIndex(), page);
+        if (page == 0)
+            QVERIFY(child<QTextEdit>(&display.widget, "previewText")->toPlainText().contains(textPart));
+        else
+            QVERIFY(!child<QLabel>(&display.widget, "previewImage")->pixmap(Qt::ReturnByValue).isNull());
+        display.tree()->selectionModel()->clearSelection();
+        QCOMPARE(display.stack()->currentIndex(), 2);
+        QCOMPARE(child<QLabel>(&display.widget, "label")->text(), QStringLiteral("Keine Vorschau verfügbar"));
+    }
+
+    void previewFollowsModelChangesAndNullPictures()
+    {
+        Display display(measurement(1, 3));
+        display.select(display.item(0, 0));
+        SaveDataSector sector = display.model.saveData().sectors().first();
+        sector.with_laser = QImage();
+        display.model.setCurrentSectorIndex(0);
+        display.model.updateCurrentSector(sector);
+        QCOMPARE(display.stack()->currentIndex(), 1);
+        QCOMPARE(child<QLabel>(&display.widget, "previewImage")->text(), QStringLiteral("<i>Kein Bild vorhanden</i>"));
+    }
+
+    void metadataShownEscaped()
+    {
+        Display empty;
+        QCOMPARE(child<QTextEdit>(&empty.widget, "metadataTextEdit")->toPlainText(), QString());
+        SaveData data = measurement(1, 2);
+        data.mutableMetadata()->owner = QStringLiteral("<b>A & B</b>");
+        Display display(data);
+        const QString shown = child<QTextEdit>(&display.widget, "metadataTextEdit")->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("<b>A & B</b>")), qPrintable(shown));
+    }
+
+    void contextMenu_data()
+    {
+        QTest::addColumn<int>("allowed");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("editVisible");
+        QTest::addColumn<bool>("analyzeVisible");
+        const QStringList always{QStringLiteral("Ordner im Datei-Browser anzeigen ..."),
+                                 QStringLiteral("Für Bibliothek exportieren ..."),
+                                 QStringLiteral("Bericht erzeugen ...")};
+        const QStringList management{QStringLiteral("Als aktiv setzen"), QStringLiteral("Messung löschen"),
+                                     QStringLiteral("-")};
+        QTest::newRow("0") << 0 << true << QStringList() << false << false;
+        QStringList neverStored = management + always;
+        neverStored[3] += QStringLiteral(" (aus)");
+        QTest::newRow("2, never stored") << 2 << false << neverStored << false << false;
+        const QStringList analysis{QStringLiteral("Daten analysieren ..."), QStringLiteral("-")};
+        QTest::newRow("0xFFFF") << 0xFFFF << true << management + analysis + always << true << true;
+    }
+
+    void contextMenu()
+    {
+        QFETCH(int, allowed);
+        QFETCH(bool, stored);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, editVisible);
+        QFETCH(bool, analyzeVisible);
+        QTemporaryDir parent;
+        Display display(stored ? storedMeasurement(parent, 2, 4) : measurement(2, 4));
+        QVERIFY(child<QPushButton>(&display.widget, "buttonEditMetadata")->isVisible());
+        QVERIFY(child<QPushButton>(&display.widget, "buttonAnalyze")->isVisible());
+        QVERIFY(!display.openMenu(display.point(1)));
+
+        display.widget.setAllowedActions(allowed);
+        QCOMPARE(child<QPushButton>(&display.widget, "buttonEditMetadata")->isVisible(), editVisible);
+        QCOMPARE(child<QPushButton>(&display.widget, "buttonAnalyze")->isVisible(), analyzeVisible);
+        QMenu *menu = display.openMenu(display.point(1));
+        QCOMPARE(menu ? menuTexts(menu) : QStringList(), entries);
+        display.tree()->expand(display.point(0));
+        QVERIFY(!display.openMenu(display.item(0, 2)));
+    }
+
+    void menuActionsOnTheirPoint()
+    {
+        QTemporaryDir parent;
+        Display display(storedMeasurement(parent, 3, 5));
+        display.widget.setAllowedActions(0xFFFF);
+
+        menuAction(display.openMenu(display.point(1)), QStringLiteral("Als aktiv setzen"))->trigger();
+        QCOMPARE(display.model.saveData().currentSectorIndex(), 1);
+
+        menuAction(display.openMenu(display.point(2)), QStringLiteral("Ordner im Datei-Browser anzeigen ..."))->trigger();
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(display.model.saveData().path() + "/Location3")});
+
+        BoxSeen seen;
+        answerBox(&seen, QMessageBox::No);
+        menuAction(display.openMenu(display.point(0)), QStringLiteral("Messung löschen"))->trigger();
+        QCOMPARE(seen.title, QStringLiteral("Messung löschen"));
+        QCOMPARE(seen.text, QStringLiteral("Der Messpunkt und alle enthaltenen Daten gehen verloren. Fortfahren?"));
+        QCOMPARE(display.model.rowCount(), 3);
+
+        const QString second = display.model.saveData().sectors().at(1).identification_data.mineral_final_identification;
+        answerBox(&seen, QMessageBox::Yes);
+        menuAction(display.openMenu(display.point(0)), QStringLiteral("Messung löschen"))->trigger();
+        QCOMPARE(display.model.rowCount(), 2);
+        QCOMPARE(display.model.saveData().sectors().first().identification_data.mineral_final_identification, second);
+        QVERIFY(display.model.saveData().isModified());
+    }
+
+    void exportOfAPointsProcessedSpectrum()
+    {
+        QTemporaryDir library;
+        QVERIFY(library.isValid());
+        SaveData data = measurement(3, 23);
+        data.setCurrentSectorIndex(1);
+        SaveDataSector expected = data.sectors().at(1);
+        expected.identification_data.mineral_final_identification = QStringLiteral("Quarz");
+        data.updateCurrentSector(expected);
+        Display display(data);
+        display.widget.setAllowedActions(2);
+        QString proposedName;
+        answerNextModal<QDialog>([&](QDialog *dialog) {
+            proposedName = child<QLineEdit>(dialog, "name")->text();
+            child<QLineEdit>(dialog, "libraryPath")->setText(library.path());
+            child<QCheckBox>(dialog, "clearCache")->setChecked(false);
+            dialog->accept();
+        });
+        menuAction(display.openMenu(display.point(1)), QStringLiteral("Für Bibliothek exportieren ..."))->trigger();
+        QCOMPARE(proposedName, expected.identification_data.mineral_final_identification);
+        const QStringList files = QDir(library.path()).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const CSVSpectrum written = loadSpectrumFromCSV(library.filePath(files.first()));
+        QCOMPARE(written.spectrum.x.size(), expected.exposure_data.processedSpectrum.x.size());
+        const double first = expected.exposure_data.processedSpectrum.y.first();
+        QVERIFY(qAbs(written.spectrum.y.first() - first) <= 1e-5 * qAbs(first));
+    }
+
+    void deletingTheOnlyPointLeavesAnEmptyOne()
+    {
+        Display display(measurement(1, 5));
+        display.widget.setAllowedActions(2);
+        BoxSeen seen;
+        answerBox(&seen, QMessageBox::Yes);
+        menuAction(display.openMenu(display.point(0)), QStringLiteral("Messung löschen"))->trigger();
+        QCOMPARE(display.model.rowCount(), 1);
+        QCOMPARE(display.point(0).data().toString(), QStringLiteral("Messpunkt Nr. 1 (nicht identifiziert)"));
+    }
+
+    void removedMenuTargetOnlyWarns_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("current") << "Als aktiv setzen" << "invalid persistent model index to make current";
+        QTest::newRow("delete") << "Messung löschen" << "invalid persistent model index to remove";
+        QTest::newRow("folder") << "Ordner im Datei-Browser anzeigen ..." << "invalid persistent model index to show";
+        QTest::newRow("export") << "Für Bibliothek exportieren ..." << "invalid persistent model index to export";
+        QTest::newRow("report") << "Bericht erzeugen ..."
+                                << "invalid persistent model index to generate report for";
+    }
+
+    void removedMenuTargetOnlyWarns()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, warning);
+        QTemporaryDir parent;
+        Display display(storedMeasurement(parent, 3, 6));
+        display.widget.setAllowedActions(0xFFFF);
+        display.model.setCurrentSectorIndex(0);
+        QMenu *menu = display.openMenu(display.point(2));
+        display.model.removeSector(2);
+        const QMap<QString, QByteArray> onDisk = folderSnapshot(parent.path());
+
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        menuAction(menu, entry)->trigger();
+        QCOMPARE(display.model.rowCount(), 2);
+        QCOMPARE(display.model.saveData().currentSectorIndex(), 0);
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(folderSnapshot(parent.path()), onDisk);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void menuOverEmptySpaceOnlyWarns()
+    {
+        Display display(measurement(1, 6));
+        display.widget.setAllowedActions(2);
+        QMenu *menu = display.openMenu(QModelIndex());
+        QVERIFY(menu);
+        QTest::ignoreMessage(QtWarningMsg, "invalid persistent model index to make current");
+        menuAction(menu, QStringLiteral("Als aktiv setzen"))->trigger();
+    }
+
+    void resetKeepsTheSelectedItemRow()
+    {
+        QTemporaryDir parent;
+        const SaveData first = storedMeasurement(parent, 2, 7);
+        const SaveData second = storedMeasurement(parent, 1, 8);
+        Display display;
+        QVERIFY(display.model.load(first.path()));
+        display.select(display.item(1, 1));
+        QVERIFY(display.model.load(second.path()));
+        QVERIFY(display.tree()->isExpanded(display.point(0)));
+        const QModelIndexList selected = display.tree()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first(), display.item(0, 1));
+        QCOMPARE(display.stack()->currentIndex(), 1);
+    }
+
+    void editMetadata()
+    {
+        QTemporaryDir parent;
+        Display display;
+        QVERIFY(display.model.load(storedMeasurement(parent, 1, 9).path()));
+        QSignalSpy metadataSignals(&display.model, &SaveDataModel::metadataChanged);
+        answerNextModal<QDialog>([](QDialog *dialog) {
+            child<QLineEdit>(dialog, "EditOwner")->setText(QStringLiteral("<b>A & B</b>"));
+            dialog->accept();
+        });
+        child<QPushButton>(&display.widget, "buttonEditMetadata")->click();
+        QCOMPARE(display.model.saveData().metadata().owner, QStringLiteral("<b>A & B</b>"));
+        QVERIFY(display.model.saveData().hasUnsavedChanges());
+        QCOMPARE(metadataSignals.size(), 1);
+        QVERIFY(child<QTextEdit>(&display.widget, "metadataTextEdit")->toPlainText().contains("<b>A & B</b>"));
+
+        const SaveDataMetadata before = display.model.saveData().metadata();
+        answerNextModal<QDialog>([](QDialog *dialog) {
+            child<QLineEdit>(dialog, "EditOwner")->setText(QStringLiteral("niemand"));
+            dialog->reject();
+        });
+        display.widget.editMetadata();
+        QCOMPARE(display.model.saveData().metadata().owner, before.owner);
+    }
+
+    void querySaveChanges()
+    {
+        QTemporaryDir parent;
+        Display display;
+        QVERIFY(display.model.load(storedMeasurement(parent, 2, 10).path()));
+        QCOMPARE(display.widget.querySaveChanges(), QMessageBox::No);
+        display.model.removeSector(0);
+        BoxSeen seen;
+        answerBox(&seen, QMessageBox::Cancel);
+        QCOMPARE(display.widget.querySaveChanges(), QMessageBox::Cancel);
+        QCOMPARE(seen.title, QStringLiteral("Änderungen speichern?"));
+        QCOMPARE(seen.text,
+                 QStringLiteral("Die ausgewählten Speicherdaten wurden geändert. Möchten Sie die Änderungen speichern?"));
+    }
+
+    void folderSplit_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("nested") << "/daten/raman/M-1" << "/daten/raman" << "M-1";
+        QTest::newRow("under the root") << "/M-1" << "/" << "M-1";
+        QTest::newRow("dots in the name") << "/daten/a.b/M.1" << "/daten/a.b" << "M.1";
+    }
+
+    void folderSplit()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, parent);
+        QFETCH(QString, name);
+        const FolderLocation location = splitFolderPath(folder);
+        QCOMPARE(location.parent, parent);
+        QCOMPARE(location.name, name);
+    }
+
+    void writeBackIntoTheLoadedFolder()
+    {
+        QTemporaryDir parent;
+        Display display;
+        const QString folder = parent.filePath(QStringLiteral("eigener Name #1"));
+        SaveData data = measurement(2, 11);
+        QVERIFY(data.storeToFolder(parent.path(), QStringLiteral("eigener Name #1"), SaveData::allSectors));
+        QVERIFY(display.model.load(folder));
+        QDir(backupBasePath()).removeRecursively();
+
+        display.model.removeSector(0);
+        display.widget.writeChangesToDisk();
+        QVERIFY(!display.model.saveData().hasUnsavedChanges());
+        QCOMPARE(display.model.saveData().path(), folder);
+        QCOMPARE(QDir(parent.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("eigener Name #1")});
+        SaveData reread;
+        QVERIFY(reread.load(folder, SaveData::PartMetadata));
+        QCOMPARE(reread.sectors().size(), 1);
+        // The old folder went to the backups.
+        QDirIterator backups(backupBasePath(), {QStringLiteral("metadata.json")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        QVERIFY(backups.hasNext());
+        SaveData old;
+        QVERIFY(old.load(QFileInfo(backups.next()).path(), SaveData::PartMetadata));
+        QCOMPARE(old.sectors().size(), 2);
+    }
+
+    void writeBackWithoutPathDoesNothing()
+    {
+        Display display(measurement(1, 12));
+        display.widget.writeChangesToDisk();
+        QVERIFY(display.model.saveData().path().isEmpty());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void failingWriteWarnsAndStaysModified()
+    {
+        QTemporaryDir parent;
+        Display display;
+        QVERIFY(display.model.load(storedMeasurement(parent, 2, 13).path()));
+        const QMap<QString, QByteArray> before = folderSnapshot(parent.path());
+        display.model.removeSector(1);
+        BoxSeen seen;
+        answerBox(&seen, QMessageBox::Ok);
+        storeStepHook = refuseEveryStep;
+        display.widget.writeChangesToDisk();
+        storeStepHook = nullptr;
+        QCOMPARE(seen.title, QStringLiteral("Fehler beim Speichern"));
+        QCOMPARE(seen.text, QStringLiteral("Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder "
+                                           "keine Zugriffsrechte?"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QVERIFY(display.model.saveData().hasUnsavedChanges());
+        QCOMPARE(folderSnapshot(parent.path()), before);
+    }
+
+    void deleteFolder_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("unchanged folder") << Change::None << true;
+        QTest::newRow("replaced by another measurement") << Change::ReplacedByOther << false;
+        QTest::newRow("metadata.json gone") << Change::MetadataGone << false;
+        QTest::newRow("measurement nested inside") << Change::NestedMeasurement << false;
+        QTest::newRow("folder cannot be removed") << Change::Unremovable << false;
+    }
+
+    void deleteFolder()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, removed);
+        QTemporaryDir parent;
+        const SaveData neighbour = storedMeasurement(parent, 1, 14);
+        SaveData data = measurement(2, 15);
+        QVERIFY(data.storeToFolder(parent.path(), QStringLiteral("<i>A & B"), SaveData::allSectors));
+        const QString folder = data.path();
+        Display display;
+        QVERIFY(display.model.load(folder));
+
+        QString lockedFile;
+        switch (change) {
+        case Change::ReplacedByOther:
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(measurement(1, 16).storeToFolder(parent.path(), QStringLiteral("<i>A & B"), SaveData::allSectors));
+            break;
+        case Change::MetadataGone:
+            QVERIFY(QFile::remove(folder + QStringLiteral("/metadata.json")));
+            break;
+        case Change::NestedMeasurement:
+            QVERIFY(measurement(1, 17).store(folder + QStringLiteral("/Location1"), SaveData::allSectors));
+            break;
+        case Change::Unremovable:
+            lockedFile = folder + QStringLiteral("/metadata.json");
+            if (!setImmutable(lockedFile, true))
+                QSKIP("this file system cannot mark a file immutable");
+            break;
+        case Change::None:
+            break;
+        }
+        const QMap<QString, QByteArray> before = folderSnapshot(parent.path());
+
+        BoxSeen question;
+        BoxSeen report;
+        answerNextModal<QMessageBox>([&](QMessageBox *box) {
+            question.title = box->windowTitle();
+            question.text = box->text();
+            question.defaultButton = box->standardButton(box->defaultButton());
+            if (!removed)
+                answerBox(&report, QMessageBox::Ok);
+            box->button(QMessageBox::Yes)->click();
+        });
+        if (!removed)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not removing|Removing .* failed"));
+        display.widget.deleteLoadedDataFromDisk();
+        if (!lockedFile.isEmpty())
+            QVERIFY(setImmutable(lockedFile, false));
+
+        QCOMPARE(question.title, QStringLiteral("Daten löschen"));
+        QCOMPARE(question.text, QStringLiteral("<p>Alle Daten in</p><p><tt>%1</tt></p><p>wirklich löschen?</p>")
+                                    .arg(QDir::toNativeSeparators(folder).toHtmlEscaped()));
+        QCOMPARE(question.defaultButton, QMessageBox::No);
+        QCOMPARE(QFileInfo::exists(folder), !removed);
+        if (removed) {
+            QVERIFY(report.title.isEmpty());
+        } else {
+            QCOMPARE(report.title, QStringLiteral("Daten nicht gelöscht"));
+            QCOMPARE(report.icon, QMessageBox::Warning);
+            QVERIFY(report.text.contains(QDir::toNativeSeparators(folder).toHtmlEscaped()));
+            if (change != Change::Unremovable)
+                QCOMPARE(folderSnapshot(parent.path()), before);
+        }
+        QVERIFY(QFileInfo::exists(neighbour.path() + QStringLiteral("/metadata.json")));
+        QCOMPARE(display.model.rowCount(), 2);
+    }
+
+    void deleteFolderAnsweredNo()
+    {
+        QTemporaryDir parent;
+        Display display;
+        QVERIFY(display.model.load(storedMeasurement(parent, 1, 18).path()));
+        BoxSeen seen;
+        answerBox(&seen, QMessageBox::No);
+        display.widget.deleteLoadedDataFromDisk();
+        QCOMPARE(seen.title, QStringLiteral("Daten löschen"));
+        QVERIFY(QFileInfo::exists(display.model.saveData().path()));
+    }
+
+    void reportWithoutPointsAsksForOne()
+    {
+        Display display;
+        BoxSeen seen;
+        answerBox(&seen, QMessageBox::Ok);
+        display.widget.generateReportAdvancedSelected();
+        QCOMPARE(seen.title, QStringLiteral("Messpunkt auswählen"));
+        QCOMPARE(seen.text, QStringLiteral("Bitte wählen Sie zuerst einen Messpunkt aus."));
+        QCOMPARE(seen.icon, QMessageBox::Information);
+    }
+
+    // An old folder is rewritten before the dialog opens; the dialog fails
+    // once, then makes the report of the selected point and opens it.
+    void reportOfTheSelectedPoint()
+    {
+        QTemporaryDir parent;
+        const SaveData stored = storedMeasurement(parent, 2, 19);
+        setVersionOnDisk(stored.path(), 10);
+        QDir(backupBasePath()).removeRecursively();
+        Display display;
+        QVERIFY(display.model.load(stored.path()));
+        display.select(display.item(1, 3));
+        QCOMPARE(display.widget.selectedSectionRow(), 1);
+        const QString target = parent.filePath(QStringLiteral("Bericht #2 Quarz.pdf"));
+        ReportGenerator::setPdflatexExecutablePath(parent.filePath(QStringLiteral("kein-pdflatex")));
+
+        int versionWhenShown = -1;
+        bool backupWhenShown = false;
+        BoxSeen failure;
+        answerNextModal<QDialog>([&](QDialog *dialog) {
+            versionWhenShown = versionOnDisk(stored.path());
+            backupWhenShown = QDirIterator(backupBasePath(), {QStringLiteral("metadata.json")}, QDir::Files,
+                                           QDirIterator::Subdirectories)
+                                  .hasNext();
+            auto *ok = child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok);
+            auto *pdflatex = child<QLineEdit>(dialog, "pdflatexPath");
+            answerNextModal<QFileDialog>([&](QFileDialog *files) {
+                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            answerNextModal<QMessageBox>([&, ok, pdflatex](QMessageBox *box) {
+                failure.title = box->windowTitle();
+                box->button(QMessageBox::Ok)->click();
+                pdflatex->setText(QStringLiteral("/usr/bin/pdflatex"));
+                answerNextModal<QFileDialog>([&](QFileDialog *files) {
+                    files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
+                    QMetaObject::invokeMethod(files, "accept");
+                });
+                QTimer::singleShot(0, ok, &QPushButton::click);
+            });
+            ok->click();
+        });
+        display.widget.generateReportAdvancedSelected();
+
+        QCOMPARE(versionWhenShown, 11);
+        QVERIFY(backupWhenShown);
+        QCOMPARE(failure.title, QStringLiteral("Bericht generieren fehlgeschlagen"));
+        QVERIFY(QFileInfo(target).size() > 0);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().toLocalFile(), target);
+    }
+
+    void analysisSavedIntoItsPoint_data()
+    {
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::addColumn<int>("savedRow"); // -1: nothing saved
+        QTest::newRow("nothing else") << Meanwhile::Nothing << 1;
+        QTest::newRow("another point selected") << Meanwhile::SelectAnother << 1;
+        QTest::newRow("earlier point deleted") << Meanwhile::DeleteEarlier << 0;
+        QTest::newRow("another measurement loaded") << Meanwhile::LoadAnother << -1;
+        QTest::newRow("analysed point deleted") << Meanwhile::DeleteAnalysed << -1;
+    }
+
+    // The first analysis loads the library of the settings; the result goes
+    // into the analysed point wherever it has moved, or nowhere once it is gone.
+    void analysisSavedIntoItsPoint()
+    {
+        QFETCH(Meanwhile, meanwhile);
+        QFETCH(int, savedRow);
+        QTemporaryDir library;
+        QVERIFY(writeSyntheticLibrary(library.path()));
+        PathManager::instance()->setLibraryPaths({LibraryPathEntry(library.path(), true, false, false, {})});
+        const SyntheticMineral &mineral = syntheticMinerals().at(3);
+
+        QTemporaryDir parent;
+        SaveData data = measurement(3, 24);
+        data.setCurrentSectorIndex(1);
+        SaveDataSector analysedBefore = data.sectors().at(1);
+        analysedBefore.exposure_data.rawSpectrum = measuredSpectrum({{mineral, 1.0}}, exampleConditions(3));
+        data.updateCurrentSector(analysedBefore);
+        data.setCurrentSectorIndex(2);
+        QVERIFY(data.store(parent.path(), SaveData::allSectors));
+        const SaveData other = storedMeasurement(parent, 2, 25);
+
+        Display display;
+        QVERIFY(display.model.load(data.path()));
+        display.widget.setAllowedActions(0xFFFF);
+        display.select(display.item(1, 3));
+        const QVector<SaveDataSector> before = display.model.saveData().sectors();
+
+        bool windowSeen = false;
+        whenWindowShown<SpectrumAnalysisWindow>([&](SpectrumAnalysisWindow *window) {
+            windowSeen = true;
+            switch (meanwhile) {
+            case Meanwhile::SelectAnother:
+                display.select(display.point(2));
+                break;
+            case Meanwhile::DeleteEarlier:
+                display.model.removeSector(0);
+                break;
+            case Meanwhile::LoadAnother:
+                QVERIFY(display.model.load(other.path()));
+                break;
+            case Meanwhile::DeleteAnalysed:
+                display.model.removeSector(1);
+                break;
+            case Meanwhile::Nothing:
+                break;
+            }
+            emit window->saveRequested();
+        });
+        if (savedRow < 0)
+            QTest::ignoreMessage(QtWarningMsg, "the analysed point no longer exists, analysis not saved");
+        child<QPushButton>(&display.widget, "buttonAnalyze")->click();
+        QVERIFY(windowSeen);
+        const auto analysisWindows = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::count_if(windows.cbegin(), windows.cend(),
+                                 [](QWidget *window) { return qobject_cast<SpectrumAnalysisWindow *>(window); });
+        };
+        QTRY_COMPARE(analysisWindows(), 0);
+
+        const QVector<SaveDataSector> &after = display.model.saveData().sectors();
+        if (meanwhile == Meanwhile::LoadAnother) {
+            QCOMPARE(measurementDifference(other, display.model.saveData()), QString());
+            return;
+        }
+        for (int row = 0; row < after.size(); ++row) {
+            const IdentificationData &identification = after.at(row).identification_data;
+            if (row != savedRow) {
+                QVERIFY(identification.mineral_final_identification
+                            .startsWith(QStringLiteral("Görgeyit")));
+                continue;
+            }
+            QCOMPARE(identification.mineral_suggested_auto, mineral.name);
+            QVERIFY(identification.auto_korrelation > 0);
+            QVERIFY(identification.searchresult.width() > 200);
+            QVERIFY(identification.searchresultTable.width() > 200);
+            QCOMPARE(after.at(row).exposure_data.rawSpectrum.y, before.at(1).exposure_data.rawSpectrum.y);
+            QCOMPARE(after.at(row).with_laser, before.at(1).with_laser);
+            QCOMPARE(display.model.saveData().currentSectorIndex(), row);
+        }
+    }
+
+    void splitterStatesKept()
+    {
+        QByteArray state;
+        {
+            SaveDataDisplayWidget widget;
+            widget.resize(900, 600);
+            widget.show();
+            auto *splitter = child<QSplitter>(&widget, "splitter_2");
+            splitter->setSizes({600, 300});
+            state = splitter->saveState();
+        }
+        QSettings settings;
+        QCOMPARE(settings.value("SaveDataDisplayWidget/Splitter2State").toByteArray(), state);
+        QVERIFY(settings.contains("SaveDataDisplayWidget/SplitterState"));
+        SaveDataDisplayWidget again;
+        QCOMPARE(child<QSplitter>(&again, "splitter_2")->saveState(), state);
+    }
+
+    void windowAroundTheWidget()
+    {
+        SaveDataModel model;
+        model.addSector();
+        QWidget owner;
+        DialogDisplaySaveData window(&model, &owner);
+        QVERIFY(window.isWindow());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Ergebnis-Browser"));
+        QVERIFY(window.displayWidget());
+        QCOMPARE(window.displayWidget()->parent(), &window);
+        QCOMPARE(child<QTreeView>(window.displayWidget(), "treeView")->model(), &model);
+        window.resize(700, 450);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(720, 460);
+        QTRY_VERIFY(QSettings().contains("SaveDataDisplayWidget/Geometry"));
+    }
+
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("SAVEDISPLAY_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set SAVEDISPLAY_SCREENSHOTS to a folder to grab the display");
+        QTemporaryDir parent;
+        Display display;
+        QVERIFY(display.model.load(storedMeasurement(parent, 2, 20).path()));
+        display.widget.setAllowedActions(0xFFFF);
+        display.select(display.item(0, 0));
+        QTest::qWait(200);
+        QVERIFY(display.widget.grab().save(folder + QStringLiteral("/display-picture.png")));
+        display.select(display.item(0, 8));
+        QTest::qWait(200);
+        QVERIFY(display.widget.grab().save(folder + QStringLiteral("/display-table.png")));
+    }
+};
+
+QTEST_MAIN(TestSaveDataDisplayWidget)
+#include "tst_savedatadisplaywidget.moc"

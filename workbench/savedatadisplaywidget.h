@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPersistentModelIndex>
+#include <QSharedPointer>
+#include <QWidget>
+
+#include <memory>
+
+class RLibrary;
+class SaveDataModel;
+class SpectrumAnalysisWindow;
+
+namespace Ui {
+class SaveDataDisplayWidget;
+}
+
+// Shows one measurement of a SaveDataModel: its points with their items,
+// the metadata and a preview of the selected item. Edits, re-analyses,
+// reports on, writes back and deletes the measurement as far as the allowed
+// actions permit.
+class SaveDataDisplayWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum AllowedAction {
+        AllowAnalysis = 1,
+        AllowSectionManagement = 2,
+        AllowMetadataEditing = 8
+    };
+
+    explicit SaveDataDisplayWidget(QWidget *parent = nullptr);
+    ~SaveDataDisplayWidget() override;
+
+    // A null model is ignored.
+    void setModel(SaveDataModel *model);
+    void setAllowedActions(int flags);
+    void setLibrary(QSharedPointer<RLibrary> library);
+    // The point of the first selected row, 0 without selection, -1 without points.
+    int selectedSectionRow() const;
+
+signals:
+    void tButtExportPressed();
+
+public slots:
+    void writeChangesToDisk();
+    void deleteLoadedDataFromDisk();
+    void generateReportAdvancedSelected();
+    QMessageBox::StandardButton querySaveChanges();
+    void selectionChanged();
+    void previewDataChanged();
+    void metadataChanged();
+    void doTreeContextMenu(QPoint pos);
+    void makeSectionCurrent();
+    void deleteSection();
+    void analyzeSectionData();
+    void editMetadata();
+    void exportForLibrary();
+    void showSectionInExplorer();
+    void generateReportAdvanced();
+    void upgradeIfRequired();
+
+private:
+    SaveDataModel *saveDataModel() const;
+    // The menu target's row when it is a point, else -1 after logging warning.
+    int targetSectionRow(const char *warning) const;
+    void showReportDialog(int row);
+    // Writes the window's identification into the analysed point, if it still exists.
+    void saveAnalysis(SpectrumAnalysisWindow *window, const QPersistentModelIndex &analysed);
+    void rememberSelectedItemRow();
+    void selectRememberedItem();
+
+    std::unique_ptr<Ui::SaveDataDisplayWidget> ui;
+    QPersistentModelIndex menuTarget;
+    QSharedPointer<RLibrary> library;
+    int allowedActions = 0;
+    int rememberedItemRow = 0;
+};
+
