@@ -28,7 +28,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // One score per entry in library order; empty when there are none.
-    const QVector<double> &resultScores() const;
+    const QVector<double> &resultScores() const { return scores; }
 
 public slots:
     void setLibraryData(QVector<rruff_infos> entries);
