@@ -146,7 +146,8 @@ SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
     connect(ui->actionClearSelected, &QAction::triggered, table, &QAbstractItemView::clearSelection);
     table->resizeColumnsToContents();
 
-    newPictureDialog = new NewMineralPicDialog(parentWidget());
+    // Without a parent of its own the widget owns the dialog, which would leak otherwise.
+    newPictureDialog = new NewMineralPicDialog(parentWidget() ? parentWidget() : this);
     ui->mainPlot->insertLegend(new QwtLegend, QwtPlot::TopLegend, -1);
     ui->mainPlot->updateLegend();
 
