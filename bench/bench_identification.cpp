@@ -1,0 +1,236 @@
+// Identification in the shown processing widget on synthetic libraries of
+// 5,000 and 10,000 entries with a 3,200-point spectrum: setSpectrum and one
+// smoothing change end to end (processing, drawing, search, sorted scores,
+// painting) per search method 0 and 1, and one letter typed into the name
+// filter. The peer of every search case is the bare
+// RLibrary::computeCorrelations for the same query (case "<name>@peer").
+#include "benchsupport.h"
+#include "correlationparametersdialog.h"
+#include "pathmanager.h"
+#include "rlibrary.h"
+#include "spectrumfiles.h"
+#include "spectrumprocessingwidget.h"
+#include "syntheticminerals.h"
+
+#include <qwt_plot.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+constexpr int spectrumPoints = 3200;
+
+// The index-th entry: a mineral's bands shifted and reweighted by index,
+// so that no two entries are the same.
+SyntheticMineral variant(int index)
+{
+    const QVector<SyntheticMineral> &minerals = syntheticMinerals();
+    SyntheticMineral mineral = minerals[index % minerals.size()];
+    const int round = index / minerals.size();
+    for (int b = 0; b < mineral.bands.size(); ++b) {
+        RamanBand &band = mineral.bands[b];
+        band.position += 0.7 * ((round * 7 + b * 3) % 21 - 10);
+        band.relativeIntensity *= 0.6 + 0.4 * (((round + b) * 13) % 10) / 10.0;
+    }
+    return mineral;
+}
+
+bool writeLibrary(const QString &folder, int entries)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < entries; ++i) {
+        const SyntheticMineral mineral = variant(i);
+        if (!writeSpectrumText(referenceSpectrum(mineral), QDir(folder).filePath(syntheticLibraryFileName(mineral, i)),
+                               QString()))
+            return false;
+    }
+    return true;
+}
+
+// A measured-looking spectrum of one mineral, 80 to 1750 1/cm in 3,200 points.
+RamanData<Wavenumbers> sampleSpectrum(int mineralIndex)
+{
+    const SyntheticMineral mineral = syntheticMinerals()[mineralIndex];
+    RamanData<Wavenumbers> s;
+    for (int i = 0; i < spectrumPoints; ++i) {
+        const double x = 80.0 + 1670.0 * i / (spectrumPoints - 1);
+        double y = 1500.0 * std::exp(-(x - 80.0) / 700.0) + 300.0 + 15.0 * std::sin(i * 12.9898);
+        for (const RamanBand &band : mineral.bands)
+            y += 2000.0 * band.relativeIntensity / (1.0 + std::pow(2.0 * (x - band.position - 0.8) / band.width, 2));
+        s.x.append(x);
+        s.y.append(y);
+    }
+    return s;
+}
+
+template <typename T>
+T *child(QWidget *widget, const char *name)
+{
+    return widget->findChild<T *>(QLatin1String(name));
+}
+
+// The libraries, written and loaded once per run.
+class Libraries
+{
+public:
+    QSharedPointer<RLibrary> library(int entries)
+    {
+        auto found = loaded.find(entries);
+        if (found != loaded.end())
+            return found->second;
+        const QString folder = root.filePath(QString::number(entries));
+        QSharedPointer<RLibrary> library;
+        if (root.isValid() && writeLibrary(folder, entries)) {
+            PathManager::instance()->setLibraryPaths({LibraryPathEntry(folder, true, false, false, {})});
+            library.reset(new RLibrary);
+            library->readLibraryFromDisk();
+            if (library->count() != entries)
+                library.reset();
+        }
+        loaded[entries] = library;
+        return library;
+    }
+
+private:
+    QTemporaryDir root;
+    std::map<int, QSharedPointer<RLibrary>> loaded;
+};
+
+Libraries &libraries()
+{
+    static Libraries instance;
+    return instance;
+}
+
+struct ShownWidget
+{
+    SpectrumProcessingWidget widget;
+
+    ShownWidget(const QSharedPointer<RLibrary> &library, int method)
+    {
+        widget.resize(1600, 1000);
+        widget.show();
+        widget.setLibrary(library);
+        child<QComboBox>(&widget, "searchMethodCombo")->setCurrentIndex(method);
+        widget.setSpectrum(sampleSpectrum(0));
+        QApplication::processEvents();
+    }
+
+    void paint()
+    {
+        QApplication::processEvents();
+        child<QwtPlot>(&widget, "mainPlot")->repaint();
+        child<QwtPlot>(&widget, "previewPlot")->repaint();
+        child<QTableView>(&widget, "TViewRaBib")->viewport()->repaint();
+    }
+};
+
+using Reaction = std::function<void(ShownWidget &, bool)>;
+
+void react(benchmark::State &state, int entries, int method, const Reaction &reaction)
+{
+    const QSharedPointer<RLibrary> library = libraries().library(entries);
+    if (!library) {
+        state.SkipWithError("library not written or loaded");
+        return;
+    }
+    ShownWidget shown(library, method);
+    bool odd = true;
+    for (auto _ : state) {
+        reaction(shown, odd);
+        shown.paint();
+        odd = !odd;
+    }
+    state.counters["rows"] = child<QTableView>(&shown.widget, "TViewRaBib")->model()->rowCount();
+}
+
+void setSpectrum(ShownWidget &shown, bool odd)
+{
+    shown.widget.setSpectrum(sampleSpectrum(odd ? 1 : 0));
+}
+
+void changeSmoothing(ShownWidget &shown, bool odd)
+{
+    child<QSpinBox>(&shown.widget, "smoothWidth")->setValue(odd ? 7 : 5);
+}
+
+// Types one letter, then takes it back: each counted as one reaction.
+void typeLetter(ShownWidget &shown, bool odd)
+{
+    auto *filter = child<QLineEdit>(&shown.widget, "EditScrollToInput");
+    QTest::keyClick(filter, odd ? Qt::Key_C : Qt::Key_Backspace, odd ? Qt::ShiftModifier : Qt::NoModifier);
+}
+
+// The search alone, with the query and parameters the widget passes.
+void bareCorrelations(benchmark::State &state, int entries, int method)
+{
+    const QSharedPointer<RLibrary> library = libraries().library(entries);
+    if (!library) {
+        state.SkipWithError("library not written or loaded");
+        return;
+    }
+    ShownWidget shown(library, method);
+    const RamanData<Wavenumbers> query = sampleSpectrum(0).rebinnedToCommonGrid();
+    const ProcessingOptions options = shown.widget.processingOptions();
+    const int sensitivity = child<QSlider>(&shown.widget, "peakSensitivitySlider")->value();
+    const CorrelationParameters params = shown.widget.findChild<CorrelationParametersDialog *>()->parameters(sensitivity);
+    const uint mode = method == 0 ? CorrelationMode::Fingerprint : CorrelationMode::Correlation;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library->computeCorrelations(query, options, mode, params));
+}
+
+void registerCases()
+{
+    for (int entries : {5000, 10000}) {
+        for (int method : {0, 1}) {
+            const std::string suffix = "_method" + std::to_string(method) + "_" + std::to_string(entries);
+            const std::pair<const char *, Reaction> reactions[] = {{"setSpectrum", setSpectrum},
+                                                                   {"smoothing", changeSmoothing}};
+            for (const auto &reaction : reactions) {
+                const std::string name = reaction.first + suffix;
+                benchmark::RegisterBenchmark(name.c_str(), [entries, method, reaction](benchmark::State &state) {
+                    react(state, entries, method, reaction.second);
+                })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+                benchmark::RegisterBenchmark((name + "@peer").c_str(), [entries, method](benchmark::State &state) {
+                    bareCorrelations(state, entries, method);
+                })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+            }
+        }
+        const std::string name = "name_filter_letter_" + std::to_string(entries);
+        benchmark::RegisterBenchmark(name.c_str(), [entries](benchmark::State &state) {
+            react(state, entries, 1, typeLetter);
+        })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    useOffscreenPlatformUnlessSet();
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("RamanSuiteBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_identification"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    registerCases();
+    return runBenchmarks(argc, argv);
+}
