@@ -157,7 +157,7 @@ void react(benchmark::State &state, int entries, int method, const Reaction &rea
         shown.paint();
         odd = !odd;
     }
-    state.counters["rows"] = child<QTableView>(&shown.widget, "TViewRaBib")->model()->rowCount();
+    state.counters["entries"] = library->count();
 }
 
 void setSpectrum(ShownWidget &shown, bool odd)
@@ -206,16 +206,16 @@ void registerCases()
                 const std::string name = reaction.first + suffix;
                 benchmark::RegisterBenchmark(name.c_str(), [entries, method, reaction](benchmark::State &state) {
                     react(state, entries, method, reaction.second);
-                })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+                })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
                 benchmark::RegisterBenchmark((name + "@peer").c_str(), [entries, method](benchmark::State &state) {
                     bareCorrelations(state, entries, method);
-                })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+                })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
             }
         }
         const std::string name = "name_filter_letter_" + std::to_string(entries);
         benchmark::RegisterBenchmark(name.c_str(), [entries](benchmark::State &state) {
             react(state, entries, 1, typeLetter);
-        })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
     }
 }
 
