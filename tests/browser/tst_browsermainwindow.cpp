@@ -4,6 +4,7 @@
 #include "backups.h"
 #include "browsefixtures.h"
 #include "browsermainwindow.h"
+#include "measurementfixtures.h"
 #include "modaldialogs.h"
 #include "pathmanager.h"
 #include "reportgenerator.h"
@@ -26,28 +27,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace {
-
-// Marks a folder immutable (works for root too) or takes that mark away.
-bool setImmutable(const QString &path, bool immutable)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 QString ownerOnDisk(const QString &folder)
 {

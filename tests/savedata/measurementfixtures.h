@@ -29,3 +29,7 @@ QMap<QString, QByteArray> folderSnapshot(const QString &folder);
 // pictures approximately, the other pictures pixel for pixel, the saved date
 // to the second.
 QString measurementDifference(const SaveData &expected, const SaveData &actual);
+
+// Marks a file or folder immutable (works for root too) or takes that mark
+// away; false where the file system cannot.
+bool setImmutable(const QString &path, bool immutable);
