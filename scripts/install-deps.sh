@@ -9,7 +9,7 @@ packages=(
     libqt5serialport5-dev libqt5svg5-dev libqt5opengl5-dev
     qttranslations5-l10n
     libqwt-qt5-dev libkf5archive-dev libeigen3-dev zlib1g-dev
-    libbenchmark-dev
+    libbenchmark-dev libxcb1-dev
     python3 python3-numpy python3-scipy
     xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core
     texlive-latex-base texlive-latex-recommended

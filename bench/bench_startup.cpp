@@ -1,0 +1,191 @@
+// Quilmet's start: process start until its window is mapped on a private
+// Xvfb, beside a bare Qt program showing an empty QMainWindow, both polled
+// the same way. Each start gets its own runtime folder (a lone instance);
+// HOME is shared per program after one untimed first start. The reported
+// time is the median of the starts.
+#include "benchsupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int starts = 7;
+constexpr int timeoutMs = 60000;
+
+// A private X server on a free display, ended with the object.
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start();
+        if (!m_server.waitForStarted(timeoutMs))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(timeoutMs))
+            number += m_server.readAll();
+        if (number.trimmed().isEmpty())
+            return;
+        m_display = ":" + number.trimmed();
+        m_connection = xcb_connect(m_display.constData(), nullptr);
+        if (xcb_connection_has_error(m_connection)) {
+            xcb_disconnect(m_connection);
+            m_connection = nullptr;
+        }
+    }
+    ~PrivateXServer()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_server.terminate();
+        if (!m_server.waitForFinished(timeoutMs))
+            m_server.kill();
+    }
+    bool isUp() const { return m_connection != nullptr; }
+    QByteArray display() const { return m_display; }
+
+    // Whether a top-level window titled `title` is viewable.
+    bool showsWindow(const QByteArray &title) const
+    {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        bool found = false;
+        for (int i = 0; i < count && !found; ++i)
+            found = isViewable(children[i]) && nameOf(children[i]) == title;
+        free(tree);
+        return found;
+    }
+
+private:
+    bool isViewable(xcb_window_t window) const
+    {
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        return viewable;
+    }
+    QByteArray nameOf(xcb_window_t window) const
+    {
+        xcb_get_property_reply_t *property = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        QByteArray name;
+        if (property)
+            name = QByteArray(static_cast<const char *>(xcb_get_property_value(property)),
+                              xcb_get_property_value_length(property));
+        free(property);
+        return name;
+    }
+
+    QProcess m_server;
+    QByteArray m_display;
+    xcb_connection_t *m_connection = nullptr;
+};
+
+PrivateXServer &xServer()
+{
+    static PrivateXServer server;
+    return server;
+}
+
+// Starts `program` and returns the milliseconds until its window shows,
+// or a negative number when it never does.
+double timeToWindow(const QString &program, const QByteArray &title, const QString &home)
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(xServer().display()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, QStringList());
+    double elapsed = -1;
+    while (clock.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
+        if (xServer().showsWindow(title)) {
+            elapsed = clock.nsecsElapsed() * 1e-6;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    process.terminate();
+    if (!process.waitForFinished(timeoutMs))
+        process.kill();
+    process.waitForFinished(timeoutMs);
+    return elapsed;
+}
+
+void startUp(benchmark::State &state, const QString &program, const QByteArray &title)
+{
+    if (!xServer().isUp()) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    QTemporaryDir home;
+    if (timeToWindow(program, title, home.path()) < 0) {
+        state.SkipWithError("the window never showed");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < starts; ++i) {
+            const double ms = timeToWindow(program, title, home.path());
+            if (ms < 0) {
+                state.SkipWithError("the window never showed");
+                return;
+            }
+            times.push_back(ms);
+        }
+        std::sort(times.begin(), times.end());
+        state.SetIterationTime(times[times.size() / 2] * 1e-3);
+        state.counters["min_ms"] = times.front();
+        state.counters["max_ms"] = times.back();
+    }
+}
+
+void quilmet(benchmark::State &state)
+{
+    startUp(state, QStringLiteral(QUILMET_PROGRAM), QByteArrayLiteral("Quilmet"));
+}
+BENCHMARK(quilmet)->Name("startup_window")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void peer(benchmark::State &state)
+{
+    startUp(state, QStringLiteral(STARTUP_PEER_PROGRAM), QByteArrayLiteral("StartupPeer"));
+}
+BENCHMARK(peer)->Name("startup_window@peer")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}
