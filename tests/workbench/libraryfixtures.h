@@ -40,3 +40,7 @@ private:
     rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
 };
+
+// Writes a library spectrum file (library file-name layout) with Lorentzian
+// peaks on a small offset, 100 to 1600 1/cm; a failed write fails the test.
+void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks);

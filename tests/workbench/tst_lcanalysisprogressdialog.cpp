@@ -1,4 +1,5 @@
 #include "lcanalysisprogressdialog.h"
+#include "libraryfixtures.h"
 #include "pathmanager.h"
 #include "testenvironment.h"
 
@@ -26,22 +27,6 @@ RamanLibrarySpectrum libraryEntry(const QString &name, const QString &identNumbe
     RamanLibrarySpectrum entry;
     entry.setInfo(info);
     return entry;
-}
-
-// A spectrum file of the library naming convention with Lorentzian peaks.
-void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks)
-{
-    QByteArray text = "##NAMES=x\n";
-    for (double x = 100.0; x <= 1600.0; x += 0.8) {
-        double y = 0.01;
-        for (double centre : peaks)
-            y += 1.0 / (1.0 + std::pow((x - centre) / 4.0, 2));
-        text += QByteArray::number(x, 'g', 17) + ", " + QByteArray::number(y, 'g', 17) + "\n";
-    }
-    text += "##END=\n";
-    QFile file(QDir(folder).filePath(
-        QStringLiteral("%1__R%2__Raman__532__0__unoriented__Raman_Data_Processed__%2.txt").arg(name).arg(ident)));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
 }
 
 QListWidget *list(LCAnalysisProgressDialog &dialog)

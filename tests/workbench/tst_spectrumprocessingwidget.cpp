@@ -1,4 +1,5 @@
 #include "lcanalysisprogressdialog.h"
+#include "libraryfixtures.h"
 #include "lineselectplotcanvas.h"
 #include "modaldialogs.h"
 #include "pathmanager.h"
@@ -44,22 +45,6 @@
 #include <cmath>
 
 namespace {
-
-// A library spectrum file with Lorentzian peaks on a small offset.
-void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks)
-{
-    QByteArray text = "##NAMES=x\n";
-    for (double x = 100.0; x <= 1600.0; x += 0.8) {
-        double y = 0.01;
-        for (double centre : peaks)
-            y += 1.0 / (1.0 + std::pow((x - centre) / 4.0, 2));
-        text += QByteArray::number(x, 'g', 17) + ", " + QByteArray::number(y, 'g', 17) + "\n";
-    }
-    text += "##END=\n";
-    QFile file(QDir(folder).filePath(
-        QStringLiteral("%1__R%2__Raman__532__0__unoriented__Raman_Data_Processed__%2.txt").arg(name).arg(ident)));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
-}
 
 // A measured spectrum: three bands on a sloping background, 3000 points.
 RamanData<Wavenumbers> measuredSpectrum(double scale = 1.0)
