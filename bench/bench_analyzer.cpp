@@ -1,0 +1,175 @@
+// Quilmet's window opened on a library of 5,000 entries while that library
+// loads (warm caches), as openNewWindow does it: from the start of the load
+// until the window's mineral table holds every entry, with the time until
+// the window was exposed and whether that came before the load ended. The
+// peer is the bare synchronous load of the same folder
+// ("window_load_5000@peer").
+#include "analyzermainwindow.h"
+#include "benchsupport.h"
+#include "pathmanager.h"
+#include "rlibrary.h"
+#include "variedlibrary.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int entries = 5000;
+constexpr int fillTimeoutMs = 120000;
+
+// The library folder, written once, made the only library folder and
+// loaded once untimed so that its cache archive and the file cache are warm.
+bool libraryReady()
+{
+    static QTemporaryDir root;
+    static const bool ready = [] {
+        const QString folder = root.filePath(QStringLiteral("library"));
+        if (!root.isValid() || !writeVariedLibrary(folder, entries))
+            return false;
+        PathManager::instance()->setLibraryPaths({LibraryPathEntry(folder, true, false, false, {})});
+        RLibrary library;
+        library.readLibraryFromDisk();
+        QCoreApplication::processEvents();
+        return library.count() == entries;
+    }();
+    return ready;
+}
+
+// Notes the time of the first expose of a window and whether the library
+// was still loading then.
+class ExposeWatch : public QObject
+{
+public:
+    ExposeWatch(const QElapsedTimer &clock, const RLibrary &library)
+        : clock(clock)
+        , library(library)
+    {
+    }
+
+    bool exposed() const { return exposedNs >= 0; }
+    qint64 exposedAfterNs() const { return exposedNs; }
+    bool beforeLoadEnd() const { return loading; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && !exposed() && static_cast<QWindow *>(watched)->isExposed()) {
+            exposedNs = clock.nsecsElapsed();
+            loading = library.initialLoadPending;
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer &clock;
+    const RLibrary &library;
+    qint64 exposedNs = -1;
+    bool loading = false;
+};
+
+// Runs the event loop until the table lists every entry; false on time-out.
+bool waitUntilFilled(const QTableView *table)
+{
+    const QAbstractItemModel *model = table->model();
+    if (model->rowCount() == entries)
+        return true;
+    QEventLoop loop;
+    // Queued, so that the check follows the whole update that reset the model.
+    const auto check = [&] {
+        if (model->rowCount() == entries)
+            loop.quit();
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, &loop, check, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &loop, check, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &loop, check, Qt::QueuedConnection);
+    QTimer::singleShot(fillTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return model->rowCount() == entries;
+}
+
+void windowLoad(benchmark::State &state)
+{
+    if (!libraryReady()) {
+        state.SkipWithError("library not written or loaded");
+        return;
+    }
+    double exposedMs = 0;
+    double shownBeforeLoadEnd = 1;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto library = QSharedPointer<RLibrary>::create();
+        library->readLibraryFromDiskAsync();
+        ExposeWatch watch(clock, *library);
+        auto window = std::make_unique<AnalyzerMainWindow>(library);
+        window->winId(); // creates the native window, so that its expose can be watched
+        window->windowHandle()->installEventFilter(&watch);
+        window->show();
+        const bool filled = waitUntilFilled(window->findChild<QTableView *>(QStringLiteral("TViewRaBib")));
+        const qint64 filledNs = clock.nsecsElapsed();
+        if (!filled || !watch.exposed()) {
+            state.SkipWithError(filled ? "window not exposed" : "table not filled in time");
+            break;
+        }
+        state.SetIterationTime(double(filledNs) * 1e-9);
+        exposedMs = double(watch.exposedAfterNs()) * 1e-6;
+        shownBeforeLoadEnd = watch.beforeLoadEnd() ? 1 : 0;
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    state.counters["exposed_ms"] = exposedMs;
+    state.counters["shown_before_load_end"] = shownBeforeLoadEnd;
+}
+
+void bareLoad(benchmark::State &state)
+{
+    if (!libraryReady()) {
+        state.SkipWithError("library not written or loaded");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        RLibrary library;
+        library.readLibraryFromDisk();
+        state.SetIterationTime(double(clock.nsecsElapsed()) * 1e-9);
+        if (library.count() != entries) {
+            state.SkipWithError("wrong entry count");
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    useOffscreenPlatformUnlessSet();
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("org.quilmet"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuilmetApp"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    // One load per repetition; the median of the repetitions is reported.
+    benchmark::RegisterBenchmark("window_load_5000", windowLoad)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("window_load_5000@peer", bareLoad)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+    return runBenchmarks(argc, argv);
+}
