@@ -1,9 +1,9 @@
 // Quilmet's window opened on a library of 5,000 entries while that library
 // loads (warm caches), as openNewWindow does it: from the start of the load
 // until the window's mineral table holds every entry, with the time until
-// the window was exposed and whether that came before the load ended. The
-// peer is the bare synchronous load of the same folder
-// ("window_load_5000@peer").
+// the window was exposed, whether that came before the load ended, and the
+// time from the load's end reaching the GUI thread to the filled table. The
+// peer is the bare synchronous load of the same folder ("window_load_5000@peer").
 #include "analyzermainwindow.h"
 #include "benchsupport.h"
 #include "pathmanager.h"
@@ -47,36 +47,43 @@ bool libraryReady()
     return ready;
 }
 
-// Notes the time of the first expose of a window and whether the library
-// was still loading then.
-class ExposeWatch : public QObject
+// Notes when a window was first exposed, whether the library was still
+// loading then, and when the load's end reached the GUI thread.
+class LoadTimeline : public QObject
 {
 public:
-    ExposeWatch(const QElapsedTimer &clock, const RLibrary &library)
+    LoadTimeline(const QElapsedTimer &clock, const QSharedPointer<RLibrary> &library)
         : clock(clock)
         , library(library)
     {
+        // Connected before the window's own handlers, so it runs ahead of them.
+        connect(library.data(), &RLibrary::dataChanged, this, [this] {
+            if (loadNoticedNs < 0)
+                loadNoticedNs = this->clock.nsecsElapsed();
+        });
     }
 
     bool exposed() const { return exposedNs >= 0; }
     qint64 exposedAfterNs() const { return exposedNs; }
-    bool beforeLoadEnd() const { return loading; }
+    bool exposedBeforeLoadEnd() const { return loadingAtExpose; }
+    qint64 loadNoticedAfterNs() const { return loadNoticedNs; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Expose && !exposed() && static_cast<QWindow *>(watched)->isExposed()) {
             exposedNs = clock.nsecsElapsed();
-            loading = library.initialLoadPending;
+            loadingAtExpose = library->initialLoadPending;
         }
         return false;
     }
 
 private:
     const QElapsedTimer &clock;
-    const RLibrary &library;
+    QSharedPointer<RLibrary> library;
     qint64 exposedNs = -1;
-    bool loading = false;
+    qint64 loadNoticedNs = -1;
+    bool loadingAtExpose = false;
 };
 
 // Runs the event loop until the table lists every entry; false on time-out.
@@ -107,31 +114,34 @@ void windowLoad(benchmark::State &state)
     }
     double exposedMs = 0;
     double shownBeforeLoadEnd = 1;
+    double fillMs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         const auto library = QSharedPointer<RLibrary>::create();
         library->readLibraryFromDiskAsync();
-        ExposeWatch watch(clock, *library);
+        LoadTimeline timeline(clock, library);
         auto window = std::make_unique<AnalyzerMainWindow>(library);
         window->winId(); // creates the native window, so that its expose can be watched
-        window->windowHandle()->installEventFilter(&watch);
+        window->windowHandle()->installEventFilter(&timeline);
         window->show();
         const bool filled = waitUntilFilled(window->findChild<QTableView *>(QStringLiteral("TViewRaBib")));
         const qint64 filledNs = clock.nsecsElapsed();
-        if (!filled || !watch.exposed()) {
-            state.SkipWithError(filled ? "window not exposed" : "table not filled in time");
+        if (!filled || !timeline.exposed() || timeline.loadNoticedAfterNs() < 0) {
+            state.SkipWithError(filled ? "window not exposed or load end not seen" : "table not filled in time");
             break;
         }
         state.SetIterationTime(double(filledNs) * 1e-9);
-        exposedMs = double(watch.exposedAfterNs()) * 1e-6;
-        shownBeforeLoadEnd = watch.beforeLoadEnd() ? 1 : 0;
+        exposedMs = double(timeline.exposedAfterNs()) * 1e-6;
+        shownBeforeLoadEnd = timeline.exposedBeforeLoadEnd() ? 1 : 0;
+        fillMs = double(filledNs - timeline.loadNoticedAfterNs()) * 1e-6;
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
     state.counters["exposed_ms"] = exposedMs;
     state.counters["shown_before_load_end"] = shownBeforeLoadEnd;
+    state.counters["fill_after_load_ms"] = fillMs;
 }
 
 void bareLoad(benchmark::State &state)
