@@ -23,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -176,10 +178,16 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("QuilmetApp"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    // One load per repetition; the median of the repetitions is reported.
-    benchmark::RegisterBenchmark("window_load_5000", windowLoad)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("window_load_5000@peer", bareLoad)
-        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
-    return runBenchmarks(argc, argv);
+    // One load per repetition, the median of the repetitions reported. The
+    // two cases' repetitions interleave, so that a change in the shared
+    // machine's load hits both alike.
+    for (const auto &[name, run] : {std::pair{"window_load_5000", windowLoad}, {"window_load_5000@peer", bareLoad}})
+        benchmark::RegisterBenchmark(name, run)
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(11)->ReportAggregatesOnly(true);
+    // Ahead of the caller's flags, which may turn it off again.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char *> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    args.push_back(nullptr);
+    return runBenchmarks(int(args.size()) - 1, args.data());
 }
