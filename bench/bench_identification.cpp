@@ -8,15 +8,14 @@
 #include "correlationparametersdialog.h"
 #include "pathmanager.h"
 #include "rlibrary.h"
-#include "spectrumfiles.h"
 #include "spectrumprocessingwidget.h"
 #include "syntheticminerals.h"
+#include "variedlibrary.h"
 
 #include <qwt_plot.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSlider>
@@ -35,33 +34,6 @@
 namespace {
 
 constexpr int spectrumPoints = 3200;
-
-// The index-th entry: a mineral's bands shifted and reweighted by index,
-// so that no two entries are the same.
-SyntheticMineral variant(int index)
-{
-    const QVector<SyntheticMineral> &minerals = syntheticMinerals();
-    SyntheticMineral mineral = minerals[index % minerals.size()];
-    const int round = index / minerals.size();
-    for (int b = 0; b < mineral.bands.size(); ++b) {
-        RamanBand &band = mineral.bands[b];
-        band.position += 0.7 * ((round * 7 + b * 3) % 21 - 10);
-        band.relativeIntensity *= 0.6 + 0.4 * (((round + b) * 13) % 10) / 10.0;
-    }
-    return mineral;
-}
-
-bool writeLibrary(const QString &folder, int entries)
-{
-    QDir().mkpath(folder);
-    for (int i = 0; i < entries; ++i) {
-        const SyntheticMineral mineral = variant(i);
-        if (!writeSpectrumText(referenceSpectrum(mineral), QDir(folder).filePath(syntheticLibraryFileName(mineral, i)),
-                               QString()))
-            return false;
-    }
-    return true;
-}
 
 // A measured-looking spectrum of one mineral, 80 to 1750 1/cm in 3,200 points.
 RamanData<Wavenumbers> sampleSpectrum(int mineralIndex)
@@ -96,7 +68,7 @@ public:
             return found->second;
         const QString folder = root.filePath(QString::number(entries));
         QSharedPointer<RLibrary> library;
-        if (root.isValid() && writeLibrary(folder, entries)) {
+        if (root.isValid() && writeVariedLibrary(folder, entries)) {
             PathManager::instance()->setLibraryPaths({LibraryPathEntry(folder, true, false, false, {})});
             library.reset(new RLibrary);
             library->readLibraryFromDisk();

@@ -30,7 +30,9 @@ for program in "$build_dir"/bench/bench_*; do
     fi
     /usr/bin/python3 - "$input/ours.json" "$input/peer.json" <<'PY'
 import json, sys
-ours = json.load(open(sys.argv[1]))['benchmarks']
+# Of a repeated case only the median is kept.
+ours = [case for case in json.load(open(sys.argv[1]))['benchmarks']
+        if case.get('run_type') != 'aggregate' or case.get('aggregate_name') == 'median']
 peer = json.load(open(sys.argv[2]))
 scale = {'ns': 1e-3, 'us': 1.0, 'ms': 1e3, 's': 1e6}
 standard = {'name', 'run_name', 'run_type', 'repetitions', 'repetition_index', 'threads', 'iterations',

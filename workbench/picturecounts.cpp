@@ -4,9 +4,12 @@
 #include "pathmanager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +34,17 @@ void addEntry(QHash<QString, int> &highest, const QString &entry, const QString 
     highest.insert(name, std::max(highest.value(name, -1), number));
 }
 
+// The folder's modification time, 0 when it cannot be read. Asked for each
+// count: read without QFileInfo's conversion to local time, which looks the
+// time zone up on every call.
+qint64 modificationTime(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 PictureCounts::PictureCounts(QObject *parent)
@@ -51,7 +65,7 @@ int PictureCounts::count(const QString &mineralName)
 
 void PictureCounts::update(Listing &listing, const QString &path, const QString &extension)
 {
-    const QDateTime modified = QFileInfo(path).lastModified();
+    const qint64 modified = modificationTime(path);
     if (listing.valid && listing.path == path && listing.modified == modified)
         return;
     if (listing.path != path && !listing.path.isEmpty())

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
@@ -27,7 +26,7 @@ private:
     struct Listing
     {
         QString path;
-        QDateTime modified;
+        qint64 modified = 0; // nanoseconds since the epoch
         bool valid = false;
         QHash<QString, int> highest; // highest picture number per mineral
     };

@@ -42,6 +42,19 @@ QVector<double> distinctSorted(QVector<double> positions)
     return positions;
 }
 
+// As resizeColumnsToContents, but the formula column takes its width from a
+// sample instead of laying out every formula's rich text.
+void fitColumnsToContents(QTableView *table)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    const int stretched = header->stretchLastSection() ? header->logicalIndex(header->count() - 1) : -1;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column != 2 && column != stretched)
+            table->resizeColumnToContents(column);
+    }
+    table->setColumnWidth(2, formulaColumnWidth(table));
+}
+
 } // namespace
 
 int tableRowHeight(QTableView *table)
@@ -279,8 +292,7 @@ void SpectrumProcessingWidget::updateLibraryData()
 
     QTableView *table = ui->TViewRaBib;
     table->setSortingEnabled(true);
-    table->resizeColumnsToContents();
-    table->setColumnWidth(2, formulaColumnWidth(table));
+    fitColumnsToContents(table);
     table->sortByColumn(0, Qt::DescendingOrder);
     runIdentification();
 }

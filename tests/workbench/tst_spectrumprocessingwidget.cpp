@@ -783,6 +783,27 @@ private slots:
         QCOMPARE(child<QLabel>(&w, "lNumRows")->text(), QStringLiteral("21"));
     }
 
+    // Every column as wide as Qt's fitting to the contents makes it, but the
+    // formula column, whose width comes from a sample formula.
+    void loadedTableFitsItsColumns()
+    {
+        QSharedPointer<RLibrary> later(new RLibrary);
+        SpectrumProcessingWidget w;
+        w.resize(1600, 1000);
+        w.show();
+        w.setLibrary(later);
+        later->readLibraryFromDisk();
+        auto *table = child<QTableView>(&w, "TViewRaBib");
+        QTRY_COMPARE(table->model()->rowCount(), 21);
+        QVector<int> filled;
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            filled.append(table->columnWidth(column));
+        table->resizeColumnsToContents();
+        table->setColumnWidth(2, formulaColumnWidth(table));
+        for (int column = 0; column < filled.size(); ++column)
+            QCOMPARE(table->columnWidth(column), filled[column]);
+    }
+
     // Identification
 
     void identificationSuggestsTheBestMatch()
