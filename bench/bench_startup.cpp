@@ -1,8 +1,8 @@
 // Quilmet's start: process start until its window is mapped on a private
 // Xvfb, beside a bare Qt program showing an empty QMainWindow, both polled
-// the same way. Each start gets its own runtime folder (a lone instance);
-// HOME is shared per program after one untimed first start. The reported
-// time is the median of the starts.
+// the same way and started in turn. Each start gets its own runtime folder
+// (a lone instance); HOME is shared per program after one untimed first
+// start. The reported time is the median of the starts.
 #include "benchsupport.h"
 
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int starts = 7;
+constexpr int starts = 15;
 constexpr int timeoutMs = 60000;
 
 // A private X server on a free display, ended with the object.
@@ -143,43 +143,71 @@ double timeToWindow(const QString &program, const QByteArray &title, const QStri
     return elapsed;
 }
 
-void startUp(benchmark::State &state, const QString &program, const QByteArray &title)
+struct StartTimes
 {
-    if (!xServer().isUp()) {
-        state.SkipWithError("no Xvfb");
-        return;
-    }
-    QTemporaryDir home;
-    if (timeToWindow(program, title, home.path()) < 0) {
-        state.SkipWithError("the window never showed");
-        return;
-    }
-    for (auto _ : state) {
-        std::vector<double> times;
+    double quilmetMs = -1;
+    double peerMs = -1;
+    std::vector<double> quilmet;
+    std::vector<double> peer;
+};
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Quilmet and the peer started in turn, so that a change in the machine's
+// load hits both alike; measured once for both cases.
+const StartTimes &startTimes()
+{
+    static StartTimes times = [] {
+        StartTimes result;
+        if (!xServer().isUp())
+            return result;
+        const QString quilmet = QStringLiteral(QUILMET_PROGRAM);
+        const QString peer = QStringLiteral(STARTUP_PEER_PROGRAM);
+        QTemporaryDir quilmetHome;
+        QTemporaryDir peerHome;
+        if (timeToWindow(quilmet, "Quilmet", quilmetHome.path()) < 0
+            || timeToWindow(peer, "StartupPeer", peerHome.path()) < 0)
+            return result;
         for (int i = 0; i < starts; ++i) {
-            const double ms = timeToWindow(program, title, home.path());
-            if (ms < 0) {
-                state.SkipWithError("the window never showed");
-                return;
-            }
-            times.push_back(ms);
+            const double quilmetMs = timeToWindow(quilmet, "Quilmet", quilmetHome.path());
+            const double peerMs = timeToWindow(peer, "StartupPeer", peerHome.path());
+            if (quilmetMs < 0 || peerMs < 0)
+                return result;
+            result.quilmet.push_back(quilmetMs);
+            result.peer.push_back(peerMs);
         }
-        std::sort(times.begin(), times.end());
-        state.SetIterationTime(times[times.size() / 2] * 1e-3);
-        state.counters["min_ms"] = times.front();
-        state.counters["max_ms"] = times.back();
+        result.quilmetMs = median(result.quilmet);
+        result.peerMs = median(result.peer);
+        return result;
+    }();
+    return times;
+}
+
+void report(benchmark::State &state, double medianMs, const std::vector<double> &times)
+{
+    if (medianMs < 0) {
+        state.SkipWithError(xServer().isUp() ? "the window never showed" : "no Xvfb");
+        return;
     }
+    for (auto _ : state)
+        state.SetIterationTime(medianMs * 1e-3);
+    state.counters["min_ms"] = *std::min_element(times.begin(), times.end());
+    state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
 }
 
 void quilmet(benchmark::State &state)
 {
-    startUp(state, QStringLiteral(QUILMET_PROGRAM), QByteArrayLiteral("Quilmet"));
+    report(state, startTimes().quilmetMs, startTimes().quilmet);
 }
 BENCHMARK(quilmet)->Name("startup_window")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void peer(benchmark::State &state)
 {
-    startUp(state, QStringLiteral(STARTUP_PEER_PROGRAM), QByteArrayLiteral("StartupPeer"));
+    report(state, startTimes().peerMs, startTimes().peer);
 }
 BENCHMARK(peer)->Name("startup_window@peer")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
