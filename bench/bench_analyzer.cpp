@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -173,11 +171,9 @@ int main(int argc, char **argv)
     useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     QTemporaryDir settings;
-    QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("org.quilmet"));
     QCoreApplication::setApplicationName(QStringLiteral("QuilmetApp"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    useSettingsIn(settings.path());
     // One load per repetition, the median of the repetitions reported. The
     // two cases' repetitions interleave, so that a change in the shared
     // machine's load hits both alike.

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QRect>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -149,11 +148,9 @@ void exposureAbortLatency(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QTemporaryDir settings;
-    QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("RamanSuiteBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_cameras"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    useSettingsIn(settings.path());
     QSettings().setValue(QStringLiteral("ZWO ASI1600MM Pro/roi"), QRect(0, 0, fullWidth, fullHeight));
 
     benchmark::RegisterBenchmark("video_full_4656x3520", videoFrames)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -17,10 +17,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,12 +47,6 @@ RamanData<Wavenumbers> sampleSpectrum(int mineralIndex)
         s.y.append(y);
     }
     return s;
-}
-
-template <typename T>
-T *child(QWidget *widget, const char *name)
-{
-    return widget->findChild<T *>(QLatin1String(name));
 }
 
 // The libraries, written and loaded once per run.
@@ -198,11 +190,9 @@ int main(int argc, char **argv)
     useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
     QTemporaryDir settings;
-    QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("RamanSuiteBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_identification"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    useSettingsIn(settings.path());
     registerCases();
     return runBenchmarks(argc, argv);
 }

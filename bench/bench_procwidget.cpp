@@ -48,12 +48,6 @@ RamanData<Wavenumbers> measuredSpectrum()
     return s;
 }
 
-template <typename T>
-T *child(QWidget *widget, const char *name)
-{
-    return widget->findChild<T *>(QLatin1String(name));
-}
-
 struct ShownWidget
 {
     SpectrumProcessingWidget widget;

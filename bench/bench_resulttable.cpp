@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -68,11 +67,9 @@ class PictureStore
 public:
     PictureStore()
     {
-        QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("RamanSuiteBench"));
         QCoreApplication::setApplicationName(QStringLiteral("bench_resulttable"));
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+        useSettingsIn(dir.filePath(QStringLiteral("settings")));
         QSettings().setValue(QStringLiteral("Paths/NicePicPath"), dir.filePath(QStringLiteral("pictures")));
         const PathManager *paths = PathManager::instance();
         for (int i = 0; i < mineralsWithPictures; ++i) {

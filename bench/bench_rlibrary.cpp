@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
 
@@ -175,9 +173,7 @@ void cancelLatency(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, benchInputPath("settings"));
+    useSettingsIn(benchInputPath("settings"));
     for (int n : {1000, 5000, 10000}) {
         benchmark::RegisterBenchmark(qPrintable(QStringLiteral("load_cold_%1").arg(n)), load, n, true)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

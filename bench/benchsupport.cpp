@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,13 @@
 QString benchInputPath(const char *name)
 {
     return QDir(qEnvironmentVariable("BENCH_INPUT_DIR")).filePath(QLatin1String(name));
+}
+
+void useSettingsIn(const QString &folder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
 void useOffscreenPlatformUnlessSet()

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 // Path of an input that the peer script wrote into $BENCH_INPUT_DIR.
 QString benchInputPath(const char *name);
+
+// The named child of parent (a widget of a form), or null.
+template <typename T>
+T *child(QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1String(name));
+}
+
+// Settings as INI files in folder and standard paths in test mode, so that
+// a run reads and writes none of the user's own.
+void useSettingsIn(const QString &folder);
 
 // Selects the offscreen platform unless one is set.
 void useOffscreenPlatformUnlessSet();
