@@ -4,6 +4,7 @@
 // (a lone instance); HOME is shared per program after one untimed first
 // start. The reported time is the median of the starts.
 #include "benchsupport.h"
+#include "topwindows.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <memory>
@@ -60,44 +60,10 @@ public:
     bool isUp() const { return m_connection != nullptr; }
     QByteArray display() const { return m_display; }
 
-    // Whether a top-level window titled `title` is viewable.
-    bool showsWindow(const QByteArray &title) const
-    {
-        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, screen->root), nullptr);
-        if (!tree)
-            return false;
-        const xcb_window_t *children = xcb_query_tree_children(tree);
-        const int count = xcb_query_tree_children_length(tree);
-        bool found = false;
-        for (int i = 0; i < count && !found; ++i)
-            found = isViewable(children[i]) && nameOf(children[i]) == title;
-        free(tree);
-        return found;
-    }
+    // Whether a top-level window titled `title` is mapped.
+    bool showsWindow(const std::string &title) const { return visitTopWindows(m_connection, title) > 0; }
 
 private:
-    bool isViewable(xcb_window_t window) const
-    {
-        xcb_get_window_attributes_reply_t *attributes =
-            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
-        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(attributes);
-        return viewable;
-    }
-    QByteArray nameOf(xcb_window_t window) const
-    {
-        xcb_get_property_reply_t *property = xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-        QByteArray name;
-        if (property)
-            name = QByteArray(static_cast<const char *>(xcb_get_property_value(property)),
-                              xcb_get_property_value_length(property));
-        free(property);
-        return name;
-    }
-
     QProcess m_server;
     QByteArray m_display;
     xcb_connection_t *m_connection = nullptr;
@@ -111,7 +77,7 @@ PrivateXServer &xServer()
 
 // Starts `program` and returns the milliseconds until its window shows,
 // or a negative number when it never does.
-double timeToWindow(const QString &program, const QByteArray &title, const QString &home)
+double timeToWindow(const QString &program, const std::string &title, const QString &home)
 {
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

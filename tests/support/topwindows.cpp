@@ -1,0 +1,73 @@
+#include "topwindows.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+bool isMapped(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return mapped;
+}
+
+std::string titleOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
+    std::string title;
+    if (property)
+        title.assign(static_cast<const char *>(xcb_get_property_value(property)),
+                     xcb_get_property_value_length(property));
+    std::free(property);
+    return title;
+}
+
+void askToClose(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t protocols, xcb_atom_t deleteWindow)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = protocols;
+    event.data.data32[0] = deleteWindow;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+}
+
+} // namespace
+
+int visitTopWindows(xcb_connection_t *connection, const std::string &title, bool close)
+{
+    const xcb_atom_t protocols = close ? atom(connection, "WM_PROTOCOLS") : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t deleteWindow = close ? atom(connection, "WM_DELETE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
+    if (!tree)
+        return 0;
+    int found = 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (isMapped(connection, children[i]) && titleOf(connection, children[i]) == title) {
+            if (close)
+                askToClose(connection, children[i], protocols, deleteWindow);
+            ++found;
+        }
+    }
+    std::free(tree);
+    xcb_flush(connection);
+    return found;
+}
