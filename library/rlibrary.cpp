@@ -201,6 +201,14 @@ void RLibrary::readLibraryFromDisk()
     QMetaObject::invokeMethod(this, "dataChanged", Qt::QueuedConnection);
 }
 
+bool RLibrary::loadHasEnded() const
+{
+    if (!lock.tryLockForWrite())
+        return false;
+    lock.unlock();
+    return !initialLoadPending;
+}
+
 void RLibrary::readLibraryFromDiskAsync()
 {
     m_asyncLoads.addFuture(QtConcurrent::run([this] { readLibraryFromDisk(); }));

@@ -77,6 +77,9 @@ public:
     mutable QReadWriteLock lock{QReadWriteLock::Recursive};
     // True until a load has completed.
     std::atomic<bool> initialLoadPending{true};
+    // Whether a load has completed and none runs now; a caller that sees
+    // false waits for dataChanged.
+    bool loadHasEnded() const;
 
 signals:
     void dataAboutToBeInvalidated();

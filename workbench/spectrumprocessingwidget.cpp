@@ -273,11 +273,8 @@ void SpectrumProcessingWidget::setLibrary(QSharedPointer<RLibrary> newLibrary)
         return;
     connect(library.data(), &RLibrary::dataChanged, this, &SpectrumProcessingWidget::updateLibraryData,
             Qt::UniqueConnection);
-    if (library->lock.tryLockForWrite()) {
-        library->lock.unlock();
-        if (!library->initialLoadPending)
-            updateLibraryData();
-    }
+    if (library->loadHasEnded())
+        updateLibraryData();
 }
 
 void SpectrumProcessingWidget::updateLibraryData()

@@ -66,14 +66,10 @@ AnalyzerMainWindow::AnalyzerMainWindow(QSharedPointer<RLibrary> library, QWidget
     connect(ui->actionExport, &QAction::triggered, this, &AnalyzerMainWindow::saveGraphPicture);
     connect(ui->actionAbout, &QAction::triggered, this, &AnalyzerMainWindow::showAbout);
 
-    // Connected before the lock is released, so that a load ending in between is not missed.
-    const bool unlocked = library->lock.tryLockForWrite();
+    // Connected before the check, so that a load ending in between is not missed.
     connect(library.data(), &RLibrary::dataChanged, this, &AnalyzerMainWindow::openLibraryManagerIfEmpty);
-    if (unlocked) {
-        library->lock.unlock();
-        if (!library->initialLoadPending)
-            openLibraryManagerIfEmpty();
-    }
+    if (library->loadHasEnded())
+        openLibraryManagerIfEmpty();
 }
 
 AnalyzerMainWindow::~AnalyzerMainWindow()
