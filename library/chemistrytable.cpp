@@ -3,7 +3,13 @@
 #include "logcategories.h"
 #include "sharedresources.h"
 
+#include <QDir>
 #include <QFile>
+
+QString chemistryFilePath(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("chemistry.csv"));
+}
 
 ChemistryTable loadChemistryFile(const QString &path)
 {

@@ -11,6 +11,9 @@
 // to formula.
 using ChemistryTable = QMap<QString, Chemistry>;
 
+// The chemistry table of a library folder: "chemistry.csv" in it.
+QString chemistryFilePath(const QString &folder);
+
 // One "chemistry.csv" table: per line a key, one blank and the formula up to
 // and including the line end. A missing file is reported and gives no rows.
 ChemistryTable loadChemistryFile(const QString &path);

@@ -168,7 +168,7 @@ void RLibrary::readLibraryFromDisk()
         if (!folder.enabled)
             continue;
         ++directories;
-        chemistryFiles.append(folder.path + QStringLiteral("/chemistry.csv"));
+        chemistryFiles.append(chemistryFilePath(folder.path));
         QVector<RamanLibrarySpectrum> entries = loadLibraryCache(folder.path);
         archives.append(libraryCacheFilePath(folder.path));
         const QString database = databaseName(folder.path);

@@ -1,5 +1,6 @@
 #include "exportforlibrarydialog.h"
 
+#include "chemistrytable.h"
 #include "filewriting.h"
 #include "librarycache.h"
 #include "logcategories.h"
@@ -20,8 +21,7 @@
 
 namespace {
 
-const QString settingsGroup = QStringLiteral("ExportForLibrary");
-const QString lastUsedPathKey = QStringLiteral("lastUsedPath");
+const QString lastUsedPathKey = QStringLiteral("ExportForLibrary/lastUsedPath");
 
 struct Orientation
 {
@@ -53,7 +53,7 @@ ExportForLibraryDialog::ExportForLibraryDialog(const QString &id, const QString 
     if (!hasValidName())
         ui->name->clear();
     QSettings settings;
-    ui->libraryPath->setText(settings.value(settingsGroup + QLatin1Char('/') + lastUsedPathKey).toString());
+    ui->libraryPath->setText(settings.value(lastUsedPathKey).toString());
 
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &ExportForLibraryDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -106,7 +106,7 @@ bool ExportForLibraryDialog::appendChemistry(const QString &libraryDir) const
     QString formula = ui->chemistry->text();
     formula.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
 
-    const QString path = QDir(libraryDir).filePath(QStringLiteral("chemistry.csv"));
+    const QString path = chemistryFilePath(libraryDir);
     QByteArray content;
     bool ok = !QFileInfo::exists(path) || readBoundedRegularFile(path, maxTextFileBytes, &content);
     if (ok) {
@@ -133,7 +133,7 @@ void ExportForLibraryDialog::accept()
         return;
     }
     QSettings settings;
-    settings.setValue(settingsGroup + QLatin1Char('/') + lastUsedPathKey, libraryPath());
+    settings.setValue(lastUsedPathKey, libraryPath());
     QDialog::accept();
 }
 
@@ -183,7 +183,7 @@ void exportSpectrumForLibrary(const RamanData<Wavenumbers> &spectrum, const QStr
         QMessageBox::warning(
             parent, title,
             QDialog::tr("Die chemische Zusammensetzung konnte nicht in %1 eingetragen werden.")
-                .arg(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("chemistry.csv")))));
+                .arg(QDir::toNativeSeparators(chemistryFilePath(folder))));
     }
     if (!dialog.rebuildCacheRequested())
         return;
