@@ -487,10 +487,7 @@ void SpectrumProcessingWidget::handleLinesChanged()
 
     if (editingControlPoints()) {
         controlPoints = positions;
-        processedCache = RamanData<Wavenumbers>();
-        redrawPlots();
-        runIdentification();
-        mainCanvas()->latchLinesToNewYValues();
+        updateProcessing();
     } else if (ui->searchMethodCombo->currentIndex() == 2) {
         manualLines = positions;
         runIdentification();

@@ -13,29 +13,18 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSaveFile>
-#include <QTextStream>
 
 #include <algorithm>
 
 bool writePeakList(QVector<QPointF> peaks, const QString &path)
 {
     std::sort(peaks.begin(), peaks.end(), [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcDataIo) << "failed to open" << path << "for writing";
-        return false;
+    RamanData<Wavenumbers> table;
+    for (const QPointF &peak : qAsConst(peaks)) {
+        table.x.append(peak.x());
+        table.y.append(peak.y());
     }
-    QTextStream stream(&file);
-    stream << "# Peak positions: wavenumber, relative amplitude" << "\n";
-    for (const QPointF &peak : qAsConst(peaks))
-        stream << peak.x() << " " << peak.y() << "\n";
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        qCWarning(lcDataIo) << "failed to write" << path << ":" << file.errorString();
-        return false;
-    }
-    return true;
+    return writeSpectrumText(table, path, QStringLiteral("# Peak positions: wavenumber, relative amplitude"));
 }
 
 void SpectrumProcessingWidget::reportExportFailure(const QString &fileName)

@@ -159,8 +159,5 @@ void SpectrumProcessingWidget::selectPair(const QStringList &identNumbers)
         ui->TViewRaBib->selectionModel()->select(proxyModel->mapSelectionFromSource(source),
                                                  QItemSelectionModel::Select);
     }
-    processedCache = RamanData<Wavenumbers>();
-    redrawPlots();
-    runIdentification();
-    mainCanvas()->latchLinesToNewYValues();
+    updateProcessing();
 }

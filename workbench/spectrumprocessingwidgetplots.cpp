@@ -222,9 +222,8 @@ void SpectrumProcessingWidget::redrawPlots()
     if (ui->actionShowScatter->isChecked() && library)
         lineFrequencyHistogram()->attach(ui->mainPlot);
 
-    zoomResetPreview();
+    zoomResetPreview(); // replots the preview
     ui->mainPlot->replot();
-    ui->previewPlot->replot();
 }
 
 QwtPlotHistogram *SpectrumProcessingWidget::lineFrequencyHistogram() const
