@@ -183,10 +183,10 @@ QVector<quint16> readRawFrame(const QString &path)
     bool read = isReadablePart(path, maxRawFrameFileBytes) && file.open(QIODevice::ReadOnly);
     if (read) {
         const int count = int(file.size() / 2);
+        const qint64 bytes = qint64(count) * 2;
         frame.reserve(count);
-        allowHugePages(frame.data(), qint64(count) * 2);
+        allowHugePages(frame.data(), bytes);
         frame.resize(count);
-        const qint64 bytes = qint64(frame.size()) * 2;
         read = file.read(reinterpret_cast<char *>(frame.data()), bytes) == bytes;
     }
     if (!read) {

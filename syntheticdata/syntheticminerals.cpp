@@ -11,9 +11,59 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+
+double bandSum(const QVector<RamanBand> &bands, double x, double shift)
+{
+    double y = 0;
+    for (const RamanBand &band : bands) {
+        const double u = (x - band.position - shift) / (band.width / 2);
+        y += band.relativeIntensity / (1 + u * u);
+    }
+    return y;
+}
+
+// A broad fluorescence hump on a slope, 1 at its highest within the range.
+double fluorescence(double x, double centre)
+{
+    const double u = (x - centre) / 900;
+    return 0.35 + 0.65 * std::exp(-u * u) - 0.1 * (x - 80) / 1670;
+}
+
+// Gaussian noise that is the same on every machine: Box-Muller over the
+// raw 32-bit output of the Mersenne twister.
+class Noise
+{
+public:
+    explicit Noise(quint32 seed)
+        : engine(seed)
+    {
+    }
+    double next()
+    {
+        const double u1 = (double(engine()) + 1.0) / 4294967296.0;
+        const double u2 = double(engine()) / 4294967296.0;
+        return std::sqrt(-2 * std::log(u1)) * std::cos(2 * pi * u2);
+    }
+
+private:
+    std::mt19937 engine;
+};
+
+bool writeSpectra(const QString &folder, const QVector<QPair<QString, RamanData<Wavenumbers>>> &files)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    bool ok = true;
+    for (const auto &file : files)
+        ok = writeSpectrumText(file.second, QDir(folder).filePath(file.first), QString()) && ok;
+    return ok;
+}
+
+} // namespace
+
 // Band positions (1/cm), relative intensities and widths of the main Raman
 // bands of the pure minerals.
-const QVector<SyntheticMineral> &mineralTable()
+const QVector<SyntheticMineral> &syntheticMinerals()
 {
     static const QVector<SyntheticMineral> minerals = {
         {QStringLiteral("Calcite"), {{1086, 1.0, 3}, {712, 0.12, 4}, {282, 0.35, 8}, {156, 0.25, 7}, {1436, 0.04, 6}}},
@@ -70,60 +120,6 @@ const QVector<SyntheticMineral> &mineralTable()
         {QStringLiteral("Fluorite"), {{322, 1.0, 8}}},
     };
     return minerals;
-}
-
-double bandSum(const QVector<RamanBand> &bands, double x, double shift)
-{
-    double y = 0;
-    for (const RamanBand &band : bands) {
-        const double u = (x - band.position - shift) / (band.width / 2);
-        y += band.relativeIntensity / (1 + u * u);
-    }
-    return y;
-}
-
-// A broad fluorescence hump on a slope, 1 at its highest within the range.
-double fluorescence(double x, double centre)
-{
-    const double u = (x - centre) / 900;
-    return 0.35 + 0.65 * std::exp(-u * u) - 0.1 * (x - 80) / 1670;
-}
-
-// Gaussian noise that is the same on every machine: Box-Muller over the
-// raw 32-bit output of the Mersenne twister.
-class Noise
-{
-public:
-    explicit Noise(quint32 seed)
-        : engine(seed)
-    {
-    }
-    double next()
-    {
-        const double u1 = (double(engine()) + 1.0) / 4294967296.0;
-        const double u2 = double(engine()) / 4294967296.0;
-        return std::sqrt(-2 * std::log(u1)) * std::cos(2 * pi * u2);
-    }
-
-private:
-    std::mt19937 engine;
-};
-
-bool writeSpectra(const QString &folder, const QVector<QPair<QString, RamanData<Wavenumbers>>> &files)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    bool ok = true;
-    for (const auto &file : files)
-        ok = writeSpectrumText(file.second, QDir(folder).filePath(file.first), QString()) && ok;
-    return ok;
-}
-
-} // namespace
-
-const QVector<SyntheticMineral> &syntheticMinerals()
-{
-    return mineralTable();
 }
 
 RamanData<Wavenumbers> referenceSpectrum(const SyntheticMineral &mineral)
