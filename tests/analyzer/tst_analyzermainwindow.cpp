@@ -210,6 +210,8 @@ private slots:
         QTest::newRow("text only") << QByteArray("Probe: Quarz\nkeine Zahlen hier\n");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("missing") << QByteArray("<missing>");
+        QTest::newRow("decimal commas") << QByteArray("100,0;10,00\n101,5;12,50\n103,0;11,25\n");
+        QTest::newRow("one point") << QByteArray("100.0 10.0\n");
     }
 
     void unreadableFileKeepsSpectrumAndTitle()
