@@ -283,7 +283,10 @@ void SaveDataDisplayWidget::saveAnalysis(SpectrumAnalysisWindow *window, const Q
         model && analysed.isValid() && analysed.model() == model ? model->saveData().sector(analysed.row()) : nullptr;
     if (!stored) {
         qCWarning(lcUiGeneral) << "the analysed point no longer exists, analysis not saved";
-        window->close();
+        QMessageBox::warning(window, tr("Analyse nicht gespeichert"),
+                             tr("Der analysierte Messpunkt existiert nicht mehr. Das Ergebnis der Analyse kann "
+                                "nicht gespeichert werden."),
+                             QMessageBox::Ok);
         return;
     }
     const SpectrumProcessingWidget *processing = window->processingWidget();

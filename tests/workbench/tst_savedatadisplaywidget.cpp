@@ -737,6 +737,8 @@ private slots:
         const QVector<SaveDataSector> before = display.model.saveData().sectors();
 
         bool windowSeen = false;
+        bool windowStayedOpen = false;
+        BoxSeen gone;
         whenWindowShown<SpectrumAnalysisWindow>([&](SpectrumAnalysisWindow *window) {
             windowSeen = true;
             switch (meanwhile) {
@@ -755,7 +757,12 @@ private slots:
             case Meanwhile::Nothing:
                 break;
             }
+            if (savedRow < 0)
+                answerBox(&gone, QMessageBox::Ok);
             emit window->saveRequested();
+            windowStayedOpen = window->isVisible();
+            if (windowStayedOpen)
+                window->close();
         });
         if (savedRow < 0)
             QTest::ignoreMessage(QtWarningMsg, "the analysed point no longer exists, analysis not saved");
@@ -767,6 +774,14 @@ private slots:
                                  [](QWidget *window) { return qobject_cast<SpectrumAnalysisWindow *>(window); });
         };
         QTRY_COMPARE(analysisWindows(), 0);
+        // A point that is gone keeps the window open and says so.
+        QCOMPARE(windowStayedOpen, savedRow < 0);
+        QCOMPARE(gone.title, savedRow < 0 ? QStringLiteral("Analyse nicht gespeichert") : QString());
+        if (savedRow < 0) {
+            QCOMPARE(gone.text, QStringLiteral("Der analysierte Messpunkt existiert nicht mehr. Das Ergebnis der "
+                                               "Analyse kann nicht gespeichert werden."));
+            QCOMPARE(gone.icon, QMessageBox::Warning);
+        }
 
         const QVector<SaveDataSector> &after = display.model.saveData().sectors();
         if (meanwhile == Meanwhile::LoadAnother) {
