@@ -70,7 +70,8 @@ void SampleDataDialog::setMetadata(const SaveDataMetadata &metadata)
         ui->rButtYear->setChecked(true);
     else
         ui->rButtYearMonthDay->setChecked(true);
-    ui->dEditFoundDate->setDate(metadata.found_date);
+    ui->dEditFoundDate->setDate(metadata.found_date.isValid() ? metadata.found_date
+                                                              : ui->dEditFoundDate->minimumDate());
     ui->cBoxNoDate->setChecked(metadata.nodate);
     ui->tEditRemark->setPlainText(metadata.mineral_comment);
     ui->rating->setRating(metadata.rating);
@@ -84,7 +85,10 @@ SaveDataMetadata SampleDataDialog::applyToMetadata(SaveDataMetadata metadata) co
     metadata.location = ui->EditLocation->text();
     metadata.nodate = ui->cBoxNoDate->isChecked();
     const QDate date = ui->dEditFoundDate->date();
-    if (ui->rButtYear->isChecked()) {
+    if (date == ui->dEditFoundDate->minimumDate()) {
+        metadata.found_date = QDate();
+        metadata.found_date_year_only = false;
+    } else if (ui->rButtYear->isChecked()) {
         metadata.found_date = QDate(date.year(), 1, 1);
         metadata.found_date_year_only = true;
     } else if (ui->rButtYearMonthDay->isChecked()) {

@@ -27,6 +27,8 @@ public:
     // Fills identification and origin from the defaults; unconfirmed afterwards.
     void loadDefaults();
     void saveDefaults();
+    // A record without a found date sets the date field to its lowest date,
+    // which shows as "unbekannt" and gives back no date.
     void setMetadata(const SaveDataMetadata &metadata);
     // metadata with the dialog's values put in.
     SaveDataMetadata applyToMetadata(SaveDataMetadata metadata) const;

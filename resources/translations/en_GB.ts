@@ -271,6 +271,10 @@
             <translation>no date</translation>
         </message>
         <message>
+            <source>unbekannt</source>
+            <translation>unknown</translation>
+        </message>
+        <message>
             <source>...</source>
             <translation>...</translation>
         </message>

@@ -17,6 +17,7 @@
 #include "testenvironment.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -85,12 +86,17 @@ QAction *menuAction(QMenu *menu, const QString &text)
     return nullptr;
 }
 
-int versionOnDisk(const QString &folder)
+QJsonValue metadataOnDisk(const QString &folder, const QString &key)
 {
     QFile file(folder + QStringLiteral("/metadata.json"));
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("save_data_version")).toInt();
+        return QJsonValue(QJsonValue::Undefined);
+    return QJsonDocument::fromJson(file.readAll()).object().value(key);
+}
+
+int versionOnDisk(const QString &folder)
+{
+    return metadataOnDisk(folder, QStringLiteral("save_data_version")).toInt(-1);
 }
 
 void setVersionOnDisk(const QString &folder, int version)
@@ -452,6 +458,44 @@ private slots:
         });
         display.widget.editMetadata();
         QCOMPARE(display.model.saveData().metadata().owner, before.owner);
+    }
+
+    // A measurement without a found date keeps none through an edit of its
+    // metadata; a date that the user sets is written and read back.
+    void foundDateThroughAnEdit_data()
+    {
+        QTest::addColumn<QDate>("set");
+        QTest::addColumn<QString>("onDisk");
+        QTest::newRow("left unknown") << QDate() << QString();
+        QTest::newRow("set by the user") << QDate(1998, 6, 15) << QStringLiteral("1998-06-15");
+    }
+
+    void foundDateThroughAnEdit()
+    {
+        QFETCH(QDate, set);
+        QFETCH(QString, onDisk);
+        QTemporaryDir parent;
+        SaveData data = measurement(1, 26);
+        data.mutableMetadata()->found_date = QDate();
+        data.mutableMetadata()->found_date_year_only = false;
+        QVERIFY(data.store(parent.path(), SaveData::allSectors));
+        Display display;
+        display.widget.setAllowedActions(0xFFFF);
+        QVERIFY(display.model.load(data.path()));
+        answerNextModal<QDialog>([set](QDialog *dialog) {
+            child<QLineEdit>(dialog, "EditOwner")->setText(QStringLiteral("neu"));
+            if (set.isValid())
+                child<QDateEdit>(dialog, "dEditFoundDate")->setDate(set);
+            child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        child<QPushButton>(&display.widget, "buttonEditMetadata")->click();
+        display.widget.writeChangesToDisk();
+        QCOMPARE(metadataOnDisk(data.path(), QStringLiteral("owner")).toString(), QStringLiteral("neu"));
+        QCOMPARE(metadataOnDisk(data.path(), QStringLiteral("found_date")).toString(), onDisk);
+        SaveData reread;
+        QVERIFY(reread.load(data.path(), SaveData::PartMetadata));
+        QCOMPARE(reread.metadata().found_date, set);
+        QVERIFY(!reread.metadata().found_date_year_only);
     }
 
     void querySaveChanges()
