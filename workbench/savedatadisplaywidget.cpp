@@ -391,8 +391,10 @@ void SaveDataDisplayWidget::selectRememberedItem()
     QAbstractItemModel *model = ui->treeView->model();
     const QModelIndex firstPoint = model->index(0, 0);
     ui->treeView->expand(firstPoint);
-    if (model->rowCount() == 0)
+    if (model->rowCount() == 0) {
+        selectionChanged(); // a reset selects nothing and says nothing: the preview follows here
         return;
+    }
     ui->treeView->selectionModel()->select(model->index(rememberedItemRow, 0, firstPoint),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

@@ -433,6 +433,11 @@ private slots:
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first(), display.item(0, 1));
         QCOMPARE(display.stack()->currentIndex(), 1);
+
+        // A reset to an empty measurement leaves no preview behind.
+        display.model.clear();
+        QCOMPARE(display.stack()->currentIndex(), 2);
+        QCOMPARE(child<QTextEdit>(&display.widget, "metadataTextEdit")->toPlainText(), QString());
     }
 
     void editMetadata()
