@@ -37,12 +37,18 @@ public:
 
     void accept() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     static constexpr int maxRemarkLength = 300;
 
 private:
     void chooseDate();
     void updateDateFormat();
     void limitRemark();
+    bool foundDateUnknown() const;
+    void startFoundDateToday();
+    void leaveUnknownDateByStep(const QDate &date);
 
     DateSelectDialog *dateDialog;
     std::unique_ptr<Ui::GetSampleDataDialog> ui;

@@ -133,6 +133,38 @@ private slots:
         QVERIFY(!back.nodate);
     }
 
+    // From "unbekannt", digits typed start from today's date and fill it in
+    // from its first part; a step up gives today's date.
+    void leavingTheUnknownDate_data()
+    {
+        QTest::addColumn<bool>("yearOnlyFormat");
+        QTest::addColumn<QString>("typed"); // empty: one step up
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("day, month and year typed") << false << "15061998" << QDate(1998, 6, 15);
+        QTest::newRow("year typed") << true << "1998" << QDate(1998, 1, 1);
+        QTest::newRow("step up") << false << "" << QDate::currentDate();
+    }
+
+    void leavingTheUnknownDate()
+    {
+        QFETCH(bool, yearOnlyFormat);
+        QFETCH(QString, typed);
+        QFETCH(QDate, expected);
+        SampleDataDialog dialog;
+        dialog.show();
+        child<QRadioButton>(&dialog, yearOnlyFormat ? "rButtYear" : "rButtYearMonthDay")->setChecked(true);
+        auto *date = child<QDateEdit>(&dialog, "dEditFoundDate");
+        QCOMPARE(date->text(), QStringLiteral("unbekannt"));
+        date->setFocus();
+        if (typed.isEmpty())
+            date->stepUp();
+        else
+            QTest::keyClicks(date, typed);
+        const SaveDataMetadata record = dialog.applyToMetadata(SaveDataMetadata());
+        QCOMPARE(record.found_date, expected);
+        QCOMPARE(record.found_date_year_only, yearOnlyFormat);
+    }
+
     void yearOnly()
     {
         SampleDataDialog dialog;
