@@ -37,10 +37,10 @@ public:
 
     void accept() override;
 
+    static constexpr int maxRemarkLength = 300;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-    static constexpr int maxRemarkLength = 300;
 
 private:
     void chooseDate();
