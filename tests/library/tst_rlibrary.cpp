@@ -301,22 +301,27 @@ private slots:
 
     void correlationScores_data()
     {
+        QTest::addColumn<bool>("gridCopy");
         QTest::addColumn<double>("factor");
         QTest::addColumn<double>("expectedSelf");
-        QTest::newRow("identical") << 1.0 << 10.0;
-        QTest::newRow("scaled") << 3.5 << 10.0;
-        QTest::newRow("negated") << -1.0 << -10.0;
+        QTest::newRow("identical") << false << 1.0 << 10.0;
+        QTest::newRow("scaled") << false << 3.5 << 10.0;
+        QTest::newRow("negated") << false << -1.0 << -10.0;
+        // The query a host rebinned itself before asking.
+        QTest::newRow("grid copy") << true << 1.0 << 10.0;
+        QTest::newRow("grid copy scaled") << true << 0.2 << 10.0;
     }
 
     void correlationScores()
     {
+        QFETCH(bool, gridCopy);
         QFETCH(double, factor);
         QFETCH(double, expectedSelf);
 
         RLibrary library;
         loadMinerals(library, 4);
         const int self = 2;
-        Spectrum query = library.spectrumData(self);
+        Spectrum query = gridCopy ? library.spectrumData(self).rebinnedToCommonGrid() : library.spectrumData(self);
         for (double &y : query.y)
             y *= factor;
         const QVector<double> scores =

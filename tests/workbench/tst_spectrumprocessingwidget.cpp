@@ -1,3 +1,5 @@
+#include "correlationparametersdialog.h"
+#include "fingerprint.h"
 #include "lcanalysisprogressdialog.h"
 #include "libraryfixtures.h"
 #include "lineselectplotcanvas.h"
@@ -32,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QSplitter>
@@ -499,6 +502,35 @@ private slots:
         }
         child<QCheckBox>(w.get(), "cBoxShowAutoLines")->setChecked(false);
         QVERIFY(mainCanvas(*w)->lineMarkers().isEmpty());
+    }
+
+    void shownLinesAreTheScoredPeaks_data()
+    {
+        QTest::addColumn<bool>("smoothAndCrop");
+        QTest::newRow("form defaults") << false;
+        QTest::newRow("smoothed and cropped") << true;
+    }
+
+    // The lines of the peak detection are the peaks of the fingerprint the
+    // library search scores: the query the widget hands over, prepared by
+    // the library.
+    void shownLinesAreTheScoredPeaks()
+    {
+        QFETCH(bool, smoothAndCrop);
+        auto w = makeWidget();
+        if (smoothAndCrop) {
+            child<QGroupBox>(w.get(), "cBoxBinning")->setChecked(true);
+            child<QSpinBox>(w.get(), "sBoxCmMin")->setValue(300);
+            child<QSpinBox>(w.get(), "smoothWidth")->setValue(9); // proposes the lines anew
+        }
+        const int sensitivity = child<QSlider>(w.get(), "peakSensitivitySlider")->value();
+        const CorrelationParameters p = w->findChild<CorrelationParametersDialog *>()->parameters(sensitivity);
+        const RamanData<Wavenumbers> prepared = RLibrary::prepareQuery(measuredSpectrum().rebinnedToCommonGrid(),
+                                                                       w->processingOptions(),
+                                                                       CorrelationMode::Fingerprint);
+        const QVector<double> scored = SpectrumFingerprint(prepared, p).peakPositions();
+        QCOMPARE(scored.size(), 3);
+        QCOMPARE(lineXValues(*w), scored);
     }
 
     // Lines placed in the manual search are kept as its lines, also after a
