@@ -487,6 +487,11 @@ private slots:
         child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(2);
         child<QCheckBox>(w.get(), "cBoxEnableSnapping")->setChecked(snapping);
         QCOMPARE(int(cursorSnapMode(*w)), expected);
+        // "Alle löschen" makes a new cursor at the next mouse move.
+        QTest::mouseClick(child<QPushButton>(w.get(), "buttonClearLines"), Qt::LeftButton);
+        QMouseEvent move(QEvent::MouseMove, QPointF(200, 100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(mainCanvas(*w), &move);
+        QCOMPARE(int(cursorSnapMode(*w)), expected);
         child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(0);
         QCOMPARE(int(cursorSnapMode(*w)), expected);
     }
