@@ -321,7 +321,9 @@ private slots:
         RLibrary library;
         loadMinerals(library, 4);
         const int self = 2;
-        Spectrum query = gridCopy ? library.spectrumData(self).rebinnedToCommonGrid() : library.spectrumData(self);
+        Spectrum query = library.spectrumData(self);
+        if (gridCopy)
+            query = query.rebinnedToCommonGrid();
         for (double &y : query.y)
             y *= factor;
         const QVector<double> scores =
