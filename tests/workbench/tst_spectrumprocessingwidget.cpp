@@ -574,6 +574,53 @@ private slots:
         QVERIFY(mainCanvas(*w)->lineMarkers().isEmpty());
     }
 
+    // Every label shows its whole number: inside the canvas and apart from
+    // the others; the zoom leaves room above the highest band for its label.
+    void peakLabelsStayWholeAndApart()
+    {
+        SpectrumProcessingWidget w;
+        w.resize(1000, 650);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.setSpectrum(measuredSpectrum());
+        QwtPlot *main = plot(w, "mainPlot");
+        LineSelectPlotCanvas *canvas = mainCanvas(w);
+        QVERIFY2(canvas->height() < 450, qPrintable(QString::number(canvas->height())));
+        const auto labels = [canvas] {
+            QVector<QRect> rects;
+            for (const SpectrumLineMarker *marker : canvas->lineMarkers())
+                rects.append(marker->labelRect(QFontMetrics(marker->font()), nullptr));
+            return rects;
+        };
+        const auto verifyWholeAndApart = [canvas](const QVector<QRect> &rects) {
+            for (int i = 0; i < rects.size(); ++i) {
+                QVERIFY2(canvas->rect().contains(rects[i]), qPrintable(QString::number(i)));
+                for (int j = 0; j < i; ++j)
+                    QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+            }
+        };
+
+        // The proposed lines of the three bands: each label where it belongs,
+        // the gap of "MMM" above its point, none pushed down onto its band.
+        QVector<QRect> rects = labels();
+        QCOMPARE(rects.size(), 3);
+        verifyWholeAndApart(rects);
+        const int gap = QFontMetrics(canvas->font()).boundingRect(QStringLiteral("MMM")).width();
+        for (int i = 0; i < rects.size(); ++i) {
+            const double pointY = main->transform(QwtPlot::yLeft, canvas->lineMarkers()[i]->relativeAmplitude());
+            QVERIFY2(rects[i].bottom() < pointY - gap + 5, qPrintable(QStringLiteral("%1: %2").arg(i).arg(pointY)));
+        }
+
+        // Lines a few pixels apart at the highest band and at the right end.
+        child<QComboBox>(&w, "searchMethodCombo")->setCurrentIndex(2);
+        child<QCheckBox>(&w, "cBoxEnableSnapping")->setChecked(false);
+        for (double x : {1080.0, 1083.0, 1086.0, 1089.0, 1092.0, 1590.0, 1593.0, 1596.0})
+            canvas->placeLineAt(x);
+        rects = labels();
+        QCOMPARE(rects.size(), 8);
+        verifyWholeAndApart(rects);
+    }
+
     void placedControlPointsBecomeTheBackground()
     {
         auto w = makeWidget(false);
