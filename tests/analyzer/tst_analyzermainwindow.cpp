@@ -325,8 +325,7 @@ private slots:
         QFETCH(bool, replaced);
         auto window = newWindow();
         const QString path = writeFixture(*m_files, "plot.png", "kept");
-        FileDialogAnswer seen;
-        answerFileDialog(m_files->filePath("plot"), &seen);
+        answerFileDialog(m_files->filePath("plot"));
         MessageBoxAnswerer answerer({QMessageBox::StandardButton(answer)});
         window->saveGraphPicture();
         QCOMPARE(answerer.texts, QStringList{"plot.png existiert bereits. Soll sie ersetzt werden?"});
