@@ -42,32 +42,6 @@ QStringList actionNames(QMenu *menu)
     return names;
 }
 
-// Answers the next file dialog with fileName (cancels when empty) and keeps
-// what it showed.
-struct FileDialogAnswer
-{
-    QString directory;
-    QString selected;
-    QStringList filters;
-    QString title;
-};
-
-void answerFileDialog(const QString &fileName, FileDialogAnswer *seen)
-{
-    answerNextModal<QFileDialog>([fileName, seen](QFileDialog *dialog) {
-        seen->directory = dialog->directory().absolutePath();
-        seen->selected = dialog->selectedFiles().value(0);
-        seen->filters = dialog->nameFilters();
-        seen->title = dialog->windowTitle();
-        if (fileName.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(fileName);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
-
 LibraryManagementDialog *openManager(QWidget *window)
 {
     const auto dialogs = window->findChildren<LibraryManagementDialog *>();
@@ -188,7 +162,7 @@ private slots:
     {
         auto window = newWindow();
         const QString path = writeSpectrumFile(*m_files, "first.txt");
-        FileDialogAnswer seen;
+        FileDialogSeen seen;
         answerFileDialog(path, &seen);
         window->openSpectrumFile();
         QCOMPARE(seen.directory, QDir::cleanPath(PathManager::instance()->examplesPath()));
@@ -283,7 +257,7 @@ private slots:
         QFETCH(QString, written);
         auto window = newWindow();
         window->loadSpectrum(writeSpectrumFile(*m_files, "shown.txt"));
-        FileDialogAnswer seen;
+        FileDialogSeen seen;
         answerFileDialog(m_files->filePath(chosen), &seen);
         action(*window, "actionExport")->trigger();
         QCOMPARE(seen.filters, QStringList{"PNG-Bilder (*.png)"});
@@ -311,7 +285,7 @@ private slots:
         QFETCH(QString, chosen);
         auto window = newWindow();
         const QString path = m_files->filePath(chosen);
-        FileDialogAnswer seen;
+        FileDialogSeen seen;
         answerFileDialog(path, &seen);
         MessageBoxAnswerer answerer({QMessageBox::Ok});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^failed to save image to"));
@@ -326,7 +300,7 @@ private slots:
     {
         auto window = newWindow();
         const QString path = writeFixture(*m_files, "plot.xyz", "kept");
-        FileDialogAnswer seen;
+        FileDialogSeen seen;
         answerFileDialog(path, &seen);
         // The file dialog asks before it names an existing file.
         MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});

@@ -41,18 +41,15 @@ struct Box
     QString title;
     QString text;
 };
-void answerBox(Box *seen, QMessageBox::StandardButton button, const QString &title = QString(), int attemptsLeft = 400)
+void answerBox(Box *seen, QMessageBox::StandardButton button, const QString &title = QString())
 {
-    QTimer::singleShot(25, [=] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box && (title.isEmpty() || box->windowTitle() == title)) {
+    answerNextModal<QMessageBox>(
+        [seen, button](QMessageBox *box) {
             seen->title = box->windowTitle();
             seen->text = box->text();
             box->button(button)->click();
-        } else if (attemptsLeft > 0) {
-            answerBox(seen, button, title, attemptsLeft - 1);
-        }
-    });
+        },
+        title);
 }
 
 // The window with its parts, scanned at root.
@@ -144,14 +141,10 @@ private slots:
             QCOMPARE(dorrit.rowsShown(), 1);
             QCOMPARE(dorrit.window.statusBar()->currentMessage(), QStringLiteral("Fertig."));
 
-            QString startedAt = QStringLiteral("<not asked>");
-            answerNextModal<QFileDialog>([&](QFileDialog *dialog) {
-                startedAt = dialog->directory().path();
-                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen.path());
-                QMetaObject::invokeMethod(dialog, "accept");
-            });
+            FileDialogSeen seen;
+            answerFileDialog(chosen.path(), &seen);
             dorrit.action("actionSelect_directory")->trigger();
-            QVERIFY(startedAt != QStringLiteral("<not asked>"));
+            QVERIFY(seen.shown);
             QCOMPARE(QSettings().value("browsermainwindow/active_directory").toString(), chosen.path());
             QCOMPARE(dorrit.window.windowTitle(), QStringLiteral("[%1] Dorrit").arg(chosen.path()));
 
@@ -362,10 +355,7 @@ private slots:
         const QString target = root.path() + QStringLiteral("/Bericht a.pdf");
         m_opened.clear();
         answerNextModal<QDialog>([&](QDialog *dialog) {
-            answerNextModal<QFileDialog>([&](QFileDialog *files) {
-                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
-                QMetaObject::invokeMethod(files, "accept");
-            });
+            answerFileDialog(target);
             child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
         });
         dorrit.action("actionGenerateReport")->trigger();

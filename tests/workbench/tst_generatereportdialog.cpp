@@ -22,21 +22,6 @@
 
 namespace {
 
-// Answers the next file dialog with path, or cancels it when path is empty.
-void answerFileDialog(const QString &path, QString *caption = nullptr)
-{
-    answerNextModal<QFileDialog>([path, caption](QFileDialog *dialog) {
-        if (caption)
-            *caption = dialog->windowTitle();
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
 struct MessageSeen
 {
     QString title;
@@ -128,10 +113,10 @@ private slots:
         GenerateReportDialog dialog(&data, 0);
         dialog.show();
         child<QLineEdit>(&dialog, "logoPath")->setText(QStringLiteral("/new-logo.png"));
-        QString caption;
-        answerFileDialog(QString(), &caption);
+        FileDialogSeen seen;
+        answerFileDialog(QString(), &seen);
         child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
-        QCOMPARE(caption, QStringLiteral("Bericht speichern"));
+        QCOMPARE(seen.title, QStringLiteral("Bericht speichern"));
         QVERIFY(dialog.isVisible());
         QSettings settings;
         QVERIFY(!settings.contains("LastReportLogoUsed"));

@@ -1,4 +1,5 @@
 #include "languages.h"
+#include "modaldialogs.h"
 #include "testenvironment.h"
 
 #include <QJsonArray>
@@ -148,9 +149,7 @@ private slots:
 
         QString title;
         QString text;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        answerNextModal<QMessageBox>([&](QMessageBox *box) {
             title = box->windowTitle();
             text = box->text();
             box->button(QMessageBox::Ok)->click();

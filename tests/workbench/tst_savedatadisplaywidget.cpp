@@ -672,18 +672,12 @@ private slots:
                                   .hasNext();
             auto *ok = child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok);
             auto *pdflatex = child<QLineEdit>(dialog, "pdflatexPath");
-            answerNextModal<QFileDialog>([&](QFileDialog *files) {
-                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
-                QMetaObject::invokeMethod(files, "accept");
-            });
+            answerFileDialog(target);
             answerNextModal<QMessageBox>([&, ok, pdflatex](QMessageBox *box) {
                 failure.title = box->windowTitle();
                 box->button(QMessageBox::Ok)->click();
                 pdflatex->setText(QStringLiteral("/usr/bin/pdflatex"));
-                answerNextModal<QFileDialog>([&](QFileDialog *files) {
-                    files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
-                    QMetaObject::invokeMethod(files, "accept");
-                });
+                answerFileDialog(target);
                 QTimer::singleShot(0, ok, &QPushButton::click);
             });
             ok->click();

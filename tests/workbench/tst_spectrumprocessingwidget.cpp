@@ -122,19 +122,6 @@ QVector<double> lineXValues(SpectrumProcessingWidget &w)
     return xs;
 }
 
-// Answers the next file dialog with path, or cancels it when path is empty.
-void answerFileDialog(const QString &path)
-{
-    answerNextModal<QFileDialog>([path](QFileDialog *dialog) {
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
 QByteArray fileContent(const QString &path)
 {
     QFile file(path);
