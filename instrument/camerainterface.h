@@ -121,9 +121,9 @@ protected:
     // buffer holds it, Pending when it may still come, Failed when the camera
     // was closed (a library error, or no frame within videoWaitTime).
     VideoRead readVideoData(unsigned char *buffer, long bytes, long exposureUs);
-    // After a read of the frame of the size into frames' read buffer: emits
-    // the waiting frame unless the receivers are behind. False, emitting
-    // nothing, when the read failed or an abort was requested.
+    // After a read into frames' read buffer (a frame of the size when it
+    // came): emits the waiting frame unless the receivers are behind. False,
+    // emitting nothing, when the read failed or an abort was requested.
     template<typename T, typename Emit>
     bool deliverVideoFrame(VideoRead read, VideoFrames<T> &frames, const QSize &size, Emit emitFrame)
     {
@@ -135,9 +135,9 @@ protected:
         if (abortRequested)
             return false;
         if (frames.hasWaiting() && pacer.mayEmit()) {
-            QSize size;
-            const QVector<T> frame = frames.takeWaiting(&size);
-            emitFrame(size, frame);
+            QSize frameSize;
+            const QVector<T> frame = frames.takeWaiting(&frameSize);
+            emitFrame(frameSize, frame);
             pacer.emitted();
         }
         return true;
