@@ -194,7 +194,8 @@ private slots:
         const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
         QVERIFY2(polls > 100, qPrintable(QString::number(polls))); // about one a millisecond
         // 50 ms at most as built; the margin is for a loaded machine.
-        QVERIFY2(longestGap < 400, qPrintable(QStringLiteral("longest gap %1 ms, %2 ticks").arg(longestGap).arg(ticks)));
+        QVERIFY2(longestGap < 400,
+                 qPrintable(QStringLiteral("longest gap %1 ms, %2 ticks").arg(longestGap).arg(ticks)));
     }
 
     // Every later answer belongs to its command, moves report their real
