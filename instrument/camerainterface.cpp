@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace {
 
@@ -32,11 +31,6 @@ const char *controlName(int controlType)
     return names[controlType];
 }
 
-int videoWaitTime(long exposure)
-{
-    return int(std::min<long>(2 * exposure + 500, std::numeric_limits<int>::max()));
-}
-
 void registerCameraMetaTypes()
 {
     qRegisterMetaType<ROIParams>("ROIParams");
@@ -46,9 +40,12 @@ void registerCameraMetaTypes()
 
 CameraInterface::CameraInterface()
     : temperatureTimer(this)
+    , videoTimer(this)
 {
     registerCameraMetaTypes();
     connect(&temperatureTimer, &QTimer::timeout, this, &CameraInterface::readTemperature);
+    videoTimer.setInterval(0);
+    connect(&videoTimer, &QTimer::timeout, this, [this] { readVideoFrame(); });
 }
 
 CameraInterface::~CameraInterface()
@@ -205,10 +202,12 @@ void CameraInterface::abortAcquisition()
         QMutexLocker locker(&mutex);
         abortRequested = true;
     }
-    // Cleared behind every call posted so far, so that only later ones run.
+    // Cleared behind every call posted so far, so that only later ones run;
+    // an acquisition that has not seen the flag by then ends here.
     QMetaObject::invokeMethod(
         this,
         [this] {
+            endAcquisition();
             QMutexLocker locker(&mutex);
             abortRequested = false;
         },
@@ -227,6 +226,25 @@ bool CameraInterface::acquisitionRunning() const
         return false;
     qCWarning(lcHwCameras) << "an acquisition of this camera is still running, request ignored";
     return true;
+}
+
+void CameraInterface::startVideoTimer()
+{
+    frameWait.arrived();
+    videoTimer.start();
+}
+
+CameraInterface::VideoRead CameraInterface::readVideoData(unsigned char *buffer, long bytes, long exposureUs)
+{
+    const int wait = frameWait.next(exposureUs);
+    const int code = ASIGetVideoData(cameraId, buffer, bytes, wait);
+    if (code == ASI_TIMEOUT && frameWait.timedOut(wait, exposureUs))
+        return VideoRead::Pending;
+    qCDebug(lcHwCameras) << "ASIGetVideoData returned with code" << code;
+    if (!checkError(code))
+        return VideoRead::Failed;
+    frameWait.arrived();
+    return VideoRead::Frame;
 }
 
 bool CameraInterface::setControl(int controlType, int value, std::atomic<int> &field)
