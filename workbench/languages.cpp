@@ -28,10 +28,13 @@ const Language languages[] = {
     {QStringLiteral("en_GB"), QStringLiteral("English")},
 };
 
-QWidget *firstTopLevelWidget()
+// The window whose menu bar holds menu (a menu is a pop-up window of its own).
+QWidget *windowOfMenu(QMenu *menu)
 {
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    return widgets.isEmpty() ? nullptr : widgets.first();
+    QWidget *window = menu->window();
+    while (qobject_cast<QMenu *>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
 }
 
 } // namespace
@@ -70,9 +73,9 @@ void populateLanguageMenu(QMenu *menu)
     menu->clear();
     for (const Language &language : languages) {
         QAction *action = menu->addAction(language.name);
-        QObject::connect(action, &QAction::triggered, menu, [locale = language.locale] {
+        QObject::connect(action, &QAction::triggered, menu, [menu, locale = language.locale] {
             QSettings().setValue(languageKey, locale);
-            QMessageBox::information(firstTopLevelWidget(), QStringLiteral("Language changed"),
+            QMessageBox::information(windowOfMenu(menu), QStringLiteral("Language changed"),
                                      QStringLiteral("Please restart the application to use the selected language."),
                                      QMessageBox::Ok);
         });

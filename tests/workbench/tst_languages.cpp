@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QProcess>
@@ -161,6 +163,38 @@ private slots:
         QCOMPARE(title, QStringLiteral("Language changed"));
         QCOMPARE(text, QStringLiteral("Please restart the application to use the selected language."));
         QCOMPARE(QSettings().value(QStringLiteral("ApplicationLanguage")).toString(), QStringLiteral("en_GB"));
+    }
+
+    // The box opens over the window whose menu was used, also from a submenu.
+    void restartBoxOverTheMenusWindow_data()
+    {
+        QTest::addColumn<bool>("submenu");
+        QTest::newRow("menu in the menu bar") << false;
+        QTest::newRow("submenu") << true;
+    }
+
+    void restartBoxOverTheMenusWindow()
+    {
+        QFETCH(bool, submenu);
+        QMainWindow others[6];
+        for (QMainWindow &other : others)
+            other.show();
+        QMainWindow window;
+        QMenu *menu = window.menuBar()->addMenu(QStringLiteral("Lan&guage"));
+        if (submenu)
+            menu = menu->addMenu(QStringLiteral("Sprache"));
+        populateLanguageMenu(menu);
+        window.show();
+
+        QWidget *parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            parent = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        });
+        menu->actions().first()->trigger();
+        QCOMPARE(parent, &window);
     }
 };
 
