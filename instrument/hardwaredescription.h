@@ -22,6 +22,7 @@ struct ObjectiveInfo
     int offsetRight() const { return m_offsetRight; }
     int scaleLengthPixels() const { return m_scaleLengthPixels; }
     QString name() const { return m_name; }
+    QString button() const { return m_button; }
     bool hasName() const { return !m_name.isEmpty(); }
     QString scaleLengthText() const { return micronsToText(m_scaleLengthMicrons); }
     QString imageWidthText() const { return micronsToText(m_imageWidthMicrons); }
