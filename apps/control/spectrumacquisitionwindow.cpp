@@ -67,7 +67,8 @@ SpectrumAcquisitionWindow::SpectrumAcquisitionWindow(RamanSpectrometerDevice *de
     connect(ui->sBoxROIy, QOverload<int>::of(&QSpinBox::valueChanged), this, restartTimer);
 
     connect(device->calibrationLampMotor(), &LinearMotor::positionChanged, this, [this](bool on) {
-        ui->labelCalibrationInfo->setText(on ? tr("Kalibrationsmodus") : tr("Normalbetrieb"));
+        ui->labelCalibrationInfo->setText(on ? QCoreApplication::translate("DialogSpek", "Kalibrationsmodus")
+                                                 : QCoreApplication::translate("DialogSpek", "Normalbetrieb"));
     });
     followMode(device->currentMode());
     connect(device, &RamanSpectrometerDevice::stateReached, this, &SpectrumAcquisitionWindow::followMode);

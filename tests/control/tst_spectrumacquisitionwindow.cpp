@@ -1,5 +1,6 @@
 #include "asi1600mmc.h"
 #include "controlfixtures.h"
+#include "languages.h"
 #include "linearmotor.h"
 #include "modaldialogs.h"
 #include "pendingmotion.h"
@@ -283,6 +284,27 @@ private slots:
         device->calibrationLampMotor()->moveOff();
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Normalbetrieb"), waitMs);
         QCOMPARE(moved.size(), 2);
+    }
+
+    void lampSlideLabelInEnglish()
+    {
+        const QLocale locale;
+        QSettings().setValue(QStringLiteral("ApplicationLanguage"), QStringLiteral("en_GB"));
+        auto translators = std::make_unique<QObject>();
+        loadTranslations(translators.get());
+        {
+            SpectrumAcquisitionWindow window(device.get());
+            QCOMPARE(window.windowTitle(), QStringLiteral("Spectrum"));
+            auto *label = child<QLabel>(&window, "labelCalibrationInfo");
+            QCOMPARE(label->text(), QStringLiteral("Normal operation"));
+            device->calibrationLampMotor()->moveOn();
+            QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Calibration mode"), waitMs);
+            device->calibrationLampMotor()->moveOff();
+            QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Normal operation"), waitMs);
+        }
+        translators.reset();
+        QSettings().remove(QStringLiteral("ApplicationLanguage"));
+        QLocale::setDefault(locale);
     }
 
     void averagingIsOfferedInPreviewOnly_data()
