@@ -42,6 +42,7 @@ SpectrumAcquisitionWindow::SpectrumAcquisitionWindow(RamanSpectrometerDevice *de
     ui->sBoxStarty->setValue(current.top());
 
     scene = new QGraphicsScene(this);
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     scene->installEventFilter(this);
     ui->gv_img->setScene(scene);
     ui->gv_img->setViewport(new QOpenGLWidget(this));

@@ -11,7 +11,6 @@
 #include <QFontMetrics>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QGraphicsTextItem>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QSettings>
@@ -47,7 +46,10 @@ VideoAcquisitionWindow::VideoAcquisitionWindow(RamanSpectrometerDevice *device, 
     setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     // Scene coordinates are the frame's pixels.
-    ui->gv_bgcam->setScene(new QGraphicsScene(ui->gv_bgcam));
+    auto *scene = new QGraphicsScene(ui->gv_bgcam);
+    // A handful of items, all replaced with every frame: no index to keep up.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    ui->gv_bgcam->setScene(scene);
     ui->gv_bgcam->setViewport(new QOpenGLWidget(this));
 
     QMetaObject::invokeMethod(this, &VideoAcquisitionWindow::setupSplitterSizes, Qt::QueuedConnection);
@@ -143,7 +145,7 @@ void VideoAcquisitionWindow::drawMicronScale(int width, int height)
     font.setWeight(QFont::Bold);
     font.setPointSize(16);
     const int advance = QFontMetrics(font).horizontalAdvance(text);
-    QGraphicsTextItem *label = scene->addText(text, font);
+    QGraphicsSimpleTextItem *label = scene->addSimpleText(text, font);
     label->setPos(x0 + length / 2 - advance / 2, height - 110);
 }
 
