@@ -131,6 +131,15 @@ void AnalyzerMainWindow::saveGraphPicture()
     if (chosen.isEmpty())
         return;
     const QString fileName = withPictureSuffix(chosen);
+    // The dialog asked about the name as given, not about the one with the suffix.
+    if (fileName != chosen && QFileInfo::exists(fileName)) {
+        const QString question =
+            tr("%1 existiert bereits. Soll sie ersetzt werden?").arg(QFileInfo(fileName).fileName());
+        if (QMessageBox::warning(this, tr("Bild speichern unter"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+    }
     settings.setValue(saveGraphPictureKey, fileName);
     if (!writePicture(ui->widget->spectrumPlotImage(), fileName)) {
         qCWarning(lcDataIo) << "failed to save image to" << fileName;

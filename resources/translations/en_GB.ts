@@ -1615,6 +1615,10 @@
             <source>Das Bild konnte nicht unter %1 gespeichert werden.</source>
             <translation>The picture could not be saved as %1.</translation>
         </message>
+        <message>
+            <source>%1 existiert bereits. Soll sie ersetzt werden?</source>
+            <translation>%1 already exists. Do you want to replace it?</translation>
+        </message>
     </context>
     <context>
         <name>DialogSetLaserWavelength</name>

@@ -310,6 +310,29 @@ private slots:
         QCOMPARE(readWholeFile(path), QByteArray("kept"));
     }
 
+    void addedSuffixAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    }
+
+    // "plot" becomes "plot.png", which exists: asked as the dialog asks.
+    void addedSuffixAsksBeforeReplacing()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        auto window = newWindow();
+        const QString path = writeFixture(*m_files, "plot.png", "kept");
+        answerFileDialog(m_files->filePath("plot"));
+        MessageBoxAnswerer answerer({QMessageBox::StandardButton(answer)});
+        window->saveGraphPicture();
+        QCOMPARE(answerer.texts, QStringList{"plot.png existiert bereits. Soll sie ersetzt werden?"});
+        QCOMPARE(readWholeFile(path) == "kept", !replaced);
+        QCOMPARE(QImageReader(path).size(), replaced ? QSize(2048, 1152) : QSize());
+    }
+
     void managerOpensByItselfOnlyForAnEmptyLibrary()
     {
         // Loaded with spectra: no manager.
