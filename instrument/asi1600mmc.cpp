@@ -7,9 +7,6 @@
 namespace {
 
 constexpr int noCamera = 999;
-constexpr int streaming = 0;
-constexpr int exposing = 1;
-constexpr int idle = 2;
 constexpr int exposurePollInterval = 10; // ms
 
 } // namespace
@@ -70,7 +67,7 @@ void ASI1600MMC::acquireImage()
     }
     if (acquisitionRunning())
         return;
-    captureState = exposing;
+    captureState = Exposure;
     // Aborted after it was posted, before it could start.
     if (isAbortRequested()) {
         cancelExposure();
@@ -128,7 +125,7 @@ void ASI1600MMC::cancelExposure()
 void ASI1600MMC::endExposure()
 {
     exposureTimer.stop();
-    captureState = idle;
+    captureState = Idle;
 }
 
 void ASI1600MMC::acquireVideo()
@@ -146,7 +143,7 @@ void ASI1600MMC::acquireVideo()
     }
     if (!checkError(ASIStartVideoCapture(cameraId)))
         return;
-    captureState = streaming;
+    captureState = Video;
     startVideoTimer();
 }
 
@@ -162,33 +159,24 @@ void ASI1600MMC::readVideoFrame()
     }
     QVector<uint16_t> &buffer = frames.readBuffer(w * h);
     const VideoRead read = readVideoData(reinterpret_cast<unsigned char *>(buffer.data()), long(w) * h * 2, exposure);
-    if (read == VideoRead::Failed) {
-        stopVideo();
-        return;
-    }
-    if (read == VideoRead::Frame)
-        frames.frameRead(QSize(w, h));
-    const bool goOn = emitWaitingFrame(frames, [this](const QSize &size, const QVector<uint16_t> &frame) {
+    auto emitFrame = [this](const QSize &size, const QVector<uint16_t> &frame) {
         emit aciqusitionFinished(size, frame, true);
-    });
+    };
+    const bool goOn = deliverVideoFrame(read, frames, QSize(w, h), emitFrame);
     if (!goOn)
         stopVideo();
 }
 
 void ASI1600MMC::stopVideo()
 {
-    stopVideoTimer();
     frames.dropWaiting();
-    qCInfo(lcHwCameras) << "stopping video capture ...";
-    ASIStopVideoCapture(cameraId);
-    captureState = idle;
-    qCInfo(lcHwCameras) << "video capture stopped.";
+    endVideo("stopping video capture ...", "video capture stopped.");
 }
 
 void ASI1600MMC::endAcquisition()
 {
-    if (captureState == streaming)
+    if (captureState == Video)
         stopVideo();
-    else if (captureState == exposing)
+    else if (captureState == Exposure)
         cancelExposure();
 }

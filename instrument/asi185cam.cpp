@@ -5,8 +5,6 @@
 namespace {
 
 constexpr int noCamera = 999;
-constexpr int streaming = 0;
-constexpr int idle = 2;
 
 } // namespace
 
@@ -61,7 +59,7 @@ void ASI185Cam::acquireVideoColor()
     int binning = 0, type = 0;
     ASIGetROIFormat(cameraId, &videoSize.rwidth(), &videoSize.rheight(), &binning, &type);
     ASIStartVideoCapture(cameraId);
-    captureState = streaming;
+    captureState = Video;
     startVideoTimer();
 }
 
@@ -76,31 +74,22 @@ void ASI185Cam::readVideoFrame()
     ASIGetControlValue(cameraId, ASI_EXPOSURE, &exposure, &isAuto);
     QVector<uint8_t> &buffer = frames.readBuffer(videoSize.width() * videoSize.height() * 3);
     const VideoRead read = readVideoData(buffer.data(), buffer.size(), exposure);
-    if (read == VideoRead::Failed) {
-        stopVideo();
-        return;
-    }
-    if (read == VideoRead::Frame)
-        frames.frameRead(videoSize);
-    const bool goOn = emitWaitingFrame(frames, [this](const QSize &size, const QVector<uint8_t> &frame) {
+    auto emitFrame = [this](const QSize &size, const QVector<uint8_t> &frame) {
         emit aciqusitionFinishedColor(size, frame, true);
-    });
+    };
+    const bool goOn = deliverVideoFrame(read, frames, videoSize, emitFrame);
     if (!goOn)
         stopVideo();
 }
 
 void ASI185Cam::stopVideo()
 {
-    stopVideoTimer();
     frames.dropWaiting();
-    qCInfo(lcHwCameras) << "capture interrupt requested for camera, stopping ...";
-    ASIStopVideoCapture(cameraId);
-    captureState = idle;
-    qCInfo(lcHwCameras) << "capture stopped.";
+    endVideo("capture interrupt requested for camera, stopping ...", "capture stopped.");
 }
 
 void ASI185Cam::endAcquisition()
 {
-    if (captureState == streaming)
+    if (captureState == Video)
         stopVideo();
 }

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int noCamera = 999;
-constexpr int idle = 2;
 constexpr int temperatureInterval = 1000;
 
 } // namespace
@@ -222,7 +221,7 @@ bool CameraInterface::isAbortRequested() const
 
 bool CameraInterface::acquisitionRunning() const
 {
-    if (captureState == idle)
+    if (captureState == Idle)
         return false;
     qCWarning(lcHwCameras) << "an acquisition of this camera is still running, request ignored";
     return true;
@@ -232,6 +231,15 @@ void CameraInterface::startVideoTimer()
 {
     frameWait.arrived();
     videoTimer.start();
+}
+
+void CameraInterface::endVideo(const char *stopping, const char *stopped)
+{
+    videoTimer.stop();
+    qCInfo(lcHwCameras) << stopping;
+    ASIStopVideoCapture(cameraId);
+    captureState = Idle;
+    qCInfo(lcHwCameras) << stopped;
 }
 
 CameraInterface::VideoRead CameraInterface::readVideoData(unsigned char *buffer, long bytes, long exposureUs)
@@ -372,7 +380,7 @@ void CameraInterface::SetFlipImage(bool horizontal, bool vertical)
 
 void CameraInterface::SetROI(ROIParams newROI)
 {
-    const bool streaming = captureState == 0;
+    const bool streaming = captureState == Video;
     if (streaming && ASIStopVideoCapture(cameraId) != 0) {
         qCWarning(lcHwCameras) << "Failed to stop video capture before setting ROI";
         return;

@@ -109,31 +109,38 @@ signals:
     void temperatureChanged(double newTemperature);
 
 protected:
+    enum CaptureState { Video = 0, Exposure = 1, Idle = 2 };
     enum class VideoRead { Frame, Pending, Failed };
 
     bool setControl(int controlType, int value, std::atomic<int> &field);
     bool isAbortRequested() const;
     // True, with a warning, while another acquisition of this camera runs.
     bool acquisitionRunning() const;
-    // Starts calling readVideoFrame on every turn of the event loop.
+    // The capture has started: readVideoFrame runs on every turn of the event loop.
     void startVideoTimer();
-    void stopVideoTimer() { videoTimer.stop(); }
+    // Stops the timer and the capture, with the two log lines around the stop.
+    void endVideo(const char *stopping, const char *stopped);
     // One slice of the wait for a frame of the exposure: Frame when the
     // buffer holds it, Pending when it may still come, Failed when the camera
     // was closed (a library error, or no frame within videoWaitTime).
     VideoRead readVideoData(unsigned char *buffer, long bytes, long exposureUs);
-    // Emits the waiting frame of a stream unless the receivers are behind;
-    // false, emitting nothing, once an abort was requested.
+    // After a read into frames' read buffer (a frame of the size when it
+    // came): emits the waiting frame unless the receivers are behind. False,
+    // emitting nothing, when the read failed or an abort was requested.
     template<typename T, typename Emit>
-    bool emitWaitingFrame(VideoFrames<T> &frames, Emit emitFrame)
+    bool deliverVideoFrame(VideoRead read, VideoFrames<T> &frames, const QSize &size, Emit emitFrame)
     {
+        if (read == VideoRead::Failed)
+            return false;
+        if (read == VideoRead::Frame)
+            frames.frameRead(size);
         QMutexLocker locker(&mutex);
         if (abortRequested)
             return false;
         if (frames.hasWaiting() && pacer.mayEmit()) {
-            QSize size;
-            const QVector<T> frame = frames.takeWaiting(&size);
-            emitFrame(size, frame);
+            QSize frameSize;
+            const QVector<T> frame = frames.takeWaiting(&frameSize);
+            emitFrame(frameSize, frame);
             pacer.emitted();
         }
         return true;
@@ -155,7 +162,7 @@ protected:
     bool coolerOn = false;
     bool fanOn = false;
     std::atomic<bool> connected{false};
-    int captureState = 2; // 0 video, 1 single exposure, 2 idle
+    CaptureState captureState = Idle;
     bool abortRequested = false;
     QTimer temperatureTimer;
     QMap<int, int> controlIndices;

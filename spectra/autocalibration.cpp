@@ -65,7 +65,8 @@ QVector<double> aboveLocalBaseline(const QVector<double> &y)
     std::vector<double> window;
     window.reserve(2 * baselineHalfWidth + 1);
     for (int i = 0; i < n; ++i) {
-        window.assign(y.cbegin() + std::max(0, i - baselineHalfWidth), y.cbegin() + std::min(n, i + baselineHalfWidth + 1));
+        window.assign(y.cbegin() + std::max(0, i - baselineHalfWidth),
+                      y.cbegin() + std::min(n, i + baselineHalfWidth + 1));
         const auto middle = window.begin() + window.size() / 2;
         std::nth_element(window.begin(), middle, window.end());
         result[i] = y[i] - *middle;

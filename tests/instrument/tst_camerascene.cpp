@@ -162,9 +162,10 @@ private slots:
                 continue;
             }
             QCOMPARE(lines.y, lamp);
-            for (int k = 0; k < lamp.size(); ++k)
-                QVERIFY2(std::abs(lines.x[k] - trueColumn(lamp[k])) < 1.0,
-                         qPrintable(QStringLiteral("line %1 at %2, not %3").arg(k).arg(lines.x[k]).arg(trueColumn(lamp[k]))));
+            for (int k = 0; k < lamp.size(); ++k) {
+                const QString where = QStringLiteral("line %1 at %2, not %3").arg(k).arg(lines.x[k]).arg(trueColumn(lamp[k]));
+                QVERIFY2(std::abs(lines.x[k] - trueColumn(lamp[k])) < 1.0, qPrintable(where));
+            }
         }
     }
 

@@ -214,7 +214,9 @@ private slots:
             std::swap(first, second);
             std::swap(firstFrames, secondFrames);
         }
-        auto start = [&](CameraInterface *camera) { post(camera, camera == spectral ? "acquireVideo" : "acquireVideoColor"); };
+        auto start = [&](CameraInterface *camera) {
+            post(camera, camera == spectral ? "acquireVideo" : "acquireVideoColor");
+        };
 
         start(first);
         QTRY_VERIFY_WITH_TIMEOUT(firstFrames->frames() >= 3, 10000);
@@ -264,7 +266,8 @@ private slots:
 
         auto successfulReads = [] {
             const QVector<VideoDataCall> reads = videoReads(SpectralCamera);
-            return int(std::count_if(reads.cbegin(), reads.cend(), [](const VideoDataCall &r) { return r.result == ASI_OK; }));
+            return int(std::count_if(reads.cbegin(), reads.cend(),
+                                     [](const VideoDataCall &r) { return r.result == ASI_OK; }));
         };
         const int readBefore = successfulReads();
         QThread::sleep(2); // the receiver is busy
