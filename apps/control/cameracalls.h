@@ -1,8 +1,17 @@
 #pragma once
 
+#include "camerainterface.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QRect>
+#include <QSlider>
+
+// A slider limited to the range of a camera control.
+inline void setRangeFrom(QSlider *slider, const ControlRange &range)
+{
+    slider->setRange(range.min, range.max);
+}
 
 // Calls of a camera's setter slots by name. The camera lives on the camera
 // thread, so each call is queued there and runs after those posted before;

@@ -15,11 +15,6 @@ const QString brightnessKey = QStringLiteral("ASI1600MMC/Brightness");
 const QString longExposureGainKey = QStringLiteral("ASI1600MMC/LongExposureGain");
 const QString flipKey = QStringLiteral("ASI1600MMC/flip_horizontal");
 
-void setRange(QSlider *slider, const ControlRange &range)
-{
-    slider->setRange(range.min, range.max);
-}
-
 } // namespace
 
 SpectrumSettingsDialog::SpectrumSettingsDialog(ASI1600MMC *camera, QWidget *parent)
@@ -142,9 +137,9 @@ void SpectrumSettingsDialog::initializeControls()
     const int longGain = settings.value(longExposureGainKey, 0).toInt();
     const bool flip = settings.value(flipKey, false).toBool();
 
-    setRange(ui->hSliGain, camera->controlRange(ASI_GAIN));
-    setRange(ui->hSliGamma, camera->controlRange(ASI_GAMMA));
-    setRange(ui->hSliBrightness, camera->controlRange(ASI_OFFSET));
+    setRangeFrom(ui->hSliGain, camera->controlRange(ASI_GAIN));
+    setRangeFrom(ui->hSliGamma, camera->controlRange(ASI_GAMMA));
+    setRangeFrom(ui->hSliBrightness, camera->controlRange(ASI_OFFSET));
     // The camera's exposure limits count microseconds, the slider seconds or
     // milliseconds: passing through them would clamp the slider to 32.
     ui->hSliExpTime->setRange(2, ui->cBoxTimeInSeconds->isChecked() ? 1000 : 1800);

@@ -15,11 +15,6 @@ QString key(const char *name)
     return QStringLiteral("dialogimagingsettings/") + QLatin1String(name);
 }
 
-void setRange(QSlider *slider, const ControlRange &range)
-{
-    slider->setRange(range.min, range.max);
-}
-
 void uncheckSilently(QCheckBox *box)
 {
     const bool blocked = box->blockSignals(true);
@@ -106,12 +101,12 @@ void VideoSettingsDialog::initializeFromCamera()
     qCDebug(lcUiOptions) << "initializing camera settings";
     initializing = true;
 
-    setRange(ui->hSliGain, camera->controlRange(ASI_GAIN));
-    setRange(ui->hSliGamma, camera->controlRange(ASI_GAMMA));
-    setRange(ui->hSliBrightness, camera->controlRange(ASI_OFFSET));
-    setRange(ui->hSliWB_R, camera->controlRange(ASI_WB_R));
-    setRange(ui->hSliWB_B, camera->controlRange(ASI_WB_B));
-    setRange(ui->hSliExpTime, camera->controlRange(ASI_EXPOSURE));
+    setRangeFrom(ui->hSliGain, camera->controlRange(ASI_GAIN));
+    setRangeFrom(ui->hSliGamma, camera->controlRange(ASI_GAMMA));
+    setRangeFrom(ui->hSliBrightness, camera->controlRange(ASI_OFFSET));
+    setRangeFrom(ui->hSliWB_R, camera->controlRange(ASI_WB_R));
+    setRangeFrom(ui->hSliWB_B, camera->controlRange(ASI_WB_B));
+    // The camera's exposure limits count microseconds, the slider milliseconds.
     ui->hSliExpTime->setRange(0, 900);
 
     const QSettings settings;
