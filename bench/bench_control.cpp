@@ -91,10 +91,15 @@ void sensorPixmap(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(videoFrameWithOverlays)->Name("video_frame_overlays")->Unit(benchmark::kMillisecond);
-BENCHMARK(videoFramePixmap)->Name("video_frame_overlays@peer")->Unit(benchmark::kMillisecond);
-BENCHMARK(sensorPicture)->Name("sensor_picture")->Unit(benchmark::kMillisecond);
-BENCHMARK(sensorPixmap)->Name("sensor_picture@peer")->Unit(benchmark::kMillisecond);
+// Repeated, the median kept: the machine is shared, and one slow run should not decide.
+BENCHMARK(videoFrameWithOverlays)->Name("video_frame_overlays")->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(videoFramePixmap)->Name("video_frame_overlays@peer")->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(sensorPicture)->Name("sensor_picture")->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(sensorPixmap)->Name("sensor_picture@peer")->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {
