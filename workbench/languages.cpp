@@ -48,23 +48,28 @@ QString currentLocaleName()
 void loadTranslations(QObject *translatorParent)
 {
     initSharedResources();
-    const QString locale = currentLocaleName();
+    QString locale = currentLocaleName();
     qCInfo(lcSystem) << "using locale:" << locale;
 
-    auto *qtTranslator = new QTranslator(translatorParent);
-    qtTranslator->load(QStringLiteral("qt_") + locale, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
-    QCoreApplication::installTranslator(qtTranslator);
-
+    QTranslator *translator = nullptr;
     if (locale != sourceLocale) {
         const QString path = QStringLiteral(":/translations/") + locale + QStringLiteral(".qm");
-        auto *translator = new QTranslator(translatorParent);
+        translator = new QTranslator(translatorParent);
         if (!translator->load(path)) {
             qCWarning(lcSystem) << "Failed to load translations from" << path;
             qCWarning(lcSystem) << "Resetting locale in settings to source locale.";
             QSettings().setValue(languageKey, sourceLocale);
+            // This run already speaks the language of the reset setting, so
+            // that texts, standard buttons and number formats agree.
+            locale = sourceLocale;
         }
-        QCoreApplication::installTranslator(translator);
     }
+
+    auto *qtTranslator = new QTranslator(translatorParent);
+    qtTranslator->load(QStringLiteral("qt_") + locale, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(qtTranslator);
+    if (translator)
+        QCoreApplication::installTranslator(translator);
     QLocale::setDefault(QLocale(locale));
 }
 

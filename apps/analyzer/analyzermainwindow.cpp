@@ -96,7 +96,8 @@ void AnalyzerMainWindow::takeWidgetActions()
 void AnalyzerMainWindow::loadSpectrum(const QString &path)
 {
     const RamanData<Wavenumbers> spectrum = loadSpectrumDataFromCSV(path);
-    if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || spectrum.x.size() != spectrum.y.size()) {
+    // Fewer than two points is what a file with decimal commas gives.
+    if (spectrum.x.size() < 2 || spectrum.x.size() != spectrum.y.size()) {
         QMessageBox::warning(this, tr("Datei konnte nicht geladen werden"),
                              tr("Datei konnte nicht geladen werden. Unterstützt ist an dieser Stelle nur das "
                                 "CSV-Format."),

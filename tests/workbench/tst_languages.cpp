@@ -41,6 +41,7 @@ int runChild(int argc, char **argv)
         {"setting", QSettings().value(QStringLiteral("ApplicationLanguage")).toString()},
         {"ours", QCoreApplication::translate("AspectRatioPixmapLabel", sourceText)},
         {"qt", QCoreApplication::translate("QPlatformTheme", "Cancel")},
+        {"number", QLocale().toString(0.6)},
         {"warnings", QJsonArray::fromStringList(warningsSeen)},
     };
     QTextStream(stdout) << QJsonDocument(result).toJson(QJsonDocument::Compact);
@@ -72,20 +73,27 @@ private slots:
         QTest::addColumn<QString>("expectedSetting");
         QTest::addColumn<QString>("expectedOurs");
         QTest::addColumn<QString>("expectedQt");
+        QTest::addColumn<QString>("expectedNumber");
         QTest::addColumn<QStringList>("expectedWarnings");
 
         QTest::newRow("German system, no setting")
-            << "de_DE" << QString() << "de_DE" << QString() << sourceText << "Abbrechen" << QStringList{};
+            << "de_DE" << QString() << "de_DE" << QString() << sourceText << "Abbrechen" << "0,6" << QStringList{};
         QTest::newRow("British system, no setting")
-            << "en_GB" << QString() << "en_GB" << QString() << "<i>No picture available</i>" << "Cancel"
+            << "en_GB" << QString() << "en_GB" << QString() << "<i>No picture available</i>" << "Cancel" << "0.6"
             << QStringList{};
         QTest::newRow("German system, English chosen")
-            << "de_DE" << "en_GB" << "en_GB" << "en_GB" << "<i>No picture available</i>" << "Cancel"
+            << "de_DE" << "en_GB" << "en_GB" << "en_GB" << "<i>No picture available</i>" << "Cancel" << "0.6"
             << QStringList{};
-        QTest::newRow("French system, no setting")
-            << "fr_FR" << QString() << "fr_FR" << "de_DE" << sourceText << "Annuler"
-            << QStringList{"Failed to load translations from \":/translations/fr_FR.qm\"",
-                           "Resetting locale in settings to source locale."};
+        // A locale without a translation is German from the first start on:
+        // texts, standard buttons and number format alike.
+        for (const QString system : {"fr_FR", "en_US", "C"}) {
+            QTest::addRow("%s system, no setting", qPrintable(system))
+                << system << QString() << "de_DE" << "de_DE" << sourceText << "Abbrechen" << "0,6"
+                << QStringList{QStringLiteral("Failed to load translations from \":/translations/%1.qm\"").arg(system),
+                               "Resetting locale in settings to source locale."};
+        }
+        QTest::newRow("French system, second start")
+            << "fr_FR" << "de_DE" << "de_DE" << "de_DE" << sourceText << "Abbrechen" << "0,6" << QStringList{};
     }
 
     void startUpLanguage()
@@ -96,6 +104,7 @@ private slots:
         QFETCH(QString, expectedSetting);
         QFETCH(QString, expectedOurs);
         QFETCH(QString, expectedQt);
+        QFETCH(QString, expectedNumber);
         QFETCH(QStringList, expectedWarnings);
 
         QTemporaryDir settingsDir;
@@ -123,6 +132,7 @@ private slots:
         QCOMPARE(result.value("setting").toString(), expectedSetting);
         QCOMPARE(result.value("ours").toString(), expectedOurs);
         QCOMPARE(result.value("qt").toString(), expectedQt);
+        QCOMPARE(result.value("number").toString(), expectedNumber);
         QStringList warnings;
         for (const QJsonValue &warning : result.value("warnings").toArray())
             warnings.append(warning.toString());
