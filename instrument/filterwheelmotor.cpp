@@ -24,12 +24,33 @@ FilterWheelMotor::FilterWheelMotor(ControllerInterface *controller, quint8 axis,
 
 bool FilterWheelMotor::setStep(int value)
 {
-    if (!HardwareDescription::filterWheelStepFits(value, filterCount)) {
+    if (!HardwareDescription::filterWheelFits(value, m_offset, filterCount)) {
         qCWarning(lcHwMotors) << "filter wheel step" << value << "out of range, keeping" << m_step;
         return false;
     }
     m_step = value;
     return true;
+}
+
+bool FilterWheelMotor::setOffset(int value)
+{
+    if (m_step > 0 && !HardwareDescription::filterWheelFits(m_step, value, filterCount)) {
+        qCWarning(lcHwMotors) << "filter wheel offset" << value << "out of range, keeping" << m_offset;
+        return false;
+    }
+    m_offset = value;
+    return true;
+}
+
+bool FilterWheelMotor::canTurn() const
+{
+    if (filterCount <= 0 || m_step <= 0)
+        return false;
+    if (HardwareDescription::filterWheelFits(m_step, m_offset, filterCount))
+        return true;
+    qCWarning(lcHwMotors) << "filter wheel step" << m_step << "and offset" << m_offset << "for" << filterCount
+                          << "filters leave the card's range, not moving";
+    return false;
 }
 
 bool FilterWheelMotor::refuseWhileMoving() const
@@ -168,27 +189,30 @@ PendingMotion *FilterWheelMotor::moveToFilter(int index, int direction)
 
 PendingMotion *FilterWheelMotor::previousFilter(int sections)
 {
-    if (filterCount <= 0 || m_step <= 0)
+    if (!canTurn())
         return PendingMotion::failed();
     const int n = sections % filterCount;
-    qCDebug(lcHwMotors) << "previous filter: moving" << n * m_step << "microsteps for" << n << "sections";
-    return moveSections(-(n * m_step), n);
+    const qint64 steps = qint64(n) * m_step;
+    qCDebug(lcHwMotors) << "previous filter: moving" << steps << "microsteps for" << n << "sections";
+    return moveSections(-steps, n);
 }
 
 PendingMotion *FilterWheelMotor::nextFilter(int sections)
 {
-    if (filterCount <= 0 || m_step <= 0)
+    if (!canTurn())
         return PendingMotion::failed();
     const int n = sections % filterCount;
-    qCDebug(lcHwMotors) << "next filter: moving" << n * m_step << "microsteps for" << n << "sections";
-    return moveSections(n * m_step, -n);
+    const qint64 steps = qint64(n) * m_step;
+    qCDebug(lcHwMotors) << "next filter: moving" << steps << "microsteps for" << n << "sections";
+    return moveSections(steps, -n);
 }
 
-PendingMotion *FilterWheelMotor::moveSections(int steps, int indexChange)
+PendingMotion *FilterWheelMotor::moveSections(qint64 steps, int indexChange)
 {
     if (refuseWhileMoving())
         return PendingMotion::failed();
-    PendingMotion *motion = controller->moveRelative(steps, m_axis);
+    // Less than a turn, which canTurn() keeps within the card's range.
+    PendingMotion *motion = controller->moveRelative(int(steps), m_axis);
     if (m_currentFilter >= 0)
         m_currentFilter = ((m_currentFilter + indexChange) % filterCount + filterCount) % filterCount;
     // Where a failed or timed-out move stopped is unknown.

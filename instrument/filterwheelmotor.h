@@ -24,11 +24,13 @@ public:
     void setCurrentFilter(int index) { m_currentFilter = index; }
     bool isBusy() const { return busy; }
     // Microsteps from the reference switch to filter 1, stored on the card
-    // when the axis is initialised.
+    // when the axis is initialised. Step and offset that would take a turn
+    // of the wheel beyond the card's range are refused (see
+    // HardwareDescription::filterWheelFits); the wheel does not move while
+    // they do, as from a description that is not valid.
     int offset() const { return m_offset; }
-    void setOffset(int value) { m_offset = value; }
-    // Microsteps from one filter to the next; a step the wheel cannot use
-    // (not positive, or a turn beyond the card's range) is refused.
+    bool setOffset(int value);
+    // Microsteps from one filter to the next; not positive is refused too.
     int step() const { return m_step; }
     bool setStep(int value);
 
@@ -50,7 +52,8 @@ signals:
     void busyStateChanged(bool isBusy);
 
 private:
-    PendingMotion *moveSections(int steps, int indexChange);
+    bool canTurn() const;
+    PendingMotion *moveSections(qint64 steps, int indexChange);
     bool refuseWhileMoving() const;
     void setBusy(bool value);
 

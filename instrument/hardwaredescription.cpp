@@ -1,6 +1,7 @@
 #include "hardwaredescription.h"
 
 #include "logcategories.h"
+#include "regularfile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,6 +13,9 @@
 #include <limits>
 
 namespace {
+
+// Far above any real description, which takes a few kilobytes.
+constexpr qint64 maxDescriptionBytes = 1 << 20;
 
 // 0 for a missing key, a value of another kind or a fraction.
 int readInt(const QJsonObject &object, const char *key)
@@ -139,13 +143,16 @@ bool HardwareDescription::loadFromFile(const QString &path)
         qCInfo(lcUiOptions) << "No hardware configuration file has been set up";
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Bounded, and never a device or FIFO, which could block start-up or
+    // read without end.
+    QByteArray json;
+    QString problem;
+    if (!readBoundedRegularFile(path, maxDescriptionBytes, &json, &problem)) {
         qCWarning(lcUiOptions).nospace().noquote()
-            << "Failed to read hardware description file" << path << ": " << file.errorString();
+            << "Failed to read hardware description file" << path << ": " << problem;
         return false;
     }
-    if (!fromJson(file.readAll()))
+    if (!fromJson(json))
         return false;
     qCInfo(lcUiOptions) << "Successfully loaded hardware configuration file" << path;
     return true;
@@ -187,19 +194,30 @@ bool HardwareDescription::fromJson(const QByteArray &json)
     m_deviceSerialNumber = readInt(root, "deviceSerialNumber");
     m_deviceCustomerName = readString(root, "deviceCustomerName");
     m_filterWheelStep = required.wholeNumber(root, QString(), "filterWheelStep", 1);
-    if (m_filterWheelStep > 0 && !filterWheelStepFits(m_filterWheelStep, m_filterDensities.size())) {
-        required.refuse(QStringLiteral("filterWheelStep"),
-                        QStringLiteral("%1 turns the wheel beyond the card's range").arg(m_filterWheelStep));
-    }
     m_filterWheelOffset = required.wholeNumber(root, QString(), "filterWheelOffset", std::numeric_limits<int>::min());
+    const int filters = m_filterDensities.size();
+    if (m_filterWheelStep > 0 && !filterWheelFits(m_filterWheelStep, 0, filters)) {
+        required.refuse(QStringLiteral("filterWheelStep"),
+                        QStringLiteral("%1 turns the wheel of %2 filters beyond the card's range")
+                            .arg(m_filterWheelStep)
+                            .arg(filters));
+    } else if (m_filterWheelStep > 0 && !filterWheelFits(m_filterWheelStep, m_filterWheelOffset, filters)) {
+        required.refuse(QStringLiteral("filterWheelOffset"),
+                        QStringLiteral("%1 puts the filters of step %2 beyond the card's range")
+                            .arg(m_filterWheelOffset)
+                            .arg(m_filterWheelStep));
+    }
     m_beamSplitterSteps = required.wholeNumber(root, QString(), "beamSplitterSteps", 1);
     m_calibrationLampSteps = required.wholeNumber(root, QString(), "calibrationLampSteps", 1);
     return required.valid;
 }
 
-bool HardwareDescription::filterWheelStepFits(qint64 step, int filterCount)
+bool HardwareDescription::filterWheelFits(qint64 step, qint64 offset, int filterCount)
 {
-    return step > 0 && step * qMax(filterCount, 1) <= std::numeric_limits<int>::max();
+    // At most 2^31 times 2^31: no overflow in 64 bits.
+    const qint64 turn = step * qMax(filterCount, 1);
+    return step > 0 && offset - turn >= std::numeric_limits<qint32>::min()
+           && offset + turn <= std::numeric_limits<qint32>::max();
 }
 
 QByteArray HardwareDescription::toJson() const

@@ -32,8 +32,9 @@ struct ObjectiveInfo
 
 // The description of one spectrometer head, kept as a JSON file. A
 // description is valid only when the numbers that drive motors are there,
-// whole and in range: the filter-wheel step (positive, a whole turn within
-// the card's range) and offset, the steps of both slides (positive), and
+// whole and in range: the filter-wheel step (positive) and offset (a whole
+// turn either way from it within the card's range), the steps of both
+// slides (positive), and
 // the offsets of at most four objectives; densities, where given, are
 // numbers of at least 0. The device drives no motor without a valid one.
 struct HardwareDescription
@@ -55,6 +56,8 @@ struct HardwareDescription
     // Loads path; valid when that succeeded.
     explicit HardwareDescription(const QString &path);
 
+    // Reads a regular file of at most a megabyte; anything else is refused
+    // with the reason, unopened.
     bool loadFromFile(const QString &path);
     // False and nothing changed for text that is not a JSON object. False
     // too for a description that is not valid (see above), read as far as
@@ -77,8 +80,10 @@ struct HardwareDescription
     int filterWheelOffset() const { return m_filterWheelOffset; }
     int beamSplitterSteps() const { return m_beamSplitterSteps; }
     int calibrationLampSteps() const { return m_calibrationLampSteps; }
-    // A step that turns a wheel of filterCount filters within the card's range.
-    static bool filterWheelStepFits(qint64 step, int filterCount);
+    // A positive step that keeps every position of the wheel within the
+    // card's 32-bit range: a whole turn of filterCount filters either way
+    // from the offset, where the reference run leaves filter 1.
+    static bool filterWheelFits(qint64 step, qint64 offset, int filterCount);
 
     // Compares the values read from and written to files.
     bool operator==(const HardwareDescription &other) const;

@@ -13,5 +13,7 @@ constexpr qint64 maxTextFileBytes = 64 << 20;
 bool isBoundedRegularFile(const QString &path, qint64 maxBytes);
 
 // The whole content of a file that isBoundedRegularFile() accepts. False,
-// with a warning naming the path, for any other path and for read errors.
-bool readBoundedRegularFile(const QString &path, qint64 maxBytes, QByteArray *content);
+// with a warning naming the path, for any other path and for read errors
+// (silently for a path that does not exist); problem, when given, receives
+// the reason. Whatever is no regular file is refused before it is opened.
+bool readBoundedRegularFile(const QString &path, qint64 maxBytes, QByteArray *content, QString *problem = nullptr);

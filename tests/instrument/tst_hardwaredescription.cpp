@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 HardwareDescription builtIn()
@@ -45,6 +47,15 @@ QJsonObject minimalObject()
 QByteArray minimal()
 {
     return QJsonDocument(minimalObject()).toJson();
+}
+
+// The minimal description with keys replaced.
+QByteArray minimalWith(const QJsonObject &changes)
+{
+    QJsonObject root = minimalObject();
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        root.insert(it.key(), it.value());
+    return QJsonDocument(root).toJson();
 }
 
 // The minimal description with one key replaced (removed for an undefined
@@ -202,7 +213,26 @@ private slots:
                                                   + "filterWheelStep is out of range: 0 (allowed 1 to 2147483647)"};
         QTest::newRow("step beyond the card's range")
             << minimalWith("filterWheelStep", 1500000000) << false << 2 << 1500000000
-            << QStringList{invalid + "filterWheelStep 1500000000 turns the wheel beyond the card's range"};
+            << QStringList{invalid + "filterWheelStep 1500000000 turns the wheel of 2 filters beyond the card's range"};
+        QTest::newRow("largest step")
+            << minimalWith({{"filterWheelStep", 2147483647}, {"filterDensities", QJsonArray{0, 1, 2}}}) << false << 3
+            << 2147483647
+            << QStringList{invalid + "filterWheelStep 2147483647 turns the wheel of 3 filters beyond the card's range"};
+        QTest::newRow("step times filters beyond 32 bits")
+            << minimalWith({{"filterWheelStep", 600000000}, {"filterDensities", QJsonArray{0, 1, 2, 3}}}) << false
+            << 4 << 600000000
+            << QStringList{invalid + "filterWheelStep 600000000 turns the wheel of 4 filters beyond the card's range"};
+        QTest::newRow("a turn up to the limit")
+            << minimalWith({{"filterWheelStep", 1073741823}, {"filterWheelOffset", 1}}) << true << 2 << 1073741823
+            << QStringList();
+        QTest::newRow("offset past the range")
+            << minimalWith("filterWheelOffset", 2147483000) << false << 2 << 400
+            << QStringList{invalid
+                           + "filterWheelOffset 2147483000 puts the filters of step 400 beyond the card's range"};
+        QTest::newRow("offset past the range below")
+            << minimalWith({{"filterWheelStep", 1073741823}, {"filterWheelOffset", -3}}) << false << 2 << 1073741823
+            << QStringList{invalid
+                           + "filterWheelOffset -3 puts the filters of step 1073741823 beyond the card's range"};
         QTest::newRow("negative slide travel")
             << minimalWith("beamSplitterSteps", -5) << false << 2 << 400
             << QStringList{invalid + "beamSplitterSteps is out of range: -5 (allowed 1 to 2147483647)"};
@@ -272,6 +302,50 @@ private slots:
         QVERIFY(!HardwareDescription(QString()).isValid());
         QVERIFY(!HardwareDescription(dir.filePath("none.json")).isValid());
         QVERIFY(log.warnings().value(0).startsWith("Failed to read hardware description file" + dir.filePath("none.json") + ": "));
+    }
+
+    // Devices, FIFOs and folders are refused unopened, so that none blocks
+    // or reads without end; nobody writes to the FIFO. Loaded in a child,
+    // so that a reader that opens them fails the test instead of hanging it.
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("problem");
+
+        const QString fifo = dir.filePath(QStringLiteral("fifo.json"));
+        if (!QFileInfo::exists(fifo) && mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            qFatal("cannot make a FIFO");
+        const QString large = dir.filePath(QStringLiteral("large.json"));
+        QFile file(large);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize((1 << 20) + 1))
+            qFatal("cannot write %s", qPrintable(large));
+        const QString folder = dir.filePath(QStringLiteral("folder.json"));
+        QDir().mkpath(folder);
+
+        QTest::newRow("fifo") << fifo << "not a regular file";
+        QTest::newRow("/dev/zero") << "/dev/zero" << "not a regular file";
+        QTest::newRow("folder") << folder << "not a regular file";
+        QTest::newRow("beyond a megabyte") << large << "1048577 bytes, more than the limit of 1048576";
+        QTest::newRow("missing") << dir.filePath(QStringLiteral("none.json")) << "no such file";
+    }
+
+    void unreadableFiles()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, problem);
+
+        QProcess child;
+        child.start(QStringLiteral(DESCRIPTION_LOADER), {path});
+        if (!child.waitForFinished(20000)) {
+            child.kill();
+            child.waitForFinished();
+            QFAIL("the description loader hangs");
+        }
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("invalid"));
+        const QString expected = QStringLiteral("Failed to read hardware description file%1: %2").arg(path, problem);
+        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(errors.contains(expected), qPrintable(errors));
     }
 
     void saveThenLoad()

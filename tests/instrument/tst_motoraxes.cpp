@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
+#include <list>
 #include <memory>
 
 namespace {
@@ -390,6 +392,8 @@ private slots:
         QTest::newRow("zero") << 0 << false;
         QTest::newRow("negative") << -51200 << false;
         QTest::newRow("a turn beyond the card's range") << 500000000 << false;
+        // Five filters make 2147483645 microsteps, in range from 0 but not from -4200.
+        QTest::newRow("a turn from the offset beyond the range") << 429496729 << false;
     }
 
     void wheelOffsetAndStep()
@@ -399,7 +403,13 @@ private slots:
         FilterWheelMotor wheel(controller.get(), 3, description);
         QCOMPARE(wheel.offset(), 33000);
         QCOMPARE(wheel.step(), 51200);
-        wheel.setOffset(-4200);
+        QVERIFY(wheel.setOffset(-4200));
+        QCOMPARE(wheel.offset(), -4200);
+        {
+            LogCapture refused;
+            QVERIFY(!wheel.setOffset(2147483000));
+            QCOMPARE(refused.warnings().size(), 1);
+        }
         QCOMPARE(wheel.offset(), -4200);
         card->clearFrameLog();
         wheel.initializeParameters();
@@ -412,6 +422,54 @@ private slots:
         Outcome next(wheel.nextFilter(1));
         QTRY_COMPARE(next.results, QList<bool>{true});
         QCOMPARE(hex(received(*card, TMCL::MVP)), hex({commandFrame(TMCL::MVP, 1, 3, wheel.step())}));
+    }
+
+    // A description whose turn of the wheel leaves the card's 32-bit range
+    // (made by hand; loading refuses it) moves nothing, whatever is asked.
+    void wheelBeyondTheCardsRangeMovesNothing_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QVector<double>>("densities");
+
+        const QVector<double> fiveFilters{3.0, 100.0, 1.0, 0.6, 0.0};
+        QTest::newRow("largest step") << 2147483647 << 0 << QVector<double>{0.0, 1.0, 2.0};
+        QTest::newRow("step times filters") << 600000000 << 0 << QVector<double>{0.0, 1.0, 2.0, 3.0};
+        QTest::newRow("offset past the range") << 51200 << 2147483000 << fiveFilters;
+        QTest::newRow("offset past the range below") << 51200 << -2147483000 << fiveFilters;
+    }
+
+    void wheelBeyondTheCardsRangeMovesNothing()
+    {
+        QFETCH(int, step);
+        QFETCH(int, offset);
+        QFETCH(QVector<double>, densities);
+
+        HardwareDescription extreme = description;
+        extreme.m_filterWheelStep = step;
+        extreme.m_filterWheelOffset = offset;
+        extreme.m_filterDensities = densities;
+        FilterWheelMotor wheel(controller.get(), 3, extreme);
+        wheel.setCurrentFilter(0);
+        card->clearFrameLog();
+        LogCapture log;
+        const int last = densities.size() - 1;
+        const QVector<PendingMotion *> requests{wheel.nextFilter(last),
+                                                wheel.previousFilter(last),
+                                                wheel.nextFilter(std::numeric_limits<int>::min()),
+                                                wheel.previousFilter(std::numeric_limits<int>::max()),
+                                                wheel.moveToFilter(last, FilterWheelMotor::Left),
+                                                wheel.moveToFilter(last, FilterWheelMotor::Right),
+                                                wheel.selectFilter(densities[last], 0.0)};
+        std::list<Outcome> outcomes; // all watched before any completes
+        for (PendingMotion *request : requests)
+            outcomes.emplace_back(request);
+        for (const Outcome &outcome : outcomes)
+            QTRY_COMPARE(outcome.results, QList<bool>{false});
+        QCOMPARE(log.count(QtWarningMsg, "leave the card's range, not moving"), requests.size());
+        QVERIFY(card->commandsReceived().isEmpty());
+        QCOMPARE(wheel.currentFilter(), 0);
+        QVERIFY(!wheel.isBusy());
     }
 
     // The card's program has entries for four objectives.

@@ -470,26 +470,45 @@ private slots:
     // description remain possible.
     void withoutValidDescriptionNothingMoves_data()
     {
-        QTest::addColumn<bool>("hasPath");
-        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::addColumn<QString>("path");     // empty: none set up
+        QTest::addColumn<QByteArray>("content"); // null: the file is not written
         QTest::addColumn<QString>("warning");
         QTest::addColumn<bool>("camerasConnect");
 
-        QTest::newRow("none") << false << QByteArray() << "No config file set up, not attempting to connect" << false;
-        QTest::newRow("unreadable") << true << QByteArray() << "Failed to read hardware description file" << true;
-        QTest::newRow("step as text") << true << builtInWith("filterWheelStep", QStringLiteral("51200"))
+        const QString invalid = settingsDir.filePath(QStringLiteral("invalid.json"));
+        QTest::newRow("none") << QString() << QByteArray() << "No config file set up, not attempting to connect"
+                              << false;
+        QTest::newRow("unreadable") << settingsDir.filePath(QStringLiteral("missing.json")) << QByteArray()
+                                    << "Failed to read hardware description file" << true;
+        QTest::newRow("/dev/zero") << "/dev/zero" << QByteArray()
+                                   << "Failed to read hardware description file/dev/zero: not a regular file" << true;
+        QTest::newRow("step as text") << invalid << builtInWith("filterWheelStep", QStringLiteral("51200"))
                                       << "Invalid hardware description: filterWheelStep is not a whole number: "
                                          "\"51200\""
                                       << true;
-        QTest::newRow("step missing") << true << builtInWith("filterWheelStep", QJsonValue(QJsonValue::Undefined))
+        QTest::newRow("step missing") << invalid << builtInWith("filterWheelStep", QJsonValue(QJsonValue::Undefined))
                                       << "Invalid hardware description: filterWheelStep is missing" << true;
-        QTest::newRow("fractional step") << true << builtInWith("filterWheelStep", 51200.5)
+        QTest::newRow("fractional step") << invalid << builtInWith("filterWheelStep", 51200.5)
                                          << "Invalid hardware description: filterWheelStep is not a whole number: "
                                             "51200.5"
                                          << true;
+        QTest::newRow("largest step") << invalid << builtInWith("filterWheelStep", 2147483647)
+                                      << "Invalid hardware description: filterWheelStep 2147483647 turns the wheel "
+                                         "of 5 filters beyond the card's range"
+                                      << true;
+        QTest::newRow("step times filters beyond 32 bits")
+            << invalid << builtInWith("filterWheelStep", 500000000)
+            << "Invalid hardware description: filterWheelStep 500000000 turns the wheel of 5 filters beyond the "
+               "card's range"
+            << true;
+        QTest::newRow("offset past the range")
+            << invalid << builtInWith("filterWheelOffset", 2147480000)
+            << "Invalid hardware description: filterWheelOffset 2147480000 puts the filters of step 51200 beyond the "
+               "card's range"
+            << true;
         QJsonArray six = QJsonDocument::fromJson(builtIn().toJson()).object().value("objectives").toArray();
         six << six[0] << six[1];
-        QTest::newRow("six objectives") << true << builtInWith("objectives", six)
+        QTest::newRow("six objectives") << invalid << builtInWith("objectives", six)
                                         << "Invalid hardware description: objectives holds 6 entries, the card's "
                                            "program serves 4"
                                         << true;
@@ -497,18 +516,15 @@ private slots:
 
     void withoutValidDescriptionNothingMoves()
     {
-        QFETCH(bool, hasPath);
+        QFETCH(QString, path);
         QFETCH(QByteArray, content);
         QFETCH(QString, warning);
         QFETCH(bool, camerasConnect);
 
-        QString path;
-        if (hasPath)
-            path = settingsDir.filePath(QStringLiteral("invalid.json"));
-        QFile::remove(path);
+        const bool hasPath = !path.isEmpty();
         if (!content.isNull()) {
             QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(file.write(content), qint64(content.size()));
         }
         LogCapture log;
