@@ -26,6 +26,7 @@ namespace {
 constexpr int tarBlockSize = 512;
 constexpr qint64 chunkBytes = 16 << 20;
 constexpr int staleLockMilliseconds = 10 * 60 * 1000;
+constexpr qint64 maxLongNameSize = 64 * 1024;
 
 // Hands KTar's writes to a QSaveFile without letting KTar close it, so the
 // save file can still be committed or discarded afterwards.
@@ -71,28 +72,19 @@ bool isPlainFile(const KArchiveEntry *entry)
     return type == 0 || type == S_IFREG;
 }
 
-// The size field of a tar header: octal text, or base-256 when the first
-// byte has its high bit set. -1 when it is neither.
-qint64 tarMemberSize(const QByteArray &header)
+// The size field of a tar header, read only where KTar reads it the same
+// way: octal digits with blanks before and blanks or NULs after. -1 for
+// anything else (a sign, base-256, garbage).
+qint64 tarMemberSize(const char *header)
 {
-    const char *field = header.constData() + 124;
+    const char *field = header + 124;
     constexpr int fieldLength = 12;
-    qint64 size = 0;
-    if (quint8(field[0]) & 0x80) {
-        for (int i = 1; i < fieldLength; ++i) {
-            if (size > (std::numeric_limits<qint64>::max() >> 8))
-                return -1;
-            size = (size << 8) | quint8(field[i]);
-        }
-        return size;
-    }
     int i = 0;
     while (i < fieldLength && field[i] == ' ')
         ++i;
+    qint64 size = 0;
     bool digits = false;
     for (; i < fieldLength && field[i] >= '0' && field[i] <= '7'; ++i) {
-        if (size > (std::numeric_limits<qint64>::max() >> 3))
-            return -1;
         size = size * 8 + (field[i] - '0');
         digits = true;
     }
@@ -103,30 +95,103 @@ qint64 tarMemberSize(const QByteArray &header)
     return digits ? size : -1;
 }
 
-// Walks the archive's headers: an archive cut short at a member boundary
-// still reads as a valid archive of fewer members, and only the two zero
-// blocks that end a tar archive tell it apart.
-bool hasEndOfArchive(QIODevice *device)
+QByteArray cString(const char *text, int maxLength)
+{
+    return QByteArray(text, int(qstrnlen(text, uint(maxLength))));
+}
+
+// Why KTar must not open the archive; empty when it may. KTar seeks back
+// onto a header with a negative size for ever, and reads the data of a
+// folder or hard-link header as further headers; so every header is walked
+// and checked the way KTar will walk it, up to the two zero blocks that end
+// an archive (one cut short at a member boundary still reads as an archive
+// of fewer members).
+QString tarArchiveDamage(QIODevice *device)
 {
     const qint64 archiveSize = device->size();
+    if (archiveSize == 0 || archiveSize % tarBlockSize != 0)
+        return QStringLiteral("is empty or cut short: %1 bytes").arg(archiveSize);
+    const QByteArray zeroBlock(tarBlockSize, '\0');
+    const QByteArray longLinkName("././@LongLink");
+    // A long name read from the data of a long-link record names the next header.
+    QByteArray longName;
     qint64 position = 0;
     while (position + 2 * tarBlockSize <= archiveSize) {
         if (!device->seek(position))
-            return false;
+            return QStringLiteral("cannot be read: %1").arg(device->errorString());
         const QByteArray header = device->read(tarBlockSize);
         if (header.size() != tarBlockSize)
-            return false;
-        if (header.count('\0') == tarBlockSize) {
-            const QByteArray next = device->read(tarBlockSize);
-            return next.size() == tarBlockSize && next.count('\0') == tarBlockSize;
+            return QStringLiteral("cannot be read: %1").arg(device->errorString());
+        if (header == zeroBlock) {
+            if (device->read(tarBlockSize) == zeroBlock)
+                return {};
+            break;
         }
-        const qint64 size = tarMemberSize(header);
-        if (size < 0 || size > archiveSize)
-            return false;
+        const qint64 size = tarMemberSize(header.constData());
+        if (size < 0)
+            return QStringLiteral("has a header without a valid size at byte %1").arg(position);
+        if (size > archiveSize - position - tarBlockSize)
+            return QStringLiteral("has a member that runs past the end at byte %1").arg(position);
+        const char type = header.at(156);
+        const QByteArray name = cString(header.constData(), 100);
+        if (name == longLinkName) {
+            if (type == 'L' && size > maxLongNameSize)
+                return QStringLiteral("has a long name of %1 bytes at byte %2").arg(size).arg(position);
+            if (type == 'L' && size > 0) {
+                const QByteArray data = device->read(size);
+                if (data.size() != size)
+                    return QStringLiteral("cannot be read: %1").arg(device->errorString());
+                // KTar drops the last byte, the name's NUL.
+                longName = cString(data.constData(), int(size) - 1);
+            }
+        } else {
+            const QByteArray entryName = longName.isEmpty() ? name : longName;
+            longName.clear();
+            if (size > 0 && (type == '1' || type == '5' || entryName.isEmpty() || entryName.endsWith('/')))
+                return QStringLiteral("has a folder or link with data at byte %1").arg(position);
+        }
         position += tarBlockSize + (size + tarBlockSize - 1) / tarBlockSize * tarBlockSize;
     }
-    return false;
+    return QStringLiteral("is cut short: it does not end in end-of-archive blocks");
 }
+
+// A cache archive that KTar reads only after its headers have been walked.
+class CheckedTar
+{
+public:
+    explicit CheckedTar(const QString &path)
+        : m_file(path)
+        , m_tar(&m_file)
+    {
+    }
+
+    // False, with the reason in errorString, when the archive cannot be
+    // opened or is damaged.
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("cannot be opened: %1").arg(m_file.errorString());
+            return false;
+        }
+        m_error = tarArchiveDamage(&m_file);
+        if (!m_error.isEmpty())
+            return false;
+        if (!m_file.seek(0) || !m_tar.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("cannot be opened: %1").arg(m_tar.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    QString errorString() const { return m_error; }
+    const KArchiveDirectory *directory() const { return m_tar.directory(); }
+    QIODevice *device() { return &m_file; }
+
+private:
+    QFile m_file;
+    KTar m_tar;
+    QString m_error;
+};
 
 // Opens the archive, checks it and passes its non-empty members on in file
 // order, in chunks. The members' data point into a buffer that is reused
@@ -135,19 +200,13 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
 {
     if (!QFileInfo(archivePath).isFile())
         return false;
-    KTar tar(archivePath);
-    if (!tar.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDataLibraries) << "cannot open library cache archive" << archivePath << ":" << tar.errorString();
+    CheckedTar tar(archivePath);
+    if (!tar.open()) {
+        qCWarning(lcDataLibraries) << "library cache archive" << archivePath << qUtf8Printable(tar.errorString());
         return false;
     }
-    // Tar archives consist of whole blocks; anything else was cut short.
     QIODevice *device = tar.device();
     const qint64 archiveSize = device->size();
-    if (archiveSize == 0 || archiveSize % tarBlockSize != 0) {
-        qCWarning(lcDataLibraries) << "library cache archive" << archivePath << "is empty or cut short:" << archiveSize
-                                   << "bytes";
-        return false;
-    }
 
     const KArchiveDirectory *top = tar.directory();
     QVector<const KArchiveFile *> files;
@@ -168,11 +227,6 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
             qCWarning(lcDataLibraries) << "Empty data in cache for" << name;
         else
             files.append(file);
-    }
-    if (!hasEndOfArchive(device)) {
-        qCWarning(lcDataLibraries) << "library cache archive" << archivePath << "is cut short: it does not end"
-                                   << "in end-of-archive blocks";
-        return false;
     }
     std::sort(files.begin(), files.end(),
               [](const KArchiveFile *a, const KArchiveFile *b) { return a->position() < b->position(); });
@@ -361,8 +415,10 @@ bool readLibraryCacheArchive(const QString &archivePath, QVector<SourceFileData>
 
 QStringList emptyLibraryCacheMembers(const QString &archivePath)
 {
-    KTar tar(archivePath);
-    if (!tar.open(QIODevice::ReadOnly))
+    if (!QFileInfo(archivePath).isFile())
+        return {};
+    CheckedTar tar(archivePath);
+    if (!tar.open())
         return {};
     QStringList names;
     const KArchiveDirectory *top = tar.directory();
