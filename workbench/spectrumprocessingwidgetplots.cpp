@@ -213,7 +213,7 @@ void SpectrumProcessingWidget::redrawPlots()
         const int row = rows[i];
         if (!curveColours.contains(row))
             curveColours[row] = nextColourIndex(curveColours);
-        const QColor colour(QLatin1String(referenceColours[curveColours[row] % referenceColourCount]));
+        const QColor colour{QLatin1String(referenceColours[curveColours[row] % referenceColourCount])};
         plotCurve(d.references[row], titles[i], colour);
     }
 
