@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLayout>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -143,6 +144,27 @@ private slots:
         QVERIFY(widget(*window)->findChild<QWidget *>(QStringLiteral("buttonSaveResults"))->isHidden());
     }
 
+    // At its minimum the window fits a 1366 x 768 screen less a panel and a
+    // title bar; the controls column scrolls rather than being squeezed.
+    void minimumSizeFitsASmallScreen()
+    {
+        auto window = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const auto *controls = window->findChild<QWidget *>(QStringLiteral("leftScrollContents"));
+        // The layout around the column knows its minimum width after the
+        // first show, which makes the column wider.
+        const QLayoutItem *column = widget(*window)->layout()->itemAt(0);
+        QTRY_VERIFY2(column->minimumSize().width() > controls->minimumSizeHint().width(),
+                     qPrintable(QStringLiteral("%1 for %2").arg(column->minimumSize().width())
+                                    .arg(controls->minimumSizeHint().width())));
+        window->resize(window->minimumSizeHint());
+        QTRY_COMPARE(window->size(), window->minimumSizeHint());
+        QVERIFY2(window->width() <= 1366 && window->height() <= 670,
+                 qPrintable(QStringLiteral("%1 x %2").arg(window->width()).arg(window->height())));
+        QVERIFY(controls->width() >= controls->minimumSizeHint().width());
+        QVERIFY(controls->height() >= controls->minimumSizeHint().height());
+    }
+
     void requestsBecomeSignals()
     {
         auto window = newWindow();
@@ -184,6 +206,8 @@ private slots:
         QTest::newRow("text only") << QByteArray("Probe: Quarz\nkeine Zahlen hier\n");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("missing") << QByteArray("<missing>");
+        QTest::newRow("decimal commas") << QByteArray("100,0;10,00\n101,5;12,50\n103,0;11,25\n");
+        QTest::newRow("one point") << QByteArray("100.0 10.0\n");
     }
 
     void unreadableFileKeepsSpectrumAndTitle()
@@ -308,6 +332,29 @@ private slots:
         window->saveGraphPicture();
         QCOMPARE(answerer.texts.size(), 2);
         QCOMPARE(readWholeFile(path), QByteArray("kept"));
+    }
+
+    void addedSuffixAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    }
+
+    // "plot" becomes "plot.png", which exists: asked as the dialog asks.
+    void addedSuffixAsksBeforeReplacing()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        auto window = newWindow();
+        const QString path = writeFixture(*m_files, "plot.png", "kept");
+        answerFileDialog(m_files->filePath("plot"));
+        MessageBoxAnswerer answerer({QMessageBox::StandardButton(answer)});
+        window->saveGraphPicture();
+        QCOMPARE(answerer.texts, QStringList{"plot.png existiert bereits. Soll sie ersetzt werden?"});
+        QCOMPARE(readWholeFile(path) == "kept", !replaced);
+        QCOMPARE(QImageReader(path).size(), replaced ? QSize(2048, 1152) : QSize());
     }
 
     void managerOpensByItselfOnlyForAnEmptyLibrary()
