@@ -166,13 +166,15 @@ QString CameraInterface::cameraName() const
     return QString::fromLatin1(cameraInfo.Name, int(qstrnlen(cameraInfo.Name, sizeof(cameraInfo.Name))));
 }
 
+QSize CameraInterface::sensorSize() const
+{
+    QMutexLocker locker(&stateMutex);
+    return QSize(int(cameraInfo.MaxWidth), int(cameraInfo.MaxHeight));
+}
+
 QRect CameraInterface::loadStoredROI() const
 {
-    QRect fullChip;
-    {
-        QMutexLocker locker(&stateMutex);
-        fullChip = QRect(0, 0, int(cameraInfo.MaxWidth), int(cameraInfo.MaxHeight));
-    }
+    const QRect fullChip(QPoint(0, 0), sensorSize());
     const QRect stored = QSettings().value(QStringLiteral("%1/roi").arg(cameraName())).toRect();
     const QRect region = stored.intersected(fullChip);
     if (region.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
@@ -74,6 +75,8 @@ public:
     double temperature() const { return m_temperature; }
     // The model name the library reports for the opened camera.
     QString cameraName() const;
+    // The full chip; empty before the camera was first opened.
+    QSize sensorSize() const;
 
 public slots:
     virtual void initializeCamera() = 0;
