@@ -48,6 +48,64 @@ private:
     QIODevice *m_target;
 };
 
+// Writes members into a new archive that replaces the folder's "cache.tar"
+// in one step on commit; until then the old archive stays as it was.
+class CacheArchiveWriter
+{
+public:
+    explicit CacheArchiveWriter(const QString &folder)
+        : m_path(libraryCacheFilePath(folder))
+        , m_file(m_path)
+        , m_sink(&m_file)
+        , m_tar(&m_sink)
+    {
+    }
+
+    bool open()
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            return fail(m_file.errorString());
+        if (!m_tar.open(QIODevice::WriteOnly))
+            return fail(m_tar.errorString());
+        return true;
+    }
+
+    bool add(const QString &name, const RamanData<Wavenumbers> &data)
+    {
+        if (!m_tar.writeFile(name, binarySpectrumBytes(data), 0100644, QString(), QString(), m_time, m_time, m_time))
+            return fail(m_tar.errorString());
+        return true;
+    }
+
+    bool commit()
+    {
+        if (!m_tar.close())
+            return fail(m_tar.errorString());
+        // End-of-archive marker, so that a valid archive is never an empty file.
+        const QByteArray endMarker(2 * tarBlockSize, '\0');
+        if (m_file.write(endMarker) != endMarker.size())
+            return fail(m_file.errorString());
+        if (!m_file.commit())
+            return fail(m_file.errorString());
+        return true;
+    }
+
+private:
+    bool fail(const QString &reason) const
+    {
+        qCWarning(lcDataLibraries) << "failed to write library cache archive" << m_path << ":" << reason;
+        return false;
+    }
+
+    const QString m_path;
+    const QDateTime m_time = QDateTime::currentDateTimeUtc();
+    // Declared before the archive, so the archive is closed before the
+    // uncommitted temporary file is removed on failure.
+    QSaveFile m_file;
+    ForwardingDevice m_sink;
+    KTar m_tar;
+};
+
 // Serialises cache builds of one folder across threads and programs.
 class CacheBuildLock
 {
@@ -262,6 +320,96 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
     return true;
 }
 
+// The folder's spectrum text files in the order of its entries: "*.txt" in
+// any letter case, not hidden, in name order ignoring case.
+QFileInfoList textFiles(const QDir &dir)
+{
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    qCDebug(lcDataLibraries) << "reading" << files.size() << "files from library";
+    return files;
+}
+
+SourceFileMetadata textFileSource(const QString &folder, const QFileInfo &file, const FileNameConverter &converter)
+{
+    return {folder, file.fileName(), converter ? converter(file.fileName()) : file.fileName()};
+}
+
+// The entries of the folder's measurement folders; those without data are
+// dropped.
+QVector<RamanLibrarySpectrum> measurementEntries(const QString &folder)
+{
+    QStringList subfolders;
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        subfolders.append(folder + QLatin1Char('/') + name);
+    QVector<RamanLibrarySpectrum> entries =
+        QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(subfolders, spectrumFromSaveDataFolder);
+    entries.removeAll(RamanLibrarySpectrum());
+    return entries;
+}
+
+// For each member name, true when no later entry has the same name: the
+// last entry of a name is the one written.
+QVector<bool> lastOfEachName(const QVector<QString> &names)
+{
+    QHash<QString, int> last;
+    for (int i = 0; i < names.size(); ++i)
+        last.insert(names[i], i);
+    QVector<bool> isLast(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        isLast[i] = last.value(names[i]) == i;
+    return isLast;
+}
+
+// Builds the folder's archive from its files. The text files are parsed in
+// batches of about libraryCacheBuildBatchBytes, each written before the next
+// is read, so that memory holds one batch of text spectra at a time.
+bool buildLibraryCacheArchive(const QString &folder, const FileNameConverter &converter)
+{
+    const QFileInfoList files = textFiles(QDir(folder));
+    const QVector<RamanLibrarySpectrum> measurements = measurementEntries(folder);
+
+    // A text entry's member name comes from its file name alone.
+    QVector<QString> names;
+    names.reserve(files.size() + measurements.size());
+    for (const QFileInfo &file : files) {
+        RamanLibrarySpectrum entry;
+        entry.setInfoFromFileName(textFileSource(folder, file, converter).parseName);
+        names.append(entry.cacheFileName());
+    }
+    for (const RamanLibrarySpectrum &entry : measurements)
+        names.append(entry.cacheFileName());
+    const QVector<bool> written = lastOfEachName(names);
+
+    CacheArchiveWriter writer(folder);
+    if (!writer.open())
+        return false;
+    for (int next = 0; next < files.size();) {
+        QVector<int> batch;
+        QVector<SourceFileMetadata> sources;
+        qint64 bytes = 0;
+        for (; next < files.size()
+               && (sources.isEmpty() || bytes + files[next].size() <= libraryCacheBuildBatchBytes);
+             ++next) {
+            if (!written[next])
+                continue;
+            bytes += files[next].size();
+            batch.append(next);
+            sources.append(textFileSource(folder, files[next], converter));
+        }
+        const QVector<RamanLibrarySpectrum> parsed =
+            QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(sources, spectrumFromTextFile);
+        for (int i = 0; i < batch.size(); ++i) {
+            if (!writer.add(names[batch[i]], parsed[i].data()))
+                return false;
+        }
+    }
+    for (int i = 0; i < measurements.size(); ++i) {
+        if (written[files.size() + i] && !writer.add(names[files.size() + i], measurements[i].data()))
+            return false;
+    }
+    return writer.commit();
+}
+
 // Moves a finished archive without ever showing a partial file at `to`.
 bool moveArchive(const QString &from, const QString &to)
 {
@@ -296,69 +444,29 @@ QVector<RamanLibrarySpectrum> readTextSpectraFromDirectory(const QString &folder
         qCWarning(lcDataLibraries) << "no such directory:" << folder;
         return {};
     }
-
-    const QStringList fileNames =
-        dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     QVector<SourceFileMetadata> sources;
-    sources.reserve(fileNames.size());
-    for (const QString &fileName : fileNames)
-        sources.append({folder, fileName, converter ? converter(fileName) : fileName});
-    qCDebug(lcDataLibraries) << "reading" << sources.size() << "files from library";
-    QVector<RamanLibrarySpectrum> entries =
-        QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(sources, spectrumFromTextFile);
-
-    QStringList subfolders;
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        subfolders.append(folder + QLatin1Char('/') + name);
-    QVector<RamanLibrarySpectrum> measurements =
-        QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(subfolders, spectrumFromSaveDataFolder);
-    measurements.removeAll(RamanLibrarySpectrum());
-
-    return entries + measurements;
+    for (const QFileInfo &file : textFiles(dir))
+        sources.append(textFileSource(folder, file, converter));
+    return QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(sources, spectrumFromTextFile)
+        + measurementEntries(folder);
 }
 
 bool writeLibraryCacheArchive(const QString &folder, const QVector<RamanLibrarySpectrum> &entries)
 {
-    const QString archivePath = libraryCacheFilePath(folder);
-    const auto fail = [&archivePath](const QString &reason) {
-        qCWarning(lcDataLibraries) << "failed to write library cache archive" << archivePath << ":" << reason;
+    QVector<QString> names;
+    names.reserve(entries.size());
+    for (const RamanLibrarySpectrum &entry : entries)
+        names.append(entry.cacheFileName());
+    const QVector<bool> written = lastOfEachName(names);
+
+    CacheArchiveWriter writer(folder);
+    if (!writer.open())
         return false;
-    };
-
-    QVector<QString> names(entries.size());
-    QHash<QString, int> lastWithName;
     for (int i = 0; i < entries.size(); ++i) {
-        names[i] = entries[i].cacheFileName();
-        lastWithName.insert(names[i], i);
+        if (written[i] && !writer.add(names[i], entries[i].data()))
+            return false;
     }
-
-    // Declared before the archive, so the archive is closed before the
-    // uncommitted temporary file is removed on failure.
-    QSaveFile file(archivePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    ForwardingDevice sink(&file);
-    KTar tar(&sink);
-    if (!tar.open(QIODevice::WriteOnly))
-        return fail(tar.errorString());
-
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < entries.size(); ++i) {
-        if (lastWithName.value(names[i]) != i)
-            continue;
-        if (!tar.writeFile(names[i], binarySpectrumBytes(entries[i].data()), 0100644, QString(), QString(), now, now,
-                           now))
-            return fail(tar.errorString());
-    }
-    if (!tar.close())
-        return fail(tar.errorString());
-    // End-of-archive marker, so that a valid archive is never an empty file.
-    const QByteArray endMarker(2 * tarBlockSize, '\0');
-    if (file.write(endMarker) != endMarker.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return writer.commit();
 }
 
 bool ensureLibraryCache(const QString &folder, const FileNameConverter &converter)
@@ -374,7 +482,7 @@ bool ensureLibraryCache(const QString &folder, const FileNameConverter &converte
     // Another build may have finished while we waited for the lock.
     if (QFileInfo::exists(archivePath))
         return true;
-    return writeLibraryCacheArchive(folder, readTextSpectraFromDirectory(folder, converter));
+    return buildLibraryCacheArchive(folder, converter);
 }
 
 bool rebuildLibraryCache(const QString &folder, const FileNameConverter &converter)
@@ -384,7 +492,7 @@ bool rebuildLibraryCache(const QString &folder, const FileNameConverter &convert
         return false;
     }
     CacheBuildLock lock(folder);
-    return writeLibraryCacheArchive(folder, readTextSpectraFromDirectory(folder, converter));
+    return buildLibraryCacheArchive(folder, converter);
 }
 
 bool createLibraryCache(const QString &sourceFolder, const QString &targetFolder, const FileNameConverter &converter)

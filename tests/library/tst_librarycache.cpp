@@ -412,13 +412,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("gone"))));
     }
 
-    // Two entries with one member name: one member, the last one's content.
+    // Two entries with one member name: one member, the last one's content,
+    // also when the build reads them in different batches.
+    void sharedMemberNameIsWrittenOnce_data()
+    {
+        QTest::addColumn<int>("paddingLines");
+        QTest::newRow("small files") << 0;
+        QTest::newRow("each file over half a batch") << int(libraryCacheBuildBatchBytes / 2 / 16 + 1);
+    }
+
     void sharedMemberNameIsWrittenOnce()
     {
+        QFETCH(int, paddingLines);
+        const QByteArray padding = QByteArray("# padding lines\n").repeated(paddingLines);
         QTemporaryDir root;
         QDir().mkpath(root.filePath(QStringLiteral("lib")));
-        writeFixture(root, QStringLiteral("lib/a.txt"), spectrumText(1, 8));
-        writeFixture(root, QStringLiteral("lib/b.txt"), spectrumText(2, 8));
+        writeFixture(root, QStringLiteral("lib/a.txt"), padding + spectrumText(1, 8));
+        writeFixture(root, QStringLiteral("lib/b.txt"), padding + spectrumText(2, 8));
         const QString folder = root.filePath(QStringLiteral("lib"));
         QVERIFY(ensureLibraryCache(folder, [](const QString &) { return quartzName + QStringLiteral(".txt"); }));
         const QString archive = libraryCacheFilePath(folder);
