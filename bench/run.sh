@@ -6,25 +6,29 @@ set -euo pipefail
 build_dir=${1:-build}
 bench_src=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The programs' and peers' own output goes to a log, so the table stays readable.
+log="$(cd "$build_dir" && pwd)/bench.log"
+: >"$log"
+trap 'status=$?; rm -rf "$work"; [[ $status == 0 ]] || echo "failed; see $log" >&2; echo "log: $log"' EXIT
 
 printf '%-28s %14s %14s %8s\n' case "ours (us)" "peer (us)" ratio
 for program in "$build_dir"/bench/bench_*; do
     [[ -f "$program" && -x "$program" ]] || continue
     name=$(basename "$program")
+    echo "== $name" >>"$log"
     peer="$bench_src/peer_${name#bench_}.py"
     input="$work/$name"
     mkdir -p "$input"
     # A benchmark without a peer script carries its comparison inside.
     if [[ -f "$peer" ]]; then
-        /usr/bin/python3 "$peer" make-input "$input"
+        /usr/bin/python3 "$peer" make-input "$input" >>"$log" 2>&1
     fi
     BENCH_INPUT_DIR="$input" QT_QPA_PLATFORM=offscreen "$program" \
-        --benchmark_format=json --benchmark_out="$input/ours.json" >/dev/null
+        --benchmark_format=json --benchmark_out="$input/ours.json" >/dev/null 2>>"$log"
     if [[ -f "$peer" ]]; then
-        /usr/bin/python3 "$peer" time "$input" >"$input/peer.json"
+        /usr/bin/python3 "$peer" time "$input" >"$input/peer.json" 2>>"$log"
     else
         echo '{}' >"$input/peer.json"
     fi

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -160,7 +161,10 @@ QStringList ReportGenerator::errors() const
 
 QString ReportGenerator::pdflatexExecutablePath()
 {
-    return QSettings().value(executablePathKey).toString();
+    const QSettings settings;
+    if (settings.contains(executablePathKey))
+        return settings.value(executablePathKey).toString();
+    return QStandardPaths::findExecutable(QStringLiteral("pdflatex"));
 }
 
 void ReportGenerator::setPdflatexExecutablePath(const QString &path)

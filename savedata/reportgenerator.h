@@ -28,7 +28,8 @@ public:
     // made may still list the characters it showed as placeholders.
     QStringList errors() const;
 
-    // The settings "pdflatexExecutablePath" and "pdflatexArguments".
+    // The settings "pdflatexExecutablePath" and "pdflatexArguments"; without
+    // a stored path, the pdflatex found on the search path (or empty).
     static QString pdflatexExecutablePath();
     static void setPdflatexExecutablePath(const QString &path);
     static QStringList pdflatexArguments();

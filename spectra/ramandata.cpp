@@ -17,6 +17,17 @@ bool allFinite(const QVector<double> &values)
     return std::all_of(values.cbegin(), values.cend(), [](double v) { return std::isfinite(v); });
 }
 
+// x are the grid points k * binWidth of consecutive k, exactly as rebin writes them.
+bool liesOnGrid(const QVector<double> &x, double binWidth)
+{
+    const double first = std::round(x.first() / binWidth);
+    for (int i = 0; i < x.size(); ++i) {
+        if (x[i] != (first + double(i)) * binWidth)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 template <XAxisUnit Unit>
@@ -112,6 +123,8 @@ RamanData<Unit> RamanData<Unit>::smoothed(int polyorder, int npoints) const
 // Each output bin [(k - 0.5) w, (k + 0.5) w) averages the samples inside it,
 // and the two intervals crossing its edges contribute the share of their
 // length that lies inside the bin. The last, incomplete bin is not emitted.
+// Data already on the grid come back unchanged: resampling them would smooth
+// them and drop their last point, so rebinning twice would differ from once.
 template <XAxisUnit Unit>
 RamanData<Unit> rebin(const RamanData<Unit> &data, double binWidth)
 {
@@ -125,6 +138,8 @@ RamanData<Unit> rebin(const RamanData<Unit> &data, double binWidth)
         qCWarning(lcDataAlgorithms).noquote() << "rebin:" << problem << "- refusing to rebin";
         return result;
     }
+    if (liesOnGrid(x, binWidth))
+        return data;
     result.reserve(int(x.last() / binWidth - std::trunc(x.first() / binWidth)) + 1);
 
     const int n = x.size();

@@ -57,7 +57,8 @@ public:
     RamanData smoothed(int polyorder, int npoints) const;
 };
 
-// Resamples onto the grid x = k * binWidth (see ramandata.cpp). Input that
+// Resamples onto the grid x = k * binWidth (see ramandata.cpp); data whose x
+// already are k * binWidth for consecutive k come back unchanged. Input that
 // rebinGridProblem() refuses gives an empty spectrum.
 template <XAxisUnit Unit>
 RamanData<Unit> rebin(const RamanData<Unit> &data, double binWidth);

@@ -69,12 +69,22 @@ void GenerateReportDialog::chooseLogo()
     ui->logoPath->setText(QFileDialog::getOpenFileName(this, tr("Logo auswählen")));
 }
 
+// A name without suffix gets ".pdf" before the dialog asks whether to
+// replace an existing file.
+QString GenerateReportDialog::askForTarget(const QString &start)
+{
+    QFileDialog dialog(this, tr("Bericht speichern"), start, QStringLiteral("PDF-Dokumente (*.pdf) ;;"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 void GenerateReportDialog::accept()
 {
     QSettings settings;
-    const QString target = QFileDialog::getSaveFileName(this, tr("Bericht speichern"),
-                                                        settings.value(lastPathKey).toString(),
-                                                        QStringLiteral("PDF-Dokumente (*.pdf) ;;"));
+    const QString target = askForTarget(settings.value(lastPathKey).toString());
     if (target.isEmpty())
         return;
     settings.setValue(lastPathKey, target);

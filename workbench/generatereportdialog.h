@@ -30,6 +30,8 @@ private:
     void choosePdflatex();
     void chooseTemplate();
     void chooseLogo();
+    // The PDF file chosen, empty when cancelled.
+    QString askForTarget(const QString &start);
 
     std::unique_ptr<Ui::DialogGenerateReport> ui;
     ReportGenerator generator;

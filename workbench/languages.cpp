@@ -28,10 +28,13 @@ const Language languages[] = {
     {QStringLiteral("en_GB"), QStringLiteral("English")},
 };
 
-QWidget *firstTopLevelWidget()
+// The window whose menu bar holds menu (a menu is a pop-up window of its own).
+QWidget *windowOfMenu(QMenu *menu)
 {
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    return widgets.isEmpty() ? nullptr : widgets.first();
+    QWidget *window = menu->window();
+    while (qobject_cast<QMenu *>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
 }
 
 } // namespace
@@ -45,23 +48,28 @@ QString currentLocaleName()
 void loadTranslations(QObject *translatorParent)
 {
     initSharedResources();
-    const QString locale = currentLocaleName();
+    QString locale = currentLocaleName();
     qCInfo(lcSystem) << "using locale:" << locale;
 
-    auto *qtTranslator = new QTranslator(translatorParent);
-    qtTranslator->load(QStringLiteral("qt_") + locale, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
-    QCoreApplication::installTranslator(qtTranslator);
-
+    QTranslator *translator = nullptr;
     if (locale != sourceLocale) {
         const QString path = QStringLiteral(":/translations/") + locale + QStringLiteral(".qm");
-        auto *translator = new QTranslator(translatorParent);
+        translator = new QTranslator(translatorParent);
         if (!translator->load(path)) {
             qCWarning(lcSystem) << "Failed to load translations from" << path;
             qCWarning(lcSystem) << "Resetting locale in settings to source locale.";
             QSettings().setValue(languageKey, sourceLocale);
+            // This run already speaks the language of the reset setting, so
+            // that texts, standard buttons and number formats agree.
+            locale = sourceLocale;
         }
-        QCoreApplication::installTranslator(translator);
     }
+
+    auto *qtTranslator = new QTranslator(translatorParent);
+    qtTranslator->load(QStringLiteral("qt_") + locale, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(qtTranslator);
+    if (translator)
+        QCoreApplication::installTranslator(translator);
     QLocale::setDefault(QLocale(locale));
 }
 
@@ -70,9 +78,9 @@ void populateLanguageMenu(QMenu *menu)
     menu->clear();
     for (const Language &language : languages) {
         QAction *action = menu->addAction(language.name);
-        QObject::connect(action, &QAction::triggered, menu, [locale = language.locale] {
+        QObject::connect(action, &QAction::triggered, menu, [menu, locale = language.locale] {
             QSettings().setValue(languageKey, locale);
-            QMessageBox::information(firstTopLevelWidget(), QStringLiteral("Language changed"),
+            QMessageBox::information(windowOfMenu(menu), QStringLiteral("Language changed"),
                                      QStringLiteral("Please restart the application to use the selected language."),
                                      QMessageBox::Ok);
         });

@@ -2,6 +2,7 @@
 
 #include "librarycache.h"
 #include "libraryfilenames.h"
+#include "logcategories.h"
 #include "ramanlibraryspectrum.h"
 
 #include <KZip>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -17,22 +19,51 @@ namespace {
 const QString archiveName = QStringLiteral("data.zip");
 constexpr qint64 copyBlockBytes = 1 << 20;
 
-// Clears the folder of an earlier installation, so that an old "cache.tar"
-// cannot pass for the new one's.
-bool removeAllButArchive(const QString &folder, const InstallationReport &report)
+// A new empty hidden folder beside the library folder, on the same drive, so
+// that the finished installation can be renamed into place.
+std::unique_ptr<QTemporaryDir> newStagingFolder(const QString &folder, const InstallationReport &report)
 {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName() == archiveName)
-            continue;
-        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                                  : QFile::remove(entry.filePath());
-        if (!removed) {
-            report(QStringLiteral("Failed to remove '%1' before the installation").arg(entry.filePath()), 2);
-            return false;
-        }
+    const QFileInfo info(folder);
+    auto staging = std::make_unique<QTemporaryDir>(info.path() + QStringLiteral("/.") + info.fileName()
+                                                   + QStringLiteral(".installing-XXXXXX"));
+    if (!staging->isValid()) {
+        report(QStringLiteral("Failed to create a folder for the installation beside '%1': %2")
+                   .arg(folder, staging->errorString()),
+               2);
+        return nullptr;
     }
+    // Keeps the access rights of the folder it replaces.
+    if (info.isDir())
+        QFile::setPermissions(staging->path(), info.permissions());
+    return staging;
+}
+
+// Puts the complete installation in staging, archive included, in place of
+// folder. On failure folder and its archive are as they were.
+bool replaceInstallation(const QString &staging, const QString &folder, const InstallationReport &report)
+{
+    const QString archivePath = folder + QLatin1Char('/') + archiveName;
+    const QString stagedArchive = staging + QLatin1Char('/') + archiveName;
+    const QString aside = staging + QStringLiteral("-old");
+    const auto fail = [&](const QString &what) {
+        report(QStringLiteral("Failed to replace '%1': %2").arg(folder, what), 2);
+        return false;
+    };
+    if (!QFile::rename(archivePath, stagedArchive))
+        return fail(QStringLiteral("cannot move the archive"));
+    if (!QDir().rename(folder, aside)) {
+        QFile::rename(stagedArchive, archivePath);
+        return fail(QStringLiteral("cannot move the old installation aside"));
+    }
+    if (!QDir().rename(staging, folder)) {
+        if (QDir().rename(aside, folder))
+            QFile::rename(stagedArchive, archivePath);
+        else
+            qCCritical(lcDataLibraries) << "failed to move the old installation back from" << aside << "to" << folder;
+        return fail(QStringLiteral("cannot move the new installation in"));
+    }
+    if (!QDir(aside).removeRecursively())
+        qCWarning(lcDataLibraries) << "failed to remove the old installation" << aside;
     return true;
 }
 
@@ -110,12 +141,12 @@ bool installLibraryArchive(const LibraryPathEntry &library, const InstallationRe
 {
     const QString &folder = library.path;
     const QString archivePath = folder + QLatin1Char('/') + archiveName;
-    if (cancelled) {
+    const auto reportCancelled = [&] {
         report(QStringLiteral("Installation cancelled: %1").arg(folder), 2);
         return false;
-    }
-    if (!removeAllButArchive(folder, report))
-        return false;
+    };
+    if (cancelled)
+        return reportCancelled();
 
     report(QStringLiteral("Extracting: %1").arg(archivePath), 0);
     KZip zip(archivePath);
@@ -128,12 +159,15 @@ bool installLibraryArchive(const LibraryPathEntry &library, const InstallationRe
     if (topEntries.size() == 1 && root->entry(topEntries.first())->isDirectory())
         root = static_cast<const KArchiveDirectory *>(root->entry(topEntries.first()));
 
+    // The new installation is built beside the old one, which stays in use
+    // until the new one is complete.
+    const std::unique_ptr<QTemporaryDir> staging = newStagingFolder(folder, report);
+    if (!staging)
+        return false;
     QStringList extracted;
     for (const QString &name : root->entries()) {
-        if (cancelled) {
-            report(QStringLiteral("Installation cancelled: %1").arg(folder), 2);
-            return false;
-        }
+        if (cancelled)
+            return reportCancelled();
         const KArchiveEntry *entry = root->entry(name);
         if (!entry->isFile())
             continue;
@@ -141,7 +175,7 @@ bool installLibraryArchive(const LibraryPathEntry &library, const InstallationRe
             report(QStringLiteral("Refusing to extract archive entry '%1': not a file name of its own").arg(name), 2);
             return false;
         }
-        if (!extractFile(*static_cast<const KArchiveFile *>(entry), folder + QLatin1Char('/') + name, report))
+        if (!extractFile(*static_cast<const KArchiveFile *>(entry), staging->filePath(name), report))
             return false;
         extracted.append(name);
     }
@@ -149,11 +183,16 @@ bool installLibraryArchive(const LibraryPathEntry &library, const InstallationRe
     const QString handler = library.info.value(QStringLiteral("install-handler")).toString();
     const FileNameConverter converter = fileNameConverterForInstallHandler(handler);
     report(QStringLiteral("Creating cache: '%1'").arg(folder), 0);
-    if (!createLibraryCache(folder, folder, converter)) {
+    if (!createLibraryCache(staging->path(), staging->path(), converter)) {
         report(QStringLiteral("Failed to create cache for '%1'").arg(folder), 2);
         return false;
     }
-    reportFilesWithoutData(folder, extracted, converter, report);
+    reportFilesWithoutData(staging->path(), extracted, converter, report);
+    if (cancelled)
+        return reportCancelled();
+    zip.close();
+    if (!replaceInstallation(staging->path(), folder, report))
+        return false;
     report(QStringLiteral("Cache created for '%1'.").arg(folder), 0);
     return true;
 }

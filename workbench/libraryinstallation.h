@@ -12,11 +12,12 @@
 using InstallationReport = std::function<void(const QString &message, int type)>;
 
 // Installs a library whose downloaded archive "data.zip" lies in its folder:
-// removes everything else from the folder, writes the archive's top-level
-// files (those of its single top folder when it has one) into the folder and
-// builds "cache.tar" with the file-name converter of the library's
-// "install-handler". Setting cancelled stops the extraction before the next
-// file. False on any failure; the reasons went to report.
+// writes the archive's top-level files (those of its single top folder when
+// it has one) into a new folder beside it, builds "cache.tar" there with the
+// file-name converter of the library's "install-handler", and puts that
+// folder, with the archive, in place of the old one. Setting cancelled stops
+// the installation before the next file and before the swap. False on any
+// failure, which leaves the folder as it was; the reasons went to report.
 bool installLibraryArchive(const LibraryPathEntry &library, const InstallationReport &report,
                            const std::atomic<bool> &cancelled);
 

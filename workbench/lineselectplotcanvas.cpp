@@ -30,8 +30,10 @@ QVector<SpectrumLineMarker *> LineSelectPlotCanvas::lineMarkers() const
 
 SpectrumLineMarker *LineSelectPlotCanvas::ensureCursor()
 {
-    if (!cursor)
+    if (!cursor) {
         cursor = new SpectrumLineMarker(plot, renderMode);
+        cursor->setSnapMode(snapMode);
+    }
     return cursor;
 }
 
@@ -92,6 +94,7 @@ void LineSelectPlotCanvas::clearLines()
 
 void LineSelectPlotCanvas::setSnapMode(SpectrumLineMarker::SnapMode mode)
 {
+    snapMode = mode;
     ensureCursor()->setSnapMode(mode);
 }
 

@@ -52,4 +52,6 @@ private:
     bool cursorEnabled = false;
     QVector<SpectrumLineMarker *> lines;
     SpectrumLineMarker::LineRenderMode renderMode = SpectrumLineMarker::VerticalLine;
+    // The last mode set; a cursor made anew (after clearLines) snaps this way too.
+    SpectrumLineMarker::SnapMode snapMode = SpectrumLineMarker::NoSnapping;
 };

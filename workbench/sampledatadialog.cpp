@@ -4,6 +4,7 @@
 #include "ratinglabel.h"
 #include "ui_sampledatadialog.h"
 
+#include <QKeyEvent>
 #include <QSettings>
 #include <QTextCursor>
 
@@ -27,6 +28,8 @@ SampleDataDialog::SampleDataDialog(QWidget *parent)
     connect(ui->rButtYearMonthDay, &QRadioButton::toggled, this, &SampleDataDialog::updateDateFormat);
     connect(ui->tButtDateChooser, &QToolButton::clicked, this, &SampleDataDialog::chooseDate);
     connect(ui->cBoxNoDate, &QCheckBox::toggled, ui->dEditFoundDate, &QWidget::setDisabled);
+    connect(ui->dEditFoundDate, &QDateEdit::dateChanged, this, &SampleDataDialog::leaveUnknownDateByStep);
+    ui->dEditFoundDate->installEventFilter(this);
     connect(ui->tEditRemark, &QTextEdit::textChanged, this, &SampleDataDialog::limitRemark);
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &SampleDataDialog::accept);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -70,7 +73,8 @@ void SampleDataDialog::setMetadata(const SaveDataMetadata &metadata)
         ui->rButtYear->setChecked(true);
     else
         ui->rButtYearMonthDay->setChecked(true);
-    ui->dEditFoundDate->setDate(metadata.found_date);
+    ui->dEditFoundDate->setDate(metadata.found_date.isValid() ? metadata.found_date
+                                                              : ui->dEditFoundDate->minimumDate());
     ui->cBoxNoDate->setChecked(metadata.nodate);
     ui->tEditRemark->setPlainText(metadata.mineral_comment);
     ui->rating->setRating(metadata.rating);
@@ -84,7 +88,10 @@ SaveDataMetadata SampleDataDialog::applyToMetadata(SaveDataMetadata metadata) co
     metadata.location = ui->EditLocation->text();
     metadata.nodate = ui->cBoxNoDate->isChecked();
     const QDate date = ui->dEditFoundDate->date();
-    if (ui->rButtYear->isChecked()) {
+    if (foundDateUnknown()) {
+        metadata.found_date = QDate();
+        metadata.found_date_year_only = false;
+    } else if (ui->rButtYear->isChecked()) {
         metadata.found_date = QDate(date.year(), 1, 1);
         metadata.found_date_year_only = true;
     } else if (ui->rButtYearMonthDay->isChecked()) {
@@ -94,6 +101,40 @@ SaveDataMetadata SampleDataDialog::applyToMetadata(SaveDataMetadata metadata) co
     metadata.mineral_comment = ui->tEditRemark->toPlainText();
     metadata.rating = ui->rating->rating();
     return metadata;
+}
+
+bool SampleDataDialog::foundDateUnknown() const
+{
+    return ui->dEditFoundDate->date() == ui->dEditFoundDate->minimumDate();
+}
+
+// Editing starts from today's date, with its first part selected, so that
+// typing replaces it.
+void SampleDataDialog::startFoundDateToday()
+{
+    ui->dEditFoundDate->setDate(QDate::currentDate());
+    ui->dEditFoundDate->setSelectedSection(ui->dEditFoundDate->sectionAt(0));
+}
+
+// A step up from the unknown date (arrow key, button or wheel) would give
+// a day in the year 100.
+void SampleDataDialog::leaveUnknownDateByStep(const QDate &date)
+{
+    const QDate unknown = ui->dEditFoundDate->minimumDate();
+    if (date != unknown && date.year() == unknown.year())
+        startFoundDateToday();
+}
+
+// The unknown date shows as text that takes no digits: the first digit
+// typed starts from today's date.
+bool SampleDataDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->dEditFoundDate && event->type() == QEvent::KeyPress && foundDateUnknown()) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (!text.isEmpty() && text.at(0).isDigit())
+            startFoundDateToday();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool SampleDataDialog::isDataConfirmed() const

@@ -27,6 +27,8 @@ public:
     // Fills identification and origin from the defaults; unconfirmed afterwards.
     void loadDefaults();
     void saveDefaults();
+    // A record without a found date sets the date field to its lowest date,
+    // which shows as "unbekannt" and gives back no date.
     void setMetadata(const SaveDataMetadata &metadata);
     // metadata with the dialog's values put in.
     SaveDataMetadata applyToMetadata(SaveDataMetadata metadata) const;
@@ -37,10 +39,16 @@ public:
 
     static constexpr int maxRemarkLength = 300;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void chooseDate();
     void updateDateFormat();
     void limitRemark();
+    bool foundDateUnknown() const;
+    void startFoundDateToday();
+    void leaveUnknownDateByStep(const QDate &date);
 
     DateSelectDialog *dateDialog;
     std::unique_ptr<Ui::GetSampleDataDialog> ui;

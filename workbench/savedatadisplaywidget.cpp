@@ -283,7 +283,10 @@ void SaveDataDisplayWidget::saveAnalysis(SpectrumAnalysisWindow *window, const Q
         model && analysed.isValid() && analysed.model() == model ? model->saveData().sector(analysed.row()) : nullptr;
     if (!stored) {
         qCWarning(lcUiGeneral) << "the analysed point no longer exists, analysis not saved";
-        window->close();
+        QMessageBox::warning(window, tr("Analyse nicht gespeichert"),
+                             tr("Der analysierte Messpunkt existiert nicht mehr. Das Ergebnis der Analyse kann "
+                                "nicht gespeichert werden."),
+                             QMessageBox::Ok);
         return;
     }
     const SpectrumProcessingWidget *processing = window->processingWidget();
@@ -388,8 +391,10 @@ void SaveDataDisplayWidget::selectRememberedItem()
     QAbstractItemModel *model = ui->treeView->model();
     const QModelIndex firstPoint = model->index(0, 0);
     ui->treeView->expand(firstPoint);
-    if (model->rowCount() == 0)
+    if (model->rowCount() == 0) {
+        selectionChanged(); // a reset selects nothing and says nothing: the preview follows here
         return;
+    }
     ui->treeView->selectionModel()->select(model->index(rememberedItemRow, 0, firstPoint),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

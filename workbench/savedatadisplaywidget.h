@@ -66,7 +66,8 @@ private:
     // The menu target's row when it is a point, else -1 after logging warning.
     int targetSectionRow(const char *warning) const;
     void showReportDialog(int row);
-    // Writes the window's identification into the analysed point, if it still exists.
+    // Writes the window's identification into the analysed point and closes
+    // the window; says so and keeps the window open when the point is gone.
     void saveAnalysis(SpectrumAnalysisWindow *window, const QPersistentModelIndex &analysed);
     void rememberSelectedItemRow();
     void selectRememberedItem();

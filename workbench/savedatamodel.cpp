@@ -264,6 +264,7 @@ void SaveDataModel::clear()
     beginResetModel();
     m_data = SaveData();
     endResetModel();
+    emit metadataChanged();
 }
 
 void SaveDataModel::removeSector(int row)

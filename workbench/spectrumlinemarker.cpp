@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -188,43 +190,149 @@ void SpectrumLineMarker::snapToCurve()
     snapped = result.snapped;
 }
 
+QPoint SpectrumLineMarker::toPixel(double x, double y, const QwtScaleMap *maps) const
+{
+    if (maps)
+        return QwtScaleMap::transform(maps[QwtPlot::xBottom], maps[QwtPlot::yLeft], QPointF(x, y)).toPoint();
+    const QPoint onOverlay(int(plot->transform(QwtPlot::xBottom, x)), int(plot->transform(QwtPlot::yLeft, y)));
+    return mapTo(plot->canvas(), onOverlay);
+}
+
+int SpectrumLineMarker::textStart(const QFontMetrics &metrics) const
+{
+    const double offset = std::isnan(labelOffset) ? 0.0 : labelOffset;
+    return int(metrics.boundingRect(QStringLiteral("MMM")).width() + offset);
+}
+
+QRect SpectrumLineMarker::textRect(const QFontMetrics &metrics) const
+{
+    QRect rect = metrics.boundingRect(QString::number(snappedX, 'f', 1)).adjusted(-1, 1, 0, 0);
+    rect.moveLeft(textStart(metrics));
+    rect.moveTop(-rect.height() / 2);
+    return rect;
+}
+
+QRect SpectrumLineMarker::wantedLabelRect(const QFontMetrics &metrics, const QwtScaleMap *maps) const
+{
+    if (!std::isfinite(snappedX) || !std::isfinite(snappedY))
+        return QRect();
+    const QRect box = textRect(metrics).adjusted(-4, -2, 4, 2);
+    const QPoint p = toPixel(snappedX, snappedY, maps);
+    // Turned by -90 degrees, (u, v) lies at (p.x + v, p.y - u).
+    return QRect(QPoint(p.x() + box.top(), p.y() - box.right()), QPoint(p.x() + box.bottom(), p.y() - box.left()));
+}
+
+QRect SpectrumLineMarker::labelRect(const QFontMetrics &metrics, const QwtScaleMap *maps) const
+{
+    const QRect wanted = wantedLabelRect(metrics, maps);
+    if (wanted.isNull())
+        return wanted;
+    const QwtInterval xRange = plot->axisInterval(QwtPlot::xBottom);
+    const QwtInterval yRange = plot->axisInterval(QwtPlot::yLeft);
+    const QRect bounds = QRect(toPixel(xRange.minValue(), yRange.maxValue(), maps),
+                               toPixel(xRange.maxValue(), yRange.minValue(), maps))
+                             .normalized();
+    // The cursor only moves into the axes, so that the lines' labels stay put while it moves.
+    if (placed != 1)
+        return arrangeLabels({wanted}, bounds).first();
+    QVector<QRect> labels;
+    int own = 0;
+    const auto markers = plot->canvas()->findChildren<SpectrumLineMarker *>(QString(), Qt::FindDirectChildrenOnly);
+    for (const SpectrumLineMarker *marker : markers) {
+        const QRect label = marker == this ? wanted : marker->wantedLabelRect(metrics, maps);
+        if (marker->placed != 1 || label.isNull())
+            continue;
+        if (marker == this)
+            own = labels.size();
+        labels.append(label);
+    }
+    return arrangeLabels(labels, bounds).at(own);
+}
+
 void SpectrumLineMarker::draw(QPainter *painter, const QwtScaleMap *maps) const
 {
     if (!std::isfinite(snappedX) || !std::isfinite(snappedY))
         return;
+    const QFontMetrics metrics = painter->fontMetrics();
     const double offset = std::isnan(labelOffset) ? 0.0 : labelOffset;
-    const int textStart = int(painter->fontMetrics().boundingRect(QStringLiteral("MMM")).width() + offset);
-
-    const auto toPixel = [&](double x, double y) {
-        if (maps)
-            return QwtScaleMap::transform(maps[QwtPlot::xBottom], maps[QwtPlot::yLeft], QPointF(x, y)).toPoint();
-        const QPoint onOverlay(int(plot->transform(QwtPlot::xBottom, x)), int(plot->transform(QwtPlot::yLeft, y)));
-        return mapTo(plot->canvas(), onOverlay);
-    };
+    const int start = textStart(metrics);
     const QwtInterval xRange = plot->axisInterval(QwtPlot::xBottom);
     const QwtInterval yRange = plot->axisInterval(QwtPlot::yLeft);
-    const QPoint p = toPixel(snappedX, snappedY);
-    const QLine horizontal(toPixel(xRange.minValue(), snappedY), toPixel(xRange.maxValue(), snappedY));
-    const QPoint top = placed == 1 || offset != 0.0 ? QPoint(p.x(), p.y() - textStart)
-                                                    : toPixel(snappedX, yRange.maxValue());
-    const QLine vertical(toPixel(snappedX, 0.0), top);
+    const QPoint p = toPixel(snappedX, snappedY, maps);
+    // How far the label was moved to stay whole and apart from the others.
+    const QPoint shift = labelRect(metrics, maps).topLeft() - wantedLabelRect(metrics, maps).topLeft();
+    const QLine horizontal(toPixel(xRange.minValue(), snappedY, maps), toPixel(xRange.maxValue(), snappedY, maps));
+    // A line ends where its label begins; one whose label moved aside bends towards it.
+    QPolygon vertical;
+    vertical << toPixel(snappedX, 0.0, maps);
+    const QPoint labelFoot(p.x() + shift.x(), p.y() - start + shift.y());
+    if (placed != 1 && offset == 0.0)
+        vertical << toPixel(snappedX, yRange.maxValue(), maps);
+    else if (shift.x() == 0)
+        vertical << QPoint(p.x(), labelFoot.y());
+    else
+        vertical << QPoint(p.x(), labelFoot.y() + start / 2) << labelFoot;
 
     const QColor colour = placed == 1 ? placedColour : snapped ? snappedColour : cursorColour;
     painter->setPen(QPen(colour, 1));
     if (renderMode == VerticalLine)
-        painter->drawLine(vertical);
+        painter->drawPolyline(vertical);
     else
         painter->fillRect(QRect(QPoint(p.x() - 2, p.y() - 2), QPoint(p.x() + 2, p.y() + 2)), Qt::red);
     if (placed == 0 && std::isnan(labelOffset))
         painter->drawLine(horizontal);
 
-    painter->translate(p);
+    painter->translate(p + shift);
     painter->rotate(-90.0);
-    const QString text = QString::number(snappedX, 'f', 1);
-    QRect textRect = painter->fontMetrics().boundingRect(text).adjusted(-1, 1, 0, 0);
-    textRect.moveLeft(textStart);
-    textRect.moveTop(-textRect.height() / 2);
-    painter->fillRect(textRect.adjusted(-4, -2, 4, 2), Qt::white);
+    const QRect text = textRect(metrics);
+    painter->fillRect(text.adjusted(-4, -2, 4, 2), Qt::white);
     painter->setPen(Qt::black);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::number(snappedX, 'f', 1));
+}
+
+QVector<QRect> arrangeLabels(QVector<QRect> labels, const QRect &bounds)
+{
+    for (QRect &label : labels) {
+        label.moveRight(std::min(label.right(), bounds.right()));
+        label.moveLeft(std::max(label.left(), bounds.left()));
+        label.moveBottom(std::min(label.bottom(), bounds.bottom()));
+        label.moveTop(std::max(label.top(), bounds.top()));
+    }
+    QVector<int> order(labels.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&labels](int a, int b) {
+        return std::make_pair(labels[a].left(), labels[a].top()) < std::make_pair(labels[b].left(), labels[b].top());
+    });
+    // Moving a box past one neighbour may make it overlap the next: repeat until it is free.
+    const auto moveFree = [&](QRect &label, int first, int end, bool rightwards) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int j = first; j < end; ++j) {
+                const QRect &other = labels[order[j]];
+                if (!label.intersects(other))
+                    continue;
+                if (rightwards)
+                    label.moveLeft(other.right() + 1);
+                else
+                    label.moveRight(other.left() - 1);
+                moved = true;
+            }
+        }
+    };
+    for (int i = 1; i < order.size(); ++i)
+        moveFree(labels[order[i]], 0, i, true);
+    for (int i = order.size() - 1; i >= 0; --i) {
+        QRect &label = labels[order[i]];
+        label.moveRight(std::min(label.right(), bounds.right()));
+        moveFree(label, i + 1, order.size(), false);
+        label.moveLeft(std::max(label.left(), bounds.left()));
+    }
+    return labels;
+}
+
+int labelExtent(const QFontMetrics &metrics)
+{
+    // The gap of "MMM", the text with its one-pixel adjustment, the box's margin of 4.
+    return metrics.boundingRect(QStringLiteral("MMM")).width() + metrics.boundingRect(QStringLiteral("8888.8")).width()
+           + 1 + 4 + 1;
 }

@@ -3,8 +3,10 @@
 #include <qwt_widget_overlay.h>
 
 #include <QPointF>
+#include <QRect>
 #include <QVector>
 
+class QFontMetrics;
 class QwtPlot;
 class QwtPointArrayData;
 class QwtScaleMap;
@@ -12,6 +14,17 @@ class QwtScaleMap;
 // Index of the first element of the ascending vector that is not less than v,
 // or -1 when there is none.
 int lowerBoundIndex(const QVector<double> &values, double v);
+
+// Label boxes moved so that each lies inside bounds and none overlaps
+// another: first into bounds, then, from left to right, each to the right of
+// the boxes on its left that it overlaps, then, from right to left, back
+// inside bounds and to the left of the boxes on its right that it overlaps.
+// Boxes that do not fit side by side into bounds may still overlap.
+QVector<QRect> arrangeLabels(QVector<QRect> labels, const QRect &bounds);
+
+// Pixels by which the label of a four-digit position in metrics' font
+// reaches above its point.
+int labelExtent(const QFontMetrics &metrics);
 
 // One marked x position of the spectrum in a plot: the cursor that follows
 // the mouse or a placed peak line. Works on the plot's first curve (x/y
@@ -45,6 +58,11 @@ public:
 
     // maps null: on the overlay; else the renderer's scale maps by axis id.
     void draw(QPainter *painter, const QwtScaleMap *maps) const;
+    // The label's white box as draw paints it with a painter in metrics'
+    // font: above the point, moved inside the axes' rectangle and, for a
+    // placed line, apart from the labels of the other placed lines on the
+    // canvas. Null when the marker draws nothing.
+    QRect labelRect(const QFontMetrics &metrics, const QwtScaleMap *maps) const;
     // The plot's first curve data when it holds x/y arrays, else null.
     const QwtPointArrayData *curveData() const;
 
@@ -54,6 +72,12 @@ protected:
 
 private:
     void snapToCurve();
+    QPoint toPixel(double x, double y, const QwtScaleMap *maps) const;
+    int textStart(const QFontMetrics &metrics) const;
+    // The text's rectangle in the frame turned by -90 degrees about the point.
+    QRect textRect(const QFontMetrics &metrics) const;
+    // The label's white box above the point, before it is moved.
+    QRect wantedLabelRect(const QFontMetrics &metrics, const QwtScaleMap *maps) const;
 
     double snappedY;
     double snappedX;

@@ -7,6 +7,7 @@
 #include "logcategories.h"
 #include "mineralsortfilterproxymodel.h"
 #include "rlibrary.h"
+#include "spectrumlinemarker.h"
 
 #include <qwt_plot_curve.h>
 #include <qwt_plot_histogram.h>
@@ -56,6 +57,20 @@ void divideByMaximum(QVector<double> &y, double maximum)
         return;
     for (double &value : y)
         value /= maximum;
+}
+
+// Upper end of the main plot's y axis over data: share of the data's height
+// above its highest point, or more when the peak labels need more room
+// there. At most half of a shown canvas goes to the labels.
+double yAxisTop(const QwtPlot *plot, const QRectF &data, double share)
+{
+    double room = share * data.height();
+    const QWidget *canvas = plot->canvas();
+    if (canvas->isVisible() && canvas->height() > 0) {
+        const double labelShare = std::min(double(labelExtent(canvas->fontMetrics())) / canvas->height(), 0.5);
+        room = std::max(room, data.height() * labelShare / (1.0 - labelShare));
+    }
+    return data.bottom() + room;
 }
 
 } // namespace
@@ -264,7 +279,7 @@ void SpectrumProcessingWidget::zoomResetMain()
         if (r.isEmpty())
             return;
         qCDebug(lcUiGeneral) << "original scale rect:" << r;
-        r.setBottom(r.top() + 1.15 * r.height());
+        r.setBottom(yAxisTop(ui->mainPlot, r, 0.15));
         qCDebug(lcUiGeneral) << "adjusted scale rect:" << r;
     }
     ui->mainPlot->setAxisScale(QwtPlot::xBottom, r.left(), r.right(), 0);
@@ -299,7 +314,7 @@ void SpectrumProcessingWidget::updateYAxisScale(double xMin, double xMax)
     // Nothing to measure (no data in the range): the y axis stays.
     if (r.height() <= 0)
         return;
-    ui->mainPlot->setAxisScale(QwtPlot::yLeft, r.top(), r.top() + 1.25 * r.height(), 0);
+    ui->mainPlot->setAxisScale(QwtPlot::yLeft, r.top(), yAxisTop(ui->mainPlot, r, 0.25), 0);
 }
 
 void SpectrumProcessingWidget::setAutoAdjustY(bool on)

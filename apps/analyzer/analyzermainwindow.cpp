@@ -96,7 +96,8 @@ void AnalyzerMainWindow::takeWidgetActions()
 void AnalyzerMainWindow::loadSpectrum(const QString &path)
 {
     const RamanData<Wavenumbers> spectrum = loadSpectrumDataFromCSV(path);
-    if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || spectrum.x.size() != spectrum.y.size()) {
+    // Fewer than two points is what a file with decimal commas gives.
+    if (spectrum.x.size() < 2 || spectrum.x.size() != spectrum.y.size()) {
         QMessageBox::warning(this, tr("Datei konnte nicht geladen werden"),
                              tr("Datei konnte nicht geladen werden. Unterstützt ist an dieser Stelle nur das "
                                 "CSV-Format."),
@@ -131,6 +132,15 @@ void AnalyzerMainWindow::saveGraphPicture()
     if (chosen.isEmpty())
         return;
     const QString fileName = withPictureSuffix(chosen);
+    // The dialog asked about the name as given, not about the one with the suffix.
+    if (fileName != chosen && QFileInfo::exists(fileName)) {
+        const QString question =
+            tr("%1 existiert bereits. Soll sie ersetzt werden?").arg(QFileInfo(fileName).fileName());
+        if (QMessageBox::warning(this, tr("Bild speichern unter"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+    }
     settings.setValue(saveGraphPictureKey, fileName);
     if (!writePicture(ui->widget->spectrumPlotImage(), fileName)) {
         qCWarning(lcDataIo) << "failed to save image to" << fileName;

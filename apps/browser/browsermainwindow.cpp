@@ -40,6 +40,8 @@ BrowserMainWindow::BrowserMainWindow(QWidget *parent)
 
     connect(ui->browseWidget, &SaveDataBrowseWidget::directorySelected, this,
             [this](const QString &dir) { openEntry(saveDataModel, dir); });
+    connect(saveDataModel, &QAbstractItemModel::modelReset, this, &BrowserMainWindow::updateActions);
+    updateActions();
 
     const QString directory =
         QSettings().value(QLatin1String(activeDirectoryKey), PathManager::instance()->savePath()).toString();
@@ -107,6 +109,7 @@ void BrowserMainWindow::removeAllBackups()
         return;
     const WaitCursor waitCursor;
     QDir(folder).removeRecursively();
+    forgetShownIfRemoved();
     ui->actionBrowseBackups->trigger();
 }
 
@@ -145,10 +148,13 @@ bool BrowserMainWindow::writeChanges()
     return !saveDataModel->saveData().hasUnsavedChanges();
 }
 
+// Deletes only what the table and the display both show: the selected row
+// must be the measurement shown.
 void BrowserMainWindow::deleteShownMeasurement()
 {
     const QString folder = saveDataModel->saveData().path();
-    if (folder.isEmpty())
+    const int row = ui->browseWidget->selectedRow();
+    if (folder.isEmpty() || row < 0 || row != ui->browseWidget->model()->rowOfPath(folder))
         return;
     if (!liesInsideSourceDirectory(folder)) {
         QMessageBox::warning(this, tr("Nicht gelöscht"),
@@ -158,7 +164,24 @@ void BrowserMainWindow::deleteShownMeasurement()
         return;
     }
     ui->displayWidget->deleteLoadedDataFromDisk();
+    forgetShownIfRemoved();
     reloadRowOf(folder);
+}
+
+// A measurement whose folder is gone is no longer shown, so that nothing
+// writes the folder back.
+void BrowserMainWindow::forgetShownIfRemoved()
+{
+    const QString folder = saveDataModel->saveData().path();
+    if (!folder.isEmpty() && !QFileInfo::exists(folder))
+        saveDataModel->clear();
+}
+
+void BrowserMainWindow::updateActions()
+{
+    const bool stored = !saveDataModel->saveData().path().isEmpty();
+    ui->actionSave->setEnabled(stored);
+    ui->actionDelete->setEnabled(stored);
 }
 
 void BrowserMainWindow::browseBackups()

@@ -41,6 +41,9 @@ private:
     // changes remain unwritten.
     bool writeChanges();
     void deleteShownMeasurement();
+    void forgetShownIfRemoved();
+    // Saving and deleting need a measurement shown from its folder.
+    void updateActions();
     void browseBackups();
     void reloadRowOf(const QString &folder);
     bool liesInsideSourceDirectory(const QString &folder) const;

@@ -18,7 +18,16 @@ SaveDataBrowseWidget::SaveDataBrowseWidget(QWidget *parent)
     ui->ratingMin->setRating(1);
 
     filterModel->setSourceModel(m_model);
+    // Connected before the table's own handlers, so that the count is up
+    // before the table moves its selection off rows that go away.
+    const auto beginModelChange = [this] { ++modelChanges; };
+    connect(filterModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, beginModelChange);
+    connect(filterModel, &QAbstractItemModel::layoutAboutToBeChanged, this, beginModelChange);
+    connect(filterModel, &QAbstractItemModel::modelAboutToBeReset, this, beginModelChange);
     ui->tableView->setModel(filterModel);
+    connect(filterModel, &QAbstractItemModel::rowsRemoved, this, &SaveDataBrowseWidget::endModelChange);
+    connect(filterModel, &QAbstractItemModel::layoutChanged, this, &SaveDataBrowseWidget::endModelChange);
+    connect(filterModel, &QAbstractItemModel::modelReset, this, &SaveDataBrowseWidget::endModelChange);
     filterModel->setSortRole(SaveDataBrowseModel::SortRole);
 
     QTableView *table = ui->tableView;
@@ -70,13 +79,27 @@ void SaveDataBrowseWidget::emitFilter()
     emit filterChanged(filter);
 }
 
+// Only a selection made by the user opens a measurement: one that the table
+// moved by itself while rows went away is cleared when the change has ended.
 void SaveDataBrowseWidget::onSelectionChanged(const QItemSelection &)
 {
+    if (modelChanges > 0) {
+        selectionMovedByModel = true;
+        return;
+    }
     const QModelIndexList selected = ui->tableView->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
     const QModelIndex source = filterModel->mapToSource(selected.first());
     emit directorySelected(source.data(SaveDataBrowseModel::PathRole).toString());
+}
+
+void SaveDataBrowseWidget::endModelChange()
+{
+    if (--modelChanges > 0 || !selectionMovedByModel)
+        return;
+    selectionMovedByModel = false;
+    ui->tableView->selectionModel()->clear();
 }
 
 void SaveDataBrowseWidget::chooseColumns()

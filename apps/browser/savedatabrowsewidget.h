@@ -41,10 +41,14 @@ signals:
 private:
     void emitFilter();
     void onSelectionChanged(const QItemSelection &selected);
+    void endModelChange();
     void chooseColumns();
 
     Ui::SaveDataBrowseWidget *ui;
     SaveDataBrowseFilterModel *filterModel;
     SaveDataBrowseModel *m_model;
     SelectTableColumnsDialog *columnsDialog;
+    // Changes of the table's model under way (rows going, layout, reset).
+    int modelChanges = 0;
+    bool selectionMovedByModel = false;
 };

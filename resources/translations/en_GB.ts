@@ -271,6 +271,10 @@
             <translation>no date</translation>
         </message>
         <message>
+            <source>unbekannt</source>
+            <translation>unknown</translation>
+        </message>
+        <message>
             <source>...</source>
             <translation>...</translation>
         </message>
@@ -775,6 +779,14 @@
         <message>
             <source>Der Messpunkt und alle enthaltenen Daten gehen verloren. Fortfahren?</source>
             <translation>The measuring point and all its data will be lost. Continue?</translation>
+        </message>
+        <message>
+            <source>Analyse nicht gespeichert</source>
+            <translation>Analysis not saved</translation>
+        </message>
+        <message>
+            <source>Der analysierte Messpunkt existiert nicht mehr. Das Ergebnis der Analyse kann nicht gespeichert werden.</source>
+            <translation>The analysed measuring point no longer exists. The result of the analysis cannot be saved.</translation>
         </message>
     </context>
     <context>
@@ -1602,6 +1614,10 @@
         <message>
             <source>Das Bild konnte nicht unter %1 gespeichert werden.</source>
             <translation>The picture could not be saved as %1.</translation>
+        </message>
+        <message>
+            <source>%1 existiert bereits. Soll sie ersetzt werden?</source>
+            <translation>%1 already exists. Do you want to replace it?</translation>
         </message>
     </context>
 </TS>

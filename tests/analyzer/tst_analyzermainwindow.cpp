@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QLayout>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -40,32 +41,6 @@ QStringList actionNames(QMenu *menu)
     for (QAction *action : menu->actions())
         names << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
     return names;
-}
-
-// Answers the next file dialog with fileName (cancels when empty) and keeps
-// what it showed.
-struct FileDialogAnswer
-{
-    QString directory;
-    QString selected;
-    QStringList filters;
-    QString title;
-};
-
-void answerFileDialog(const QString &fileName, FileDialogAnswer *seen)
-{
-    answerNextModal<QFileDialog>([fileName, seen](QFileDialog *dialog) {
-        seen->directory = dialog->directory().absolutePath();
-        seen->selected = dialog->selectedFiles().value(0);
-        seen->filters = dialog->nameFilters();
-        seen->title = dialog->windowTitle();
-        if (fileName.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(fileName);
-        static_cast<QDialog *>(dialog)->accept();
-    });
 }
 
 LibraryManagementDialog *openManager(QWidget *window)
@@ -169,6 +144,27 @@ private slots:
         QVERIFY(widget(*window)->findChild<QWidget *>(QStringLiteral("buttonSaveResults"))->isHidden());
     }
 
+    // At its minimum the window fits a 1366 x 768 screen less a panel and a
+    // title bar; the controls column scrolls rather than being squeezed.
+    void minimumSizeFitsASmallScreen()
+    {
+        auto window = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const auto *controls = window->findChild<QWidget *>(QStringLiteral("leftScrollContents"));
+        // The layout around the column knows its minimum width after the
+        // first show, which makes the column wider.
+        const QLayoutItem *column = widget(*window)->layout()->itemAt(0);
+        QTRY_VERIFY2(column->minimumSize().width() > controls->minimumSizeHint().width(),
+                     qPrintable(QStringLiteral("%1 for %2").arg(column->minimumSize().width())
+                                    .arg(controls->minimumSizeHint().width())));
+        window->resize(window->minimumSizeHint());
+        QTRY_COMPARE(window->size(), window->minimumSizeHint());
+        QVERIFY2(window->width() <= 1366 && window->height() <= 670,
+                 qPrintable(QStringLiteral("%1 x %2").arg(window->width()).arg(window->height())));
+        QVERIFY(controls->width() >= controls->minimumSizeHint().width());
+        QVERIFY(controls->height() >= controls->minimumSizeHint().height());
+    }
+
     void requestsBecomeSignals()
     {
         auto window = newWindow();
@@ -188,7 +184,7 @@ private slots:
     {
         auto window = newWindow();
         const QString path = writeSpectrumFile(*m_files, "first.txt");
-        FileDialogAnswer seen;
+        FileDialogSeen seen;
         answerFileDialog(path, &seen);
         window->openSpectrumFile();
         QCOMPARE(seen.directory, QDir::cleanPath(PathManager::instance()->examplesPath()));
@@ -210,6 +206,8 @@ private slots:
         QTest::newRow("text only") << QByteArray("Probe: Quarz\nkeine Zahlen hier\n");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("missing") << QByteArray("<missing>");
+        QTest::newRow("decimal commas") << QByteArray("100,0;10,00\n101,5;12,50\n103,0;11,25\n");
+        QTest::newRow("one point") << QByteArray("100.0 10.0\n");
     }
 
     void unreadableFileKeepsSpectrumAndTitle()
@@ -283,7 +281,7 @@ private slots:
         QFETCH(QString, written);
         auto window = newWindow();
         window->loadSpectrum(writeSpectrumFile(*m_files, "shown.txt"));
-        FileDialogAnswer seen;
+        FileDialogSeen seen;
         answerFileDialog(m_files->filePath(chosen), &seen);
         action(*window, "actionExport")->trigger();
         QCOMPARE(seen.filters, QStringList{"PNG-Bilder (*.png)"});
@@ -311,7 +309,7 @@ private slots:
         QFETCH(QString, chosen);
         auto window = newWindow();
         const QString path = m_files->filePath(chosen);
-        FileDialogAnswer seen;
+        FileDialogSeen seen;
         answerFileDialog(path, &seen);
         MessageBoxAnswerer answerer({QMessageBox::Ok});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^failed to save image to"));
@@ -326,7 +324,7 @@ private slots:
     {
         auto window = newWindow();
         const QString path = writeFixture(*m_files, "plot.xyz", "kept");
-        FileDialogAnswer seen;
+        FileDialogSeen seen;
         answerFileDialog(path, &seen);
         // The file dialog asks before it names an existing file.
         MessageBoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Ok});
@@ -334,6 +332,29 @@ private slots:
         window->saveGraphPicture();
         QCOMPARE(answerer.texts.size(), 2);
         QCOMPARE(readWholeFile(path), QByteArray("kept"));
+    }
+
+    void addedSuffixAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("no") << int(QMessageBox::No) << false;
+        QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    }
+
+    // "plot" becomes "plot.png", which exists: asked as the dialog asks.
+    void addedSuffixAsksBeforeReplacing()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        auto window = newWindow();
+        const QString path = writeFixture(*m_files, "plot.png", "kept");
+        answerFileDialog(m_files->filePath("plot"));
+        MessageBoxAnswerer answerer({QMessageBox::StandardButton(answer)});
+        window->saveGraphPicture();
+        QCOMPARE(answerer.texts, QStringList{"plot.png existiert bereits. Soll sie ersetzt werden?"});
+        QCOMPARE(readWholeFile(path) == "kept", !replaced);
+        QCOMPARE(QImageReader(path).size(), replaced ? QSize(2048, 1152) : QSize());
     }
 
     void managerOpensByItselfOnlyForAnEmptyLibrary()

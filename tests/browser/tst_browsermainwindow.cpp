@@ -10,6 +10,7 @@
 #include "reportgenerator.h"
 #include "savedatabrowsemodel.h"
 #include "savedatabrowsewidget.h"
+#include "savedatadisplaywidget.h"
 #include "savedatamodel.h"
 #include "sharedresources.h"
 #include "testenvironment.h"
@@ -24,6 +25,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,18 +43,53 @@ struct Box
     QString title;
     QString text;
 };
-void answerBox(Box *seen, QMessageBox::StandardButton button, const QString &title = QString(), int attemptsLeft = 400)
+void answerBox(Box *seen, QMessageBox::StandardButton button, const QString &title = QString())
 {
-    QTimer::singleShot(25, [=] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (box && (title.isEmpty() || box->windowTitle() == title)) {
+    answerNextModal<QMessageBox>(
+        [seen, button](QMessageBox *box) {
             seen->title = box->windowTitle();
             seen->text = box->text();
             box->button(button)->click();
-        } else if (attemptsLeft > 0) {
-            answerBox(seen, button, title, attemptsLeft - 1);
+        },
+        title);
+}
+
+// Runs act and answers every message box that comes up meanwhile with
+// answer (or closes it); returns the boxes' titles, and their texts in texts.
+QStringList boxesDuring(const std::function<void()> &act, QMessageBox::StandardButton answer = QMessageBox::Cancel,
+                        QStringList *texts = nullptr)
+{
+    QStringList titles;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            titles << box->windowTitle();
+            if (texts)
+                *texts << box->text();
+            if (QAbstractButton *button = box->button(answer))
+                button->click();
+            else
+                box->reject();
         }
     });
+    watch.start();
+    act();
+    watch.stop();
+    return titles;
+}
+
+// The file names below folder, relative to it, with their contents.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files.insert(QDir(folder).relativeFilePath(file.fileName()),
+                     file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
 }
 
 // The window with its parts, scanned at root.
@@ -144,14 +181,10 @@ private slots:
             QCOMPARE(dorrit.rowsShown(), 1);
             QCOMPARE(dorrit.window.statusBar()->currentMessage(), QStringLiteral("Fertig."));
 
-            QString startedAt = QStringLiteral("<not asked>");
-            answerNextModal<QFileDialog>([&](QFileDialog *dialog) {
-                startedAt = dialog->directory().path();
-                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen.path());
-                QMetaObject::invokeMethod(dialog, "accept");
-            });
+            FileDialogSeen seen;
+            answerFileDialog(chosen.path(), &seen);
             dorrit.action("actionSelect_directory")->trigger();
-            QVERIFY(startedAt != QStringLiteral("<not asked>"));
+            QVERIFY(seen.shown);
             QCOMPARE(QSettings().value("browsermainwindow/active_directory").toString(), chosen.path());
             QCOMPARE(dorrit.window.windowTitle(), QStringLiteral("[%1] Dorrit").arg(chosen.path()));
 
@@ -289,13 +322,17 @@ private slots:
         QCOMPARE(dorrit.rowsShown(), 1);
     }
 
+    // The refusal for a selected row outside the tree; after switching the
+    // directory no row is selected, and deleting does nothing at all.
     void deletingOutsideTheTreeIsRefused_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("the source directory") << "root";
-        QTest::newRow("through a link out") << "link";
-        QTest::newRow("after switching to the backups") << "backups";
-        QTest::newRow("after switching to another directory") << "other";
+        QTest::addColumn<QStringList>("boxes");
+        const QStringList refused{QStringLiteral("Nicht gelöscht")};
+        QTest::newRow("the source directory") << "root" << refused;
+        QTest::newRow("through a link out") << "link" << refused;
+        QTest::newRow("after switching to the backups") << "backups" << QStringList();
+        QTest::newRow("after switching to another directory") << "other" << QStringList();
     }
 
     void deletingOutsideTheTreeIsRefused()
@@ -323,12 +360,101 @@ private slots:
         if (how == QLatin1String("other"))
             dorrit.browse->selectSourceDirectory(outside.path());
 
-        Box box;
-        answerBox(&box, QMessageBox::Ok);
-        dorrit.action("actionDelete")->trigger();
-        QCOMPARE(box.title, QStringLiteral("Nicht gelöscht"));
-        QVERIFY(box.text.contains(QDir::toNativeSeparators(target).toHtmlEscaped()));
+        QFETCH(QStringList, boxes);
+        QStringList texts;
+        QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes, &texts), boxes);
+        if (!boxes.isEmpty())
+            QVERIFY(texts.first().contains(QDir::toNativeSeparators(target).toHtmlEscaped()));
         QVERIFY(QFileInfo::exists(target + QStringLiteral("/metadata.json")));
+        QCOMPARE(dorrit.shown->saveData().path(), target);
+    }
+
+    // A filter that hides the row of the measurement shown clears the
+    // selection and nothing else: no question, no other measurement, the
+    // edits kept, and nothing left for "Eintrag löschen" to act on.
+    void filterHidingTheShownRow_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("without changes") << false;
+        QTest::newRow("with unsaved changes") << true;
+    }
+
+    void filterHidingTheShownRow()
+    {
+        QFETCH(bool, edited);
+        QTemporaryDir root;
+        StoredMeasurement museum;
+        museum.owner = QStringLiteral("Museum");
+        museum.collectionId = QStringLiteral("K-008");
+        const QString k08 = storeMeasurement(root.path(), QStringLiteral("Messung_08"), museum);
+        StoredMeasurement nord;
+        nord.collectionId = QStringLiteral("K-024");
+        storeMeasurement(root.path(), QStringLiteral("Messung_24"), nord);
+        Dorrit dorrit(root.path());
+        QVERIFY(dorrit.select(k08));
+        QCOMPARE(dorrit.shown->saveData().path(), k08);
+        if (edited)
+            QVERIFY(dorrit.openAndEdit(k08, QStringLiteral("Museum Ost")));
+        const QString metadataShown =
+            dorrit.window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"))->toPlainText();
+
+        auto *owner = child<QLineEdit>(dorrit.browse, "lineEditOwner");
+        QCOMPARE(boxesDuring([&] { QTest::keyClick(owner, 'n'); }), QStringList());
+        QCOMPARE(dorrit.rowsShown(), 1);
+        QCOMPARE(dorrit.browse->selectedRow(), -1);
+        QVERIFY(!dorrit.table->selectionModel()->hasSelection());
+        QCOMPARE(dorrit.shown->saveData().path(), k08);
+        QCOMPARE(dorrit.shown->saveData().hasUnsavedChanges(), edited);
+        QCOMPARE(dorrit.window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"))->toPlainText(),
+                 metadataShown);
+
+        const QMap<QString, QByteArray> before = filesBelow(root.path());
+        QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes), QStringList());
+        QCOMPARE(filesBelow(root.path()), before);
+        QCOMPARE(dorrit.shown->saveData().path(), k08);
+
+        // The rows coming back bring no selection and no question.
+        QCOMPARE(boxesDuring([&] { owner->clear(); }), QStringList());
+        QCOMPARE(dorrit.rowsShown(), 2);
+        QCOMPARE(dorrit.browse->selectedRow(), -1);
+        QCOMPARE(dorrit.shown->saveData().path(), k08);
+    }
+
+    // After a deletion the display is empty and nothing writes the folder
+    // back; no other measurement opens by itself.
+    void deleteThenSave()
+    {
+        QTemporaryDir root;
+        const QString a = storeMeasurement(root.path(), QStringLiteral("a"));
+        storeMeasurement(root.path(), QStringLiteral("b"));
+        storeMeasurement(root.path(), QStringLiteral("c"));
+        Dorrit dorrit(root.path());
+        QVERIFY(dorrit.openAndEdit(a, QStringLiteral("geändert")));
+        QVERIFY(dorrit.action("actionSave")->isEnabled());
+
+        QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes),
+                 QStringList{QStringLiteral("Daten löschen")});
+        QVERIFY(!QFileInfo::exists(a));
+        QCOMPARE(dorrit.rowsShown(), 2);
+        QCOMPARE(dorrit.browse->selectedRow(), -1);
+        QCOMPARE(dorrit.shown->saveData().path(), QString());
+        QCOMPARE(dorrit.shown->rowCount(), 0);
+        QVERIFY(!dorrit.shown->saveData().hasUnsavedChanges());
+        QCOMPARE(dorrit.window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"))->toPlainText(), QString());
+        QVERIFY(!dorrit.action("actionSave")->isEnabled());
+        QVERIFY(!dorrit.action("actionDelete")->isEnabled());
+
+        const QMap<QString, QByteArray> before = filesBelow(root.path());
+        QCOMPARE(boxesDuring([&] {
+                     dorrit.action("actionSave")->trigger();
+                     dorrit.window.findChild<SaveDataDisplayWidget *>()->writeChangesToDisk();
+                     dorrit.window.findChild<SaveDataDisplayWidget *>()->upgradeIfRequired();
+                 }),
+                 QStringList());
+        QVERIFY(!QFileInfo::exists(a));
+        QCOMPARE(filesBelow(root.path()), before);
+        QCOMPARE(boxesDuring([&] { QVERIFY(dorrit.window.close()); }), QStringList());
+        QVERIFY(!QFileInfo::exists(a));
     }
 
     void removingAllBackups()
@@ -343,8 +469,16 @@ private slots:
         QVERIFY2(box.text.contains(QStringLiteral("tst_browser &lt;&amp;&gt; window")), qPrintable(box.text));
         QVERIFY(QFileInfo::exists(backupBasePath()));
 
+        // A backup shown while the backups are removed is not written back.
+        dorrit.action("actionBrowseBackups")->trigger();
+        QVERIFY(waitForScan(*dorrit.browse->model()));
+        QVERIFY(dorrit.openAndEdit(QDir::cleanPath(backupBasePath() + QStringLiteral("unsaved/2024-01-01/u")),
+                                   QStringLiteral("geändert")));
         answerBox(&box, QMessageBox::Yes);
         dorrit.action("actionRemoveAllBackups")->trigger();
+        QVERIFY(!QFileInfo::exists(backupBasePath()));
+        QCOMPARE(dorrit.shown->saveData().path(), QString());
+        dorrit.action("actionSave")->trigger();
         QVERIFY(!QFileInfo::exists(backupBasePath()));
         QCOMPARE(dorrit.browse->sourceDirectory(), backupBasePath());
         QVERIFY(waitForScan(*dorrit.browse->model()));
@@ -362,10 +496,7 @@ private slots:
         const QString target = root.path() + QStringLiteral("/Bericht a.pdf");
         m_opened.clear();
         answerNextModal<QDialog>([&](QDialog *dialog) {
-            answerNextModal<QFileDialog>([&](QFileDialog *files) {
-                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
-                QMetaObject::invokeMethod(files, "accept");
-            });
+            answerFileDialog(target);
             child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
         });
         dorrit.action("actionGenerateReport")->trigger();

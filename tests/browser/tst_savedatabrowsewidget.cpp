@@ -198,6 +198,96 @@ private slots:
         QCOMPARE(selected.count(), 2);
     }
 
+    // A filter that hides the selected row clears the selection: the table
+    // moves it onto no neighbour and nothing is announced. A filter that
+    // keeps the row keeps the selection.
+    void filterAndTheSelectedRow_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("owner keeps it") << "lineEditOwner" << "nord" << true;
+        QTest::newRow("owner hides it") << "lineEditOwner" << "s" << false;
+        QTest::newRow("result keeps it") << "lineEditResult" << "quarz" << true;
+        QTest::newRow("identifier hides it") << "lineEditId" << "x" << false;
+        QTest::newRow("minimum rating hides it") << "ratingMin" << "4" << false;
+        QTest::newRow("unrated hidden keeps it") << "cBoxHideUnrated" << "" << true;
+    }
+
+    void filterAndTheSelectedRow()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(bool, kept);
+        auto widget = scannedWidget();
+        auto *table = child<QTableView>(widget.get(), "tableView");
+        const int a = widget->model()->rowOfPath(m_root.path() + QStringLiteral("/a"));
+        table->selectRow(2); // a (rated 3) between Süd (1) and Nordost (5)
+        QCOMPARE(widget->selectedRow(), a);
+        QSignalSpy selected(widget.get(), &SaveDataBrowseWidget::directorySelected);
+
+        if (control == QLatin1String("ratingMin"))
+            child<RatingLabel>(widget.get(), "ratingMin")->setRating(typed.toInt());
+        else if (control == QLatin1String("cBoxHideUnrated"))
+            child<QCheckBox>(widget.get(), "cBoxHideUnrated")->setChecked(true);
+        else
+            QTest::keyClicks(child<QLineEdit>(widget.get(), qPrintable(control)), typed);
+
+        QCOMPARE(selected.count(), 0);
+        QCOMPARE(widget->selectedRow(), kept ? a : -1);
+        QCOMPARE(table->selectionModel()->hasSelection(), kept);
+        QCOMPARE(table->selectionModel()->currentIndex().isValid(), kept);
+
+        // The rows coming back bring no selection either.
+        child<QLineEdit>(widget.get(), "lineEditOwner")->clear();
+        child<QLineEdit>(widget.get(), "lineEditId")->clear();
+        child<RatingLabel>(widget.get(), "ratingMin")->setRating(1);
+        QCOMPARE(selected.count(), 0);
+        QCOMPARE(widget->selectedRow(), kept ? a : -1);
+    }
+
+    // A reloaded row that turns empty (its folder deleted) disappears with
+    // its selection; the neighbour is not selected and not announced.
+    void reloadedRowThatTurnsEmptyTakesTheSelection()
+    {
+        QTemporaryDir root;
+        storeMeasurement(root.path(), QStringLiteral("x"));
+        const QString gone = storeMeasurement(root.path(), QStringLiteral("y"));
+        storeMeasurement(root.path(), QStringLiteral("z"));
+        SaveDataBrowseWidget widget;
+        widget.show();
+        widget.selectSourceDirectory(root.path());
+        QVERIFY(waitForScan(*widget.model()));
+        auto *table = child<QTableView>(&widget, "tableView");
+        const int row = widget.model()->rowOfPath(gone);
+        for (int shown = 0; shown < table->model()->rowCount(); ++shown) {
+            if (table->model()->index(shown, 0).data(SaveDataBrowseModel::PathRole).toString() == gone)
+                table->selectRow(shown);
+        }
+        QCOMPARE(widget.selectedRow(), row);
+        QSignalSpy selected(&widget, &SaveDataBrowseWidget::directorySelected);
+        QVERIFY(QDir(gone).removeRecursively());
+        widget.model()->reloadEntry(row);
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(selected.count(), 0);
+        QCOMPARE(widget.selectedRow(), -1);
+    }
+
+    // Clicks and keys are the user's: they announce the row they select.
+    void clicksAndKeysSelect()
+    {
+        auto widget = scannedWidget();
+        auto *table = child<QTableView>(widget.get(), "tableView");
+        QSignalSpy selected(widget.get(), &SaveDataBrowseWidget::directorySelected);
+        const QRect cell = table->visualRect(table->model()->index(1, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.last().at(0).toString(), QDir::cleanPath(m_root.path() + QStringLiteral("/c")));
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(selected.count(), 2);
+        QCOMPARE(selected.last().at(0).toString(), QDir::cleanPath(m_root.path() + QStringLiteral("/a")));
+    }
+
     void selectedRowThroughSortAndFilter()
     {
         auto widget = scannedWidget();

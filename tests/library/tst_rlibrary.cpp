@@ -322,15 +322,20 @@ private slots:
 
     void correlationScores_data()
     {
+        QTest::addColumn<bool>("gridCopy");
         QTest::addColumn<double>("factor");
         QTest::addColumn<double>("expectedSelf");
-        QTest::newRow("identical") << 1.0 << 10.0;
-        QTest::newRow("scaled") << 3.5 << 10.0;
-        QTest::newRow("negated") << -1.0 << -10.0;
+        QTest::newRow("identical") << false << 1.0 << 10.0;
+        QTest::newRow("scaled") << false << 3.5 << 10.0;
+        QTest::newRow("negated") << false << -1.0 << -10.0;
+        // The query a host rebinned itself before asking.
+        QTest::newRow("grid copy") << true << 1.0 << 10.0;
+        QTest::newRow("grid copy scaled") << true << 0.2 << 10.0;
     }
 
     void correlationScores()
     {
+        QFETCH(bool, gridCopy);
         QFETCH(double, factor);
         QFETCH(double, expectedSelf);
 
@@ -338,6 +343,8 @@ private slots:
         loadMinerals(library, 4);
         const int self = 2;
         Spectrum query = library.spectrumData(self);
+        if (gridCopy)
+            query = query.rebinnedToCommonGrid();
         for (double &y : query.y)
             y *= factor;
         const QVector<double> scores =

@@ -87,6 +87,14 @@ private slots:
                                  << QVector<double>{};
         QTest::newRow("single point") << QVector<double>{3} << QVector<double>{1} << QVector<double>{}
                                       << QVector<double>{};
+        // Grid points with one missing are resampled like any other data.
+        // Bin 1: a = 0.5, b = 0.25, one inner sample; bin 2 interpolates;
+        // bin 3: a = 0.25, b = 0.5, one inner sample.
+        QTest::newRow("grid with a gap") << QVector<double>{0, 1.25, 3.75, 5} << QVector<double>{10, 20, 30, 40}
+                                         << QVector<double>{0, 1.25, 2.5, 3.75}
+                                         << QVector<double>{12.5, 32.5 / 1.75, 25, 55.0 / 1.75};
+        QTest::newRow("grid shifted by a bit") << QVector<double>{1e-9, 1.25, 2.5, 3.75} << QVector<double>{4, 4, 4, 4}
+                                               << QVector<double>{0, 1.25, 2.5} << QVector<double>{4, 4, 4};
     }
 
     void rebin()
@@ -99,6 +107,46 @@ private slots:
         const Spectrum result = makeSpectrum(x, y).rebinnedToCommonGrid();
         compareValues(result.x, expectedX);
         compareValues(result.y, expectedY);
+    }
+
+    void rebinKeepsDataOnTheGrid_data()
+    {
+        QTest::addColumn<QVector<double>>("x");
+        QTest::addColumn<double>("binWidth");
+        QTest::newRow("single point") << QVector<double>{2.5} << 1.25;
+        QTest::newRow("single point at zero") << QVector<double>{0} << 1.25;
+        QTest::newRow("two points") << QVector<double>{0, 1.25} << 1.25;
+        QTest::newRow("starting at k = 80") << QVector<double>{100, 101.25, 102.5, 103.75, 105} << 1.25;
+        QTest::newRow("negative k") << QVector<double>{-2.5, -1.25, 0, 1.25} << 1.25;
+        QTest::newRow("other width") << QVector<double>{1.5, 2.0, 2.5, 3.0} << 0.5;
+    }
+
+    // Each point keeps its value, the last one included.
+    void rebinKeepsDataOnTheGrid()
+    {
+        QFETCH(QVector<double>, x);
+        QFETCH(double, binWidth);
+        QVector<double> y;
+        for (int i = 0; i < x.size(); ++i)
+            y.append(i % 2 ? 7.0 * i : -3.0 - i);
+        const Spectrum result = ::rebin(makeSpectrum(x, y), binWidth);
+        QCOMPARE(result.x, x);
+        QCOMPARE(result.y, y);
+    }
+
+    void rebinningTwiceEqualsRebinningOnce()
+    {
+        QVector<double> x;
+        QVector<double> y;
+        for (int i = 0; i < 2000; ++i) {
+            x.append(100.3 + 0.61 * i);
+            y.append(std::sin(0.05 * i) + 0.001 * i);
+        }
+        const Spectrum once = makeSpectrum(x, y).rebinnedToCommonGrid();
+        QVERIFY(once.x.size() > 900);
+        const Spectrum twice = once.rebinnedToCommonGrid();
+        QCOMPARE(twice.x, once.x);
+        QCOMPARE(twice.y, once.y);
     }
 
     void rebinTruncatesTheFirstBinIndexTowardZero()

@@ -5,6 +5,7 @@
 
 MessageBoxAnswerer::MessageBoxAnswerer(QList<QMessageBox::StandardButton> answers)
     : m_answers(std::move(answers))
+    , m_pending(m_answers.isEmpty() ? nullptr : std::make_unique<modal::PendingAnswer>())
 {
     connect(&m_timer, &QTimer::timeout, this, &MessageBoxAnswerer::answer);
     m_timer.start(20);
@@ -17,4 +18,6 @@ void MessageBoxAnswerer::answer()
         return;
     texts.append(box->text());
     box->button(m_answers.takeFirst())->click();
+    if (m_answers.isEmpty())
+        m_pending.reset();
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "modaldialogs.h"
+
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <memory>
 
 // Answers each message box that comes up modally with the next of the given
 // buttons, and keeps the texts of the boxes it answered.
@@ -20,5 +24,6 @@ private:
     void answer();
 
     QList<QMessageBox::StandardButton> m_answers;
+    std::unique_ptr<modal::PendingAnswer> m_pending;
     QTimer m_timer;
 };

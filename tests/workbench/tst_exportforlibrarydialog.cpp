@@ -185,10 +185,7 @@ private slots:
         child<QPushButton>(&dialog, "buttonBrowse")->click();
         QCOMPARE(dialog.libraryPath(), QStringLiteral("/vorher"));
 
-        answerNextModal<QFileDialog>([chosen](QFileDialog *files) {
-            child<QLineEdit>(files, "fileNameEdit")->setText(chosen);
-            QMetaObject::invokeMethod(files, "accept");
-        });
+        answerFileDialog(chosen);
         child<QPushButton>(&dialog, "buttonBrowse")->click();
         QCOMPARE(dialog.libraryPath(), chosen);
     }

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,19 +23,23 @@
 
 namespace {
 
-// Answers the next file dialog with path, or cancels it when path is empty.
-void answerFileDialog(const QString &path, QString *caption = nullptr)
+bool writeFile(const QString &path, const QByteArray &content)
 {
-    answerNextModal<QFileDialog>([path, caption](QFileDialog *dialog) {
-        if (caption)
-            *caption = dialog->windowTitle();
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A shell script at path that runs command.
+bool writeProgram(const QString &path, const QByteArray &command)
+{
+    return writeFile(path, "#!/bin/sh\n" + command + "\n")
+           && QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
 
 struct MessageSeen
@@ -92,7 +97,8 @@ private slots:
         QVERIFY(child<QCheckBox>(&dialog, "cBoxOpenWhenDone")->isChecked());
         QCOMPARE(child<QLineEdit>(&dialog, "logoPath")->text(), QString());
         QCOMPARE(child<QLineEdit>(&dialog, "templatePath")->text(), QString());
-        QCOMPARE(child<QLineEdit>(&dialog, "pdflatexPath")->text(), QString());
+        QCOMPARE(child<QLineEdit>(&dialog, "pdflatexPath")->text(),
+                 QStandardPaths::findExecutable(QStringLiteral("pdflatex")));
         QCOMPARE(child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->text(),
                  QStringLiteral("Speichern unter ..."));
         QCOMPARE(child<QPlainTextEdit>(&dialog, "errors")->toPlainText(),
@@ -112,6 +118,7 @@ private slots:
             QCOMPARE(child<QLineEdit>(&dialog, "logoPath")->text(), QStringLiteral("/logo.png"));
             QCOMPARE(child<QLineEdit>(&dialog, "templatePath")->text(), QStringLiteral("/template.tex"));
             child<QCheckBox>(&dialog, "cBoxOpenWhenDone")->setChecked(true);
+            child<QLineEdit>(&dialog, "pdflatexPath")->clear();
             QTest::keyClicks(child<QLineEdit>(&dialog, "pdflatexPath"), QStringLiteral("/opt/tex"));
             dialog.show();
             child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
@@ -122,16 +129,108 @@ private slots:
         QCOMPARE(child<QLineEdit>(&again, "pdflatexPath")->text(), QStringLiteral("/opt/tex"));
     }
 
+    // Without a stored path the field shows the pdflatex of the search path;
+    // a stored path, even an empty one, wins.
+    void pdflatexFromTheSearchPath_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("storedPath");
+        QTest::addColumn<bool>("expectFound");
+        QTest::newRow("nothing stored") << false << QString() << true;
+        QTest::newRow("a path stored") << true << QStringLiteral("/opt/tex/pdflatex") << false;
+        QTest::newRow("an empty path stored") << true << QString() << false;
+    }
+
+    void pdflatexFromTheSearchPath()
+    {
+        QFETCH(bool, stored);
+        QFETCH(QString, storedPath);
+        QFETCH(bool, expectFound);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString found = bin.filePath(QStringLiteral("pdflatex"));
+        QVERIFY(writeProgram(found, "exit 0"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+        if (stored)
+            ReportGenerator::setPdflatexExecutablePath(storedPath);
+
+        SaveData data;
+        GenerateReportDialog dialog(&data, 0);
+        QCOMPARE(child<QLineEdit>(&dialog, "pdflatexPath")->text(), expectFound ? found : storedPath);
+        QCOMPARE(ReportGenerator::pdflatexExecutablePath(), expectFound ? found : storedPath);
+    }
+
+    // A name without suffix gets ".pdf"; an existing file of that name is
+    // replaced only when the user says so.
+    void reportNameGetsThePdfSuffix_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("no suffix") << "bericht" << "bericht.pdf" << false << false;
+        QTest::newRow("no suffix, file there, kept") << "bericht" << "bericht.pdf" << true << false;
+        QTest::newRow("no suffix, file there, replaced") << "bericht" << "bericht.pdf" << true << true;
+        QTest::newRow("own suffix") << "bericht.dokument" << "bericht.dokument" << false << false;
+    }
+
+    void reportNameGetsThePdfSuffix()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(bool, existing);
+        QFETCH(bool, replace);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        SaveData data = measurement(1, 5);
+        QVERIFY(data.store(folder.path(), SaveData::allSectors));
+        const QString stub = folder.filePath(QStringLiteral("pdflatex-stub"));
+        QVERIFY(writeProgram(stub, "printf '%%PDF-neu' > report.pdf"));
+        ReportGenerator::setPdflatexExecutablePath(stub);
+        QSettings().setValue("OpenReportAfterGenerating", false);
+        const QString target = folder.filePath(written);
+        if (existing)
+            QVERIFY(writeFile(target, "alt"));
+
+        GenerateReportDialog dialog(&data, 0);
+        dialog.show();
+        MessageSeen question;
+        answerNextModal<QFileDialog>([&](QFileDialog *files) {
+            files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(folder.filePath(typed));
+            if (existing) {
+                answerNextModal<QMessageBox>([&](QMessageBox *box) {
+                    question.title = box->windowTitle();
+                    question.text = box->text();
+                    box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+                });
+            }
+            QMetaObject::invokeMethod(files, "accept");
+            if (files->isVisible()) // kept: the file dialog stays for another name
+                files->reject();
+        });
+        child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+
+        const bool generated = !existing || replace;
+        QCOMPARE(dialog.isVisible(), !generated);
+        QCOMPARE(question.title, existing ? QStringLiteral("Bericht speichern") : QString());
+        QVERIFY2(!existing || question.text.contains(written), qPrintable(question.text));
+        QCOMPARE(readFile(target), generated ? QByteArray("%PDF-neu") : QByteArray("alt"));
+        QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("bericht*")}, QDir::Files), QStringList{written});
+        QCOMPARE(QSettings().value("LastExportedReportPath").toString(), generated ? target : QString());
+    }
+
     void cancellingTheSaveDialogChangesNothing()
     {
         SaveData data;
         GenerateReportDialog dialog(&data, 0);
         dialog.show();
         child<QLineEdit>(&dialog, "logoPath")->setText(QStringLiteral("/new-logo.png"));
-        QString caption;
-        answerFileDialog(QString(), &caption);
+        FileDialogSeen seen;
+        answerFileDialog(QString(), &seen);
         child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
-        QCOMPARE(caption, QStringLiteral("Bericht speichern"));
+        QCOMPARE(seen.title, QStringLiteral("Bericht speichern"));
         QVERIFY(dialog.isVisible());
         QSettings settings;
         QVERIFY(!settings.contains("LastReportLogoUsed"));

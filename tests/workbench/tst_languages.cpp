@@ -1,10 +1,13 @@
 #include "languages.h"
+#include "modaldialogs.h"
 #include "testenvironment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QProcess>
@@ -38,6 +41,7 @@ int runChild(int argc, char **argv)
         {"setting", QSettings().value(QStringLiteral("ApplicationLanguage")).toString()},
         {"ours", QCoreApplication::translate("AspectRatioPixmapLabel", sourceText)},
         {"qt", QCoreApplication::translate("QPlatformTheme", "Cancel")},
+        {"number", QLocale().toString(0.6)},
         {"warnings", QJsonArray::fromStringList(warningsSeen)},
     };
     QTextStream(stdout) << QJsonDocument(result).toJson(QJsonDocument::Compact);
@@ -69,20 +73,27 @@ private slots:
         QTest::addColumn<QString>("expectedSetting");
         QTest::addColumn<QString>("expectedOurs");
         QTest::addColumn<QString>("expectedQt");
+        QTest::addColumn<QString>("expectedNumber");
         QTest::addColumn<QStringList>("expectedWarnings");
 
         QTest::newRow("German system, no setting")
-            << "de_DE" << QString() << "de_DE" << QString() << sourceText << "Abbrechen" << QStringList{};
+            << "de_DE" << QString() << "de_DE" << QString() << sourceText << "Abbrechen" << "0,6" << QStringList{};
         QTest::newRow("British system, no setting")
-            << "en_GB" << QString() << "en_GB" << QString() << "<i>No picture available</i>" << "Cancel"
+            << "en_GB" << QString() << "en_GB" << QString() << "<i>No picture available</i>" << "Cancel" << "0.6"
             << QStringList{};
         QTest::newRow("German system, English chosen")
-            << "de_DE" << "en_GB" << "en_GB" << "en_GB" << "<i>No picture available</i>" << "Cancel"
+            << "de_DE" << "en_GB" << "en_GB" << "en_GB" << "<i>No picture available</i>" << "Cancel" << "0.6"
             << QStringList{};
-        QTest::newRow("French system, no setting")
-            << "fr_FR" << QString() << "fr_FR" << "de_DE" << sourceText << "Annuler"
-            << QStringList{"Failed to load translations from \":/translations/fr_FR.qm\"",
-                           "Resetting locale in settings to source locale."};
+        // A locale without a translation is German from the first start on:
+        // texts, standard buttons and number format alike.
+        for (const QString system : {"fr_FR", "en_US", "C"}) {
+            QTest::addRow("%s system, no setting", qPrintable(system))
+                << system << QString() << "de_DE" << "de_DE" << sourceText << "Abbrechen" << "0,6"
+                << QStringList{QStringLiteral("Failed to load translations from \":/translations/%1.qm\"").arg(system),
+                               "Resetting locale in settings to source locale."};
+        }
+        QTest::newRow("French system, second start")
+            << "fr_FR" << "de_DE" << "de_DE" << "de_DE" << sourceText << "Abbrechen" << "0,6" << QStringList{};
     }
 
     void startUpLanguage()
@@ -93,6 +104,7 @@ private slots:
         QFETCH(QString, expectedSetting);
         QFETCH(QString, expectedOurs);
         QFETCH(QString, expectedQt);
+        QFETCH(QString, expectedNumber);
         QFETCH(QStringList, expectedWarnings);
 
         QTemporaryDir settingsDir;
@@ -120,6 +132,7 @@ private slots:
         QCOMPARE(result.value("setting").toString(), expectedSetting);
         QCOMPARE(result.value("ours").toString(), expectedOurs);
         QCOMPARE(result.value("qt").toString(), expectedQt);
+        QCOMPARE(result.value("number").toString(), expectedNumber);
         QStringList warnings;
         for (const QJsonValue &warning : result.value("warnings").toArray())
             warnings.append(warning.toString());
@@ -148,9 +161,7 @@ private slots:
 
         QString title;
         QString text;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        answerNextModal<QMessageBox>([&](QMessageBox *box) {
             title = box->windowTitle();
             text = box->text();
             box->button(QMessageBox::Ok)->click();
@@ -162,6 +173,38 @@ private slots:
         QCOMPARE(title, QStringLiteral("Language changed"));
         QCOMPARE(text, QStringLiteral("Please restart the application to use the selected language."));
         QCOMPARE(QSettings().value(QStringLiteral("ApplicationLanguage")).toString(), QStringLiteral("en_GB"));
+    }
+
+    // The box opens over the window whose menu was used, also from a submenu.
+    void restartBoxOverTheMenusWindow_data()
+    {
+        QTest::addColumn<bool>("submenu");
+        QTest::newRow("menu in the menu bar") << false;
+        QTest::newRow("submenu") << true;
+    }
+
+    void restartBoxOverTheMenusWindow()
+    {
+        QFETCH(bool, submenu);
+        QMainWindow others[6];
+        for (QMainWindow &other : others)
+            other.show();
+        QMainWindow window;
+        QMenu *menu = window.menuBar()->addMenu(QStringLiteral("Lan&guage"));
+        if (submenu)
+            menu = menu->addMenu(QStringLiteral("Sprache"));
+        populateLanguageMenu(menu);
+        window.show();
+
+        QWidget *parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            parent = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        });
+        menu->actions().first()->trigger();
+        QCOMPARE(parent, &window);
     }
 };
 

@@ -180,10 +180,90 @@ private slots:
         QVERIFY(QDir().mkpath(folder + "/measurement"));
         QVERIFY(ensureLibraryCache(folder));
 
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                  | QFileDevice::ExeGroup));
+        const QFile::Permissions permissions = QFileInfo(folder).permissions();
+
         Report report;
         QVERIFY(install(folder, &report));
         QCOMPARE(folderEntries(folder), (QStringList{fresh, "cache.tar", "data.zip"}));
         QCOMPARE(cacheMembers(folder), QStringList{fresh.chopped(4) + ".bin"});
+        QCOMPARE(QFileInfo(folder).permissions(), permissions);
+        QCOMPARE(folderEntries(m_root->filePath(QStringLiteral("libs"))), QStringList{"lib"});
+    }
+
+    // A download that is no archive, an archive that cannot be installed and a
+    // cancelled installation all leave the installed library as it was.
+    void failedInstallationKeepsTheOldOne_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("cancelAt");
+        QTest::addColumn<QString>("error");
+
+        const QByteArray spectrum = rruffSpectrumText();
+        const QByteArray good = storedZip({{rruffFileName(QStringLiteral("Quartz"), 1), spectrum},
+                                           {rruffFileName(QStringLiteral("Calcite"), 2), spectrum}});
+        QTest::newRow("error page instead of an archive")
+            << QByteArray("<html><body><h1>503 Service Unavailable</h1></body></html>\n") << QString()
+            << QStringLiteral("Failed to open zip file");
+        QTest::newRow("bad entry among good ones")
+            << storedZip({{rruffFileName(QStringLiteral("Quartz"), 1), spectrum},
+                          {QStringLiteral("cache.tar"), "not a cache"},
+                          {rruffFileName(QStringLiteral("Calcite"), 2), spectrum}})
+            << QString() << QStringLiteral("Refusing to extract archive entry 'cache.tar'");
+        QTest::newRow("cancelled during extraction")
+            << good << QStringLiteral("Extracting:") << QStringLiteral("Installation cancelled");
+        QTest::newRow("cancelled while the cache is built")
+            << good << QStringLiteral("Creating cache:") << QStringLiteral("Installation cancelled");
+    }
+
+    void failedInstallationKeepsTheOldOne()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, cancelAt);
+        QFETCH(QString, error);
+
+        const QString folder =
+            libraryWithArchive(storedZip({{rruffFileName(QStringLiteral("Old"), 9), rruffSpectrumText(60, 700.0)}}));
+        Report oldReport;
+        QVERIFY(install(folder, &oldReport));
+        QMap<QString, QByteArray> before;
+        for (const QString &name : folderEntries(folder)) {
+            if (name != QLatin1String("data.zip"))
+                before.insert(name, readWholeFile(folder + '/' + name));
+        }
+        QVERIFY(before.contains(QStringLiteral("cache.tar")));
+        const QFileInfo folderBefore(folder);
+
+        QFile download(folder + QStringLiteral("/data.zip"));
+        QVERIFY(download.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(download.write(archive), qint64(archive.size()));
+        download.close();
+        std::atomic<bool> cancelled{false};
+        QStringList errors;
+        QVERIFY(!installLibraryArchive(
+            indexedLibrary(folder, QString()),
+            [&](const QString &message, int type) {
+                if (!cancelAt.isEmpty() && message.startsWith(cancelAt))
+                    cancelled = true;
+                if (type == 2)
+                    errors.append(message);
+            },
+            cancelled));
+
+        QVERIFY(!errors.isEmpty());
+        QVERIFY2(errors.last().startsWith(error), qPrintable(errors.join('\n')));
+        QMap<QString, QByteArray> after;
+        for (const QString &name : folderEntries(folder)) {
+            if (name != QLatin1String("data.zip"))
+                after.insert(name, readWholeFile(folder + '/' + name));
+        }
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+        QCOMPARE(readWholeFile(folder + QStringLiteral("/data.zip")), archive);
+        QCOMPARE(QFileInfo(folder).permissions(), folderBefore.permissions());
+        QCOMPARE(folderEntries(m_root->filePath(QStringLiteral("libs"))), QStringList{"lib"});
     }
 
     void cancelledBeforeStartTouchesNothing()
@@ -219,8 +299,11 @@ private slots:
         }
 
         QVERIFY(!installed);
-        QVERIFY2(report.errors.last().startsWith(QStringLiteral("Failed to write '%1/big.txt'").arg(folder)),
-                 qPrintable(report.errors.join('\n')));
+        // Written into the new installation beside the library folder.
+        const QRegularExpression written(QStringLiteral("^Failed to write '%1/\\.lib\\.installing-\\w+/big\\.txt'")
+                                             .arg(QRegularExpression::escape(m_root->filePath(QStringLiteral("libs")))));
+        QVERIFY2(written.match(report.errors.last()).hasMatch(), qPrintable(report.errors.join('\n')));
+        QCOMPARE(folderEntries(m_root->filePath(QStringLiteral("libs"))), QStringList{"lib"});
         QVERIFY(!QFileInfo::exists(libraryCacheFilePath(folder)));
     }
 };

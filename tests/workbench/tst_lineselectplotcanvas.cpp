@@ -253,6 +253,18 @@ private slots:
         QVERIFY(canvas->lineMarkers().isEmpty());
     }
 
+    // The cursor made after clearing snaps as the one it replaces did.
+    void clearLinesKeepsTheSnapMode()
+    {
+        canvas->setCursorEnabled(true);
+        canvas->setSnapMode(SpectrumLineMarker::SnapToMaximum);
+        canvas->placeLineAt(300.0);
+        canvas->clearLines();
+        clickAt(516);
+        QCOMPARE(canvas->lineMarkers().size(), 1);
+        QVERIFY(std::abs(canvas->lineMarkers().first()->xValue() - 520.3) < 0.3);
+    }
+
     void dropOfOneFileAnnouncesItsPath_data()
     {
         QTest::addColumn<QList<QUrl>>("urls");

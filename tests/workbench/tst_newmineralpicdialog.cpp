@@ -19,28 +19,6 @@
 
 namespace {
 
-struct FileDialogSeen
-{
-    bool shown = false;
-    QString directory;
-};
-
-// Answers the next file dialog with path, or cancels it when path is empty.
-void answerFileDialog(const QString &path, FileDialogSeen *seen)
-{
-    answerNextModal<QFileDialog>([path, seen](QFileDialog *dialog) {
-        seen->shown = true;
-        seen->directory = dialog->directory().absolutePath();
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // selectFile() leaves the name field alone while it has the focus.
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
 struct MessageSeen
 {
     QString title;

@@ -71,6 +71,7 @@ private slots:
         QVERIFY(child<QRadioButton>(&dialog, "rButtYearMonthDay")->isChecked());
         QVERIFY(!child<QRadioButton>(&dialog, "rButtYear")->isChecked());
         QCOMPARE(child<QDateEdit>(&dialog, "dEditFoundDate")->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(child<QDateEdit>(&dialog, "dEditFoundDate")->text(), QStringLiteral("unbekannt"));
         QCOMPARE(child<RatingLabel>(&dialog, "rating")->rating(), -1);
         QVERIFY(!dialog.isDataConfirmed());
     }
@@ -93,6 +94,75 @@ private slots:
         QCOMPARE(back.rating, 3);
         QCOMPARE(back.unique_ident, QStringLiteral("abc"));
         QCOMPARE(back.created_as_version, 9);
+    }
+
+    // A record without a found date shows "unbekannt" (also after a record
+    // with one) and gives no date back unless the user sets one.
+    void unknownFoundDate_data()
+    {
+        QTest::addColumn<bool>("yearOnlyFormat");
+        QTest::addColumn<QDate>("typed");
+        QTest::addColumn<QDate>("expected");
+        QTest::addColumn<bool>("expectedYearOnly");
+        QTest::newRow("left unknown") << false << QDate() << QDate() << false;
+        QTest::newRow("left unknown, year format") << true << QDate() << QDate() << false;
+        QTest::newRow("set by the user") << false << QDate(1998, 6, 15) << QDate(1998, 6, 15) << false;
+        QTest::newRow("year set by the user") << true << QDate(1998, 6, 15) << QDate(1998, 1, 1) << true;
+    }
+
+    void unknownFoundDate()
+    {
+        QFETCH(bool, yearOnlyFormat);
+        QFETCH(QDate, typed);
+        QFETCH(QDate, expected);
+        QFETCH(bool, expectedYearOnly);
+        SampleDataDialog dialog;
+        auto *date = child<QDateEdit>(&dialog, "dEditFoundDate");
+        dialog.setMetadata(someRecord());
+        QCOMPARE(date->date(), QDate(2003, 8, 21));
+        SaveDataMetadata record = someRecord();
+        record.found_date = QDate();
+        record.found_date_year_only = yearOnlyFormat;
+        dialog.setMetadata(record);
+        QCOMPARE(date->text(), QStringLiteral("unbekannt"));
+        if (typed.isValid())
+            date->setDate(typed);
+        const SaveDataMetadata back = dialog.applyToMetadata(record);
+        QCOMPARE(back.found_date, expected);
+        QCOMPARE(back.found_date_year_only, expectedYearOnly);
+        QVERIFY(!back.nodate);
+    }
+
+    // From "unbekannt", digits typed start from today's date and fill it in
+    // from its first part; a step up gives today's date.
+    void leavingTheUnknownDate_data()
+    {
+        QTest::addColumn<bool>("yearOnlyFormat");
+        QTest::addColumn<QString>("typed"); // empty: one step up
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("day, month and year typed") << false << "15061998" << QDate(1998, 6, 15);
+        QTest::newRow("year typed") << true << "1998" << QDate(1998, 1, 1);
+        QTest::newRow("step up") << false << "" << QDate::currentDate();
+    }
+
+    void leavingTheUnknownDate()
+    {
+        QFETCH(bool, yearOnlyFormat);
+        QFETCH(QString, typed);
+        QFETCH(QDate, expected);
+        SampleDataDialog dialog;
+        dialog.show();
+        child<QRadioButton>(&dialog, yearOnlyFormat ? "rButtYear" : "rButtYearMonthDay")->setChecked(true);
+        auto *date = child<QDateEdit>(&dialog, "dEditFoundDate");
+        QCOMPARE(date->text(), QStringLiteral("unbekannt"));
+        date->setFocus();
+        if (typed.isEmpty())
+            date->stepUp();
+        else
+            QTest::keyClicks(date, typed);
+        const SaveDataMetadata record = dialog.applyToMetadata(SaveDataMetadata());
+        QCOMPARE(record.found_date, expected);
+        QCOMPARE(record.found_date_year_only, yearOnlyFormat);
     }
 
     void yearOnly()

@@ -17,6 +17,7 @@
 #include "testenvironment.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -85,12 +86,17 @@ QAction *menuAction(QMenu *menu, const QString &text)
     return nullptr;
 }
 
-int versionOnDisk(const QString &folder)
+QJsonValue metadataOnDisk(const QString &folder, const QString &key)
 {
     QFile file(folder + QStringLiteral("/metadata.json"));
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("save_data_version")).toInt();
+        return QJsonValue(QJsonValue::Undefined);
+    return QJsonDocument::fromJson(file.readAll()).object().value(key);
+}
+
+int versionOnDisk(const QString &folder)
+{
+    return metadataOnDisk(folder, QStringLiteral("save_data_version")).toInt(-1);
 }
 
 void setVersionOnDisk(const QString &folder, int version)
@@ -427,6 +433,11 @@ private slots:
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first(), display.item(0, 1));
         QCOMPARE(display.stack()->currentIndex(), 1);
+
+        // A reset to an empty measurement leaves no preview behind.
+        display.model.clear();
+        QCOMPARE(display.stack()->currentIndex(), 2);
+        QCOMPARE(child<QTextEdit>(&display.widget, "metadataTextEdit")->toPlainText(), QString());
     }
 
     void editMetadata()
@@ -452,6 +463,44 @@ private slots:
         });
         display.widget.editMetadata();
         QCOMPARE(display.model.saveData().metadata().owner, before.owner);
+    }
+
+    // A measurement without a found date keeps none through an edit of its
+    // metadata; a date that the user sets is written and read back.
+    void foundDateThroughAnEdit_data()
+    {
+        QTest::addColumn<QDate>("set");
+        QTest::addColumn<QString>("onDisk");
+        QTest::newRow("left unknown") << QDate() << QString();
+        QTest::newRow("set by the user") << QDate(1998, 6, 15) << QStringLiteral("1998-06-15");
+    }
+
+    void foundDateThroughAnEdit()
+    {
+        QFETCH(QDate, set);
+        QFETCH(QString, onDisk);
+        QTemporaryDir parent;
+        SaveData data = measurement(1, 26);
+        data.mutableMetadata()->found_date = QDate();
+        data.mutableMetadata()->found_date_year_only = false;
+        QVERIFY(data.store(parent.path(), SaveData::allSectors));
+        Display display;
+        display.widget.setAllowedActions(0xFFFF);
+        QVERIFY(display.model.load(data.path()));
+        answerNextModal<QDialog>([set](QDialog *dialog) {
+            child<QLineEdit>(dialog, "EditOwner")->setText(QStringLiteral("neu"));
+            if (set.isValid())
+                child<QDateEdit>(dialog, "dEditFoundDate")->setDate(set);
+            child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        child<QPushButton>(&display.widget, "buttonEditMetadata")->click();
+        display.widget.writeChangesToDisk();
+        QCOMPARE(metadataOnDisk(data.path(), QStringLiteral("owner")).toString(), QStringLiteral("neu"));
+        QCOMPARE(metadataOnDisk(data.path(), QStringLiteral("found_date")).toString(), onDisk);
+        SaveData reread;
+        QVERIFY(reread.load(data.path(), SaveData::PartMetadata));
+        QCOMPARE(reread.metadata().found_date, set);
+        QVERIFY(!reread.metadata().found_date_year_only);
     }
 
     void querySaveChanges()
@@ -672,18 +721,12 @@ private slots:
                                   .hasNext();
             auto *ok = child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok);
             auto *pdflatex = child<QLineEdit>(dialog, "pdflatexPath");
-            answerNextModal<QFileDialog>([&](QFileDialog *files) {
-                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
-                QMetaObject::invokeMethod(files, "accept");
-            });
+            answerFileDialog(target);
             answerNextModal<QMessageBox>([&, ok, pdflatex](QMessageBox *box) {
                 failure.title = box->windowTitle();
                 box->button(QMessageBox::Ok)->click();
                 pdflatex->setText(QStringLiteral("/usr/bin/pdflatex"));
-                answerNextModal<QFileDialog>([&](QFileDialog *files) {
-                    files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(target);
-                    QMetaObject::invokeMethod(files, "accept");
-                });
+                answerFileDialog(target);
                 QTimer::singleShot(0, ok, &QPushButton::click);
             });
             ok->click();
@@ -737,6 +780,8 @@ private slots:
         const QVector<SaveDataSector> before = display.model.saveData().sectors();
 
         bool windowSeen = false;
+        bool windowStayedOpen = false;
+        BoxSeen gone;
         whenWindowShown<SpectrumAnalysisWindow>([&](SpectrumAnalysisWindow *window) {
             windowSeen = true;
             switch (meanwhile) {
@@ -755,7 +800,12 @@ private slots:
             case Meanwhile::Nothing:
                 break;
             }
+            if (savedRow < 0)
+                answerBox(&gone, QMessageBox::Ok);
             emit window->saveRequested();
+            windowStayedOpen = window->isVisible();
+            if (windowStayedOpen)
+                window->close();
         });
         if (savedRow < 0)
             QTest::ignoreMessage(QtWarningMsg, "the analysed point no longer exists, analysis not saved");
@@ -767,6 +817,14 @@ private slots:
                                  [](QWidget *window) { return qobject_cast<SpectrumAnalysisWindow *>(window); });
         };
         QTRY_COMPARE(analysisWindows(), 0);
+        // A point that is gone keeps the window open and says so.
+        QCOMPARE(windowStayedOpen, savedRow < 0);
+        QCOMPARE(gone.title, savedRow < 0 ? QStringLiteral("Analyse nicht gespeichert") : QString());
+        if (savedRow < 0) {
+            QCOMPARE(gone.text, QStringLiteral("Der analysierte Messpunkt existiert nicht mehr. Das Ergebnis der "
+                                               "Analyse kann nicht gespeichert werden."));
+            QCOMPARE(gone.icon, QMessageBox::Warning);
+        }
 
         const QVector<SaveDataSector> &after = display.model.saveData().sectors();
         if (meanwhile == Meanwhile::LoadAnother) {

@@ -251,6 +251,37 @@ private slots:
         QVERIFY(std::abs(marker.relativeAmplitude() - 1.0) < 0.02);
     }
 
+    void arrangeLabels_data()
+    {
+        QTest::addColumn<QVector<QRect>>("labels");
+        QTest::addColumn<QVector<QRect>>("expected");
+        const auto box = [](int left, int top, int height = 50) { return QRect(left, top, 10, height); };
+        QTest::newRow("inside and apart") << QVector<QRect>{box(20, 100), box(100, 100)}
+                                          << QVector<QRect>{box(20, 100), box(100, 100)};
+        QTest::newRow("above the top") << QVector<QRect>{box(20, -30)} << QVector<QRect>{box(20, 0)};
+        QTest::newRow("below the bottom") << QVector<QRect>{box(20, 280)} << QVector<QRect>{box(20, 250)};
+        QTest::newRow("across the left edge") << QVector<QRect>{box(-4, 100)} << QVector<QRect>{box(0, 100)};
+        QTest::newRow("overlapping pair") << QVector<QRect>{box(100, 100), box(104, 90)}
+                                          << QVector<QRect>{box(100, 100), box(110, 90)};
+        QTest::newRow("pair given right to left") << QVector<QRect>{box(104, 90), box(100, 100)}
+                                                  << QVector<QRect>{box(110, 90), box(100, 100)};
+        QTest::newRow("three at one place") << QVector<QRect>{box(100, 100), box(100, 100), box(100, 100)}
+                                            << QVector<QRect>{box(100, 100), box(110, 100), box(120, 100)};
+        QTest::newRow("crowd at the right edge") << QVector<QRect>{box(385, 100), box(388, 100)}
+                                                 << QVector<QRect>{box(380, 100), box(390, 100)};
+        QTest::newRow("one above the other") << QVector<QRect>{box(100, 0), box(102, 60)}
+                                             << QVector<QRect>{box(100, 0), box(102, 60)};
+        QTest::newRow("taller than the bounds keeps its top") << QVector<QRect>{box(10, -20, 400)}
+                                                              << QVector<QRect>{box(10, 0, 400)};
+    }
+
+    void arrangeLabels()
+    {
+        QFETCH(QVector<QRect>, labels);
+        QFETCH(QVector<QRect>, expected);
+        QCOMPARE(::arrangeLabels(labels, QRect(0, 0, 400, 300)), expected);
+    }
+
     // The stored plot picture: placed lines in their grey, labels at the pixel
     // size of 1.5 mm on the device, in the renderer's scaled screen layout.
     void renderedPictureShowsLinesWithMillimetreLabels()

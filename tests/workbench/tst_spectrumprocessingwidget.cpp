@@ -1,3 +1,5 @@
+#include "correlationparametersdialog.h"
+#include "fingerprint.h"
 #include "lcanalysisprogressdialog.h"
 #include "libraryfixtures.h"
 #include "lineselectplotcanvas.h"
@@ -32,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QSplitter>
@@ -120,19 +123,6 @@ QVector<double> lineXValues(SpectrumProcessingWidget &w)
     for (const SpectrumLineMarker *marker : mainCanvas(w)->lineMarkers())
         xs.append(marker->xValue());
     return xs;
-}
-
-// Answers the next file dialog with path, or cancels it when path is empty.
-void answerFileDialog(const QString &path)
-{
-    answerNextModal<QFileDialog>([path](QFileDialog *dialog) {
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
 }
 
 QByteArray fileContent(const QString &path)
@@ -494,6 +484,11 @@ private slots:
         child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(2);
         child<QCheckBox>(w.get(), "cBoxEnableSnapping")->setChecked(snapping);
         QCOMPARE(int(cursorSnapMode(*w)), expected);
+        // "Alle löschen" makes a new cursor at the next mouse move.
+        QTest::mouseClick(child<QPushButton>(w.get(), "buttonClearLines"), Qt::LeftButton);
+        QMouseEvent move(QEvent::MouseMove, QPointF(200, 100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(mainCanvas(*w), &move);
+        QCOMPARE(int(cursorSnapMode(*w)), expected);
         child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(0);
         QCOMPARE(int(cursorSnapMode(*w)), expected);
     }
@@ -509,6 +504,35 @@ private slots:
         }
         child<QCheckBox>(w.get(), "cBoxShowAutoLines")->setChecked(false);
         QVERIFY(mainCanvas(*w)->lineMarkers().isEmpty());
+    }
+
+    void shownLinesAreTheScoredPeaks_data()
+    {
+        QTest::addColumn<bool>("smoothAndCrop");
+        QTest::newRow("form defaults") << false;
+        QTest::newRow("smoothed and cropped") << true;
+    }
+
+    // The lines of the peak detection are the peaks of the fingerprint the
+    // library search scores: the query the widget hands over, prepared by
+    // the library.
+    void shownLinesAreTheScoredPeaks()
+    {
+        QFETCH(bool, smoothAndCrop);
+        auto w = makeWidget();
+        if (smoothAndCrop) {
+            child<QGroupBox>(w.get(), "cBoxBinning")->setChecked(true);
+            child<QSpinBox>(w.get(), "sBoxCmMin")->setValue(300);
+            child<QSpinBox>(w.get(), "smoothWidth")->setValue(9); // proposes the lines anew
+        }
+        const int sensitivity = child<QSlider>(w.get(), "peakSensitivitySlider")->value();
+        const CorrelationParameters p = w->findChild<CorrelationParametersDialog *>()->parameters(sensitivity);
+        const RamanData<Wavenumbers> prepared = RLibrary::prepareQuery(measuredSpectrum().rebinnedToCommonGrid(),
+                                                                       w->processingOptions(),
+                                                                       CorrelationMode::Fingerprint);
+        const QVector<double> scored = SpectrumFingerprint(prepared, p).peakPositions();
+        QCOMPARE(scored.size(), 3);
+        QCOMPARE(lineXValues(*w), scored);
     }
 
     // Lines placed in the manual search are kept as its lines, also after a
@@ -545,6 +569,53 @@ private slots:
         // A new spectrum starts without them.
         w->setSpectrum(measuredSpectrum(2.0));
         QVERIFY(mainCanvas(*w)->lineMarkers().isEmpty());
+    }
+
+    // Every label shows its whole number: inside the canvas and apart from
+    // the others; the zoom leaves room above the highest band for its label.
+    void peakLabelsStayWholeAndApart()
+    {
+        SpectrumProcessingWidget w;
+        w.resize(1000, 650);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.setSpectrum(measuredSpectrum());
+        QwtPlot *main = plot(w, "mainPlot");
+        LineSelectPlotCanvas *canvas = mainCanvas(w);
+        QVERIFY2(canvas->height() < 450, qPrintable(QString::number(canvas->height())));
+        const auto labels = [canvas] {
+            QVector<QRect> rects;
+            for (const SpectrumLineMarker *marker : canvas->lineMarkers())
+                rects.append(marker->labelRect(QFontMetrics(marker->font()), nullptr));
+            return rects;
+        };
+        const auto verifyWholeAndApart = [canvas](const QVector<QRect> &rects) {
+            for (int i = 0; i < rects.size(); ++i) {
+                QVERIFY2(canvas->rect().contains(rects[i]), qPrintable(QString::number(i)));
+                for (int j = 0; j < i; ++j)
+                    QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+            }
+        };
+
+        // The proposed lines of the three bands: each label where it belongs,
+        // the gap of "MMM" above its point, none pushed down onto its band.
+        QVector<QRect> rects = labels();
+        QCOMPARE(rects.size(), 3);
+        verifyWholeAndApart(rects);
+        const int gap = QFontMetrics(canvas->font()).boundingRect(QStringLiteral("MMM")).width();
+        for (int i = 0; i < rects.size(); ++i) {
+            const double pointY = main->transform(QwtPlot::yLeft, canvas->lineMarkers()[i]->relativeAmplitude());
+            QVERIFY2(rects[i].bottom() < pointY - gap + 5, qPrintable(QStringLiteral("%1: %2").arg(i).arg(pointY)));
+        }
+
+        // Lines a few pixels apart at the highest band and at the right end.
+        child<QComboBox>(&w, "searchMethodCombo")->setCurrentIndex(2);
+        child<QCheckBox>(&w, "cBoxEnableSnapping")->setChecked(false);
+        for (double x : {1080.0, 1083.0, 1086.0, 1089.0, 1092.0, 1590.0, 1593.0, 1596.0})
+            canvas->placeLineAt(x);
+        rects = labels();
+        QCOMPARE(rects.size(), 8);
+        verifyWholeAndApart(rects);
     }
 
     void placedControlPointsBecomeTheBackground()
