@@ -5,6 +5,7 @@
 // alone (the beam splitter's run back), the goal being that motion plus the
 // program's 100 ms poll and a few round trips.
 #include "benchsupport.h"
+#include "connectcontroller.h"
 #include "controllerinterface.h"
 #include "linearmotor.h"
 #include "pendingmotion.h"
@@ -119,7 +120,7 @@ void replugGoal(benchmark::State &state)
                 state.SkipWithError("replug failed");
             const Clock::time_point connecting = Clock::now();
             ControllerInterface controller;
-            connected = controller.tryConnect();
+            connected = connectController(controller);
             state.SetIterationTime(seconds(Clock::now() - connecting) + reconnectPeriod);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,6 +4,7 @@
 // a whole tryConnect against the 500 ms reconnect period. The peer of this
 // benchmark is the echo inside it.
 #include "benchsupport.h"
+#include "connectcontroller.h"
 #include "controllerinterface.h"
 #include "serialportlister.h"
 #include "simulatedtmclcard.h"
@@ -104,7 +105,7 @@ void getAxisParameterRoundTrip(benchmark::State &state)
     installLister(card);
     ControllerInterface controller;
     QSerialPort port(echo.path);
-    if (!controller.tryConnect() || !port.open(QIODevice::ReadWrite))
+    if (!connectController(controller) || !port.open(QIODevice::ReadWrite))
         qFatal("cannot open the ports");
     const QByteArray frame = QByteArray::fromHex("010601000000000008");
     double echoTotal = 0;
@@ -139,7 +140,7 @@ void tryConnectToCard(benchmark::State &state)
         bool connected;
         {
             ControllerInterface controller;
-            connected = controller.tryConnect();
+            connected = connectController(controller);
         }
         const Clock::duration took = Clock::now() - start;
         if (!connected)

@@ -2,15 +2,21 @@
 
 #include "logcategories.h"
 
-#include <QCoreApplication>
 #include <QSettings>
-#include <QThread>
 
 namespace {
 
 constexpr int noCamera = 999;
+constexpr int exposurePollInterval = 10; // ms
 
 } // namespace
+
+ASI1600MMC::ASI1600MMC()
+    : exposureTimer(this)
+{
+    exposureTimer.setInterval(exposurePollInterval);
+    connect(&exposureTimer, &QTimer::timeout, this, &ASI1600MMC::pollExposure);
+}
 
 ASI1600MMC::~ASI1600MMC()
 {
@@ -61,43 +67,36 @@ void ASI1600MMC::acquireImage()
     }
     if (acquisitionRunning())
         return;
-    auto cancelled = [this] {
-        qCInfo(lcHwCameras) << "Acquisition was interrupted, cancelling ...";
-        ASIStopExposure(cameraId);
-        qCInfo(lcHwCameras) << "cancelled.";
-        emit exposureStopped();
-    };
+    captureState = Exposure;
     // Aborted after it was posted, before it could start.
     if (isAbortRequested()) {
-        cancelled();
+        cancelExposure();
         return;
     }
-    int w = 0, h = 0, binning = 0, type = 0;
-    if (!checkError(ASIGetROIFormat(cameraId, &w, &h, &binning, &type)))
+    int binning = 0, type = 0;
+    if (!checkError(ASIGetROIFormat(cameraId, &exposureSize.rwidth(), &exposureSize.rheight(), &binning, &type))
+        || !checkError(ASIStartExposure(cameraId, 0))) {
+        endExposure();
         return;
-    if (!checkError(ASIStartExposure(cameraId, 0)))
+    }
+    exposureTimer.start();
+    pollExposure();
+}
+
+void ASI1600MMC::pollExposure()
+{
+    if (isAbortRequested()) {
+        cancelExposure();
         return;
-
-    struct RestoreState
-    {
-        int &state;
-        int previous;
-        ~RestoreState() { state = previous; }
-    } restore{captureState, captureState};
-    captureState = 1;
-
+    }
     int status = 0;
-    if (!checkError(ASIGetExpStatus(cameraId, &status)))
+    if (!checkError(ASIGetExpStatus(cameraId, &status))) {
+        endExposure();
         return;
-    while (status == ASI_EXP_WORKING) {
-        if (isAbortRequested()) {
-            cancelled();
-            return;
-        }
-        QThread::msleep(10);
-        if (!checkError(ASIGetExpStatus(cameraId, &status)))
-            return;
     }
+    if (status == ASI_EXP_WORKING)
+        return;
+    endExposure();
     if (status == ASI_EXP_FAILED) {
         qCWarning(lcHwCameras) << "camera device claims exposure has failed";
         emit exposureFailed();
@@ -105,11 +104,28 @@ void ASI1600MMC::acquireImage()
     }
     if (status != ASI_EXP_SUCCESS)
         return;
-    QVector<uint16_t> frame(w * h);
-    if (!checkError(ASIGetDataAfterExp(cameraId, reinterpret_cast<unsigned char *>(frame.data()), long(w) * h * 2)))
+    QVector<uint16_t> frame(exposureSize.width() * exposureSize.height());
+    if (!checkError(ASIGetDataAfterExp(cameraId, reinterpret_cast<unsigned char *>(frame.data()),
+                                       long(frame.size()) * 2)))
         return;
-    if (!isAbortRequested())
-        emit aciqusitionFinished(QSize(w, h), frame, false);
+    QMutexLocker locker(&mutex);
+    if (!abortRequested)
+        emit aciqusitionFinished(exposureSize, frame, false);
+}
+
+void ASI1600MMC::cancelExposure()
+{
+    qCInfo(lcHwCameras) << "Acquisition was interrupted, cancelling ...";
+    ASIStopExposure(cameraId);
+    endExposure();
+    qCInfo(lcHwCameras) << "cancelled.";
+    emit exposureStopped();
+}
+
+void ASI1600MMC::endExposure()
+{
+    exposureTimer.stop();
+    captureState = Idle;
 }
 
 void ASI1600MMC::acquireVideo()
@@ -127,30 +143,40 @@ void ASI1600MMC::acquireVideo()
     }
     if (!checkError(ASIStartVideoCapture(cameraId)))
         return;
-    captureState = 0;
-    FrameBufferPool<uint16_t> buffers;
-    while (!isAbortRequested()) {
-        int w = 0, h = 0, binning = 0, type = 0;
-        if (!checkError(ASIGetROIFormat(cameraId, &w, &h, &binning, &type)))
-            break;
-        long exposure = 0;
-        int isAuto = 0;
-        if (!checkError(ASIGetControlValue(cameraId, ASI_EXPOSURE, &exposure, &isAuto)))
-            break;
-        QVector<uint16_t> &frame = buffers.next(w * h);
-        const int code = ASIGetVideoData(cameraId, reinterpret_cast<unsigned char *>(frame.data()), long(w) * h * 2,
-                                         videoWaitTime(exposure));
-        qCDebug(lcHwCameras) << "ASIGetVideoData returned with code" << code;
-        if (!checkError(code))
-            break;
-        QMutexLocker locker(&mutex);
-        if (!abortRequested) {
-            emit aciqusitionFinished(QSize(w, h), frame, true);
-            QCoreApplication::processEvents();
-        }
+    captureState = Video;
+    startVideoTimer();
+}
+
+void ASI1600MMC::readVideoFrame()
+{
+    int w = 0, h = 0, binning = 0, type = 0;
+    long exposure = 0;
+    int isAuto = 0;
+    if (isAbortRequested() || !checkError(ASIGetROIFormat(cameraId, &w, &h, &binning, &type))
+        || !checkError(ASIGetControlValue(cameraId, ASI_EXPOSURE, &exposure, &isAuto))) {
+        stopVideo();
+        return;
     }
-    qCInfo(lcHwCameras) << "stopping video capture ...";
-    ASIStopVideoCapture(cameraId);
-    captureState = 2;
-    qCInfo(lcHwCameras) << "video capture stopped.";
+    QVector<uint16_t> &buffer = frames.readBuffer(w * h);
+    const VideoRead read = readVideoData(reinterpret_cast<unsigned char *>(buffer.data()), long(w) * h * 2, exposure);
+    auto emitFrame = [this](const QSize &size, const QVector<uint16_t> &frame) {
+        emit aciqusitionFinished(size, frame, true);
+    };
+    const bool goOn = deliverVideoFrame(read, frames, QSize(w, h), emitFrame);
+    if (!goOn)
+        stopVideo();
+}
+
+void ASI1600MMC::stopVideo()
+{
+    frames.dropWaiting();
+    endVideo("stopping video capture ...", "video capture stopped.");
+}
+
+void ASI1600MMC::endAcquisition()
+{
+    if (captureState == Video)
+        stopVideo();
+    else if (captureState == Exposure)
+        cancelExposure();
 }

@@ -14,6 +14,7 @@ class ASI1600MMC : public CameraInterface
     Q_OBJECT
 
 public:
+    ASI1600MMC();
     ~ASI1600MMC() override;
 
 public slots:
@@ -24,4 +25,17 @@ public slots:
 
 signals:
     void aciqusitionFinished(QSize size, QVector<uint16_t> data, bool b_video_frame);
+
+private:
+    void readVideoFrame() override;
+    void endAcquisition() override;
+    void stopVideo();
+    // One look at the running exposure, on the exposure timer.
+    void pollExposure();
+    void cancelExposure();
+    void endExposure();
+
+    QTimer exposureTimer;
+    QSize exposureSize;
+    VideoFrames<uint16_t> frames;
 };

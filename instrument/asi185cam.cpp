@@ -2,8 +2,6 @@
 
 #include "logcategories.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 constexpr int noCamera = 999;
@@ -31,12 +29,18 @@ bool ASI185Cam::tryConnect()
 void ASI185Cam::initializeCamera()
 {
     ASIInitCamera(cameraId);
-    ASISetControlValue(cameraId, ASI_BANDWIDTHOVERLOAD, 50, 0);
+    ASISetControlValue(cameraId, ASI_BANDWIDTHOVERLOAD, initialBandwidth, 0);
+    m_bandwidth = initialBandwidth;
     AsiCameraInfo info{};
     ASIGetCameraProperty(&info, cameraId);
     ASISetROIFormat(cameraId, int(info.MaxWidth), int(info.MaxHeight), 1, ASI_IMG_RGB24);
     qCInfo(lcHwCameras) << "color camera initialization competed";
     SetAutoMaxExposure(250);
+}
+
+bool ASI185Cam::SetBandwidth(int bandwidth)
+{
+    return setControl(ASI_BANDWIDTHOVERLOAD, bandwidth, m_bandwidth);
 }
 
 void ASI185Cam::acquireVideoColor()
@@ -52,26 +56,40 @@ void ASI185Cam::acquireVideoColor()
         qCInfo(lcHwCameras) << "color video was aborted before it started";
         return;
     }
-    int w = 0, h = 0, binning = 0, type = 0;
-    ASIGetROIFormat(cameraId, &w, &h, &binning, &type);
+    int binning = 0, type = 0;
+    ASIGetROIFormat(cameraId, &videoSize.rwidth(), &videoSize.rheight(), &binning, &type);
     ASIStartVideoCapture(cameraId);
-    captureState = 0;
-    FrameBufferPool<uint8_t> buffers;
-    while (!isAbortRequested()) {
-        long exposure = 0;
-        int isAuto = 0;
-        ASIGetControlValue(cameraId, ASI_EXPOSURE, &exposure, &isAuto);
-        QVector<uint8_t> &frame = buffers.next(w * h * 3);
-        if (!checkError(ASIGetVideoData(cameraId, frame.data(), frame.size(), videoWaitTime(exposure))))
-            break;
-        QMutexLocker locker(&mutex);
-        if (!abortRequested) {
-            emit aciqusitionFinishedColor(QSize(w, h), frame, true);
-            QCoreApplication::processEvents();
-        }
+    captureState = Video;
+    startVideoTimer();
+}
+
+void ASI185Cam::readVideoFrame()
+{
+    if (isAbortRequested()) {
+        stopVideo();
+        return;
     }
-    qCInfo(lcHwCameras) << "capture interrupt requested for camera, stopping ...";
-    ASIStopVideoCapture(cameraId);
-    captureState = 2;
-    qCInfo(lcHwCameras) << "capture stopped.";
+    long exposure = 0;
+    int isAuto = 0;
+    ASIGetControlValue(cameraId, ASI_EXPOSURE, &exposure, &isAuto);
+    QVector<uint8_t> &buffer = frames.readBuffer(videoSize.width() * videoSize.height() * 3);
+    const VideoRead read = readVideoData(buffer.data(), buffer.size(), exposure);
+    auto emitFrame = [this](const QSize &size, const QVector<uint8_t> &frame) {
+        emit aciqusitionFinishedColor(size, frame, true);
+    };
+    const bool goOn = deliverVideoFrame(read, frames, videoSize, emitFrame);
+    if (!goOn)
+        stopVideo();
+}
+
+void ASI185Cam::stopVideo()
+{
+    frames.dropWaiting();
+    endVideo("capture interrupt requested for camera, stopping ...", "capture stopped.");
+}
+
+void ASI185Cam::endAcquisition()
+{
+    if (captureState == Video)
+        stopVideo();
 }

@@ -9,12 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace {
 
 constexpr int noCamera = 999;
-constexpr int idle = 2;
 constexpr int temperatureInterval = 1000;
 
 } // namespace
@@ -32,11 +30,6 @@ const char *controlName(int controlType)
     return names[controlType];
 }
 
-int videoWaitTime(long exposure)
-{
-    return int(std::min<long>(2 * exposure + 500, std::numeric_limits<int>::max()));
-}
-
 void registerCameraMetaTypes()
 {
     qRegisterMetaType<ROIParams>("ROIParams");
@@ -46,9 +39,12 @@ void registerCameraMetaTypes()
 
 CameraInterface::CameraInterface()
     : temperatureTimer(this)
+    , videoTimer(this)
 {
     registerCameraMetaTypes();
     connect(&temperatureTimer, &QTimer::timeout, this, &CameraInterface::readTemperature);
+    videoTimer.setInterval(0);
+    connect(&videoTimer, &QTimer::timeout, this, [this] { readVideoFrame(); });
 }
 
 CameraInterface::~CameraInterface()
@@ -170,13 +166,15 @@ QString CameraInterface::cameraName() const
     return QString::fromLatin1(cameraInfo.Name, int(qstrnlen(cameraInfo.Name, sizeof(cameraInfo.Name))));
 }
 
+QSize CameraInterface::sensorSize() const
+{
+    QMutexLocker locker(&stateMutex);
+    return QSize(int(cameraInfo.MaxWidth), int(cameraInfo.MaxHeight));
+}
+
 QRect CameraInterface::loadStoredROI() const
 {
-    QRect fullChip;
-    {
-        QMutexLocker locker(&stateMutex);
-        fullChip = QRect(0, 0, int(cameraInfo.MaxWidth), int(cameraInfo.MaxHeight));
-    }
+    const QRect fullChip(QPoint(0, 0), sensorSize());
     const QRect stored = QSettings().value(QStringLiteral("%1/roi").arg(cameraName())).toRect();
     const QRect region = stored.intersected(fullChip);
     if (region.isEmpty()) {
@@ -203,10 +201,12 @@ void CameraInterface::abortAcquisition()
         QMutexLocker locker(&mutex);
         abortRequested = true;
     }
-    // Cleared behind every call posted so far, so that only later ones run.
+    // Cleared behind every call posted so far, so that only later ones run;
+    // an acquisition that has not seen the flag by then ends here.
     QMetaObject::invokeMethod(
         this,
         [this] {
+            endAcquisition();
             QMutexLocker locker(&mutex);
             abortRequested = false;
         },
@@ -221,10 +221,38 @@ bool CameraInterface::isAbortRequested() const
 
 bool CameraInterface::acquisitionRunning() const
 {
-    if (captureState == idle)
+    if (captureState == Idle)
         return false;
     qCWarning(lcHwCameras) << "an acquisition of this camera is still running, request ignored";
     return true;
+}
+
+void CameraInterface::startVideoTimer()
+{
+    frameWait.arrived();
+    videoTimer.start();
+}
+
+void CameraInterface::endVideo(const char *stopping, const char *stopped)
+{
+    videoTimer.stop();
+    qCInfo(lcHwCameras) << stopping;
+    ASIStopVideoCapture(cameraId);
+    captureState = Idle;
+    qCInfo(lcHwCameras) << stopped;
+}
+
+CameraInterface::VideoRead CameraInterface::readVideoData(unsigned char *buffer, long bytes, long exposureUs)
+{
+    const int wait = frameWait.next(exposureUs);
+    const int code = ASIGetVideoData(cameraId, buffer, bytes, wait);
+    if (code == ASI_TIMEOUT && frameWait.timedOut(wait, exposureUs))
+        return VideoRead::Pending;
+    qCDebug(lcHwCameras) << "ASIGetVideoData returned with code" << code;
+    if (!checkError(code))
+        return VideoRead::Failed;
+    frameWait.arrived();
+    return VideoRead::Frame;
 }
 
 bool CameraInterface::setControl(int controlType, int value, std::atomic<int> &field)
@@ -352,7 +380,7 @@ void CameraInterface::SetFlipImage(bool horizontal, bool vertical)
 
 void CameraInterface::SetROI(ROIParams newROI)
 {
-    const bool streaming = captureState == 0;
+    const bool streaming = captureState == Video;
     if (streaming && ASIStopVideoCapture(cameraId) != 0) {
         qCWarning(lcHwCameras) << "Failed to stop video capture before setting ROI";
         return;

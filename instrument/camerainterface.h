@@ -1,11 +1,13 @@
 #pragma once
 
 #include "asicamera.h"
+#include "videoframes.h"
 
 #include <QMap>
 #include <QMutex>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
@@ -25,40 +27,21 @@ struct ControlRange
 // Name of a library control type for log messages.
 const char *controlName(int controlType);
 
-// Frame buffers of a video loop, reused once every receiver has let go of
-// them: a fresh full-sensor buffer costs far more than filling it.
-template<typename T>
-class FrameBufferPool
-{
-public:
-    // A buffer of n values that nobody else shares.
-    QVector<T> &next(int n)
-    {
-        for (QVector<T> &buffer : m_buffers)
-            if (buffer.size() == n && buffer.isDetached())
-                return buffer;
-        QVector<T> &buffer = m_buffers[m_replaced];
-        m_replaced = (m_replaced + 1) % 3;
-        buffer = QVector<T>(n);
-        return buffer;
-    }
-
-private:
-    QVector<T> m_buffers[3];
-    int m_replaced = 0;
-};
-
-// Milliseconds a video read may wait for a frame of the exposure (us).
-int videoWaitTime(long exposure);
-
 // Registers ROIParams and the frame vectors for queued calls and signals.
 void registerCameraMetaTypes();
 
 // One camera of the ASI library: opening by name, cached control limits,
 // setter slots with range and automatic-mode checks, the stored region of
-// interest, the temperature poll and the abort flag of the acquisitions.
-// Lives on the camera thread; the accessors, controlRange, loadStoredROI,
-// abortAcquisition and SetTargetTemperature may be called from any thread.
+// interest, the temperature poll, the abort flag of the acquisitions and the
+// timer of video streams. Lives on the camera thread; the accessors,
+// controlRange, loadStoredROI, abortAcquisition and SetTargetTemperature may
+// be called from any thread.
+//
+// Acquisitions never block the camera thread for long: a stream reads one
+// frame (or one slice of its wait) per turn of the thread's event loop, an
+// exposure is polled by a timer. So both cameras share the thread, each
+// starts, stops and aborts on its own, and queued setter calls run between
+// frames.
 class CameraInterface : public QObject
 {
     Q_OBJECT
@@ -78,7 +61,7 @@ public:
     QRect loadStoredROI() const;
     void storeROI(const QRect &rect);
     // Stops the acquisition that runs and those posted before this call;
-    // acquisitions posted afterwards run.
+    // acquisitions posted afterwards run. No frame is emitted once it returned.
     void abortAcquisition();
 
     bool isConnected() const { return connected; }
@@ -92,6 +75,8 @@ public:
     double temperature() const { return m_temperature; }
     // The model name the library reports for the opened camera.
     QString cameraName() const;
+    // The full chip; empty before the camera was first opened.
+    QSize sensorSize() const;
 
 public slots:
     virtual void initializeCamera() = 0;
@@ -124,11 +109,43 @@ signals:
     void temperatureChanged(double newTemperature);
 
 protected:
+    enum CaptureState { Video = 0, Exposure = 1, Idle = 2 };
+    enum class VideoRead { Frame, Pending, Failed };
+
     bool setControl(int controlType, int value, std::atomic<int> &field);
     bool isAbortRequested() const;
-    // True, with a warning, while another acquisition of this camera runs
-    // further down the camera thread's stack.
+    // True, with a warning, while another acquisition of this camera runs.
     bool acquisitionRunning() const;
+    // The capture has started: readVideoFrame runs on every turn of the event loop.
+    void startVideoTimer();
+    // Stops the timer and the capture, with the two log lines around the stop.
+    void endVideo(const char *stopping, const char *stopped);
+    // One slice of the wait for a frame of the exposure: Frame when the
+    // buffer holds it, Pending when it may still come, Failed when the camera
+    // was closed (a library error, or no frame within videoWaitTime).
+    VideoRead readVideoData(unsigned char *buffer, long bytes, long exposureUs);
+    // After a read into frames' read buffer (a frame of the size when it
+    // came): emits the waiting frame unless the receivers are behind. False,
+    // emitting nothing, when the read failed or an abort was requested.
+    template<typename T, typename Emit>
+    bool deliverVideoFrame(VideoRead read, VideoFrames<T> &frames, const QSize &size, Emit emitFrame)
+    {
+        if (read == VideoRead::Failed)
+            return false;
+        if (read == VideoRead::Frame)
+            frames.frameRead(size);
+        QMutexLocker locker(&mutex);
+        if (abortRequested)
+            return false;
+        if (frames.hasWaiting() && pacer.mayEmit()) {
+            QSize frameSize;
+            const QVector<T> frame = frames.takeWaiting(&frameSize);
+            emitFrame(frameSize, frame);
+            pacer.emitted();
+        }
+        return true;
+    }
+
     std::atomic<int> m_exposureTime{2000};
     std::atomic<int> m_gain{0};
     std::atomic<int> m_gamma{0};
@@ -145,7 +162,7 @@ protected:
     bool coolerOn = false;
     bool fanOn = false;
     std::atomic<bool> connected{false};
-    int captureState = 2; // 0 video, 1 single exposure, 2 idle
+    CaptureState captureState = Idle;
     bool abortRequested = false;
     QTimer temperatureTimer;
     QMap<int, int> controlIndices;
@@ -156,8 +173,16 @@ protected:
     std::atomic<double> m_temperature{0.0};
 
 private:
+    // One step of the running stream, on the video timer.
+    virtual void readVideoFrame() = 0;
+    // Ends the acquisition that runs, as an abort ends it.
+    virtual void endAcquisition() = 0;
     void queryControls();
     void fillRangeCache();
+
+    QTimer videoTimer;
+    FrameWait frameWait;
+    FramePacer pacer;
 
     mutable QMutex stateMutex; // guards m_roi, cameraInfo and controlRanges across threads
 };

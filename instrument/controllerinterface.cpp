@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QSerialPort>
-#include <QThread>
 
 namespace {
 
@@ -18,6 +17,9 @@ constexpr quint32 versionMagic = 0x0ABC;
 constexpr quint32 minimumVersion = 4;
 constexpr int applicationFinished = 26;
 constexpr quint8 reportedAxesMask = 63; // axes 0 to 5
+constexpr int versionProgram = 14;
+constexpr quint8 versionVariable = 255;
+constexpr int versionPollPause = 1; // ms
 
 TMCLCommand frame(TMCL::CommandCode command, quint8 type, quint8 motor, qint32 value)
 {
@@ -46,6 +48,17 @@ bool isTargetReachedMessage(const TMCLReply &reply)
 ControllerInterface::ControllerInterface(QObject *parent)
     : QObject(parent)
 {
+    programPollTimer.setInterval(programPollInterval);
+    connect(&programPollTimer, &QTimer::timeout, this, &ControllerInterface::pollApplicationStatus);
+    versionPause.setSingleShot(true);
+    versionPause.setInterval(versionPollPause);
+    connect(&versionPause, &QTimer::timeout, this, &ControllerInterface::pollVersionProgram);
+    versionReplyTimeout.setSingleShot(true);
+    versionReplyTimeout.setInterval(replyTimeout);
+    connect(&versionReplyTimeout, &QTimer::timeout, this, [this] {
+        versionPollSent = false;
+        handleReplyTimeout(replyTimeout, rxBuffer.size());
+    });
 }
 
 ControllerInterface::~ControllerInterface()
@@ -55,7 +68,17 @@ ControllerInterface::~ControllerInterface()
 
 bool ControllerInterface::isConnected() const
 {
-    return connected;
+    return link == Link::Up;
+}
+
+bool ControllerInterface::isConnecting() const
+{
+    return link == Link::Connecting;
+}
+
+bool ControllerInterface::isAxisBusy(quint8 axis) const
+{
+    return busyAxes.value(axis, false);
 }
 
 QString ControllerInterface::findControllerPort() const
@@ -71,8 +94,10 @@ QString ControllerInterface::findControllerPort() const
 
 bool ControllerInterface::tryConnect()
 {
-    if (connected)
+    if (link == Link::Up)
         return true;
+    if (link == Link::Connecting)
+        return false;
     qCDebug(lcHwMotors) << "Trying to connect to motor controller card ...";
     const QString portName = findControllerPort();
     if (portName.isEmpty()) {
@@ -97,30 +122,14 @@ bool ControllerInterface::tryConnect()
     }
     connect(port.data(), &QSerialPort::errorOccurred, this, &ControllerInterface::handleCommunicationError,
             Qt::UniqueConnection);
+    connect(port.data(), &QSerialPort::readyRead, this, &ControllerInterface::handleReadyRead, Qt::UniqueConnection);
     qCInfo(lcHwMotors) << "successfully opened serial port" << portName;
-    connected = true;
+    link = Link::Connecting;
 
     if (!checkSupplyVoltage(false))
         return false;
-    const quint32 version = readFirmwareVersion() & 0xFFFF;
-    if (version < minimumVersion) {
-        qCWarning(lcHwMotors).nospace() << "Firmware on card has TMCL program version number " << version
-                                        << ", refusing to communicate with it.";
-        qCWarning(lcHwMotors).nospace() << "(required is at least version " << minimumVersion << ")";
-        qCWarning(lcHwMotors).nospace() << "Please flash a new version of the TMCL program using the TMCL IDE first.";
-        connected = false;
-        programPollTimer.stop();
-        busyAxes.clear();
-        return false;
-    }
-    qCInfo(lcHwMotors) << "TMCL program version:" << version;
-    connect(port.data(), &QSerialPort::readyRead, this, &ControllerInterface::handleReadyRead, Qt::UniqueConnection);
-    requestTargetPositionReached(reportedAxesMask);
-    programPollTimer.setInterval(programPollInterval);
-    programPollTimer.setSingleShot(false);
-    connect(&programPollTimer, &QTimer::timeout, this, &ControllerInterface::pollApplicationStatus,
-            Qt::UniqueConnection);
-    return connected;
+    startVersionRead();
+    return false;
 }
 
 void ControllerInterface::releasePort()
@@ -134,10 +143,88 @@ void ControllerInterface::releasePort()
     port.reset();
 }
 
+// The card's program stores its version in a user variable: run it, poll
+// its status every millisecond for up to 2 s, then read the variable.
+void ControllerInterface::startVersionRead()
+{
+    versionElapsed.start();
+    qCInfo(lcHwMotorsTmcl) << "execute TMCL program:" << versionProgram;
+    if (transact(frame(TMCL::CTLRunApplication, 1, 0, versionProgram)).status == TMCL::STATUS_SUCCESS)
+        pollVersionProgram();
+}
+
+void ControllerInterface::pollVersionProgram()
+{
+    if (link != Link::Connecting)
+        return;
+    const qint64 written = port->write(frame(TMCL::CTLGetApplicationStatus, 1, 0, 0).toByteArray());
+    if (written != 9) {
+        qCWarning(lcHwMotors) << "write failed: wrote" << written << "out of" << 9 << "bytes";
+        handleCommunicationError();
+        return;
+    }
+    versionPollSent = true;
+    versionReplyTimeout.start();
+}
+
+void ControllerInterface::handleVersionPollReply(const TMCLReply &reply)
+{
+    if (link != Link::Connecting || !versionElapsed.isValid())
+        return;
+    if (reply.status != TMCL::STATUS_SUCCESS) {
+        qCWarning(lcHwMotors) << "Failed to retrieve TMCL application status";
+        handleCommunicationError();
+        return;
+    }
+    if (reply.value != applicationFinished) {
+        if (versionElapsed.elapsed() < versionTimeout) {
+            versionPause.start();
+            return;
+        }
+        qCWarning(lcHwMotors) << "Timed out waiting for firmware version";
+        finishVersionRead(0);
+        return;
+    }
+    const quint32 record = static_cast<quint32>(getUserVariable(versionVariable));
+    if (link != Link::Connecting) // the read dropped the link
+        return;
+    if (record >> 16 != versionMagic) {
+        qCWarning(lcHwMotors) << "Invalid firmware version magic";
+        finishVersionRead(0);
+        return;
+    }
+    finishVersionRead(record & 0xFFFF);
+}
+
+void ControllerInterface::finishVersionRead(quint32 version)
+{
+    versionElapsed.invalidate();
+    versionPause.stop();
+    versionReplyTimeout.stop();
+    versionPollSent = false;
+    if (version < minimumVersion) {
+        qCWarning(lcHwMotors).nospace() << "Firmware on card has TMCL program version number " << version
+                                        << ", refusing to communicate with it.";
+        qCWarning(lcHwMotors).nospace() << "(required is at least version " << minimumVersion << ")";
+        qCWarning(lcHwMotors).nospace() << "Please flash a new version of the TMCL program using the TMCL IDE first.";
+        link = Link::Down;
+        programPollTimer.stop();
+        busyAxes.clear();
+        if (port)
+            disconnect(port.data(), &QSerialPort::readyRead, this, nullptr);
+        return;
+    }
+    qCInfo(lcHwMotors) << "TMCL program version:" << version;
+    link = Link::Up;
+    requestTargetPositionReached(reportedAxesMask);
+    if (link == Link::Up)
+        emit connectionEstablished();
+}
+
 PendingMotion *ControllerInterface::executeTMCLProgram(int address)
 {
     qCInfo(lcHwMotorsTmcl) << "execute TMCL program:" << address;
-    if (!checkSupplyVoltage(true) || isBusy(programAxis)) {
+    if (!checkSupplyVoltage(true) || isAxisBusy(programAxis)) {
         qCWarning(lcHwMotors) << "Not executing TMCL program: card busy or no supply connected";
         return createMotionNotifier(programAxis, false);
     }
@@ -147,7 +234,7 @@ PendingMotion *ControllerInterface::executeTMCLProgram(int address)
 
 PendingMotion *ControllerInterface::moveRelative(int steps, quint8 axis)
 {
-    if (!checkSupplyVoltage(true) || isBusy(axis))
+    if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return createMotionNotifier(axis, false);
     const TMCLReply reply = transact(frame(TMCL::MVP, 1, axis, steps));
     return createMotionNotifier(axis, reply.status == TMCL::STATUS_SUCCESS);
@@ -167,7 +254,7 @@ void ControllerInterface::rotateLeft(int velocity, quint8 axis)
 
 void ControllerInterface::rotate(TMCL::CommandCode command, int velocity, quint8 axis)
 {
-    if (!checkSupplyVoltage(true) || isBusy(axis))
+    if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return;
     if (transact(frame(command, 0, axis, velocity)).status == TMCL::STATUS_SUCCESS)
         busyAxes[axis] = true;
@@ -253,7 +340,7 @@ bool ControllerInterface::pollApplicationStatus()
         return false;
     }
     const bool finished = reply.value == applicationFinished;
-    if (finished && isBusy(programAxis)) {
+    if (finished && isAxisBusy(programAxis)) {
         qCDebug(lcHwMotors) << "TMCL program execution completed";
         emit axisPositionReached(programAxis);
         programPollTimer.stop();
@@ -261,14 +348,9 @@ bool ControllerInterface::pollApplicationStatus()
     return finished;
 }
 
-bool ControllerInterface::isBusy(quint8 axis)
-{
-    return busyAxes[axis];
-}
-
 TMCLReply ControllerInterface::transact(const TMCLCommand &command)
 {
-    if (!connected)
+    if (link == Link::Down || !port)
         return failedReply();
     const bool outerTransaction = inTransaction;
     inTransaction = true;
@@ -279,89 +361,125 @@ TMCLReply ControllerInterface::transact(const TMCLCommand &command)
         handleCommunicationError();
         reply = failedReply();
     } else {
-        reply = waitForReply(replyTimeout);
+        reply = waitForReply(command.command, replyTimeout);
         if (reply.status == TMCL::STATUS_COMMUNICATION_ERROR) {
             qCWarning(lcHwMotors) << "didn't get a valid reply from motor controller in" << replyTimeout << "ms";
             handleCommunicationError();
         }
     }
     inTransaction = outerTransaction;
-    // A frame that followed the reply in the same chunk was announced while
-    // the transaction ignored announcements: look at it from the event loop.
-    if (!inTransaction && port && port->bytesAvailable() > 0) {
+    // Frames behind the reply were announced while the transaction ignored
+    // announcements: look at them from the event loop.
+    if (!inTransaction && port && (port->bytesAvailable() > 0 || rxBuffer.size() >= 9)) {
         QMetaObject::invokeMethod(this, [this] {
-            if (!inTransaction && port && port->bytesAvailable() > 0)
-                handleReadyRead();
+            if (inTransaction || link == Link::Down || !port)
+                return;
+            rxBuffer.append(port->readAll());
+            handleBufferedFrames();
         }, Qt::QueuedConnection);
     }
     return reply;
 }
 
-TMCLReply ControllerInterface::waitForReply(int timeout)
+TMCLReply ControllerInterface::waitForReply(quint8 command, int timeout)
 {
     if (timeout < 0)
         timeout = replyTimeout;
+    QElapsedTimer elapsed;
+    elapsed.start();
     for (;;) {
-        if (!connected)
-            return failedReply();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        QByteArray buffer;
-        bool gaveUp = false;
-        while (buffer.size() < 9) {
-            if (!port) {
-                qCWarning(lcHwMotors) << "Serial port destroyed while reading reply";
-                return failedReply();
-            }
-            if (port->bytesAvailable() == 0 && !port->waitForReadyRead(timeout)) {
-                gaveUp = true;
-                break;
-            }
-            if (elapsed.elapsed() > timeout) {
-                gaveUp = true;
-                break;
-            }
-            if (!port) // the wait may have reported an error that released it
+        TMCLReply frame;
+        while (link != Link::Down && takeFrame(frame)) {
+            if (frame.command != command || isTargetReachedMessage(frame)) {
+                handleUnansweredFrame(frame);
                 continue;
-            buffer.append(port->read(9 - buffer.size()));
-        }
-        if (gaveUp) {
-            qCWarning(lcHwMotors) << "timeout: no reply received from TMCL-6110 Controller Card after" << timeout
-                                  << "(received only " << buffer.size() << "bytes)";
+            }
+            if (frame.status == TMCL::STATUS_SUCCESS)
+                return frame;
+            qCWarning(lcHwMotors) << "Reply claims failure, disconnecting";
+            frame.dump();
             handleCommunicationError();
             return failedReply();
         }
-        const TMCLReply reply = TMCLReply::fromByteArray(buffer);
-        if (handleSpontaneousMessage(reply))
-            continue;
-        if (reply.status == TMCL::STATUS_SUCCESS)
-            return reply;
-        qCWarning(lcHwMotors) << "Reply claims failure, disconnecting";
-        reply.dump();
-        handleCommunicationError();
-        return failedReply();
+        if (link == Link::Down)
+            return failedReply();
+        if (!port) {
+            qCWarning(lcHwMotors) << "Serial port destroyed while reading reply";
+            return failedReply();
+        }
+        const qint64 remaining = timeout - elapsed.elapsed();
+        const int buffered = rxBuffer.size(); // a failed wait may clear it
+        if (remaining <= 0 || (port->bytesAvailable() == 0 && !port->waitForReadyRead(int(remaining)))) {
+            handleReplyTimeout(timeout, buffered);
+            return failedReply();
+        }
+        if (link == Link::Down) // the wait reported an error that released the port
+            return failedReply();
+        rxBuffer.append(port->readAll());
     }
+}
+
+void ControllerInterface::handleReplyTimeout(int timeout, int received)
+{
+    qCWarning(lcHwMotors) << "timeout: no reply received from TMCL-6110 Controller Card after" << timeout
+                          << "(received only " << received << "bytes)";
+    handleCommunicationError();
 }
 
 void ControllerInterface::handleReadyRead()
 {
     if (inTransaction)
         return;
-    if (!connected || !port || port->bytesAvailable() == 0) {
+    if (link == Link::Down || !port || port->bytesAvailable() == 0) {
         qCWarning(lcHwMotors) << "called without data ready to be read from the device";
         return;
     }
     rxBuffer.append(port->readAll());
-    while (rxBuffer.size() >= 9) {
-        const TMCLReply reply = TMCLReply::fromByteArray(rxBuffer.left(9));
-        rxBuffer.remove(0, 9);
-        if (reply.status == TMCL::STATUS_COMMUNICATION_ERROR) {
-            qCWarning(lcHwMotors) << "invalid spontaneous message, disconnecting";
-            handleCommunicationError();
-            return;
-        }
-        handleSpontaneousMessage(reply);
+    handleBufferedFrames();
+}
+
+void ControllerInterface::handleBufferedFrames()
+{
+    TMCLReply frame;
+    while (link != Link::Down && takeFrame(frame))
+        handleUnansweredFrame(frame);
+}
+
+bool ControllerInterface::takeFrame(TMCLReply &frame)
+{
+    // A byte that does not start a well-formed frame starts none: drop it.
+    int skipped = 0;
+    bool found = false;
+    while (!found && rxBuffer.size() - skipped >= 9) {
+        frame = TMCLReply::fromByteArray(rxBuffer.mid(skipped, 9));
+        found = frame.isWellFormed();
+        if (!found)
+            ++skipped;
     }
+    if (skipped > 0)
+        qCWarning(lcHwMotors) << "dropped" << skipped << "bytes that form no TMCL frame";
+    rxBuffer.remove(0, skipped + (found ? 9 : 0));
+    return found;
+}
+
+void ControllerInterface::handleUnansweredFrame(const TMCLReply &frame)
+{
+    if (handleSpontaneousMessage(frame))
+        return;
+    if (versionPollSent && frame.command == TMCL::CTLGetApplicationStatus) {
+        versionPollSent = false;
+        versionReplyTimeout.stop();
+        // Inside another exchange the version read's own exchanges would
+        // take that one's reply: go on from the event loop.
+        if (inTransaction)
+            QMetaObject::invokeMethod(this, [this, frame] { handleVersionPollReply(frame); }, Qt::QueuedConnection);
+        else
+            handleVersionPollReply(frame);
+        return;
+    }
+    qCWarning(lcHwMotors) << "skipping a frame that answers no command sent:"
+                          << TMCL::keyName<TMCL::CommandCode>(frame.command) << "status" << int(frame.status) << "value"
+                          << frame.value;
 }
 
 bool ControllerInterface::handleSpontaneousMessage(const TMCLReply &reply)
@@ -382,12 +500,16 @@ bool ControllerInterface::handleSpontaneousMessage(const TMCLReply &reply)
 void ControllerInterface::handleCommunicationError()
 {
     qCWarning(lcHwMotors) << "communication error with motor controller card, closing serial port";
-    connected = false;
+    link = Link::Down;
     releasePort();
     rxBuffer.clear();
     busyAxes.clear();
     programPollTimer.stop();
     inTransaction = false;
+    if (versionElapsed.isValid()) {
+        qCWarning(lcHwMotors) << "Timed out waiting for firmware version";
+        finishVersionRead(0);
+    }
     emit disconnected();
 }
 
@@ -397,33 +519,10 @@ bool ControllerInterface::checkSupplyVoltage(bool emitDisconnected)
     if (volts >= 24.0)
         return true;
     qCWarning(lcHwMotors) << "supply voltage has been removed, considering card disconnected:" << volts;
-    connected = false;
+    link = Link::Down;
     if (emitDisconnected)
         emit disconnected();
     return false;
-}
-
-quint32 ControllerInterface::readFirmwareVersion()
-{
-    executeTMCLProgram(14);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    bool finished = pollApplicationStatus();
-    // A dropped link cannot finish: no point in polling it for 2 s.
-    while (!finished && connected && elapsed.elapsed() < versionTimeout) {
-        QThread::msleep(1);
-        finished = pollApplicationStatus();
-    }
-    if (!finished) {
-        qCWarning(lcHwMotors) << "Timed out waiting for firmware version";
-        return 0;
-    }
-    const quint32 record = static_cast<quint32>(getUserVariable(255));
-    if (record >> 16 != versionMagic) {
-        qCWarning(lcHwMotors) << "Invalid firmware version magic";
-        return 0;
-    }
-    return record;
 }
 
 AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool commandAccepted)
@@ -437,11 +536,14 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
     if (axis == programAxis)
         programPollTimer.start();
     // The card may report the target inside a later exchange of the same caller,
-    // before it connected: completed goes through the event loop.
+    // before it connected: completed goes through the event loop. A program
+    // given up is polled no more.
     const auto finish = [this, notifier, axis](bool success) {
         disconnect(this, nullptr, notifier, nullptr);
         notifier->timer.stop();
         busyAxes[axis] = false;
+        if (axis == programAxis)
+            programPollTimer.stop();
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, success));
     };
     connect(this, &ControllerInterface::axisPositionReached, notifier, [axis, finish](int reached) {

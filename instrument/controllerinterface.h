@@ -5,6 +5,7 @@
 #include "tmclreply.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QSharedPointer>
@@ -18,6 +19,14 @@ class QSerialPort;
 // exchange at a time on the GUI thread, a busy flag per axis, pending motions
 // completed by the card's target-reached messages. Any failed exchange drops
 // the link; reconnecting is the caller's business.
+//
+// All bytes from the card go through one receive buffer and one framer: a
+// frame is nine bytes whose checksum matches and whose status is one the
+// card sends; bytes that form none are dropped. A frame whose command is not
+// the one sent is not its answer: it is logged and skipped (TMCL has no
+// sequence numbers, so a stray reply of the same command cannot be told
+// apart). The status poll of a program ends with the program's motion, also
+// when that timed out.
 class ControllerInterface : public QObject
 {
     Q_OBJECT
@@ -28,8 +37,15 @@ public:
     explicit ControllerInterface(QObject *parent = nullptr);
     ~ControllerInterface() override;
 
+    // True when connected. Otherwise starts a connection attempt and returns
+    // false: the card's program version is polled from the event loop (up to
+    // 2 s), and connectionEstablished follows when the card is accepted. A
+    // call while an attempt runs returns false and starts none.
     bool tryConnect();
     bool isConnected() const;
+    // A connection attempt is reading the card's program version.
+    bool isConnecting() const;
+    bool isAxisBusy(quint8 axis) const;
 
     PendingMotion *executeTMCLProgram(int address);
     PendingMotion *moveRelative(int steps, quint8 axis);
@@ -49,27 +65,43 @@ public:
 
 signals:
     void disconnected();
+    void connectionEstablished();
     void axisPositionReached(int axis);
 
 private:
+    enum class Link { Down, Connecting, Up };
+
     QString findControllerPort() const;
     TMCLReply transact(const TMCLCommand &command);
-    TMCLReply waitForReply(int timeout);
+    TMCLReply waitForReply(quint8 command, int timeout);
+    void handleReplyTimeout(int timeout, int received);
     void handleReadyRead();
+    void handleBufferedFrames();
+    bool takeFrame(TMCLReply &frame);
+    void handleUnansweredFrame(const TMCLReply &frame);
     bool handleSpontaneousMessage(const TMCLReply &reply);
     void handleCommunicationError();
     bool checkSupplyVoltage(bool emitDisconnected);
-    quint32 readFirmwareVersion();
     AxisMotionNotifier *createMotionNotifier(quint8 axis, bool commandAccepted);
+
+    // The version read of a connection attempt, a state machine on the
+    // ready-read and timer signals.
+    void startVersionRead();
+    void pollVersionProgram();
+    void handleVersionPollReply(const TMCLReply &reply);
+    void finishVersionRead(quint32 record);
 
     void releasePort();
     void rotate(TMCL::CommandCode command, int velocity, quint8 axis);
-    bool isBusy(quint8 axis);
 
     QByteArray rxBuffer;
     bool inTransaction = false;
     QMap<quint8, bool> busyAxes;
     QTimer programPollTimer;
     QSharedPointer<QSerialPort> port;
-    bool connected = false;
+    Link link = Link::Down;
+    QTimer versionPause;        // between two polls of the version program
+    QTimer versionReplyTimeout; // for the reply to one poll
+    QElapsedTimer versionElapsed;
+    bool versionPollSent = false;
 };

@@ -17,15 +17,33 @@ constexpr int filterAfterReference = 1;
 FilterWheelMotor::FilterWheelMotor(ControllerInterface *controller, quint8 axis, const HardwareDescription &description)
     : StepMotor(controller, axis, description)
     , filterCount(description.filterCount())
-    , offset(description.filterWheelOffset())
-    , step(description.filterWheelStep())
+    , m_offset(description.filterWheelOffset())
+    , m_step(description.filterWheelStep())
 {
+}
+
+bool FilterWheelMotor::setStep(int value)
+{
+    if (!HardwareDescription::filterWheelStepFits(value, filterCount)) {
+        qCWarning(lcHwMotors) << "filter wheel step" << value << "out of range, keeping" << m_step;
+        return false;
+    }
+    m_step = value;
+    return true;
+}
+
+bool FilterWheelMotor::refuseWhileMoving() const
+{
+    if (!busy && !controller->isAxisBusy(m_axis))
+        return false;
+    qCWarning(lcHwMotors) << "filter wheel is moving, request refused";
+    return true;
 }
 
 void FilterWheelMotor::initializeParameters()
 {
     StepMotor::initializeParameters();
-    controller->storeCoordinate(offsetCoordinate, m_axis, offset);
+    controller->storeCoordinate(offsetCoordinate, m_axis, m_offset);
     controller->setAxisParameter(TMCL::ReferenceSearchSpeed, m_axis, referenceSearchSpeed);
 }
 
@@ -95,6 +113,9 @@ PendingMotion *FilterWheelMotor::selectFilter(double target, double minFilter)
     const int targetIndex = hardwareDescription.filterIndexForDensity(target);
     qCInfo(lcHwMotors) << "select filter density:" << target << "with min density" << minFilter;
     qCInfo(lcHwMotors) << "filter indices: current" << m_currentFilter << "target" << targetIndex;
+    // Even a request for the target under way: the filter is not there yet.
+    if (refuseWhileMoving())
+        return PendingMotion::failed();
     if (targetIndex < 0) {
         qCWarning(lcHwMotors) << "no filter of density" << target << "on the wheel";
         return PendingMotion::failed();
@@ -147,24 +168,26 @@ PendingMotion *FilterWheelMotor::moveToFilter(int index, int direction)
 
 PendingMotion *FilterWheelMotor::previousFilter(int sections)
 {
-    if (filterCount <= 0)
+    if (filterCount <= 0 || m_step <= 0)
         return PendingMotion::failed();
     const int n = sections % filterCount;
-    qCDebug(lcHwMotors) << "previous filter: moving" << n * step << "microsteps for" << n << "sections";
-    return moveSections(-(n * step), n);
+    qCDebug(lcHwMotors) << "previous filter: moving" << n * m_step << "microsteps for" << n << "sections";
+    return moveSections(-(n * m_step), n);
 }
 
 PendingMotion *FilterWheelMotor::nextFilter(int sections)
 {
-    if (filterCount <= 0)
+    if (filterCount <= 0 || m_step <= 0)
         return PendingMotion::failed();
     const int n = sections % filterCount;
-    qCDebug(lcHwMotors) << "next filter: moving" << n * step << "microsteps for" << n << "sections";
-    return moveSections(n * step, -n);
+    qCDebug(lcHwMotors) << "next filter: moving" << n * m_step << "microsteps for" << n << "sections";
+    return moveSections(n * m_step, -n);
 }
 
 PendingMotion *FilterWheelMotor::moveSections(int steps, int indexChange)
 {
+    if (refuseWhileMoving())
+        return PendingMotion::failed();
     PendingMotion *motion = controller->moveRelative(steps, m_axis);
     if (m_currentFilter >= 0)
         m_currentFilter = ((m_currentFilter + indexChange) % filterCount + filterCount) % filterCount;
@@ -178,6 +201,8 @@ PendingMotion *FilterWheelMotor::moveSections(int steps, int indexChange)
 
 PendingMotion *FilterWheelMotor::doReference()
 {
+    if (refuseWhileMoving())
+        return PendingMotion::failed();
     PendingMotion *motion = controller->executeTMCLProgram(m_axis);
     setBusy(true);
     connect(motion, &PendingMotion::completed, this, [this](bool success) {

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,11 +28,71 @@ QString readString(const QJsonObject &object, const char *key)
     return object.value(QLatin1String(key)).toString();
 }
 
-ObjectiveInfo readObjective(const QJsonObject &object)
+// A JSON value as it stands in the file.
+QString jsonText(const QJsonValue &value)
 {
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return list.mid(1, list.size() - 2);
+}
+
+// Reads the numbers that drive motors, refusing each that is missing, not
+// whole or out of range with a warning that names it.
+class RequiredFields
+{
+public:
+    bool valid = true;
+
+    void refuse(const QString &field, const QString &problem)
+    {
+        qCWarning(lcUiOptions).noquote() << "Invalid hardware description:" << field << problem;
+        valid = false;
+    }
+
+    int wholeNumber(const QJsonObject &object, const QString &prefix, const char *key, qint64 minimum)
+    {
+        const QString field = prefix + QLatin1String(key);
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined()) {
+            refuse(field, QStringLiteral("is missing"));
+            return 0;
+        }
+        const double number = value.toDouble();
+        if (!value.isDouble() || number != std::trunc(number)) {
+            refuse(field, QStringLiteral("is not a whole number: %1").arg(jsonText(value)));
+            return 0;
+        }
+        if (number < double(minimum) || number > double(std::numeric_limits<int>::max())) {
+            refuse(field, QStringLiteral("is out of range: %1 (allowed %2 to %3)")
+                              .arg(jsonText(value))
+                              .arg(minimum)
+                              .arg(std::numeric_limits<int>::max()));
+            return 0;
+        }
+        return int(number);
+    }
+
+    // The elements of an optional list; a value that is no list is refused.
+    QJsonArray list(const QJsonObject &object, const char *key)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isArray())
+            refuse(QLatin1String(key), QStringLiteral("is not a list: %1").arg(jsonText(value)));
+        return value.toArray();
+    }
+};
+
+ObjectiveInfo readObjective(const QJsonValue &value, const QString &field, RequiredFields &required)
+{
+    if (!value.isObject()) {
+        required.refuse(field, QStringLiteral("is not an object: %1").arg(jsonText(value)));
+        return ObjectiveInfo();
+    }
+    const QJsonObject object = value.toObject();
+    const QString prefix = field + QLatin1Char('.');
+    constexpr qint64 anyInt = std::numeric_limits<int>::min();
     ObjectiveInfo objective;
-    objective.m_offsetLeft = readInt(object, "offsetLeft");
-    objective.m_offsetRight = readInt(object, "offsetRight");
+    objective.m_offsetLeft = required.wholeNumber(object, prefix, "offsetLeft", anyInt);
+    objective.m_offsetRight = required.wholeNumber(object, prefix, "offsetRight", anyInt);
     objective.m_name = readString(object, "name");
     objective.m_button = readString(object, "button");
     objective.m_scaleLengthMicrons = readInt(object, "scaleLengthMicrons");
@@ -103,19 +164,42 @@ bool HardwareDescription::fromJson(const QByteArray &json)
         return false;
     }
     const QJsonObject root = document.object();
+    RequiredFields required;
+    const QJsonArray objectives = required.list(root, "objectives");
+    if (objectives.size() > maximumObjectives) {
+        required.refuse(QStringLiteral("objectives"), QStringLiteral("holds %1 entries, the card's program serves %2")
+                                                          .arg(objectives.size())
+                                                          .arg(maximumObjectives));
+    }
     m_objectives.clear();
-    for (const QJsonValue &objective : root.value(QLatin1String("objectives")).toArray())
-        m_objectives.append(readObjective(objective.toObject()));
+    for (int i = 0; i < objectives.size(); ++i)
+        m_objectives.append(readObjective(objectives[i], QStringLiteral("objectives[%1]").arg(i), required));
+    const QJsonArray densities = required.list(root, "filterDensities");
     m_filterDensities.clear();
-    for (const QJsonValue &density : root.value(QLatin1String("filterDensities")).toArray())
+    for (int i = 0; i < densities.size(); ++i) {
+        const QJsonValue density = densities[i];
+        if (!density.isDouble() || density.toDouble() < 0.0) {
+            required.refuse(QStringLiteral("filterDensities[%1]").arg(i),
+                            QStringLiteral("is not a density of at least 0: %1").arg(jsonText(density)));
+        }
         m_filterDensities.append(density.toDouble(0.0));
+    }
     m_deviceSerialNumber = readInt(root, "deviceSerialNumber");
     m_deviceCustomerName = readString(root, "deviceCustomerName");
-    m_filterWheelStep = readInt(root, "filterWheelStep");
-    m_filterWheelOffset = readInt(root, "filterWheelOffset");
-    m_beamSplitterSteps = readInt(root, "beamSplitterSteps");
-    m_calibrationLampSteps = readInt(root, "calibrationLampSteps");
-    return true;
+    m_filterWheelStep = required.wholeNumber(root, QString(), "filterWheelStep", 1);
+    if (m_filterWheelStep > 0 && !filterWheelStepFits(m_filterWheelStep, m_filterDensities.size())) {
+        required.refuse(QStringLiteral("filterWheelStep"),
+                        QStringLiteral("%1 turns the wheel beyond the card's range").arg(m_filterWheelStep));
+    }
+    m_filterWheelOffset = required.wholeNumber(root, QString(), "filterWheelOffset", std::numeric_limits<int>::min());
+    m_beamSplitterSteps = required.wholeNumber(root, QString(), "beamSplitterSteps", 1);
+    m_calibrationLampSteps = required.wholeNumber(root, QString(), "calibrationLampSteps", 1);
+    return required.valid;
+}
+
+bool HardwareDescription::filterWheelStepFits(qint64 step, int filterCount)
+{
+    return step > 0 && step * qMax(filterCount, 1) <= std::numeric_limits<int>::max();
 }
 
 QByteArray HardwareDescription::toJson() const

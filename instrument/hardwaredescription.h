@@ -22,6 +22,7 @@ struct ObjectiveInfo
     int offsetRight() const { return m_offsetRight; }
     int scaleLengthPixels() const { return m_scaleLengthPixels; }
     QString name() const { return m_name; }
+    QString button() const { return m_button; }
     bool hasName() const { return !m_name.isEmpty(); }
     QString scaleLengthText() const { return micronsToText(m_scaleLengthMicrons); }
     QString imageWidthText() const { return micronsToText(m_imageWidthMicrons); }
@@ -29,9 +30,17 @@ struct ObjectiveInfo
     bool operator==(const ObjectiveInfo &other) const;
 };
 
-// The description of one spectrometer head, kept as a JSON file.
+// The description of one spectrometer head, kept as a JSON file. A
+// description is valid only when the numbers that drive motors are there,
+// whole and in range: the filter-wheel step (positive, a whole turn within
+// the card's range) and offset, the steps of both slides (positive), and
+// the offsets of at most four objectives; densities, where given, are
+// numbers of at least 0. The device drives no motor without a valid one.
 struct HardwareDescription
 {
+    // The objectives that the card's program has entries for.
+    static constexpr int maximumObjectives = 4;
+
     bool m_valid = false;
     int m_deviceSerialNumber = 0;
     QString m_deviceCustomerName;
@@ -47,7 +56,9 @@ struct HardwareDescription
     explicit HardwareDescription(const QString &path);
 
     bool loadFromFile(const QString &path);
-    // False and nothing changed for text that is not a JSON object.
+    // False and nothing changed for text that is not a JSON object. False
+    // too for a description that is not valid (see above), read as far as
+    // it goes (a bad value as 0), with a warning naming each bad field.
     bool fromJson(const QByteArray &json);
     QByteArray toJson() const;
     // Written to a temporary file and renamed into place: a failure keeps
@@ -66,6 +77,8 @@ struct HardwareDescription
     int filterWheelOffset() const { return m_filterWheelOffset; }
     int beamSplitterSteps() const { return m_beamSplitterSteps; }
     int calibrationLampSteps() const { return m_calibrationLampSteps; }
+    // A step that turns a wheel of filterCount filters within the card's range.
+    static bool filterWheelStepFits(qint64 step, int filterCount);
 
     // Compares the values read from and written to files.
     bool operator==(const HardwareDescription &other) const;

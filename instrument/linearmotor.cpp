@@ -29,34 +29,31 @@ void LinearMotor::referenceCompleted()
 
 PendingMotion *LinearMotor::moveOn()
 {
-    qCDebug(lcUiOptions) << "is at on pos:" << m_isOn;
-    if (m_isOn)
-        return PendingMotion::succeeded();
-    PendingMotion *motion = controller->moveRelative(steps, m_axis);
-    connect(motion, &PendingMotion::completed, this, [this](bool success) {
-        if (success) {
-            qCDebug(lcHwMotors) << "move completed successfully";
-            setOn(true);
-        }
-        else {
-            qCWarning(lcHwMotors) << "Linear motor: move failed";
-        }
-    });
-    return motion;
+    return moveTo(true);
 }
 
 PendingMotion *LinearMotor::moveOff()
 {
+    return moveTo(false);
+}
+
+PendingMotion *LinearMotor::moveTo(bool on)
+{
     qCDebug(lcUiOptions) << "is at on pos:" << m_isOn;
-    if (!m_isOn)
+    if (moving) {
+        qCWarning(lcHwMotors) << "Linear motor: moving, request refused";
+        return PendingMotion::failed();
+    }
+    if (m_isOn == on)
         return PendingMotion::succeeded();
-    PendingMotion *motion = controller->executeTMCLProgram(m_axis);
-    connect(motion, &PendingMotion::completed, this, [this](bool success) {
+    PendingMotion *motion = on ? controller->moveRelative(steps, m_axis) : controller->executeTMCLProgram(m_axis);
+    moving = true;
+    connect(motion, &PendingMotion::completed, this, [this, on](bool success) {
+        moving = false;
         if (success) {
             qCDebug(lcHwMotors) << "move completed successfully";
-            setOn(false);
-        }
-        else {
+            setOn(on);
+        } else {
             qCWarning(lcHwMotors) << "Linear motor: move failed";
         }
     });

@@ -4,7 +4,9 @@
 
 class PendingMotion;
 
-// A slide between off (its reference switch) and on, steps further.
+// A slide between off (its reference switch) and on, steps further. A move
+// requested while the slide moves is refused: the state follows the move
+// under way.
 class LinearMotor : public StepMotor
 {
     Q_OBJECT
@@ -27,7 +29,9 @@ signals:
     void positionChanged(bool isOn);
 
 private:
+    PendingMotion *moveTo(bool on);
     void setOn(bool on);
 
     bool m_isOn = false;
+    bool moving = false;
 };

@@ -8,8 +8,10 @@ MotionGroup::MotionGroup(const QVector<PendingMotion *> &members, QObject *paren
 {
     for (PendingMotion *member : members)
         connect(member, &PendingMotion::completed, this, &MotionGroup::handleMemberCompleted, Qt::DirectConnection);
-    if (members.isEmpty())
+    if (members.isEmpty()) {
+        done = true;
         completeLater(true);
+    }
 }
 
 MotionGroup::MotionGroup(SequenceTag, const QVector<Step> &steps)
@@ -28,10 +30,12 @@ MotionGroup *MotionGroup::sequence(const QVector<Step> &steps)
 
 void MotionGroup::handleMemberCompleted(bool success)
 {
+    if (done)
+        return;
     if (pending.isEmpty()) {
         qCDebug(lcHwMotors) << "motion chain: success" << success << "remaining" << remainingSteps.size();
         if (!success || remainingSteps.isEmpty()) {
-            emit completed(success);
+            finish(success);
             return;
         }
         const Step step = remainingSteps.takeFirst();
@@ -40,13 +44,31 @@ void MotionGroup::handleMemberCompleted(bool success)
         return;
     }
     if (!success) {
-        emit completed(false);
         for (PendingMotion *member : qAsConst(pending))
             disconnect(member, nullptr, this, nullptr);
         pending.clear();
+        finish(false);
         return;
     }
     pending.removeAll(static_cast<PendingMotion *>(sender()));
     if (pending.isEmpty())
-        emit completed(true);
+        finish(true);
+}
+
+void MotionGroup::cancel()
+{
+    if (done)
+        return;
+    for (PendingMotion *member : qAsConst(pending))
+        disconnect(member, nullptr, this, nullptr);
+    pending.clear();
+    remainingSteps.clear();
+    done = true;
+    completeLater(false);
+}
+
+void MotionGroup::finish(bool success)
+{
+    done = true;
+    emit completed(success);
 }

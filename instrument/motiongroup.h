@@ -23,11 +23,18 @@ public:
     static MotionGroup *sequence(const QVector<Step> &steps);
 
     void handleMemberCompleted(bool success);
+    // Fails the group: it reports false through the event loop and hears
+    // its members no more (they keep running); no step is started any more.
+    // Nothing happens once the group has reported.
+    void cancel();
 
 private:
+    void finish(bool success);
+
     struct SequenceTag {};
     MotionGroup(SequenceTag, const QVector<Step> &steps);
 
     QVector<PendingMotion *> pending;
     QVector<Step> remainingSteps;
+    bool done = false; // reported, or about to
 };

@@ -27,6 +27,13 @@ ObjectiveRevolver::ObjectiveRevolver(ControllerInterface *controller, quint8 axi
     , m_currentObjective(storedObjective())
     , objectiveCount(description.objectiveCount())
 {
+    // More would run the card's version and referencing entries and
+    // overwrite the right offsets.
+    if (objectiveCount > HardwareDescription::maximumObjectives) {
+        qCWarning(lcHwMotors) << "the card's program serves" << HardwareDescription::maximumObjectives
+                              << "objectives, not" << objectiveCount << "- the revolver stays where it is";
+        objectiveCount = 0;
+    }
 }
 
 void ObjectiveRevolver::initializeParameters()
@@ -47,6 +54,10 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
 {
     if (objectiveCount <= 0) {
         qCWarning(lcHwMotors) << "no objectives described, not moving the revolver";
+        return PendingMotion::failed();
+    }
+    if (busy || controller->isAxisBusy(ControllerInterface::programAxis)) {
+        qCWarning(lcHwMotors) << "objective revolver or card program busy, request refused";
         return PendingMotion::failed();
     }
     if (m_currentObjective == 0 && !upwards) {

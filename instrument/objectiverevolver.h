@@ -6,7 +6,9 @@ class PendingMotion;
 
 // The objective revolver (axis 4), turned one objective at a time by the
 // card's program entries. The objective in use survives restarts in the
-// settings.
+// settings. A request while the revolver turns or another card program runs
+// is refused: busy state and index follow the move under way. The card's
+// program serves four objectives; a description with more moves nothing.
 class ObjectiveRevolver : public StepMotor
 {
     Q_OBJECT
@@ -14,7 +16,8 @@ class ObjectiveRevolver : public StepMotor
 public:
     ObjectiveRevolver(ControllerInterface *controller, quint8 axis, const HardwareDescription &description);
 
-    // As many single steps as target lies away, in the direction asked.
+    // As many single steps as target lies away, in the direction asked; at
+    // the end of the range in that direction nothing moves and it succeeds.
     PendingMotion *moveToObjective(int target, bool upwards);
     int currentObjective() const { return m_currentObjective; }
     void setCurrentObjective(int index) { m_currentObjective = index; }

@@ -10,6 +10,7 @@
 #include "objectiverevolver.h"
 #include "pendingmotion.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 
 namespace {
@@ -59,6 +60,7 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
     connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
             &RamanSpectrometerDevice::updateBusyState);
+    connect(controller, &ControllerInterface::connectionEstablished, this, &RamanSpectrometerDevice::initializeMotors);
 
     tryReconnect();
     reconnectTimer.setInterval(reconnectPeriod);
@@ -70,6 +72,16 @@ RamanSpectrometerDevice::~RamanSpectrometerDevice()
 {
     qCInfo(lcHwGeneral) << "destroying spectrometer device";
     reconnectTimer.stop();
+    // The switch under way fails: its motions go with the controller.
+    if (modeSwitch) {
+        disconnect(modeSwitch, nullptr, this, nullptr);
+        modeSwitch->cancel();
+        modeSwitch = nullptr;
+    }
+    // Reports still posted reach their callers before the groups go with the
+    // device.
+    for (MotionGroup *group : findChildren<MotionGroup *>(QString(), Qt::FindDirectChildrenOnly))
+        QCoreApplication::sendPostedEvents(group, QEvent::MetaCall);
     QMetaObject::invokeMethod(m_spectralCamera, "SetCoolingEnabled", Qt::AutoConnection, Q_ARG(bool, false),
                               Q_ARG(bool, false));
     if (controller->isConnected()) {
@@ -118,12 +130,6 @@ void RamanSpectrometerDevice::tryReconnect()
         qCWarning(lcUiOptions) << "No config file set up, not attempting to connect";
         return;
     }
-    // Zero steps and offsets would drive the card blindly.
-    if (!description.isValid()) {
-        qCWarning(lcUiOptions).noquote() << "Hardware description" << path
-                                         << "could not be loaded, not attempting to connect";
-        return;
-    }
     if (isConnected())
         return;
     if (!m_spectralCamera->isConnected())
@@ -137,8 +143,17 @@ void RamanSpectrometerDevice::tryReconnect()
 
 void RamanSpectrometerDevice::connectMotorController()
 {
-    if (controller->isConnected() || !controller->tryConnect())
+    // Zero or wrong steps and offsets would drive the card blindly.
+    if (!description.isValid()) {
+        qCWarning(lcUiOptions).noquote() << "Hardware description" << path
+                                         << "is not valid, the motor controller card stays disconnected";
         return;
+    }
+    controller->tryConnect();
+}
+
+void RamanSpectrometerDevice::initializeMotors()
+{
     m_calibrationLampMotor->initializeParameters();
     m_beamSplitterMotor->initializeParameters();
     m_filterWheel->initializeParameters();
@@ -151,6 +166,7 @@ void RamanSpectrometerDevice::connectMotorController()
     updateBusyState();
     PendingMotion *referencing = controller->executeTMCLProgram(referencingProgramEntry);
     connect(referencing, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleMotorInitializationCompleted);
+    updateReadyState();
 }
 
 void RamanSpectrometerDevice::handleMotorInitializationCompleted(bool successful)
@@ -216,6 +232,11 @@ PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, con
     if (!isConnected())
         return PendingMotion::failed();
 
+    if (modeSwitch) {
+        qCInfo(lcHwState) << "switch to a new mode supersedes the one under way";
+        disconnect(modeSwitch, nullptr, this, nullptr);
+        modeSwitch->cancel();
+    }
     mode = ModeInTransition;
     emit stateReached(mode);
     updateBusyState();
@@ -224,6 +245,27 @@ PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, con
     m_spectralCamera->abortAcquisition();
     setSpecimenLamp(false);
 
+    // Motions of a superseded switch still run: moving the same axes now
+    // would be refused or end in the other arrangement.
+    const double density = ndFilterDensity;
+    MotionGroup *group;
+    if (switchMotionsRunning == 0) {
+        group = startModeMotions(requested, density);
+    } else {
+        group = MotionGroup::sequence({[this] { return whenSwitchMotionsEnded(); },
+                                       [this, requested, density] { return startModeMotions(requested, density); }});
+        group->setParent(this);
+    }
+    modeSwitch = group;
+    connect(group, &PendingMotion::completed, this, [this, requested](bool success) {
+        modeSwitch = nullptr;
+        handleModeReached(requested, success);
+    });
+    return group;
+}
+
+MotionGroup *RamanSpectrometerDevice::startModeMotions(OperationMode requested, double ndFilterDensity)
+{
     QVector<PendingMotion *> motions;
     switch (requested) {
     case ModePreview:
@@ -243,11 +285,29 @@ PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, con
     }
     if (requested == ModeVideoColor || requested == ModeVideoColorActive)
         setSpecimenLamp(true);
+    for (PendingMotion *motion : qAsConst(motions)) {
+        ++switchMotionsRunning;
+        connect(motion, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
+    }
+    // The device's child: a switch whose motions go with the controller is
+    // still freed.
+    return new MotionGroup(motions, this);
+}
 
-    auto *group = new MotionGroup(motions);
-    connect(group, &PendingMotion::completed, this,
-            [this, requested](bool success) { handleModeReached(requested, success); });
-    return group;
+PendingMotion *RamanSpectrometerDevice::whenSwitchMotionsEnded()
+{
+    auto *waiter = new PendingMotion(this);
+    endWaiters.append(waiter);
+    return waiter;
+}
+
+void RamanSpectrometerDevice::handleSwitchMotionEnded()
+{
+    if (--switchMotionsRunning > 0)
+        return;
+    for (PendingMotion *waiter : qAsConst(endWaiters))
+        QMetaObject::invokeMethod(waiter, "completed", Qt::QueuedConnection, Q_ARG(bool, true));
+    endWaiters.clear();
 }
 
 void RamanSpectrometerDevice::handleModeReached(OperationMode requested, bool success)

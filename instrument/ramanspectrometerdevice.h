@@ -13,13 +13,19 @@ class ASI185Cam;
 class ControllerInterface;
 class FilterWheelMotor;
 class LinearMotor;
+class MotionGroup;
 class ObjectiveRevolver;
 class PendingMotion;
 
 // The whole instrument: the controller card with its four axes, the two
 // cameras on their own thread, the lamps and the operation modes. Keeps
 // reconnecting whatever is missing and references the axes after every
-// connection of the card.
+// connection of the card. Without a valid hardware description the card
+// stays disconnected (nothing moves) while the cameras connect.
+//
+// stateReached(ModeInvalid) follows every connection of the card (the
+// referencing moved every axis) and every failed switch (the optics are
+// unknown); neither leaves the device busy.
 class RamanSpectrometerDevice : public QObject
 {
     Q_OBJECT
@@ -57,6 +63,10 @@ public:
     bool isBusy() const;
     QStringList connectionProblems() const;
 
+    // A request while another switch is under way supersedes it: that one
+    // reports false and its outcome no longer counts; the new one moves once
+    // the motions already started have ended. Destroying the device fails
+    // the switch under way.
     PendingMotion *requestMode(OperationMode requested, const double &ndFilterDensity);
     void setCalibrationLamp(bool on);
     void setSpecimenLamp(bool on);
@@ -75,7 +85,11 @@ signals:
 
 private:
     void connectMotorController();
+    void initializeMotors();
     void setMode(OperationMode newMode);
+    MotionGroup *startModeMotions(OperationMode requested, double ndFilterDensity);
+    PendingMotion *whenSwitchMotionsEnded();
+    void handleSwitchMotionEnded();
     void handleModeReached(OperationMode requested, bool success);
 
     QString path;
@@ -93,6 +107,9 @@ private:
     bool busy = false;
     bool motorsReferenced = false;
     OperationMode mode = ModeInvalid;
+    MotionGroup *modeSwitch = nullptr;      // the request whose outcome counts
+    int switchMotionsRunning = 0;           // motions of switches not yet ended
+    QVector<PendingMotion *> endWaiters;    // completed when they have ended
 };
 
 Q_DECLARE_METATYPE(RamanSpectrometerDevice::OperationMode)

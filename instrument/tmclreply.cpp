@@ -21,6 +21,15 @@ TMCLReply TMCLReply::fromByteArray(const QByteArray &data)
     return reply;
 }
 
+bool TMCLReply::isWellFormed() const
+{
+    const quint32 bits = static_cast<quint32>(value);
+    const quint8 sum = quint8(replyAddress + moduleAddress + status + command + (bits >> 24) + (bits >> 16)
+                              + (bits >> 8) + bits);
+    return sum == checksum && status != TMCL::STATUS_COMMUNICATION_ERROR
+           && *TMCL::keyName<TMCL::StatusCode>(status) != '\0';
+}
+
 void TMCLReply::dump() const
 {
     qCDebug(lcHwMotorsTmcl) << "TMCLReply";

@@ -2,8 +2,7 @@
 
 #include <QByteArray>
 
-// One reply frame from the card. Only the length and the status are judged;
-// the checksum is kept as received for the dump.
+// One reply frame from the card.
 struct TMCLReply
 {
     quint8 replyAddress = 0;
@@ -15,6 +14,9 @@ struct TMCLReply
 
     // Anything but nine bytes gives status STATUS_COMMUNICATION_ERROR.
     static TMCLReply fromByteArray(const QByteArray &data);
+    // The checksum matches and the status is one the card sends: the test
+    // that finds frame boundaries in the byte stream.
+    bool isWellFormed() const;
     // The fields as debug lines of "hw.motors.tmcl".
     void dump() const;
 };

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
 constexpr double nearbyPeakDistance = 40.0;
+// Farthest a lamp line may lie from where the fitted dispersion puts it, in pixels.
+constexpr double maxLineOffset = 3.0;
+// Points on each side of the running median that serves as the local baseline:
+// far wider than a lamp line, narrower than the gap between two lines.
+constexpr int baselineHalfWidth = 25;
 
 // Stricter than the defaults: lamp lines are sharp and stand far above the noise.
 CorrelationParameters lampPeakParameters()
@@ -50,6 +56,41 @@ double nearestPeak(const QVector<double> &peaks, double pixel)
     return best;
 }
 
+// The values less their running median: peak heights above the local
+// baseline, whatever bias or background the frame carries.
+QVector<double> aboveLocalBaseline(const QVector<double> &y)
+{
+    const int n = y.size();
+    QVector<double> result(n);
+    std::vector<double> window;
+    window.reserve(2 * baselineHalfWidth + 1);
+    for (int i = 0; i < n; ++i) {
+        window.assign(y.cbegin() + std::max(0, i - baselineHalfWidth),
+                      y.cbegin() + std::min(n, i + baselineHalfWidth + 1));
+        const auto middle = window.begin() + window.size() / 2;
+        std::nth_element(window.begin(), middle, window.end());
+        result[i] = y[i] - *middle;
+    }
+    return result;
+}
+
+// Every lamp line has a peak of its own: the lines ascend, so must their peaks.
+bool distinctPeaks(const CalibrationLines &lines)
+{
+    return std::adjacent_find(lines.x.cbegin(), lines.x.cend(), [](double a, double b) { return !(a < b); })
+           == lines.x.cend();
+}
+
+// Every line's peak lies within maxLineOffset of where the fit puts the line.
+bool fitsEveryLine(const CalibrationParameters &fit, const CalibrationLines &lines)
+{
+    for (int k = 0; k < lines.x.size(); ++k) {
+        if (!(std::abs(predictPixel(fit, lines.y[k]) - lines.x[k]) <= maxLineOffset))
+            return false;
+    }
+    return true;
+}
+
 bool allFinite(const CalibrationParameters &c)
 {
     return std::isfinite(c.c0) && std::isfinite(c.c1) && std::isfinite(c.c2);
@@ -65,8 +106,9 @@ QVector<double> calibrationReferenceLines()
 
 CalibrationPeakSet findCalibrationPeaks(const RamanData<RawPixels> &spectrum, const QVector<double> &referenceWavelengths)
 {
-    const float noise = estimateNoise(spectrum.y);
-    const QVector<FingerprintPeak> peaks = detectPeaks(spectrum, spectrum.y, noise, lampPeakParameters());
+    const QVector<double> heights = aboveLocalBaseline(spectrum.y);
+    const float noise = estimateNoise(heights);
+    const QVector<FingerprintPeak> peaks = detectPeaks(spectrum, heights, noise, lampPeakParameters());
     CalibrationPeakSet set;
     set.peakPositions.reserve(peaks.size());
     for (const FingerprintPeak &peak : peaks)
@@ -103,8 +145,9 @@ double CalibrationPeakSet::residual(const CalibrationParameters &parameters) con
 // Every pair of peaks taken as the outer lamp lines, with every peak near the
 // linearly expected place of the middle line, gives a three-point parabola;
 // each plausible one assigns every lamp line its nearest peak, and the refit
-// of the assignment that predicts the lines best wins. Candidates whose refit
-// or residual is not finite are skipped.
+// of the assignment that predicts the lines best wins. Candidates that give
+// two lines one peak, whose refit misses a line by more than maxLineOffset,
+// or whose refit or residual is not finite are skipped.
 CalibrationLines CalibrationPeakSet::matchCalibrationLines(double *residualOut) const
 {
     const int lineCount = referenceWavelengths.size();
@@ -132,8 +175,12 @@ CalibrationLines CalibrationPeakSet::matchCalibrationLines(double *residualOut) 
                         candidate.x.append(nearestPeak(peakPositions, predictPixel(guess, wavelength)));
                         candidate.y.append(wavelength);
                     }
+                    if (!distinctPeaks(candidate))
+                        continue;
                     const CalibrationParameters refit = fitQuadratic(candidate.x, candidate.y);
-                    const double r = allFinite(refit) ? residual(refit) : std::numeric_limits<double>::quiet_NaN();
+                    if (!allFinite(refit) || !fitsEveryLine(refit, candidate))
+                        continue;
+                    const double r = residual(refit);
                     if (std::isfinite(r) && (bestResidual < 0.0 || r < bestResidual)) {
                         best = candidate;
                         bestResidual = r;

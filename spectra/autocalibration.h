@@ -16,7 +16,8 @@ struct CalibrationPeakSet
     QVector<double> referenceWavelengths; // ascending
 
     // The assignment of peaks to lamp lines whose parabola predicts all lines
-    // best; residual -1 and no lines when no plausible assignment exists.
+    // best; residual -1 and no lines when no plausible assignment gives every
+    // line a peak of its own within 3 pixels of where the fit puts the line.
     CalibrationLines matchCalibrationLines(double *residual = nullptr) const;
     // The peaks closer than 40 pixels to the pixel, in peak order.
     QVarLengthArray<double, 4> peaksNear(double pixel) const;
@@ -25,4 +26,5 @@ struct CalibrationPeakSet
     double residual(const CalibrationParameters &parameters) const;
 };
 
+// The peaks of a lamp spectrum, their heights taken above the local baseline.
 CalibrationPeakSet findCalibrationPeaks(const RamanData<RawPixels> &spectrum, const QVector<double> &referenceWavelengths);

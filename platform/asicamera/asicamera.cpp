@@ -111,7 +111,7 @@ struct SimulatedCamera
     int exposureStatus = ASI_EXP_IDLE;
     bool capturing = false;
     Clock::time_point nextFrame;
-    QVector<int> waits;
+    QVector<VideoDataCall> videoReads;
     int videoStarts = 0;
     int videoStops = 0;
     double temperature = ambientTemperature;
@@ -523,12 +523,19 @@ int ASIStartVideoCapture(int cameraIndex)
 int ASIGetVideoData(int cameraIndex, unsigned char *buffer, long size, int waitMs)
 {
     LOCK_OPEN_CAMERA(cameraIndex);
-    camera->waits.append(waitMs);
+    const int call = camera->videoReads.size();
+    camera->videoReads.append({waitMs, -1});
+    // Under the lock; a reset during the read has dropped the record.
+    auto result = [&](int code) {
+        if (call < camera->videoReads.size())
+            camera->videoReads[call].result = code;
+        return code;
+    };
     if (!camera->capturing || camera->fault(Fault::VideoReadFails))
-        return ASI_GENERAL_ERROR;
+        return result(ASI_GENERAL_ERROR);
     const long bytes = camera->frameBytes();
     if (size < bytes)
-        return ASI_BUFFER_TOO_SMALL;
+        return result(ASI_BUFFER_TOO_SMALL);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
     const Clock::time_point due = camera->nextFrame;
     const bool timesOut = camera->fault(Fault::VideoTimesOut) || due > deadline;
@@ -539,11 +546,11 @@ int ASIGetVideoData(int cameraIndex, unsigned char *buffer, long size, int waitM
     lock.unlock();
 
     std::this_thread::sleep_until(timesOut ? deadline : due);
-    if (timesOut)
-        return ASI_TIMEOUT;
     lock.lock();
+    if (timesOut)
+        return result(ASI_TIMEOUT);
     if (!camera->present || !camera->open)
-        return ASI_CAMERA_REMOVED;
+        return result(ASI_CAMERA_REMOVED);
     lock.unlock();
     if (hook)
         hook();
@@ -552,7 +559,7 @@ int ASIGetVideoData(int cameraIndex, unsigned char *buffer, long size, int waitM
     lock.lock();
     if (camera->open && camera->present)
         camera->nextFrame = std::max(due, Clock::now()) + std::chrono::microseconds(exposure.exposureUs);
-    return ASI_OK;
+    return result(ASI_OK);
 }
 
 int ASIStopVideoCapture(int cameraIndex)
@@ -606,7 +613,7 @@ void reset()
         c.handle = -1;
         std::fill(std::begin(c.faults), std::end(c.faults), false);
         c.powerUp();
-        c.waits.clear();
+        c.videoReads.clear();
         c.videoStarts = 0;
         c.videoStops = 0;
         c.temperature = ambientTemperature;
@@ -650,10 +657,10 @@ bool controlAuto(Camera camera, int controlType)
     return c && c->isAuto;
 }
 
-QVector<int> videoWaits(Camera camera)
+QVector<VideoDataCall> videoReads(Camera camera)
 {
     std::lock_guard<std::mutex> lock(library().mutex);
-    return cameraOf(camera).waits;
+    return cameraOf(camera).videoReads;
 }
 
 int videoStarts(Camera camera)

@@ -21,7 +21,7 @@ enum class Fault {
     ExposureFails,    // a finished exposure reports ASI_EXP_FAILED
     ExposureEndless,  // an exposure never finishes
     VideoReadFails,   // ASIGetVideoData returns an error at once
-    VideoTimesOut,    // ASIGetVideoData waits its full time, then times out
+    VideoTimesOut,    // no frame comes: ASIGetVideoData waits its full time, then times out
     SetControlFails,  // ASISetControlValue returns an error
     StopVideoFails    // ASIStopVideoCapture returns an error (capture keeps running)
 };
@@ -44,6 +44,14 @@ void reset();
 void setScene(const Scene &scene);
 Scene scene();
 
+// One ASIGetVideoData call: the wait it was given and what it returned
+// (-1 while it runs).
+struct VideoDataCall
+{
+    int waitMs;
+    int result;
+};
+
 // Called inside every frame read (exposure data or video frame) before the
 // frame is copied out; runs on the reading thread.
 void setFrameReadHook(Camera camera, std::function<void()> hook);
@@ -51,7 +59,7 @@ void setFrameReadHook(Camera camera, std::function<void()> hook);
 // Probes for tests.
 long controlValue(Camera camera, int controlType);
 bool controlAuto(Camera camera, int controlType);
-QVector<int> videoWaits(Camera camera);  // waitMs of every ASIGetVideoData call
+QVector<VideoDataCall> videoReads(Camera camera);
 int videoStarts(Camera camera);
 int videoStops(Camera camera);
 bool isOpen(Camera camera);

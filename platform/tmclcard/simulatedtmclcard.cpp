@@ -291,9 +291,9 @@ void SimulatedTmclCard::handleCommand(const QByteArray &frame, double t)
 
     QByteArray reply = replyFrame(status, command, value);
     const double due = t + replyDelay;
-    if (targetReachedBeforeReply >= 0) {
-        queue(replyFrame(statusPositionReached, commandTargetReached, targetReachedBeforeReply), due);
-        targetReachedBeforeReply = -1;
+    if (!beforeNextReply.isEmpty()) {
+        queue(beforeNextReply, due);
+        beforeNextReply.clear();
     }
     if (faultArmed && (faultCommand < 0 || faultCommand == command) && faultAfter-- <= 0) {
         faultArmed = false;
@@ -476,8 +476,13 @@ void SimulatedTmclCard::injectReplyFault(ReplyFault kind, int command, quint8 st
 
 void SimulatedTmclCard::sendTargetReachedBeforeNextReply(quint8 mask)
 {
+    sendBeforeNextReply(replyFrame(statusPositionReached, commandTargetReached, mask));
+}
+
+void SimulatedTmclCard::sendBeforeNextReply(const QByteArray &bytes)
+{
     QMutexLocker lock(&mutex);
-    targetReachedBeforeReply = mask;
+    beforeNextReply = bytes;
 }
 
 void SimulatedTmclCard::sendTargetReachedWithReplyTo(int command, quint8 mask)
@@ -516,6 +521,15 @@ void SimulatedTmclCard::sendRaw(const QByteArray &bytes)
 {
     QMutexLocker lock(&mutex);
     queue(bytes, now());
+    wake();
+}
+
+void SimulatedTmclCard::sendRepeatedly(const QByteArray &bytes, int count, int periodMsecs)
+{
+    QMutexLocker lock(&mutex);
+    const double t = now();
+    for (int i = 0; i < count; ++i)
+        queue(bytes, t + i * periodMsecs);
     wake();
 }
 

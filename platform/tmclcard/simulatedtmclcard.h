@@ -76,6 +76,8 @@ public:
     void injectReplyFault(ReplyFault fault, int command = -1, quint8 faultStatus = 4, int after = 0);
     // A target-reached message for mask just before the next reply.
     void sendTargetReachedBeforeNextReply(quint8 mask);
+    // Bytes written as they are just before the next reply.
+    void sendBeforeNextReply(const QByteArray &bytes);
     // A target-reached message for mask in the same write as the next reply
     // to a command of that number.
     void sendTargetReachedWithReplyTo(int command, quint8 mask);
@@ -87,6 +89,8 @@ public:
     void setFilterWheel(int step, const QVector<double> &densities);
     // Bytes written to the host as they are, outside any exchange.
     void sendRaw(const QByteArray &bytes);
+    // The bytes written count times, one every period ms, from now on.
+    void sendRepeatedly(const QByteArray &bytes, int count, int periodMsecs);
 
     QVector<LoggedFrame> frameLog() const;
     // The logged frames from the host only.
@@ -183,7 +187,7 @@ private:
     int faultCommand = -1;
     int faultAfter = 0;
     quint8 faultStatus = 4;
-    int targetReachedBeforeReply = -1;
+    QByteArray beforeNextReply;
     int targetReachedWithReply = -1;
     int targetReachedWithReplyTo = -1;
     double stepsPerSecond = 850000;

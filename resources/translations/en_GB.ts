@@ -1620,4 +1620,363 @@
             <translation>%1 already exists. Do you want to replace it?</translation>
         </message>
     </context>
+    <context>
+        <name>DialogSetLaserWavelength</name>
+        <message>
+            <source>Laser-Wellenlänge einstellen</source>
+            <translation>Set laser wavelength</translation>
+        </message>
+        <message>
+            <source>Methode</source>
+            <translation>Method</translation>
+        </message>
+        <message>
+            <source>Automatisch</source>
+            <translation>Automatic</translation>
+        </message>
+        <message>
+            <source>Manuell</source>
+            <translation>Manual</translation>
+        </message>
+        <message>
+            <source>Optionen</source>
+            <translation>Options</translation>
+        </message>
+        <message>
+            <source>Laser-Wellenlänge:</source>
+            <translation>Laser wavelength:</translation>
+        </message>
+        <message>
+            <source> nm</source>
+            <translation> nm</translation>
+        </message>
+        <message>
+            <source>&lt;</source>
+            <translation>&lt;</translation>
+        </message>
+        <message>
+            <source>&gt;</source>
+            <translation>&gt;</translation>
+        </message>
+        <message>
+            <source>Untere Grenze:</source>
+            <translation>Lower limit:</translation>
+        </message>
+        <message>
+            <source>Obere Grenze:</source>
+            <translation>Upper limit:</translation>
+        </message>
+        <message>
+            <source>Die Laserlinie wird automatisch zwischen den angegebenen Wellenlängen gefunden.</source>
+            <translation>The laser line is found automatically between the given wavelengths.</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogSpecCamSettings</name>
+        <message>
+            <source>Einstellungen Spektralkamera</source>
+            <translation>Spectral camera settings</translation>
+        </message>
+        <message>
+            <source>Peltierkühlung &amp;und Ventilator</source>
+            <translation>Peltier cooling &amp;and fan</translation>
+        </message>
+        <message>
+            <source>Ziel-Temperatur</source>
+            <translation>Target temperature</translation>
+        </message>
+        <message>
+            <source> °C</source>
+            <translation> °C</translation>
+        </message>
+        <message>
+            <source>Ist-Temperatur</source>
+            <translation>Current temperature</translation>
+        </message>
+        <message>
+            <source>Bildgebungseinstellungen</source>
+            <translation>Imaging settings</translation>
+        </message>
+        <message>
+            <source>Zeit in Sekunden</source>
+            <translation>Time in seconds</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>Belichtungszeit</source>
+            <translation>Exposure time</translation>
+        </message>
+        <message>
+            <source>Gain</source>
+            <translation>Gain</translation>
+        </message>
+        <message>
+            <source>Gamma</source>
+            <translation>Gamma</translation>
+        </message>
+        <message>
+            <source>Helligkeit</source>
+            <translation>Brightness</translation>
+        </message>
+        <message>
+            <source>Extras</source>
+            <translation>Extras</translation>
+        </message>
+        <message>
+            <source>Bild horizontal spiegeln</source>
+            <translation>Mirror picture horizontally</translation>
+        </message>
+        <message>
+            <source>Gain für Langzeit-Aufnahmen</source>
+            <translation>Gain for long exposures</translation>
+        </message>
+    </context>
+    <context>
+        <name>DialogSpek</name>
+        <message>
+            <source>Spektrum</source>
+            <translation>Spectrum</translation>
+        </message>
+        <message>
+            <source>Info</source>
+            <translation>Info</translation>
+        </message>
+        <message>
+            <source>Normalbetrieb</source>
+            <translation>Normal operation</translation>
+        </message>
+        <message>
+            <source>Kalibrationsmodus</source>
+            <translation>Calibration mode</translation>
+        </message>
+        <message>
+            <source>Live-Analyse</source>
+            <translation>Live analysis</translation>
+        </message>
+        <message>
+            <source>Analyseergebnis:</source>
+            <translation>Analysis result:</translation>
+        </message>
+        <message>
+            <source>---</source>
+            <translation>---</translation>
+        </message>
+        <message>
+            <source>Kumulation</source>
+            <translation>Accumulation</translation>
+        </message>
+        <message>
+            <source>Ergebnisse mitteln</source>
+            <translation>Average results</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>Mittelung neu starten</source>
+            <translation>Restart averaging</translation>
+        </message>
+        <message>
+            <source>Zurücksetzen</source>
+            <translation>Reset</translation>
+        </message>
+        <message>
+            <source>Ctrl+R</source>
+            <translation>Ctrl+R</translation>
+        </message>
+        <message>
+            <source>Bildausschnitt (ROI) anpassen...</source>
+            <translation>Adjust region of interest (ROI)...</translation>
+        </message>
+        <message>
+            <source>Erweitere Kamera-Bereich</source>
+            <translation>Enlarge camera view</translation>
+        </message>
+        <message>
+            <source>ROI aktuell </source>
+            <translation>Current ROI </translation>
+        </message>
+        <message>
+            <source>y-Wert Startpixel</source>
+            <translation>First row (y)</translation>
+        </message>
+        <message>
+            <source>Breite gesamt</source>
+            <translation>Total width</translation>
+        </message>
+        <message>
+            <source>y-Wert Endpixel   </source>
+            <translation>Last row (y)   </translation>
+        </message>
+        <message>
+            <source>Höhe gesamt</source>
+            <translation>Total height</translation>
+        </message>
+        <message>
+            <source>Bildausschnitt festlegen</source>
+            <translation>Set region</translation>
+        </message>
+        <message>
+            <source>Region zuschneiden</source>
+            <translation>Crop region</translation>
+        </message>
+        <message>
+            <source>Gesamte Chipfläche</source>
+            <translation>Full sensor</translation>
+        </message>
+    </context>
+    <context>
+        <name>Dialogbg</name>
+        <message>
+            <source>Livebild Probe</source>
+            <translation>Live picture of the sample</translation>
+        </message>
+        <message>
+            <source>Einblendungen</source>
+            <translation>Overlays</translation>
+        </message>
+        <message>
+            <source> Laser an</source>
+            <translation> Laser on</translation>
+        </message>
+        <message>
+            <source>Fadenkreuz anzeigen</source>
+            <translation>Show crosshair</translation>
+        </message>
+        <message>
+            <source>mit Bild speichern</source>
+            <translation>save with picture</translation>
+        </message>
+        <message>
+            <source>Größenskala anzeigen</source>
+            <translation>Show scale bar</translation>
+        </message>
+        <message>
+            <source>Vergrößerung</source>
+            <translation>Magnification</translation>
+        </message>
+        <message>
+            <source>Übersicht</source>
+            <translation>Overview</translation>
+        </message>
+        <message>
+            <source>Gering</source>
+            <translation>Low</translation>
+        </message>
+        <message>
+            <source>Mittel</source>
+            <translation>Medium</translation>
+        </message>
+        <message>
+            <source>Hoch</source>
+            <translation>High</translation>
+        </message>
+        <message>
+            <source>Aktives Objektiv:</source>
+            <translation>Active objective:</translation>
+        </message>
+        <message>
+            <source>Problem mit Initialisierung</source>
+            <translation>Initialisation problem</translation>
+        </message>
+        <message>
+            <source>Hohe Bildqualität</source>
+            <translation>High picture quality</translation>
+        </message>
+        <message>
+            <source>Speichert das aktuelle Bild als Probenbild (Ctrl+S)</source>
+            <translation>Saves the current picture as the sample picture (Ctrl+S)</translation>
+        </message>
+        <message>
+            <source>Probenbild speichern</source>
+            <translation>Save sample picture</translation>
+        </message>
+        <message>
+            <source>Ctrl+S</source>
+            <translation>Ctrl+S</translation>
+        </message>
+        <message>
+            <source>Speichert das aktuelle Bild als Übersichtsbild (Ctrl+Alt+S)</source>
+            <translation>Saves the current picture as the overview picture (Ctrl+Alt+S)</translation>
+        </message>
+        <message>
+            <source>Übersichtsbild speichern</source>
+            <translation>Save overview picture</translation>
+        </message>
+        <message>
+            <source>Ctrl+Alt+S</source>
+            <translation>Ctrl+Alt+S</translation>
+        </message>
+    </context>
+    <context>
+        <name>dialogcambg</name>
+        <message>
+            <source>Einstellungen Bildgebungskamera</source>
+            <translation>Imaging camera settings</translation>
+        </message>
+        <message>
+            <source>Temperatur</source>
+            <translation>Temperature</translation>
+        </message>
+        <message>
+            <source>Ist-Temperatur</source>
+            <translation>Current temperature</translation>
+        </message>
+        <message>
+            <source>Anzeige</source>
+            <translation>Display</translation>
+        </message>
+        <message>
+            <source>Aufnahmeeinstellungen</source>
+            <translation>Capture settings</translation>
+        </message>
+        <message>
+            <source>Belichtungszeit </source>
+            <translation>Exposure time </translation>
+        </message>
+        <message>
+            <source>auto</source>
+            <translation>auto</translation>
+        </message>
+        <message>
+            <source>Gain</source>
+            <translation>Gain</translation>
+        </message>
+        <message>
+            <source>Helligkeit</source>
+            <translation>Brightness</translation>
+        </message>
+        <message>
+            <source>Gamma</source>
+            <translation>Gamma</translation>
+        </message>
+        <message>
+            <source>Weißabgleich r</source>
+            <translation>White balance r</translation>
+        </message>
+        <message>
+            <source>Weißabgleich b</source>
+            <translation>White balance b</translation>
+        </message>
+        <message>
+            <source>Extras</source>
+            <translation>Extras</translation>
+        </message>
+        <message>
+            <source>Bild spiegeln horizontal</source>
+            <translation>Mirror picture horizontally</translation>
+        </message>
+        <message>
+            <source>Aktiviert</source>
+            <translation>Enabled</translation>
+        </message>
+        <message>
+            <source>Bild spiegeln vertikal</source>
+            <translation>Mirror picture vertically</translation>
+        </message>
+    </context>
 </TS>

@@ -16,6 +16,11 @@ QVector<QByteArray> received(const SimulatedTmclCard &card, TMCL::CommandCode co
 void installCardLister(const QVector<SimulatedTmclCard *> &cards);
 void removeCardLister();
 
+class ControllerInterface;
+
+// Connects the controller and waits for the outcome of the attempt.
+bool connectController(ControllerInterface &controller);
+
 // Records what one pending motion reports.
 struct Outcome
 {

@@ -115,6 +115,10 @@ private slots:
         else
             cameras->runVoid(camera, [camera] { camera->closeCamera(); });
         post(camera, "acquireImage");
+        // The camera thread polls the exposure until it has ended.
+        const QString warning = failing ? QStringLiteral("camera device claims exposure has failed")
+                                        : QStringLiteral("cannot acquire image, camera is not connected");
+        QTRY_COMPARE_WITH_TIMEOUT(log->count(QtWarningMsg, warning), 1, 10000);
         drain(camera);
         QCoreApplication::processEvents();
         QCOMPARE(events.exposuresFailed, failing ? 1 : 0);
@@ -223,7 +227,29 @@ private slots:
         cameras->destroy(camera);
     }
 
-    // During video, a queued exposure time sets the wait of the following read.
+    void videoWaitTimeInMilliseconds_data()
+    {
+        QTest::addColumn<qlonglong>("exposureUs");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("32 us") << 32LL << 501;
+        QTest::newRow("1 ms") << 1000LL << 502;
+        QTest::newRow("5 ms") << 5000LL << 510;
+        QTest::newRow("1.5 ms") << 1500LL << 503;
+        QTest::newRow("1 s") << 1000000LL << 2500;
+        QTest::newRow("2000 s, the library's longest") << 2000000000LL << 4000500;
+    }
+
+    // Two exposures and 500 ms, in the milliseconds the library counts.
+    void videoWaitTimeInMilliseconds()
+    {
+        QFETCH(qlonglong, exposureUs);
+        QFETCH(int, waitMs);
+        QCOMPARE(videoWaitTime(long(exposureUs)), waitMs);
+    }
+
+    // During video, a queued exposure time sets the wait of the following
+    // frames: a stalled frame is waited for in short slices that add up to
+    // twice the new exposure and 500 ms, then the camera is closed.
     void queuedExposureTimeDuringVideo()
     {
         auto *camera = spectralCamera(20000);
@@ -231,15 +257,26 @@ private slots:
         post(camera, "acquireVideo");
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
         QVERIFY(QMetaObject::invokeMethod(camera, "SetExpTime", Q_ARG(int, 30000)));
-        QTRY_VERIFY_WITH_TIMEOUT(videoWaits(SpectralCamera).contains(60500), 10000);
-        camera->abortAcquisition();
         drain(camera);
-        const QVector<int> waits = videoWaits(SpectralCamera);
-        const int first = waits.indexOf(60500);
-        QVERIFY(first > 0);
-        QVERIFY(std::all_of(waits.cbegin(), waits.cbegin() + first, [](int w) { return w == 40500; }));
-        QVERIFY(std::all_of(waits.cbegin() + first, waits.cend(), [](int w) { return w == 60500; }));
+        setFault(SpectralCamera, Fault::VideoTimesOut, true);
+        QTRY_COMPARE_WITH_TIMEOUT(events.connectionChanges, QVector<bool>{false}, 10000);
+        drain(camera);
         QCOMPARE(camera->exposureTime(), 30000);
+
+        const QVector<VideoDataCall> reads = videoReads(SpectralCamera);
+        int first = reads.size();
+        while (first > 0 && reads[first - 1].result == ASI_TIMEOUT)
+            --first;
+        int waited = 0;
+        for (int k = first; k < reads.size(); ++k) {
+            QVERIFY2(reads[k].waitMs <= FrameWait::sliceMs, qPrintable(QString::number(reads[k].waitMs)));
+            waited += reads[k].waitMs;
+        }
+        QCOMPARE(waited, 2 * 30 + 500);
+        QVERIFY(first > 0);
+        QCOMPARE(reads[first - 1].result, int(ASI_OK));
+        QCOMPARE(log->count(QtWarningMsg, "ASI camera API returned error code: 9"), 1);
+        QCOMPARE(log->count(QtInfoMsg, "video capture stopped."), 1);
         cameras->destroy(camera);
     }
 

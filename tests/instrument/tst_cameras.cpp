@@ -277,6 +277,45 @@ private slots:
         cameras->destroy(camera);
     }
 
+    void imagingBandwidth_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("bandwidth");
+        QTest::addColumn<bool>("libraryAuto");
+        QTest::newRow("80") << 80 << true << 80 << false;
+        QTest::newRow("the library's least") << 40 << true << 40 << false;
+        QTest::newRow("above the library's range") << 101 << false << 50 << false;
+        QTest::newRow("automatic") << -1 << true << 50 << true;
+    }
+
+    // The imaging camera opens with bandwidth 50; its setter reaches the library.
+    void imagingBandwidth()
+    {
+        QFETCH(int, value);
+        QFETCH(bool, result);
+        QFETCH(int, bandwidth);
+        QFETCH(bool, libraryAuto);
+        setCameraPresent(ImagingCamera, true);
+        auto *camera = cameras->create<ASI185Cam>();
+        QVERIFY(cameras->call(camera, "tryConnect"));
+        QCOMPARE(camera->bandwidth(), 50);
+        QCOMPARE(controlValue(ImagingCamera, ASI_BANDWIDTHOVERLOAD), 50L);
+
+        QCOMPARE(cameras->call(camera, "SetBandwidth", Q_ARG(int, value)), result);
+        QCOMPARE(camera->bandwidth(), bandwidth);
+        QCOMPARE(controlValue(ImagingCamera, ASI_BANDWIDTHOVERLOAD), long(bandwidth));
+        QCOMPARE(controlAuto(ImagingCamera, ASI_BANDWIDTHOVERLOAD), libraryAuto);
+        QCOMPARE(log->count(QtWarningMsg, "for control ASI_BANDWIDTHOVERLOAD"), result ? 0 : 1);
+
+        // Reopened, the camera starts again from 50.
+        cameras->runVoid(camera, [camera] { camera->closeCamera(); });
+        QVERIFY(cameras->call(camera, "tryConnect"));
+        QCOMPARE(camera->bandwidth(), 50);
+        QCOMPARE(controlValue(ImagingCamera, ASI_BANDWIDTHOVERLOAD), 50L);
+        cameras->destroy(camera);
+    }
+
     void settersOnAClosedCameraFailQuietly()
     {
         auto *camera = cameras->create<ASI1600MMC>();

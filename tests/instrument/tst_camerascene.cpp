@@ -131,6 +131,44 @@ private slots:
         }
     }
 
+    // Weak or saturated lamp frames: the six right lines or no match at all,
+    // never a match that puts a line on the wrong peak.
+    void lampFramesAtAnyExposure_data()
+    {
+        QTest::addColumn<int>("exposureUs");
+        QTest::addColumn<bool>("mustMatch");
+        QTest::newRow("1 ms") << 1000 << true;
+        QTest::newRow("2 ms") << 2000 << true;
+        QTest::newRow("3 ms") << 3000 << true;
+        QTest::newRow("5 ms") << 5000 << true;
+        QTest::newRow("1 s") << 1000000 << false;
+    }
+
+    void lampFramesAtAnyExposure()
+    {
+        QFETCH(int, exposureUs);
+        QFETCH(bool, mustMatch);
+        const QVector<double> lamp = calibrationReferenceLines();
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            const Frame frame = expose(lampScene(), exposureUs);
+            QVERIFY(!frame.data.isEmpty());
+            const RamanData<RawPixels> spectrum = computeSpectrumFromCCD(frame.size, frame.data);
+            const CalibrationPeakSet peaks = findCalibrationPeaks(spectrum, lamp);
+            double residual = 0;
+            const CalibrationLines lines = peaks.matchCalibrationLines(&residual);
+            if (residual == -1.0) {
+                QVERIFY(lines.x.isEmpty());
+                QVERIFY2(!mustMatch, "no match");
+                continue;
+            }
+            QCOMPARE(lines.y, lamp);
+            for (int k = 0; k < lamp.size(); ++k) {
+                const QString where = QStringLiteral("line %1 at %2, not %3").arg(k).arg(lines.x[k]).arg(trueColumn(lamp[k]));
+                QVERIFY2(std::abs(lines.x[k] - trueColumn(lamp[k])) < 1.0, qPrintable(where));
+            }
+        }
+    }
+
     void laserLineAndRamanShifts()
     {
         double residual = -1;

@@ -9,18 +9,25 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 namespace {
 
-QByteArray targetReached(quint8 mask)
+// A frame as the card sends it.
+QByteArray cardFrame(quint8 status, quint8 command, qint32 value)
 {
-    QByteArray frame = QByteArray::fromHex("0201808a000000");
-    frame.append(char(mask));
+    QByteArray frame(8, '\0');
+    frame[0] = 2;
+    frame[1] = 1;
+    frame[2] = char(status);
+    frame[3] = char(command);
+    qToBigEndian(value, frame.data() + 4);
     quint8 sum = 0;
     for (char byte : frame)
         sum += quint8(byte);
@@ -28,11 +35,19 @@ QByteArray targetReached(quint8 mask)
     return frame;
 }
 
+QByteArray targetReached(quint8 mask)
+{
+    return cardFrame(TMCL::STATUS_POSITION_REACHED, TMCL::RTPR, mask);
+}
+
 using Operation = std::function<void(ControllerInterface &)>;
+// Disturbs the link between card and controller.
+using Disturbance = std::function<void(SimulatedTmclCard &, ControllerInterface &)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Disturbance)
 Q_DECLARE_METATYPE(SimulatedTmclCard::ReplyFault)
 
 class TestControllerInterface : public QObject
@@ -72,7 +87,7 @@ private slots:
         QFETCH(bool, accepted);
         card().setSupplyTenthsOfVolts(supply);
         LogCapture log;
-        QCOMPARE(controller->tryConnect(), accepted);
+        QCOMPARE(connectController(*controller), accepted);
         QCOMPARE(controller->isConnected(), accepted);
         const QString warning = QStringLiteral("supply voltage has been removed, considering card disconnected: %1")
                                     .arg(supply / 10.0);
@@ -119,7 +134,7 @@ private slots:
         LogCapture log;
         QElapsedTimer elapsed;
         elapsed.start();
-        QCOMPARE(controller->tryConnect(), accepted);
+        QCOMPARE(connectController(*controller), accepted);
         const qint64 msecs = elapsed.elapsed();
         QCOMPARE(controller->isConnected(), accepted);
         QCOMPARE(log.warnings(), warnings);
@@ -138,12 +153,135 @@ private slots:
         LogCapture log;
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(!controller->tryConnect());
+        QVERIFY(!connectController(*controller));
         QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(!controller->isConnected());
         QVERIFY(log.warnings().size() < 12);
         QVERIFY(log.warnings().contains("Timed out waiting for firmware version"));
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
+    }
+
+    // The version program never finishes: the 2 s of polling run from the
+    // event loop, which goes on serving a 10 ms timer.
+    void versionReadKeepsTheEventLoopRunning()
+    {
+        card().setVersionProgramFinishes(false);
+        // A plain event loop, as the program runs one: no sleeps between passes.
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, [&] {
+            longestGap = qMax(longestGap, sinceTick.restart());
+            ++ticks;
+            if (!controller->isConnecting())
+                loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        sinceTick.start();
+        ticker.start();
+        QVERIFY(!controller->tryConnect());
+        QVERIFY(controller->isConnecting());
+        loop.exec();
+        QVERIFY(!controller->isConnecting());
+        const qint64 msecs = elapsed.elapsed();
+        QVERIFY(!controller->isConnected());
+        QVERIFY2(msecs >= 1900, qPrintable(QString::number(msecs)));
+        const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
+        QVERIFY2(polls > 100, qPrintable(QString::number(polls))); // about one a millisecond
+        // 50 ms at most as built; the margin is for a loaded machine.
+        QVERIFY2(longestGap < 400,
+                 qPrintable(QStringLiteral("longest gap %1 ms, %2 ticks").arg(longestGap).arg(ticks)));
+    }
+
+    // Every later answer belongs to its command, moves report their real
+    // outcome, and the link stays up.
+    void linkKeepsItsFraming_data()
+    {
+        QTest::addColumn<Disturbance>("disturb");
+        QTest::addColumn<bool>("reconnects"); // the disturbance itself drops the link once
+
+        const auto heard = [](SimulatedTmclCard &card, const QByteArray &bytes) {
+            if (!QTest::qWaitFor([&] { return !card.frameLog().isEmpty() && card.frameLog().last().bytes == bytes; }))
+                qWarning("bytes not sent");
+            QTest::qWait(50); // into the controller's buffer
+        };
+        QTest::newRow("stray bytes") << Disturbance([heard](SimulatedTmclCard &card, ControllerInterface &) {
+            const QByteArray stray = QByteArray::fromHex("0201640600");
+            card.sendRaw(stray);
+            heard(card, stray);
+        }) << false;
+        QTest::newRow("target reached split across an exchange")
+            << Disturbance([heard](SimulatedTmclCard &card, ControllerInterface &controller) {
+                   const QByteArray frame = targetReached(0x40);
+                   QSignalSpy reached(&controller, &ControllerInterface::axisPositionReached);
+                   card.sendRaw(frame.left(4));
+                   heard(card, frame.left(4));
+                   card.sendBeforeNextReply(frame.mid(4));
+                   if (controller.getAnalogInput(1, 8) != 240 || reached.count() != 1)
+                       qWarning("split frame not heard");
+               })
+            << false;
+        // A reply to an earlier command comes right before the next reply.
+        QTest::newRow("late reply") << Disturbance([](SimulatedTmclCard &card, ControllerInterface &controller) {
+            card.sendBeforeNextReply(cardFrame(TMCL::STATUS_SUCCESS, TMCL::SIO, 1));
+            if (controller.getAnalogInput(1, 8) != 240)
+                qWarning("late reply taken as the answer");
+        }) << false;
+        QTest::newRow("reply after its exchange gave up")
+            << Disturbance([](SimulatedTmclCard &card, ControllerInterface &controller) {
+                   card.setReplyDelay(400);
+                   controller.storeCoordinate(2, 4, 777); // given up after 250 ms
+                   card.setReplyDelay(0);
+                   if (!connectController(controller))
+                       qWarning("no new connection");
+                   const QByteArray late = cardFrame(TMCL::STATUS_SUCCESS, TMCL::SCO, 777);
+                   const bool sent = QTest::qWaitFor([&] {
+                       const QVector<SimulatedTmclCard::LoggedFrame> log = card.frameLog();
+                       return std::any_of(log.cbegin(), log.cend(), [&](const SimulatedTmclCard::LoggedFrame &f) {
+                           return !f.fromHost && f.bytes == late;
+                       });
+                   });
+                   if (!sent)
+                       qWarning("late reply not sent");
+               })
+            << true;
+        QTest::newRow("flood of status frames")
+            << Disturbance([](SimulatedTmclCard &card, ControllerInterface &) {
+                   card.sendRepeatedly(cardFrame(TMCL::STATUS_SUCCESS, TMCL::CTLGetApplicationStatus, 1), 400, 1);
+               })
+            << false;
+    }
+
+    void linkKeepsItsFraming()
+    {
+        QFETCH(Disturbance, disturb);
+        QFETCH(bool, reconnects);
+        QVERIFY(connectController(*controller));
+        controller->setAxisParameter(TMCL::ActualPosition, 5, 4321);
+        QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
+        disturb(card(), *controller);
+        QCOMPARE(disconnected.count() > 0, reconnects);
+        QVERIFY(controller->isConnected());
+        disconnected.clear();
+
+        card().setStepsPerSecond(20000);
+        const int start = controller->actualPosition(1);
+        Outcome move(controller->moveRelative(2000, 1)); // 0.1 s
+        for (int i = 0; i < 63; ++i) {
+            controller->setAxisParameter(TMCL::ActualPosition, 5, 1000 + i);
+            QCOMPARE(controller->actualPosition(5), 1000 + i);
+        }
+        QCOMPARE(controller->getAnalogInput(1, 8), 240);
+        QCOMPARE(controller->getUserVariable(255), 0x0ABC << 16 | 4);
+        QTRY_COMPARE_WITH_TIMEOUT(move.results, QList<bool>{true}, 5000);
+        QCOMPARE(controller->actualPosition(1), start + 2000);
+        QVERIFY(controller->isConnected());
+        QCOMPARE(disconnected.count(), 0);
     }
 
     void operationsSendTheirFrames_data()
@@ -191,7 +329,7 @@ private slots:
     {
         QFETCH(Operation, operation);
         QFETCH(QByteArray, frame);
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().clearFrameLog();
         operation(*controller);
         const QVector<QByteArray> commands = card().commandsReceived();
@@ -202,7 +340,7 @@ private slots:
 
     void operationsReadTheCard()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         controller->setAxisParameters({{TMCL::MaximumCurrent, 100}, {TMCL::ActualPosition, -2500}}, 2);
         QCOMPARE(controller->actualPosition(2), -2500);
         QCOMPARE(controller->getAxisParameter(TMCL::MaximumCurrent, 2), 100);
@@ -221,7 +359,7 @@ private slots:
 
     void moveCompletesWhenTheCardReportsTheTarget()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().setStepsPerSecond(20000);
         Outcome move(controller->moveRelative(4000, 1)); // 0.2 s
         Outcome immediate(controller->moveRelative(1, 2)); // reached with the reply
@@ -239,7 +377,7 @@ private slots:
     // reply only, the message must still be heard.
     void targetReachedRightAfterReply()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().setAxisStalled(1, true); // only the early message can complete the move
         card().sendTargetReachedWithReplyTo(TMCL::MVP, 0x02);
         Outcome move(controller->moveRelative(100, 1));
@@ -248,7 +386,7 @@ private slots:
 
     void targetReachedInsteadOfReply()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         controller->setAxisParameter(TMCL::ActualPosition, 0, 1234);
         QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
         card().sendTargetReachedBeforeNextReply(10);
@@ -261,7 +399,7 @@ private slots:
 
     void framesOutsideATransaction()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
         const QByteArray third = targetReached(0x02);
         card().sendRaw(targetReached(0x01) + targetReached(0x24) + third.left(4));
@@ -279,7 +417,7 @@ private slots:
 
     void busyAxisRefusesWithoutAWord()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().setStepsPerSecond(10000);
         Outcome first(controller->moveRelative(3000, 2)); // 0.3 s
         LogCapture log;
@@ -296,7 +434,7 @@ private slots:
 
     void rotationKeepsTheAxisBusyUntilStopped()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         controller->rotateRight(1000, 4);
         QVERIFY(card().state().moving.value(4));
         Outcome refused(controller->moveRelative(10, 4));
@@ -309,7 +447,7 @@ private slots:
 
     void programWhileProgramRuns()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().setProgramDuration(300);
         Outcome first(controller->executeTMCLProgram(20));
         LogCapture log;
@@ -325,7 +463,7 @@ private slots:
     // Real ten seconds: both kinds of notifier time out in one run.
     void stalledMoveAndOverlongProgramTimeOut()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().setAxisStalled(1, true);
         card().setProgramDuration(11000);
         QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
@@ -337,10 +475,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{false}, 20000);
         QVERIFY2(elapsed.elapsed() >= 9900, qPrintable(QString::number(elapsed.elapsed())));
 
-        // The program ends later; the poll that sees it changes nothing.
-        QTRY_VERIFY_WITH_TIMEOUT(!card().state().programRunning, 10000);
+        // Given up: no status poll follows, neither while the program runs
+        // on nor after it ended.
         const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
-        QTRY_VERIFY(received(card(), TMCL::CTLGetApplicationStatus).size() > polls + 1);
+        QVERIFY(card().state().programRunning);
+        QTest::qWait(400);
+        QCOMPARE(received(card(), TMCL::CTLGetApplicationStatus).size(), polls);
+        QTRY_VERIFY_WITH_TIMEOUT(!card().state().programRunning, 10000);
+        QTest::qWait(300);
+        QCOMPARE(received(card(), TMCL::CTLGetApplicationStatus).size(), polls);
         QVERIFY(reached.isEmpty());
         QVERIFY(controller->isConnected());
         card().setAxisStalled(1, false);
@@ -351,36 +494,36 @@ private slots:
         QTRY_COMPARE(nextProgram.results, QList<bool>{true});
     }
 
+    // A failed exchange drops the link; a new connection starts clean.
     void replyFaults_data()
     {
         QTest::addColumn<SimulatedTmclCard::ReplyFault>("fault");
         QTest::addColumn<int>("delay");
-        QTest::addColumn<bool>("dropsLink");
         QTest::addColumn<QString>("warning");
 
-        QTest::newRow("error status") << SimulatedTmclCard::ReplyFault::ErrorStatus << 0 << true
+        QTest::newRow("error status") << SimulatedTmclCard::ReplyFault::ErrorStatus << 0
                                       << "Reply claims failure, disconnecting";
-        QTest::newRow("8-byte reply") << SimulatedTmclCard::ReplyFault::ShortReply << 0 << true
+        QTest::newRow("8-byte reply") << SimulatedTmclCard::ReplyFault::ShortReply << 0
                                       << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
                                          "(received only  8 bytes)";
-        QTest::newRow("no reply") << SimulatedTmclCard::ReplyFault::Drop << 0 << true
+        QTest::newRow("no reply") << SimulatedTmclCard::ReplyFault::Drop << 0
                                   << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
                                      "(received only  0 bytes)";
-        QTest::newRow("late reply") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 400 << true
+        QTest::newRow("late reply") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 400
                                     << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
                                        "(received only  0 bytes)";
-        QTest::newRow("wrong checksum accepted") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 0 << false
-                                                 << QString();
+        // Its bytes are dropped as no frame: no answer.
+        QTest::newRow("wrong checksum") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 0
+                                        << "dropped 1 bytes that form no TMCL frame";
     }
 
     void replyFaults()
     {
         QFETCH(SimulatedTmclCard::ReplyFault, fault);
         QFETCH(int, delay);
-        QFETCH(bool, dropsLink);
         QFETCH(QString, warning);
 
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().setStepsPerSecond(10000);
         Outcome move(controller->moveRelative(5000, 0)); // 0.5 s
         controller->setAxisParameter(TMCL::ActualPosition, 3, 99);
@@ -390,32 +533,28 @@ private slots:
         LogCapture log;
         const int value = controller->actualPosition(3);
         card().setReplyDelay(0);
-        QCOMPARE(value, dropsLink ? 0 : 99);
-        QCOMPARE(controller->isConnected(), !dropsLink);
-        QCOMPARE(!disconnected.isEmpty(), dropsLink);
-        if (dropsLink) {
-            QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('\n')));
-            QVERIFY(log.warnings().contains("communication error with motor controller card, closing serial port"));
-            QTRY_COMPARE(move.results, QList<bool>{false});
-            // Down: every request fails without a frame.
-            card().clearFrameLog();
-            Outcome refused(controller->moveRelative(10, 1));
-            QTRY_COMPARE(refused.results, QList<bool>{false});
-            QVERIFY(card().commandsReceived().isEmpty());
-            // A new connection starts clean.
-            QVERIFY(controller->tryConnect());
-            QTRY_VERIFY(!card().state().moving.value(0));
-            Outcome again(controller->moveRelative(100, 0));
-            QTRY_COMPARE(again.results, QList<bool>{true});
-        } else {
-            QCOMPARE(log.warnings(), QStringList());
-            QTRY_COMPARE(move.results, QList<bool>{true});
-        }
+        QCOMPARE(value, 0);
+        QVERIFY(!controller->isConnected());
+        QVERIFY(!disconnected.isEmpty());
+        QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('\n')));
+        QVERIFY(log.warnings().contains("communication error with motor controller card, closing serial port"));
+        QTRY_COMPARE(move.results, QList<bool>{false});
+        // Down: every request fails without a frame.
+        card().clearFrameLog();
+        Outcome refused(controller->moveRelative(10, 1));
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QVERIFY(card().commandsReceived().isEmpty());
+        // A new connection starts clean.
+        QVERIFY(connectController(*controller));
+        QTRY_VERIFY(!card().state().moving.value(0));
+        Outcome again(controller->moveRelative(100, 0));
+        QTRY_COMPARE(again.results, QList<bool>{true});
+        QCOMPARE(controller->actualPosition(3), 99);
     }
 
     void unplugDuringMove()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().setStepsPerSecond(10000);
         QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
         LogCapture log;
@@ -428,16 +567,16 @@ private slots:
         QVERIFY(disconnected.count() <= 3);
         QVERIFY(log.warnings().count("communication error with motor controller card, closing serial port") <= 3);
 
-        QVERIFY(!controller->tryConnect()); // no port while unplugged
+        QVERIFY(!connectController(*controller)); // no port while unplugged
         QVERIFY(card().plugIn());
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         Outcome again(controller->moveRelative(100, 1)); // axis 1 is not busy any more
         QTRY_COMPARE(again.results, QList<bool>{true});
     }
 
     void supplyLossFailsMotionRequests()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         card().setStepsPerSecond(10000);
         Outcome running(controller->moveRelative(5000, 0));
         card().setSupplyTenthsOfVolts(120);
@@ -450,7 +589,7 @@ private slots:
         QCOMPARE(disconnected.count(), 1);
         QVERIFY(received(card(), TMCL::MVP).isEmpty());
         card().setSupplyTenthsOfVolts(240);
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         Outcome again(controller->moveRelative(100, 0));
         QTRY_COMPARE(again.results, QList<bool>{true});
     }
@@ -459,7 +598,7 @@ private slots:
     // connection must not inherit them.
     void newConnectionStartsClean()
     {
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         controller->rotateRight(1000, 3);
         const QByteArray frame = targetReached(0x01);
         card().sendRaw(frame.left(4));
@@ -471,7 +610,7 @@ private slots:
         QVERIFY(!controller->isConnected());
 
         card().setSupplyTenthsOfVolts(240);
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
         card().sendRaw(frame);
         QTRY_COMPARE(reached.count(), 1);
@@ -486,7 +625,7 @@ private slots:
     void firstOfTwoCardsWins()
     {
         addCard();
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
         QVERIFY(!cards[0]->commandsReceived().isEmpty());
         QVERIFY(cards[1]->commandsReceived().isEmpty());
     }
@@ -495,7 +634,7 @@ private slots:
     {
         removeCardLister();
         qputenv("RAMAN_TMCL_CARD_PORT", card().portName().toLocal8Bit());
-        const bool connected = controller->tryConnect();
+        const bool connected = connectController(*controller);
         qunsetenv("RAMAN_TMCL_CARD_PORT");
         QVERIFY(connected);
         QVERIFY(!card().commandsReceived().isEmpty());
@@ -532,7 +671,7 @@ private slots:
     {
         setSerialPortLister([] { return QVector<SerialPortEntry>{{QStringLiteral("/dev/ttyS0"), 0x0403, 0x6001}}; });
         LogCapture log;
-        QVERIFY(!controller->tryConnect());
+        QVERIFY(!connectController(*controller));
         QCOMPARE(log.warnings(), (QStringList{"no matching serial device found -- controller card connected?",
                                               "motor controller card not found, not connected?"}));
     }

@@ -4,6 +4,9 @@
 #include "testenvironment.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +29,34 @@ HardwareDescription withDensities(const QVector<double> &densities)
     HardwareDescription description;
     description.m_filterDensities = densities;
     return description;
+}
+
+// A valid description with the numbers that drive motors only.
+QJsonObject minimalObject()
+{
+    return QJsonObject{{"filterWheelStep", 400},
+                       {"filterWheelOffset", -20},
+                       {"beamSplitterSteps", 1000},
+                       {"calibrationLampSteps", 2000},
+                       {"filterDensities", QJsonArray{3.0, 0.5}},
+                       {"objectives", QJsonArray{QJsonObject{{"offsetLeft", 10}, {"offsetRight", 0}}}}};
+}
+
+QByteArray minimal()
+{
+    return QJsonDocument(minimalObject()).toJson();
+}
+
+// The minimal description with one key replaced (removed for an undefined
+// value).
+QByteArray minimalWith(const QString &key, const QJsonValue &value)
+{
+    QJsonObject root = minimalObject();
+    if (value.isUndefined())
+        root.remove(key);
+    else
+        root.insert(key, value);
+    return QJsonDocument(root).toJson();
 }
 
 QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
@@ -129,7 +160,7 @@ private slots:
         const QVector<int> width{400, 1000, 2000, 0};
         for (int i = 0; i < 4; ++i) {
             const ObjectiveInfo o = d.objective(i);
-            QCOMPARE(o.m_button, buttons[i]);
+            QCOMPARE(o.button(), buttons[i]);
             QCOMPARE(o.name(), names[i]);
             QCOMPARE(o.offsetLeft(), left[i]);
             QCOMPARE(o.offsetRight(), 0);
@@ -140,23 +171,65 @@ private slots:
         QCOMPARE(d.objective(2).imageWidthText(), QStringLiteral("2 mm"));
     }
 
+    // Numbers that drive motors must be there, whole and in range; each bad
+    // one is named. Numbers only shown read as 0 when wrong.
     void loading_data()
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("filters");
         QTest::addColumn<int>("step");
-        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QStringList>("warnings");
 
-        QTest::newRow("no densities") << QByteArray(R"({"filterWheelStep": 400, "objectives": [{"name": "a"}]})")
-                                      << true << 0 << 400 << QString();
-        QTest::newRow("wrong kinds give zeros")
-            << QByteArray(R"({"filterWheelStep": 12.5, "filterDensities": [1, "x", 0.5]})") << true << 3 << 0
-            << QString();
+        const QString invalid = QStringLiteral("Invalid hardware description: ");
+        QTest::newRow("complete") << minimal() << true << 2 << 400 << QStringList();
+        QTest::newRow("no densities") << minimalWith("filterDensities", QJsonValue(QJsonValue::Undefined)) << true
+                                      << 0 << 400 << QStringList();
+        QTest::newRow("shown numbers of other kinds")
+            << minimalWith("objectives", QJsonArray{QJsonObject{{"offsetLeft", 1},
+                                                                {"offsetRight", 2},
+                                                                {"scaleLengthPixels", "12"},
+                                                                {"imageWidthMicrons", 1.5}}})
+            << true << 2 << 400 << QStringList();
+        QTest::newRow("step as text") << minimalWith("filterWheelStep", "51200") << false << 2 << 0
+                                      << QStringList{invalid + "filterWheelStep is not a whole number: \"51200\""};
+        QTest::newRow("step missing") << minimalWith("filterWheelStep", QJsonValue(QJsonValue::Undefined)) << false
+                                      << 2 << 0 << QStringList{invalid + "filterWheelStep is missing"};
+        QTest::newRow("fractional step") << minimalWith("filterWheelStep", 51200.5) << false << 2 << 0
+                                         << QStringList{invalid + "filterWheelStep is not a whole number: 51200.5"};
+        QTest::newRow("zero step") << minimalWith("filterWheelStep", 0) << false << 2 << 0
+                                   << QStringList{invalid
+                                                  + "filterWheelStep is out of range: 0 (allowed 1 to 2147483647)"};
+        QTest::newRow("step beyond the card's range")
+            << minimalWith("filterWheelStep", 1500000000) << false << 2 << 1500000000
+            << QStringList{invalid + "filterWheelStep 1500000000 turns the wheel beyond the card's range"};
+        QTest::newRow("negative slide travel")
+            << minimalWith("beamSplitterSteps", -5) << false << 2 << 400
+            << QStringList{invalid + "beamSplitterSteps is out of range: -5 (allowed 1 to 2147483647)"};
+        QTest::newRow("offset as text") << minimalWith("filterWheelOffset", "33000") << false << 2 << 400
+                                        << QStringList{invalid + "filterWheelOffset is not a whole number: \"33000\""};
+        QTest::newRow("density as text")
+            << minimalWith("filterDensities", QJsonArray{3.0, "x"}) << false << 2 << 400
+            << QStringList{invalid + "filterDensities[1] is not a density of at least 0: \"x\""};
+        QTest::newRow("negative density")
+            << minimalWith("filterDensities", QJsonArray{-1.0, 2.0}) << false << 2 << 400
+            << QStringList{invalid + "filterDensities[0] is not a density of at least 0: -1"};
+        QTest::newRow("objective without offsets")
+            << minimalWith("objectives", QJsonArray{QJsonObject{{"name", "a"}}}) << false << 2 << 400
+            << QStringList{invalid + "objectives[0].offsetLeft is missing",
+                           invalid + "objectives[0].offsetRight is missing"};
+        const QJsonObject objective{{"offsetLeft", 1}, {"offsetRight", 2}};
+        QTest::newRow("six objectives")
+            << minimalWith("objectives", QJsonArray{objective, objective, objective, objective, objective, objective})
+            << false << 2 << 400 << QStringList{invalid + "objectives holds 6 entries, the card's program serves 4"};
+        QTest::newRow("objectives no list") << minimalWith("objectives", 3) << false << 2 << 400
+                                            << QStringList{invalid + "objectives is not a list: 3"};
         QTest::newRow("syntax error") << QByteArray(R"({"filterWheelStep": 400,)") << false << 0 << 0
-                                      << "Parse error while reading hardware description:";
+                                      << QStringList{"Parse error while reading hardware description: "
+                                                     "\"unterminated object\""};
         QTest::newRow("array root") << QByteArray(R"([{"filterWheelStep": 400}])") << false << 0 << 0
-                                    << "Parse error while reading hardware description:";
+                                    << QStringList{"Parse error while reading hardware description: "
+                                                   "the root is not an object"};
     }
 
     void loading()
@@ -165,17 +238,22 @@ private slots:
         QFETCH(bool, valid);
         QFETCH(int, filters);
         QFETCH(int, step);
-        QFETCH(QString, warning);
+        QFETCH(QStringList, warnings);
 
         LogCapture log;
         const HardwareDescription description(write(dir, QStringLiteral("load.json"), json));
         QCOMPARE(description.isValid(), valid);
         QCOMPARE(description.filterCount(), filters);
         QCOMPARE(description.filterWheelStep(), step);
-        if (warning.isEmpty())
-            QCOMPARE(log.warnings(), QStringList());
-        else
-            QVERIFY2(log.warnings().value(0).startsWith(warning), qPrintable(log.warnings().join('\n')));
+        QCOMPARE(log.warnings(), warnings);
+    }
+
+    void builtInIsValid()
+    {
+        initSharedResources();
+        LogCapture log;
+        QVERIFY(HardwareDescription(QStringLiteral(":/hardware-default-config.json")).isValid());
+        QCOMPARE(log.warnings(), QStringList());
     }
 
     void refusedTextLeavesTheRecord()

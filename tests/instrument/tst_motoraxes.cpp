@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,12 +49,16 @@ QStringList hex(const QVector<QByteArray> &frames)
     return texts;
 }
 
+using WheelRequest = std::function<PendingMotion *(FilterWheelMotor &)>;
+
 QString objectiveKey()
 {
     return QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no");
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(WheelRequest)
 
 class TestMotorAxes : public QObject
 {
@@ -72,7 +77,7 @@ private slots:
         card->setFilterWheel(description.filterWheelStep(), description.m_filterDensities);
         installCardLister({card.get()});
         controller = std::make_unique<ControllerInterface>();
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
     }
 
     void cleanup()
@@ -251,7 +256,7 @@ private slots:
         QTRY_COMPARE(failedReference.results, QList<bool>{false});
         QCOMPARE(wheel.currentFilter(), -1);
         QVERIFY(!wheel.isBusy());
-        QVERIFY(controller->tryConnect());
+        QVERIFY(connectController(*controller));
 
         QSignalSpy busy(&wheel, &FilterWheelMotor::busyStateChanged);
         Outcome reference(wheel.doReference());
@@ -267,22 +272,164 @@ private slots:
         QCOMPARE(card->state().densityInBeam, 3.0);
     }
 
-    void overlappingRequests()
+    // The second request comes while the first move runs: refused, and busy
+    // state and index follow the first move.
+    void wheelRefusesWhileMoving_data()
     {
+        QTest::addColumn<WheelRequest>("second");
+        QTest::newRow("another target") << WheelRequest([](FilterWheelMotor &w) { return w.selectFilter(0.0, 0.0); });
+        QTest::newRow("same target") << WheelRequest([](FilterWheelMotor &w) { return w.selectFilter(3.0, 3.0); });
+        QTest::newRow("single step") << WheelRequest([](FilterWheelMotor &w) { return w.nextFilter(1); });
+        QTest::newRow("reference run") << WheelRequest([](FilterWheelMotor &w) { return w.doReference(); });
+    }
+
+    void wheelRefusesWhileMoving()
+    {
+        QFETCH(WheelRequest, second);
         FilterWheelMotor wheel(controller.get(), 3, description);
         placeWheel(wheel, 1);
+        card->setStepsPerSecond(200000); // a quarter of a second per filter
         QSignalSpy busy(&wheel, &FilterWheelMotor::busyStateChanged);
         card->clearFrameLog();
         Outcome first(wheel.selectFilter(3.0, 3.0));
-        Outcome second(wheel.selectFilter(3.0, 3.0));
+        LogCapture log;
+        Outcome refused(second(wheel));
+        QCOMPARE(wheel.currentFilter(), 0);
+        QVERIFY(wheel.isBusy());
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QVERIFY(log.warnings().contains("filter wheel is moving, request refused"));
+        QCOMPARE(wheel.currentFilter(), 0);
+        QVERIFY(wheel.isBusy());
         QCOMPARE(busy.count(), 1);
-        QTRY_COMPARE(second.results, QList<bool>{true});
-        QCOMPARE(busy.count(), 1);
+
         QTRY_COMPARE(first.results, QList<bool>{true});
         QCOMPARE(busy.count(), 2);
-        QCOMPARE(busy[0].first().toBool(), true);
         QCOMPARE(busy[1].first().toBool(), false);
+        QCOMPARE(wheel.currentFilter(), 0);
+        QCOMPARE(card->state().densityInBeam, 3.0);
         QCOMPARE(received(*card, TMCL::MVP).size(), 1);
+        QVERIFY(card->state().programEntries.isEmpty() || card->state().programEntries.last() != 3);
+
+        Outcome next(wheel.selectFilter(1.0, 1.0));
+        QTRY_COMPARE(next.results, QList<bool>{true});
+        QCOMPARE(wheel.currentFilter(), 2);
+        QCOMPARE(card->state().densityInBeam, 1.0);
+    }
+
+    void revolverRefusesWhileTurning_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("upwards");
+        QTest::newRow("another target") << 3 << true;
+        QTest::newRow("same target") << 2 << true;
+        QTest::newRow("back down") << 1 << false;
+    }
+
+    void revolverRefusesWhileTurning()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, upwards);
+        QSettings().setValue(objectiveKey(), 0);
+        ObjectiveRevolver revolver(controller.get(), 4, description);
+        revolver.initializeParameters();
+        card->setStepsPerSecond(200000);
+        QSignalSpy busy(&revolver, &ObjectiveRevolver::busyStateChanged);
+        const int before = card->state().programEntries.size();
+        Outcome first(revolver.moveToObjective(2, true));
+        LogCapture log;
+        Outcome refused(revolver.moveToObjective(target, upwards));
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QVERIFY(log.warnings().contains("objective revolver or card program busy, request refused"));
+        QCOMPARE(revolver.currentObjective(), 2);
+        QVERIFY(revolver.isBusy());
+        QCOMPARE(busy.count(), 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(first.results, QList<bool>{true}, 5000);
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(revolver.currentObjective(), 2);
+        QCOMPARE(QSettings().value(objectiveKey()).toInt(), 2);
+        QCOMPARE(card->state().programEntries.mid(before), (QVector<int>{11, 12}));
+        QCOMPARE(card->state().revolverObjective, 2);
+
+        Outcome next(revolver.moveToObjective(1, false));
+        QTRY_COMPARE_WITH_TIMEOUT(next.results, QList<bool>{true}, 5000);
+        QCOMPARE(revolver.currentObjective(), 1);
+        QCOMPARE(card->state().revolverObjective, 1);
+    }
+
+    void slideRefusesWhileMoving_data()
+    {
+        QTest::addColumn<bool>("secondOn");
+        QTest::newRow("off while moving on") << false;
+        QTest::newRow("on while moving on") << true;
+    }
+
+    void slideRefusesWhileMoving()
+    {
+        QFETCH(bool, secondOn);
+        LinearMotor slide(controller.get(), 1, description);
+        QSignalSpy changed(&slide, &LinearMotor::positionChanged);
+        Outcome on(slide.moveOn());
+        Outcome refused(secondOn ? slide.moveOn() : slide.moveOff());
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QTRY_COMPARE(on.results, QList<bool>{true});
+        QVERIFY(slide.isOn());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(card->state().positions.value(1), 1000);
+        Outcome off(slide.moveOff());
+        QTRY_COMPARE(off.results, QList<bool>{true});
+        QVERIFY(!slide.isOn());
+        QCOMPARE(card->state().positions.value(1), 0);
+    }
+
+    void wheelOffsetAndStep_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("half a filter") << 25600 << true;
+        QTest::newRow("zero") << 0 << false;
+        QTest::newRow("negative") << -51200 << false;
+        QTest::newRow("a turn beyond the card's range") << 500000000 << false;
+    }
+
+    void wheelOffsetAndStep()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, taken);
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        QCOMPARE(wheel.offset(), 33000);
+        QCOMPARE(wheel.step(), 51200);
+        wheel.setOffset(-4200);
+        QCOMPARE(wheel.offset(), -4200);
+        card->clearFrameLog();
+        wheel.initializeParameters();
+        QCOMPARE(card->state().coordinates.value({3, 15}), -4200);
+
+        LogCapture log;
+        QCOMPARE(wheel.setStep(step), taken);
+        QCOMPARE(wheel.step(), taken ? step : 51200);
+        QCOMPARE(log.warnings().isEmpty(), taken);
+        Outcome next(wheel.nextFilter(1));
+        QTRY_COMPARE(next.results, QList<bool>{true});
+        QCOMPARE(hex(received(*card, TMCL::MVP)), hex({commandFrame(TMCL::MVP, 1, 3, wheel.step())}));
+    }
+
+    // The card's program has entries for four objectives.
+    void revolverWithTooManyObjectivesMovesNothing()
+    {
+        HardwareDescription six = description;
+        six.m_objectives.resize(6);
+        LogCapture log;
+        ObjectiveRevolver revolver(controller.get(), 4, six);
+        QCOMPARE(log.warnings().size(), 1);
+        card->clearFrameLog();
+        revolver.initializeParameters();
+        for (const QByteArray &frame : received(*card, TMCL::SCO))
+            QVERIFY2(quint8(frame[2]) == 1 || quint8(frame[2]) == 10, qPrintable(frame.toHex()));
+        Outcome move(revolver.moveToObjective(5, true));
+        QTRY_COMPARE(move.results, QList<bool>{false});
+        QVERIFY(received(*card, TMCL::CTLRunApplication).isEmpty());
+        QVERIFY(!revolver.isBusy());
     }
 
     void singleSteps()

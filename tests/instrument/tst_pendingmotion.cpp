@@ -16,6 +16,13 @@ struct Scene
     QVector<PendingMotion *> members;     // motions reported by hand
     QList<QPointer<PendingMotion>> made;  // every motion of the case
     QStringList stepsRun;
+    MotionGroup *group = nullptr;         // the group made, for cancelling
+
+    MotionGroup *keep(MotionGroup *made)
+    {
+        group = made;
+        return made;
+    }
 
     PendingMotion *member()
     {
@@ -115,6 +122,40 @@ private slots:
             << true << none << QList<bool>{true} << QStringList{"first", "second", "third"};
         QTest::newRow("sequence, no steps") << Maker([](Scene &) { return MotionGroup::sequence({}); }) << nothing
                                             << true << none << QList<bool>{true} << QStringList();
+
+        // Cancelled: false from the event loop, members no longer heard.
+        QTest::newRow("parallel, cancelled")
+            << Maker([threeMembers](Scene &scene) {
+                   return scene.keep(static_cast<MotionGroup *>(threeMembers(scene)));
+               })
+            << Driver([](Scene &scene) {
+                   report(scene.members[0], true);
+                   scene.group->cancel();
+                   report(scene.members[1], true);
+                   report(scene.members[2], true);
+               })
+            << true << none << QList<bool>{false} << QStringList();
+        QTest::newRow("sequence, cancelled while a step runs")
+            << Maker([](Scene &scene) {
+                   return scene.keep(MotionGroup::sequence({scene.step("first", [&scene] { return scene.member(); }),
+                                                            scene.step("second", &PendingMotion::succeeded)}));
+               })
+            << Driver([](Scene &scene) {
+                   scene.group->cancel();
+                   report(scene.members[0], true);
+               })
+            << true << none << QList<bool>{false} << QStringList{"first"};
+        QTest::newRow("cancelled after it reported")
+            << Maker([](Scene &scene) { return scene.keep(new MotionGroup({scene.member()})); })
+            << Driver([](Scene &scene) {
+                   report(scene.members[0], true);
+                   scene.group->cancel();
+               })
+            << true << QList<bool>{true} << QList<bool>{true} << QStringList();
+        QTest::newRow("no members, cancelled")
+            << Maker([](Scene &scene) { return scene.keep(new MotionGroup({})); })
+            << Driver([](Scene &scene) { scene.group->cancel(); }) << true << none << QList<bool>{true}
+            << QStringList();
     }
 
     void reportsOnceAndDeletesItself()

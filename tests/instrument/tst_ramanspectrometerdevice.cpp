@@ -14,6 +14,9 @@
 #include "testenvironment.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +43,18 @@ HardwareDescription builtIn()
     if (!resource.open(QIODevice::ReadOnly) || !description.fromJson(resource.readAll()))
         qFatal("built-in hardware description unreadable");
     return description;
+}
+
+// The built-in description as file text, with one key replaced (removed
+// for an undefined value).
+QByteArray builtInWith(const QString &key, const QJsonValue &value)
+{
+    QJsonObject root = QJsonDocument::fromJson(builtIn().toJson()).object();
+    if (value.isUndefined())
+        root.remove(key);
+    else
+        root.insert(key, value);
+    return QJsonDocument(root).toJson();
 }
 
 QList<Mode> modesOf(const QSignalSpy &spy)
@@ -450,26 +465,153 @@ private slots:
         QCOMPARE(device->connectionProblems(), problems);
     }
 
-    void withoutDescriptionNothingIsDriven_data()
+    // No description, or one that is not valid: nothing moves; with a path
+    // the cameras connect, so that spectra, video and the repair of the
+    // description remain possible.
+    void withoutValidDescriptionNothingMoves_data()
     {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("hasPath");
+        QTest::addColumn<QByteArray>("content"); // null: no file
         QTest::addColumn<QString>("warning");
-        QTest::newRow("none") << QString() << QStringLiteral("No config file set up, not attempting to connect");
-        QTest::newRow("unreadable") << QStringLiteral("/nonexistent/hardware.json")
-                                    << QStringLiteral("/nonexistent/hardware.json");
+        QTest::addColumn<bool>("camerasConnect");
+
+        QTest::newRow("none") << false << QByteArray() << "No config file set up, not attempting to connect" << false;
+        QTest::newRow("unreadable") << true << QByteArray() << "Failed to read hardware description file" << true;
+        QTest::newRow("step as text") << true << builtInWith("filterWheelStep", QStringLiteral("51200"))
+                                      << "Invalid hardware description: filterWheelStep is not a whole number: "
+                                         "\"51200\""
+                                      << true;
+        QTest::newRow("step missing") << true << builtInWith("filterWheelStep", QJsonValue(QJsonValue::Undefined))
+                                      << "Invalid hardware description: filterWheelStep is missing" << true;
+        QTest::newRow("fractional step") << true << builtInWith("filterWheelStep", 51200.5)
+                                         << "Invalid hardware description: filterWheelStep is not a whole number: "
+                                            "51200.5"
+                                         << true;
+        QJsonArray six = QJsonDocument::fromJson(builtIn().toJson()).object().value("objectives").toArray();
+        six << six[0] << six[1];
+        QTest::newRow("six objectives") << true << builtInWith("objectives", six)
+                                        << "Invalid hardware description: objectives holds 6 entries, the card's "
+                                           "program serves 4"
+                                        << true;
     }
 
-    void withoutDescriptionNothingIsDriven()
+    void withoutValidDescriptionNothingMoves()
     {
-        QFETCH(QString, path);
+        QFETCH(bool, hasPath);
+        QFETCH(QByteArray, content);
         QFETCH(QString, warning);
+        QFETCH(bool, camerasConnect);
+
+        QString path;
+        if (hasPath)
+            path = settingsDir.filePath(QStringLiteral("invalid.json"));
+        QFile::remove(path);
+        if (!content.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), qint64(content.size()));
+        }
         LogCapture log;
         device = std::make_unique<RamanSpectrometerDevice>(path);
+        QVERIFY(!device->hardwareDescription().isValid());
         QTest::qWait(1300);
         QVERIFY(card->commandsReceived().isEmpty());
         QVERIFY(!device->isConnected());
-        QVERIFY(!isOpen(SpectralCamera));
-        QVERIFY(log.warnings().filter(warning).size() >= 3); // construction and every tick
+        QCOMPARE(device->connectionProblems().value(0), QStringLiteral("Motorcontroller-Karte ist nicht verbunden"));
+        QTRY_COMPARE_WITH_TIMEOUT(isOpen(SpectralCamera) && isOpen(ImagingCamera), camerasConnect, generous);
+        QCOMPARE(device->connectionProblems().size(), camerasConnect ? 1 : 3);
+        QVERIFY2(log.warnings().filter(warning).size() >= 1, qPrintable(log.warnings().join('\n')));
+        const QString repeated = hasPath ? path : warning;
+        QVERIFY(log.warnings().filter(repeated).size() >= 3); // construction and every tick
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false});
+        QVERIFY(card->commandsReceived().isEmpty());
+    }
+
+    // A request while another switch moves supersedes it: the later request
+    // decides the mode, and the optics match it.
+    void supersededRequest_data()
+    {
+        QTest::addColumn<Mode>("first");
+        QTest::addColumn<int>("firstAxis"); // held still until the second request was made
+        QTest::addColumn<Mode>("second");
+        QTest::addColumn<bool>("beamSplitterOn");
+        QTest::addColumn<double>("densityInBeam"); // -1: at least 3.0
+        QTest::addColumn<bool>("specimenLamp");
+
+        QTest::newRow("video, then preview") << RamanSpectrometerDevice::ModeVideoColor << 1
+                                             << RamanSpectrometerDevice::ModePreview << false << 1.0 << false;
+        QTest::newRow("preview, then video") << RamanSpectrometerDevice::ModePreview << 3
+                                             << RamanSpectrometerDevice::ModeVideoColor << true << -1.0 << true;
+        QTest::newRow("exposure, then acquisition")
+            << RamanSpectrometerDevice::ModeAcquisitionActive << 3 << RamanSpectrometerDevice::ModeAcquisition << false
+            << -1.0 << false;
+    }
+
+    void supersededRequest()
+    {
+        QFETCH(Mode, first);
+        QFETCH(int, firstAxis);
+        QFETCH(Mode, second);
+        QFETCH(bool, beamSplitterOn);
+        QFETCH(double, densityInBeam);
+        QFETCH(bool, specimenLamp);
+
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 1.0), QList<bool>{true});
+        card->setStepsPerSecond(850000);
+        const int movesBefore = card->state().weakestCrossed.size();
+        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
+        card->setAxisStalled(firstAxis, true);
+        Outcome earlier(device->requestMode(first, 1.0));
+        QTest::qWait(50);
+        Outcome later(device->requestMode(second, 1.0));
+        QTRY_COMPARE(earlier.results, QList<bool>{false});
+        QVERIFY(later.results.isEmpty()); // waits for the motion under way
+        card->setAxisStalled(firstAxis, false);
+        QTRY_COMPARE_WITH_TIMEOUT(later.results, QList<bool>{true}, generous);
+        QTest::qWait(200);
+        QCOMPARE(device->currentMode(), second);
+        QCOMPARE(modesOf(reached), (QList<Mode>{RamanSpectrometerDevice::ModeInTransition,
+                                                RamanSpectrometerDevice::ModeInTransition, second}));
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
+
+        const SimulatedTmclCard::State state = card->state();
+        QCOMPARE(state.positions.value(1) > builtIn().beamSplitterSteps() / 2, beamSplitterOn);
+        if (densityInBeam < 0)
+            QVERIFY(state.densityInBeam >= 3.0);
+        else
+            QCOMPARE(state.densityInBeam, densityInBeam);
+        for (int i = movesBefore; i < state.weakestCrossed.size(); ++i)
+            QVERIFY2(state.weakestCrossed[i] >= 1.0, "a weaker filter crossed the beam");
+        QCOMPARE(state.outputs.value({lampBank, specimenLampPin}), specimenLamp);
+    }
+
+    // The pending motion of a switch under way reports false, and nothing
+    // of it is left (the sanitizer build checks).
+    void destroyedMidSwitch_data()
+    {
+        QTest::addColumn<bool>("superseded");
+        QTest::newRow("one switch") << false;
+        QTest::newRow("superseded switch") << true;
+    }
+
+    void destroyedMidSwitch()
+    {
+        QFETCH(bool, superseded);
+        QVERIFY(startDevice(descriptionPath));
+        card->setAxisStalled(1, true);
+        Outcome video(device->requestMode(RamanSpectrometerDevice::ModeVideoColor, 1.0));
+        std::unique_ptr<Outcome> preview;
+        if (superseded)
+            preview = std::make_unique<Outcome>(device->requestMode(RamanSpectrometerDevice::ModePreview, 1.0));
+        device.reset();
+        QCOMPARE(video.results, QList<bool>{false});
+        if (superseded)
+            QCOMPARE(preview->results, QList<bool>{false});
+        QVERIFY(video.watched.isNull());
+        QTest::qWait(100);
+        QCOMPARE(video.results, QList<bool>{false});
+        card->setAxisStalled(1, false);
     }
 
     void cameraParametersLogged()

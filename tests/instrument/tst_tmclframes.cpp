@@ -56,15 +56,24 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<int>("checksum");
         QTest::addColumn<int>("warnings");
+        QTest::addColumn<bool>("wellFormed");
 
-        QTest::newRow("success") << QByteArray::fromHex("020164060000012c9a") << 100 << 6 << 300 << 0x9a << 0;
-        QTest::newRow("negative value") << QByteArray::fromHex("02016406fffd40e0ff") << 100 << 6 << -180000 << 0xff
-                                        << 0;
-        QTest::newRow("wrong checksum kept") << QByteArray::fromHex("020164060000000000") << 100 << 6 << 0 << 0 << 0;
-        QTest::newRow("target reached") << QByteArray::fromHex("0201808a0000000a17") << 128 << 138 << 10 << 0x17 << 0;
-        QTest::newRow("8 bytes") << QByteArray::fromHex("020164060000012c") << 220 << -1 << -1 << -1 << 1;
-        QTest::newRow("10 bytes") << QByteArray::fromHex("020164060000012c9a00") << 220 << -1 << -1 << -1 << 1;
-        QTest::newRow("empty") << QByteArray() << 220 << -1 << -1 << -1 << 1;
+        QTest::newRow("success") << QByteArray::fromHex("020164060000012c9a") << 100 << 6 << 300 << 0x9a << 0 << true;
+        QTest::newRow("negative value") << QByteArray::fromHex("02016406fffd40e089") << 100 << 6 << -180000 << 0x89
+                                        << 0 << true;
+        QTest::newRow("wrong checksum kept") << QByteArray::fromHex("020164060000000000") << 100 << 6 << 0 << 0 << 0
+                                             << false;
+        QTest::newRow("target reached") << QByteArray::fromHex("0201808a0000000a17") << 128 << 138 << 10 << 0x17 << 0
+                                        << true;
+        QTest::newRow("error status") << QByteArray::fromHex("0201040600000000") + char(0x0d) << 4 << 6 << 0 << 0x0d
+                                      << 0 << true;
+        // Right checksum, but a status no card sends: no frame boundary.
+        QTest::newRow("unknown status") << QByteArray::fromHex("0201630600000000") + char(0x6c) << 99 << 6 << 0
+                                        << 0x6c << 0 << false;
+        QTest::newRow("8 bytes") << QByteArray::fromHex("020164060000012c") << 220 << -1 << -1 << -1 << 1 << false;
+        QTest::newRow("10 bytes") << QByteArray::fromHex("020164060000012c9a00") << 220 << -1 << -1 << -1 << 1
+                                  << false;
+        QTest::newRow("empty") << QByteArray() << 220 << -1 << -1 << -1 << 1 << false;
     }
 
     void replyFrame()
@@ -75,10 +84,12 @@ private slots:
         QFETCH(int, value);
         QFETCH(int, checksum);
         QFETCH(int, warnings);
+        QFETCH(bool, wellFormed);
 
         LogCapture log;
         const TMCLReply reply = TMCLReply::fromByteArray(bytes);
         QCOMPARE(int(reply.status), status);
+        QCOMPARE(reply.isWellFormed(), wellFormed);
         const QStringList expectedWarnings =
             warnings ? QStringList{QStringLiteral("attempting to construct a TMCL reply object from data with "
                                                   "invalid size %1").arg(bytes.size())}

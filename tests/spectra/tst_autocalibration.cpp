@@ -54,17 +54,19 @@ double gaussianNoise(QRandomGenerator &random)
 }
 
 // A lamp spectrum on the sensor: lines of about 3.3 pixels full width at half
-// maximum on a curved background, with noise of standard deviation 10 counts.
-RamanData<RawPixels> lampSpectrum(const CalibrationParameters &d, const QVector<double> &wavelengths, quint32 seed)
+// maximum, scaled by lineScale, on a curved background raised by bias, with
+// noise of standard deviation 10 counts.
+RamanData<RawPixels> lampSpectrum(const CalibrationParameters &d, const QVector<double> &wavelengths, quint32 seed,
+                                  double lineScale = 1.0, double bias = 0.0)
 {
     const QVector<double> heights{6000, 2500, 12000, 9000, 4000, 15000, 3000, 5000, 2000};
     const QVector<double> centres = pixelsOf(d, wavelengths);
     QRandomGenerator random(seed);
     RamanData<RawPixels> s;
     for (int p = 0; p < sensorPixels; ++p) {
-        double y = 800 + 300 * std::exp(-std::pow((p - 1400) / 1200.0, 2)) + 0.05 * p;
+        double y = bias + 800 + 300 * std::exp(-std::pow((p - 1400) / 1200.0, 2)) + 0.05 * p;
         for (int k = 0; k < centres.size(); ++k)
-            y += heights[k % heights.size()] * std::exp(-0.5 * std::pow((p - centres[k]) / 1.4, 2));
+            y += lineScale * heights[k % heights.size()] * std::exp(-0.5 * std::pow((p - centres[k]) / 1.4, 2));
         s.x.append(p);
         s.y.append(y + 10 * gaussianNoise(random));
     }
@@ -85,37 +87,55 @@ private slots:
         QTest::addColumn<QVector<double>>("peaks");
         QTest::addColumn<QVector<double>>("lines");
         QTest::addColumn<QVector<double>>("expectedX"); // empty: refused
+        QTest::addColumn<double>("residualBelow");
 
         const QVector<double> lamp = calibrationReferenceLines();
         const QVector<double> six = pixelsOf(curved, lamp);
-        QTest::newRow("six lines") << six << lamp << six;
+        const QVector<double> none;
+        QTest::newRow("six lines") << six << lamp << six << 1e-6;
         QVector<double> withUnrelated = six + pixelsOf(curved, {541.5, 552.3, 570.2}) + QVector<double>{200, 1234.5, 2900};
         std::sort(withUnrelated.begin(), withUnrelated.end());
-        QTest::newRow("six lines among unrelated peaks") << withUnrelated << lamp << six;
+        QTest::newRow("six lines among unrelated peaks") << withUnrelated << lamp << six << 1e-6;
         QVector<double> five = six;
         five.remove(2);
-        // 555.8702 is predicted next to the peak of 557.254 and gets it as well.
-        QTest::newRow("line without its own peak") << five << lamp
-                                                   << QVector<double>{six[0], six[1], six[3], six[3], six[4], six[5]};
-        QTest::newRow("two peaks") << six.mid(0, 2) << lamp << QVector<double>{};
-        QTest::newRow("no peaks") << QVector<double>{} << lamp << QVector<double>{};
-        QTest::newRow("no reference lines") << six << QVector<double>{} << QVector<double>{};
-        QTest::newRow("two reference lines") << six << lamp.mid(0, 2) << QVector<double>{};
+        // 555.8702 would be predicted next to the peak of 557.254: no two lines share a peak.
+        QTest::newRow("line without its own peak") << five << lamp << none << 0.0;
+        QTest::newRow("two peaks") << six.mid(0, 2) << lamp << none << 0.0;
+        QTest::newRow("no peaks") << none << lamp << none << 0.0;
+        QTest::newRow("no reference lines") << six << none << none << 0.0;
+        QTest::newRow("two reference lines") << six << lamp.mid(0, 2) << none << 0.0;
 
-        // Three peaks allow one parabola only, so each acceptance limit decides alone.
-        auto threeLines = [&](const char *name, const CalibrationParameters &d, bool accepted) {
-            const QVector<double> p = pixelsOf(d, outerAndMiddleLines());
-            QTest::newRow(name) << p << lamp << (accepted ? QVector<double>{p[0], p[0], p[1], p[1], p[1], p[2]}
-                                                          : QVector<double>{});
+        // A line's peak off the dispersion: within 3 pixels it counts, beyond that the match fails.
+        auto shifted = [&](double offset) {
+            QVector<double> p = six;
+            p[4] += offset;
+            return p;
         };
-        threeLines("three lines, plausible", curved, true);
-        threeLines("three lines, curving up", {2e-7, 0.0125, 536}, false);
-        threeLines("three lines, offset below 450", {-1e-7, 0.045, 440}, false);
-        threeLines("three lines, offset 460", {-1e-7, 0.042, 460}, true);
-        threeLines("three lines, slope below 0.001", {-1e-12, 0.0009, 540}, false);
-        threeLines("three lines, slope 0.0011", {-1e-12, 0.0011, 540}, true);
-        threeLines("three lines, curving down too strongly", {-1.2e-5, 0.0642, 491.8}, false);
-        threeLines("three lines, curving down strongly", {-0.8e-5, 0.0538, 498.6}, true);
+        QTest::newRow("one peak 2 px off") << shifted(2) << lamp << shifted(2) << 2.0 / 6;
+        QTest::newRow("one peak 10 px off") << shifted(10) << lamp << none << 0.0;
+
+        // Peaks found in weak lamp frames with the peak heights taken from
+        // zero: lines missing, the rest matched only by sharing peaks 25 px off.
+        QTest::newRow("weak frame, two lines missing") << QVector<double>{676.792, 1039.87, 1086.93, 1354} << lamp
+                                                       << none << 0.0;
+        QTest::newRow("weak frame, one line missing")
+            << QVector<double>{676.8, 1039.86, 1086.95, 1203.7, 1354} << lamp << none << 0.0;
+
+        // The outer and middle lines fix the parabola, so each acceptance limit decides alone.
+        auto sixLines = [&](const char *name, const CalibrationParameters &d, bool accepted) {
+            const QVector<double> p = pixelsOf(d, lamp);
+            QTest::newRow(name) << p << lamp << (accepted ? p : none) << 1e-6;
+        };
+        sixLines("plausible", curved, true);
+        sixLines("curving up", {2e-7, 0.0125, 536}, false);
+        sixLines("offset below 450", {-1e-7, 0.045, 440}, false);
+        sixLines("offset 460", {-1e-7, 0.042, 460}, true);
+        sixLines("slope below 0.001", {-1e-12, 0.0009, 540}, false);
+        sixLines("slope 0.0011", {-1e-12, 0.0011, 540}, true);
+        sixLines("curving down too strongly", {-1.2e-5, 0.0642, 491.8}, false);
+        sixLines("curving down strongly", {-0.8e-5, 0.0538, 498.6}, true);
+        // Three peaks cannot give six lines a peak each.
+        QTest::newRow("three lines") << pixelsOf(curved, outerAndMiddleLines()) << lamp << none << 0.0;
     }
 
     void matchCalibrationLines()
@@ -123,6 +143,7 @@ private slots:
         QFETCH(QVector<double>, peaks);
         QFETCH(QVector<double>, lines);
         QFETCH(QVector<double>, expectedX);
+        QFETCH(double, residualBelow);
         CalibrationPeakSet set;
         set.peakPositions = peaks;
         set.referenceWavelengths = lines;
@@ -135,9 +156,7 @@ private slots:
         }
         QCOMPARE(matched.y, lines);
         QCOMPARE(matched.x, expectedX);
-        QVERIFY(residual >= 0.0);
-        if (peaks.size() >= 6)
-            QVERIFY2(residual < 1e-6, qPrintable(QString::number(residual)));
+        QVERIFY2(residual >= 0.0 && residual < residualBelow, qPrintable(QString::number(residual)));
         QCOMPARE(set.matchCalibrationLines().x, expectedX);
     }
 
@@ -195,19 +214,26 @@ private slots:
         QTest::addColumn<CalibrationParameters>("dispersion");
         QTest::addColumn<QVector<double>>("wavelengths"); // lamp lines first, then unrelated ones
         QTest::addColumn<quint32>("seed");
+        QTest::addColumn<double>("lineScale");
+        QTest::addColumn<double>("bias");
         QTest::addColumn<bool>("accepted");
 
         const QVector<double> lamp = calibrationReferenceLines();
         const QVector<double> unrelated{541.5, 552.3, 570.2};
-        QTest::newRow("six lines") << curved << lamp << 1u << true;
-        QTest::newRow("six lines, stronger curvature") << CalibrationParameters{-6e-7, 0.014, 532} << lamp << 2u << true;
-        QTest::newRow("six lines among unrelated lines") << curved << lamp + unrelated << 3u << true;
-        QTest::newRow("six lines among unrelated lines, other noise") << curved << lamp + unrelated << 4u << true;
-        QTest::newRow("two lines") << curved << lamp.mid(0, 2) << 5u << false;
-        QTest::newRow("two lines and unrelated lines") << curved << lamp.mid(4, 2) + unrelated.mid(0, 1) << 6u << false;
-        QTest::newRow("no lines") << curved << QVector<double>{} << 7u << false;
+        QTest::newRow("six lines") << curved << lamp << 1u << 1.0 << 0.0 << true;
+        QTest::newRow("six lines, stronger curvature") << CalibrationParameters{-6e-7, 0.014, 532} << lamp << 2u << 1.0 << 0.0 << true;
+        QTest::newRow("six lines among unrelated lines") << curved << lamp + unrelated << 3u << 1.0 << 0.0 << true;
+        QTest::newRow("six lines among unrelated lines, other noise") << curved << lamp + unrelated << 4u << 1.0 << 0.0 << true;
+        QTest::newRow("two lines") << curved << lamp.mid(0, 2) << 5u << 1.0 << 0.0 << false;
+        QTest::newRow("two lines and unrelated lines") << curved << lamp.mid(4, 2) + unrelated.mid(0, 1) << 6u << 1.0 << 0.0 << false;
+        QTest::newRow("no lines") << curved << QVector<double>{} << 7u << 1.0 << 0.0 << false;
+        // Lines of 12 to 75 times the noise on a bias 160 times the weakest
+        // line: only their height above the local baseline tells them apart.
+        QTest::newRow("weak lines on a high bias") << curved << lamp << 9u << 0.05 << 20000.0 << true;
+        QTest::newRow("weak lines among unrelated lines on a high bias")
+            << curved << lamp + unrelated << 10u << 0.05 << 20000.0 << true;
         // 545 nm to 565 nm lie at pixels 2600 to 3000: the offset would be 420 nm.
-        QTest::newRow("offset outside the limits") << CalibrationParameters{0, 0.048, 420} << lamp << 8u << false;
+        QTest::newRow("offset outside the limits") << CalibrationParameters{0, 0.048, 420} << lamp << 8u << 1.0 << 0.0 << false;
     }
 
     void calibratesLampSpectra()
@@ -215,9 +241,11 @@ private slots:
         QFETCH(CalibrationParameters, dispersion);
         QFETCH(QVector<double>, wavelengths);
         QFETCH(quint32, seed);
+        QFETCH(double, lineScale);
+        QFETCH(double, bias);
         QFETCH(bool, accepted);
 
-        const RamanData<RawPixels> spectrum = lampSpectrum(dispersion, wavelengths, seed);
+        const RamanData<RawPixels> spectrum = lampSpectrum(dispersion, wavelengths, seed, lineScale, bias);
         const CalibrationPeakSet set = findCalibrationPeaks(spectrum, calibrationReferenceLines());
         double residual = 0.0;
         const CalibrationLines lines = set.matchCalibrationLines(&residual);

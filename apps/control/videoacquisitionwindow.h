@@ -1,0 +1,68 @@
+#pragma once
+
+#include "geometryrestore.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QWidget>
+
+class QToolButton;
+class RamanSpectrometerDevice;
+
+namespace Ui {
+class Dialogbg;
+}
+
+// The live picture of the imaging camera with a crosshair and a micron
+// scale drawn over it, the buttons that turn the objective revolver, the
+// name of the objective in the beam, the laser switch and the buttons that
+// keep the picture.
+class VideoAcquisitionWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Bits of the mask of imageWithOverlays.
+    enum Overlay { OverlayCrosshair = 1, OverlayMicronScale = 2 };
+
+    VideoAcquisitionWindow(RamanSpectrometerDevice *device, QWidget *parent = nullptr);
+    ~VideoAcquisitionWindow() override;
+
+    // Shows the frame with the overlays that are switched on.
+    void setImage(const QImage &frame);
+    QImage currentImage() const;
+    // The last frame with the regions of the overlays asked for, as shown.
+    QImage imageWithOverlays(int mask) const;
+    QString currentImageWidthText() const;
+
+    // False, doing nothing, when the target is in the beam already.
+    bool changeObjective(int target);
+    void markObjectiveActive(int index);
+    // The button of an objective, null for an unnamed one or an unknown key.
+    QToolButton *buttonForObjective(int index) const;
+
+    Ui::Dialogbg *ui;
+
+signals:
+    void dialogClosed();
+    void overviewImageCandidateAvailable();
+    void laserStateChangeRequested(int itarget, bool save_substrate);
+
+public slots:
+    void setupSplitterSizes();
+    void deviceBusyChanged(bool busy);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void objectiveChangeCompleted(bool success);
+    void drawCrosshair(int width, int height);
+    void drawMicronScale(int width, int height);
+
+    RamanSpectrometerDevice *device;
+    QImage image;
+    GeometryRestore geometryRestore;
+    QRectF micronScaleRect;
+    QRectF crosshairRect;
+};

@@ -1,0 +1,42 @@
+#include "controlfixtures.h"
+
+#include "hardwaredescription.h"
+#include "ramanspectrometerdevice.h"
+#include "sharedresources.h"
+#include "simulatedinstrument.h"
+#include "simulatedtmclcard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+constexpr double fastSteps = 20e6; // microsteps per second
+constexpr int startTimeout = 20000; // ms
+
+} // namespace
+
+QString writeBuiltInDescription(const QString &folder)
+{
+    initSharedResources();
+    QFile resource(QStringLiteral(":/hardware-default-config.json"));
+    HardwareDescription description;
+    if (!resource.open(QIODevice::ReadOnly) || !description.fromJson(resource.readAll()))
+        qFatal("built-in hardware description unreadable");
+    const QString path = QDir(folder).filePath(QStringLiteral("hardware.json"));
+    if (!description.saveToFile(path))
+        qFatal("hardware description not written");
+    return path;
+}
+
+std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath)
+{
+    startSimulatedInstrument().setStepsPerSecond(fastSteps);
+    auto device = std::make_unique<RamanSpectrometerDevice>(descriptionPath);
+    if (!QTest::qWaitFor([&] { return device->isConnected() && !device->isBusy(); }, startTimeout)) {
+        qWarning("simulated device not ready in time");
+        return nullptr;
+    }
+    return device;
+}

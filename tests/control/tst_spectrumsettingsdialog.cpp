@@ -1,0 +1,226 @@
+#include "asi1600mmc.h"
+#include "asicamerasimulation.h"
+#include "controlfixtures.h"
+#include "modaldialogs.h"
+#include "ramanspectrometerdevice.h"
+#include "spectrumsettingsdialog.h"
+#include "testenvironment.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace AsiSimulation;
+
+namespace {
+
+constexpr int cameraWait = 10000; // ms
+
+} // namespace
+
+class TestSpectrumSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<RamanSpectrometerDevice> device;
+
+    ASI1600MMC *camera() const { return device->spectralCamera(); }
+
+    // Pulls the camera out until the device has lost it, then plugs it in
+    // again and waits until the device has it back.
+    bool reconnectCamera()
+    {
+        setCameraPresent(SpectralCamera, false);
+        if (!QTest::qWaitFor([this] { return !camera()->isConnected(); }, cameraWait))
+            return false;
+        setCameraPresent(SpectralCamera, true);
+        return QTest::qWaitFor([this] { return camera()->isConnected(); }, cameraWait);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_spectrumsettingsdialog"), settingsDir.path());
+        device = startSimulatedDevice(writeBuiltInDescription(settingsDir.path()));
+        QVERIFY(device);
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        setCameraPresent(SpectralCamera, true);
+        QVERIFY(QTest::qWaitFor([this] { return camera()->isConnected(); }, cameraWait));
+    }
+
+    void cleanupTestCase() { device.reset(); }
+
+    void withoutCameraTheFormStaysAndNothingIsStored()
+    {
+        RamanSpectrometerDevice unconfigured{QString()};
+        SpectrumSettingsDialog dialog(unconfigured.spectralCamera());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Einstellungen Spektralkamera"));
+        QCOMPARE(child<QSlider>(&dialog, "hSliGamma")->value(), 50);
+        QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->maximum(), 1800);
+        QCOMPARE(dialog.longExposureGain(), 180);
+        QVERIFY(child<QGroupBox>(&dialog, "coolingGroupBox")->isChecked());
+        // The target temperature alone is read, and an absent one is 0, not the form's -15.
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxSollTemp")->value(), 0);
+        QCOMPARE(QSettings().allKeys(), QStringList());
+    }
+
+    void targetTemperatureIsStored()
+    {
+        QSettings().setValue(QStringLiteral("ASI1600MMC/targettemp"), -20);
+        SpectrumSettingsDialog dialog(camera());
+        auto *target = child<QSpinBox>(&dialog, "sBoxSollTemp");
+        QCOMPARE(target->value(), -20);
+        target->setValue(-10);
+        QCOMPARE(QSettings().value(QStringLiteral("ASI1600MMC/targettemp")).toInt(), -10);
+    }
+
+    void exposureFollowsTheUnit_data()
+    {
+        QTest::addColumn<bool>("seconds");
+        QTest::addColumn<int>("microseconds");
+        QTest::newRow("seconds") << true << 2000000;
+        QTest::newRow("milliseconds") << false << 2000;
+    }
+
+    void exposureFollowsTheUnit()
+    {
+        QFETCH(bool, seconds);
+        QFETCH(int, microseconds);
+        SpectrumSettingsDialog dialog(camera());
+        child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(seconds);
+        auto *slider = child<QSlider>(&dialog, "hSliExpTime");
+        slider->setValue(5);
+        slider->setValue(2);
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), microseconds, cameraWait);
+        QCOMPARE(controlValue(SpectralCamera, ASI_EXPOSURE), long(microseconds));
+    }
+
+    void unitToggleResendsTheExposure()
+    {
+        SpectrumSettingsDialog dialog(camera());
+        child<QSlider>(&dialog, "hSliExpTime")->setValue(9);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 9000000, cameraWait);
+        child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(false);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 9000, cameraWait);
+        child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 9000000, cameraWait);
+    }
+
+    void typedExposureIsClampedToTheSlider()
+    {
+        SpectrumSettingsDialog dialog(camera());
+        auto *spinBox = child<QSpinBox>(&dialog, "sBoxExpTime");
+        spinBox->setValue(1500);
+        QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 1000);
+        QCOMPARE(spinBox->value(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 1000000000, cameraWait);
+    }
+
+    void eachConnectionAppliesLimitsAndStoredValues_data()
+    {
+        QTest::addColumn<bool>("seconds");
+        QTest::addColumn<int>("exposureMaximum");
+        QTest::newRow("seconds") << true << 1000;
+        QTest::newRow("milliseconds") << false << 1800;
+    }
+
+    void eachConnectionAppliesLimitsAndStoredValues()
+    {
+        QFETCH(bool, seconds);
+        QFETCH(int, exposureMaximum);
+        SpectrumSettingsDialog dialog(camera());
+        child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(seconds);
+        child<QSlider>(&dialog, "hSliExpTime")->setValue(7);
+        QSettings().setValue(QStringLiteral("ASI1600MMC/Gamma"), 71);
+        QSettings().setValue(QStringLiteral("ASI1600MMC/Brightness"), 33);
+        QSettings().setValue(QStringLiteral("ASI1600MMC/LongExposureGain"), 250);
+        QVERIFY(reconnectCamera());
+
+        // The dialog hears of the connection through a queued signal.
+        QTRY_COMPARE_WITH_TIMEOUT(child<QSlider>(&dialog, "hSliGamma")->value(), 71, cameraWait);
+        auto *exposure = child<QSlider>(&dialog, "hSliExpTime");
+        QCOMPARE(exposure->maximum(), exposureMaximum);
+        QCOMPARE(exposure->minimum(), 2);
+        // The camera's limits in microseconds do not move the slider.
+        QCOMPARE(exposure->value(), 7);
+        QCOMPARE(child<QSlider>(&dialog, "hSliGain")->maximum(), 300);
+        QCOMPARE(child<QSlider>(&dialog, "hSliBrightness")->maximum(), 80);
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxGamma")->value(), 71);
+        QCOMPARE(child<QSlider>(&dialog, "hSliBrightness")->value(), 33);
+        QCOMPARE(dialog.longExposureGain(), 250);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->gamma(), 71, cameraWait);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->brightness(), 33, cameraWait);
+        QCOMPARE(QSettings().value(QStringLiteral("ASI1600MMC/Gamma")).toInt(), 71);
+    }
+
+    void absentGammaBecomesTheCameraMinimum()
+    {
+        SpectrumSettingsDialog dialog(camera());
+        QCOMPARE(child<QSlider>(&dialog, "hSliGamma")->value(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->gamma(), 1, cameraWait);
+        QCOMPARE(QSettings().value(QStringLiteral("ASI1600MMC/Gamma")).toInt(), 1);
+    }
+
+    void gammaAndBrightnessBoxesFollowTheirSliders()
+    {
+        SpectrumSettingsDialog dialog(camera());
+        child<QSpinBox>(&dialog, "sBoxGamma")->setValue(450);
+        QCOMPARE(child<QSlider>(&dialog, "hSliGamma")->value(), 100);
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxGamma")->value(), 100);
+        child<QSpinBox>(&dialog, "sBoxBrightness")->setValue(12);
+        QCOMPARE(child<QSlider>(&dialog, "hSliBrightness")->value(), 12);
+        QCOMPARE(QSettings().value(QStringLiteral("ASI1600MMC/Gamma")).toInt(), 100);
+        QCOMPARE(QSettings().value(QStringLiteral("ASI1600MMC/Brightness")).toInt(), 12);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->brightness(), 12, cameraWait);
+    }
+
+    void gainSliderAndBoxAreOneValue()
+    {
+        SpectrumSettingsDialog dialog(camera());
+        child<QSpinBox>(&dialog, "sBoxGain")->setValue(123);
+        QCOMPARE(child<QSlider>(&dialog, "hSliGain")->value(), 123);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->gain(), 123, cameraWait);
+        QVERIFY(!QSettings().contains(QStringLiteral("ASI1600MMC/Gain")));
+    }
+
+    void flipIsStoredAsCheckStateAndSent()
+    {
+        SpectrumSettingsDialog dialog(camera());
+        auto *flip = child<QCheckBox>(&dialog, "cBoxHorizontalFlip");
+        flip->setChecked(true);
+        QCOMPARE(QSettings().value(QStringLiteral("ASI1600MMC/flip_horizontal")).toInt(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(controlValue(SpectralCamera, ASI_FLIP), 1L, cameraWait);
+        flip->setChecked(false);
+        QCOMPARE(QSettings().value(QStringLiteral("ASI1600MMC/flip_horizontal")).toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controlValue(SpectralCamera, ASI_FLIP), 0L, cameraWait);
+
+        QSettings().setValue(QStringLiteral("ASI1600MMC/flip_horizontal"), 2);
+        SpectrumSettingsDialog restarted(camera());
+        QVERIFY(child<QCheckBox>(&restarted, "cBoxHorizontalFlip")->isChecked());
+    }
+
+    void longExposureGainIsStored()
+    {
+        SpectrumSettingsDialog dialog(camera());
+        child<QSpinBox>(&dialog, "sBoxDefaultGain")->setValue(222);
+        QCOMPARE(dialog.longExposureGain(), 222);
+        QCOMPARE(QSettings().value(QStringLiteral("ASI1600MMC/LongExposureGain")).toInt(), 222);
+    }
+};
+
+QTEST_MAIN(TestSpectrumSettingsDialog)
+#include "tst_spectrumsettingsdialog.moc"
