@@ -184,10 +184,11 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_previousHandler);
 }
 
-void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks)
+void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks,
+                  double step)
 {
     QByteArray text = "##NAMES=x\n";
-    for (double x = 100.0; x <= 1600.0; x += 0.8) {
+    for (double x = 100.0; x <= 1600.0; x += step) {
         double y = 0.01;
         for (double centre : peaks)
             y += 1.0 / (1.0 + std::pow((x - centre) / 4.0, 2));
@@ -197,4 +198,17 @@ void writeMineral(const QString &folder, const QString &name, int ident, const Q
     QFile file(QDir(folder).filePath(
         QStringLiteral("%1__R%2__Raman__532__0__unoriented__Raman_Data_Processed__%2.txt").arg(name).arg(ident)));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+}
+
+bool writeManyMinerals(const QString &folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QVector<double> peaks;
+        for (int k = 0; k < 2 + i % 3; ++k)
+            peaks.append(150.0 + std::fmod(i * 37.3 + k * 311.7 + i * k * 5.1, 1400.0));
+        writeMineral(folder, QStringLiteral("Mineral%1").arg(i, 4, 10, QLatin1Char('0')), 100 + i, peaks, 4.0);
+        if (QTest::currentTestFailed())
+            return false;
+    }
+    return true;
 }

@@ -65,5 +65,11 @@ private:
 };
 
 // Writes a library spectrum file (library file-name layout) with Lorentzian
-// peaks on a small offset, 100 to 1600 1/cm; a failed write fails the test.
-void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks);
+// peaks on a small offset, 100 to 1600 1/cm every step; a failed write fails
+// the test.
+void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks,
+                  double step = 0.8);
+// Writes count coarse library spectra "Mineral0000", ... with two to four
+// peaks each, spread so that no two entries are alike; true when all were
+// written.
+bool writeManyMinerals(const QString &folder, int count);
