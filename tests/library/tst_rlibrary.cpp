@@ -456,8 +456,9 @@ private slots:
         // Every search thread busy, so that the cancel surely comes first.
         QThreadPool *pool = twoMineralSearchPool();
         QSemaphore release;
+        QVector<QFuture<void>> blockers;
         for (int i = 0; i < pool->maxThreadCount(); ++i)
-            QtConcurrent::run(pool, [&release] { release.acquire(); });
+            blockers.append(QtConcurrent::run(pool, [&release] { release.acquire(); }));
         QFuture<QVector<LinearCombinationResult>> future = library.computeLinearCombinations(query, {});
         future.cancel();
         release.release(pool->maxThreadCount());
@@ -477,8 +478,9 @@ private slots:
         const SpectrumFingerprint query(RLibrary::prepareQuery(sample, {}, 2), {});
         QThreadPool *pool = twoMineralSearchPool();
         QSemaphore release;
+        QVector<QFuture<void>> blockers;
         for (int i = 0; i < pool->maxThreadCount(); ++i)
-            QtConcurrent::run(pool, [&release] { release.acquire(); });
+            blockers.append(QtConcurrent::run(pool, [&release] { release.acquire(); }));
         QFuture<QVector<LinearCombinationResult>> future = library->computeLinearCombinations(query, {});
         QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         const int before = library->identificationCount();
@@ -488,6 +490,9 @@ private slots:
         library->clear();
         library.reset();
         release.release(pool->maxThreadCount());
+        // The blockers hold the semaphore until they return.
+        for (QFuture<void> &blocker : blockers)
+            blocker.waitForFinished();
         future.waitForFinished();
         QVERIFY(!future.isCanceled());
         QCOMPARE(future.result().size(), 150);
