@@ -599,9 +599,10 @@ private slots:
                                 ? -1
                                 : AsiSimulation::controlValue(camera, ASI_EXPOSURE);
         };
-        connect(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished, this,
+        QObject frameWatch; // ends the connections with this function
+        connect(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished, &frameWatch,
                 [&] { firstFrame(AsiSimulation::SpectralCamera); }, Qt::DirectConnection);
-        connect(device()->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor, this,
+        connect(device()->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor, &frameWatch,
                 [&] { firstFrame(AsiSimulation::ImagingCamera); }, Qt::DirectConnection);
 
         QTest::keyClick(window.get(), Qt::Key(key));
