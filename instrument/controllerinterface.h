@@ -21,9 +21,12 @@ class QSerialPort;
 // the link; reconnecting is the caller's business.
 //
 // All bytes from the card go through one receive buffer and one framer: a
-// frame is nine bytes whose checksum matches; bytes that form none are
-// dropped. A frame whose command is not the one sent is not its answer: it
-// is logged and skipped.
+// frame is nine bytes whose checksum matches and whose status is one the
+// card sends; bytes that form none are dropped. A frame whose command is not
+// the one sent is not its answer: it is logged and skipped (TMCL has no
+// sequence numbers, so a stray reply of the same command cannot be told
+// apart). The status poll of a program ends with the program's motion, also
+// when that timed out.
 class ControllerInterface : public QObject
 {
     Q_OBJECT
@@ -36,7 +39,8 @@ public:
 
     // True when connected. Otherwise starts a connection attempt and returns
     // false: the card's program version is polled from the event loop (up to
-    // 2 s), and connectionEstablished follows when the card is accepted.
+    // 2 s), and connectionEstablished follows when the card is accepted. A
+    // call while an attempt runs returns false and starts none.
     bool tryConnect();
     bool isConnected() const;
     // A connection attempt is reading the card's program version.

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -193,7 +194,8 @@ private slots:
         const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
         QVERIFY2(polls > 100, qPrintable(QString::number(polls))); // about one a millisecond
         // 50 ms at most as built; the margin is for a loaded machine.
-        QVERIFY2(longestGap < 400, qPrintable(QStringLiteral("longest gap %1 ms, %2 ticks").arg(longestGap).arg(ticks)));
+        QVERIFY2(longestGap < 400,
+                 qPrintable(QStringLiteral("longest gap %1 ms, %2 ticks").arg(longestGap).arg(ticks)));
     }
 
     // Every later answer belongs to its command, moves report their real
@@ -224,13 +226,30 @@ private slots:
                        qWarning("split frame not heard");
                })
             << false;
+        // A reply to an earlier command comes right before the next reply.
         QTest::newRow("late reply") << Disturbance([](SimulatedTmclCard &card, ControllerInterface &controller) {
-            card.setReplyDelay(400);
-            controller.actualPosition(5); // given up after 250 ms
-            card.setReplyDelay(0);
-            if (!connectController(controller))
-                qWarning("no new connection");
-        }) << true;
+            card.sendBeforeNextReply(cardFrame(TMCL::STATUS_SUCCESS, TMCL::SIO, 1));
+            if (controller.getAnalogInput(1, 8) != 240)
+                qWarning("late reply taken as the answer");
+        }) << false;
+        QTest::newRow("reply after its exchange gave up")
+            << Disturbance([](SimulatedTmclCard &card, ControllerInterface &controller) {
+                   card.setReplyDelay(400);
+                   controller.storeCoordinate(2, 4, 777); // given up after 250 ms
+                   card.setReplyDelay(0);
+                   if (!connectController(controller))
+                       qWarning("no new connection");
+                   const QByteArray late = cardFrame(TMCL::STATUS_SUCCESS, TMCL::SCO, 777);
+                   const bool sent = QTest::qWaitFor([&] {
+                       const QVector<SimulatedTmclCard::LoggedFrame> log = card.frameLog();
+                       return std::any_of(log.cbegin(), log.cend(), [&](const SimulatedTmclCard::LoggedFrame &f) {
+                           return !f.fromHost && f.bytes == late;
+                       });
+                   });
+                   if (!sent)
+                       qWarning("late reply not sent");
+               })
+            << true;
         QTest::newRow("flood of status frames")
             << Disturbance([](SimulatedTmclCard &card, ControllerInterface &) {
                    card.sendRepeatedly(cardFrame(TMCL::STATUS_SUCCESS, TMCL::CTLGetApplicationStatus, 1), 400, 1);

@@ -186,8 +186,10 @@ private slots:
         QTest::newRow("no densities") << minimalWith("filterDensities", QJsonValue(QJsonValue::Undefined)) << true
                                       << 0 << 400 << QStringList();
         QTest::newRow("shown numbers of other kinds")
-            << minimalWith("objectives", QJsonArray{QJsonObject{{"offsetLeft", 1}, {"offsetRight", 2},
-                                                                {"scaleLengthPixels", "12"}, {"imageWidthMicrons", 1.5}}})
+            << minimalWith("objectives", QJsonArray{QJsonObject{{"offsetLeft", 1},
+                                                                {"offsetRight", 2},
+                                                                {"scaleLengthPixels", "12"},
+                                                                {"imageWidthMicrons", 1.5}}})
             << true << 2 << 400 << QStringList();
         QTest::newRow("step as text") << minimalWith("filterWheelStep", "51200") << false << 2 << 0
                                       << QStringList{invalid + "filterWheelStep is not a whole number: \"51200\""};

@@ -125,7 +125,9 @@ private slots:
 
         // Cancelled: false from the event loop, members no longer heard.
         QTest::newRow("parallel, cancelled")
-            << Maker([threeMembers](Scene &scene) { return scene.keep(static_cast<MotionGroup *>(threeMembers(scene))); })
+            << Maker([threeMembers](Scene &scene) {
+                   return scene.keep(static_cast<MotionGroup *>(threeMembers(scene)));
+               })
             << Driver([](Scene &scene) {
                    report(scene.members[0], true);
                    scene.group->cancel();
