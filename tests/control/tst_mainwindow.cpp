@@ -4,6 +4,8 @@
 #include "asicamerasimulation.h"
 #include "controlfixtures.h"
 #include "dialogdisplaysavedata.h"
+#include "librarymanagementdialog.h"
+#include "pathmanager.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
 #include "ramanspectrometerdevice.h"
@@ -716,6 +718,87 @@ private slots:
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+    }
+
+    void closingTheSpectrumWindowStopsThePreview()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        child<QPushButton>(window.get(), "ButtStartVideo")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QVERIFY(topLevel<SpectrumAcquisitionWindow>()->isVisible());
+        topLevel<SpectrumAcquisitionWindow>()->close();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        QCOMPARE(child<QStackedWidget>(window.get(), "spVideoPreviewActiveStack")->currentIndex(), 0);
+    }
+
+    void highImageQualityRaisesTheGainAndGivesItBack()
+    {
+        QSettings().setValue(QStringLiteral("mainwindow/sBoxGain"), 120);
+        auto window = makeWindow(device());
+        const auto gain = [] { return AsiSimulation::controlValue(AsiSimulation::ImagingCamera, ASI_GAIN); };
+        QTRY_COMPARE_WITH_TIMEOUT(gain(), 120L, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device()->imagingCamera()->gain(), 120, waitMs);
+        auto *quality = child<QCheckBox>(topLevel<VideoAcquisitionWindow>(), "cBoxHighImageQuality");
+        quality->click();
+        QVERIFY(quality->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(gain(), 50L, waitMs);
+        quality->click();
+        QTRY_COMPARE_WITH_TIMEOUT(gain(), 120L, waitMs);
+    }
+
+    void saveFolderChoice_data()
+    {
+        QTest::addColumn<bool>("pick");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("picked") << true;
+    }
+
+    void saveFolderChoice()
+    {
+        QFETCH(bool, pick);
+        auto window = makeWindow(noHardware.get());
+        const QString before = PathManager::instance()->savePath();
+        QTemporaryDir chosen;
+        FileDialogSeen seen;
+        answerFileDialog(pick ? chosen.path() : QString(), &seen);
+        window->findChild<QAction *>(QStringLiteral("actionSelectSaveFolder"))->trigger();
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, QStringLiteral("Ausgabeordner auswählen"));
+        QCOMPARE(PathManager::instance()->savePath(), pick ? chosen.path() : before);
+    }
+
+    void eachLibraryTriggerOpensItsOwnDialog()
+    {
+        auto window = makeWindow(noHardware.get());
+        QAction *configure = window->findChild<QAction *>(QStringLiteral("actionSelectRamanLibrary"));
+        configure->trigger();
+        configure->trigger();
+        const auto dialogs = window->findChildren<LibraryManagementDialog *>();
+        QCOMPARE(dialogs.size(), 2);
+        QVERIFY(dialogs.at(0)->isVisible() && !dialogs.at(0)->isModal());
+        QPointer<LibraryManagementDialog> closed = dialogs.at(0);
+        closed->close();
+        QTRY_VERIFY(!closed);
+    }
+
+    void laserRequestMovesTheWheelAboveTheChosenDensity()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
+        filters->setCurrentIndex(2); // ND 1.0
+        window->moveToSelectedNDFilter();
+        QTRY_COMPARE_WITH_TIMEOUT(card->state().densityInBeam, 1.0, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!card->state().moving.value(3), waitMs);
+        const int moves = card->state().weakestCrossed.size();
+        emit topLevel<VideoAcquisitionWindow>()->laserStateChangeRequested(3, false);
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && !card->state().moving.value(3),
+                                 waitMs);
+        QCOMPARE(card->state().densityInBeam, 3.0);
+        QVERIFY(card->state().weakestCrossed.last() >= 1.0);
     }
 
     // Filters
