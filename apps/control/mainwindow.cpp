@@ -595,6 +595,7 @@ void MainWindow::updateUIElementsForState(Mode mode)
     switch (mode) {
     case RamanSpectrometerDevice::ModeNone:
     case RamanSpectrometerDevice::ModeInTransition:
+    case RamanSpectrometerDevice::ModeInvalid: // optics unknown: no mode is ready
         highlightGroupBox(nullptr);
         break;
     case RamanSpectrometerDevice::ModePreview:

@@ -801,6 +801,26 @@ private slots:
         QVERIFY(card->state().weakestCrossed.last() >= 1.0);
     }
 
+    void reconnectionLeavesNoModeReady()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        auto *start = child<QPushButton>(window.get(), "ButtStartVideo");
+        QVERIFY(start->isEnabled());
+
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
+        QVERIFY(card->plugIn());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
+        QVERIFY(!start->isEnabled());
+        QVERIFY(child<QToolButton>(window.get(), "tButtSpecPeview")->isEnabled());
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+    }
+
     // Filters
 
     void stopPutsDensityThreeIntoTheBeam_data()
