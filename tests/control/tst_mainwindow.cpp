@@ -281,6 +281,24 @@ private slots:
                  QStringLiteral("F12, Ctrl+Shift+S"));
     }
 
+    void signalAndSlotsInOrder()
+    {
+        const QMetaObject &meta = MainWindow::staticMetaObject;
+        QStringList methods;
+        for (int index = meta.methodOffset(); index < meta.methodCount(); ++index)
+            methods << QString::fromLatin1(meta.method(index).methodSignature());
+        QCOMPARE(methods, (QStringList{
+                              "switchingToMode(Mode)", "setupAutoBrightness()", "updateCoolingOptions()",
+                              "stopSpectralCamera()", "stopImagingCamera()", "stopAllCameras()",
+                              "showSpectrumAcquisitionDialog()", "showSpectralCameraSettings()",
+                              "showImagingCameraSettings()", "showCameraParameters()",
+                              "highlightGroupBox(QGroupBox*)", "moveToSelectedNDFilter()", "moveToNDFilter(double)",
+                              "deviceConnectionStateChanged()", "updateUIElementsForState(Mode)",
+                              "updateUIElementsForBusy(bool)", "updateUIElementsForConnected(bool)",
+                              "beginDeviceOperationInState(Mode)", "startPreview()", "startVideo()",
+                              "startExposure()"}));
+    }
+
     void bareFormBeforeConstruction()
     {
         QMainWindow host;
@@ -503,7 +521,7 @@ private slots:
         }
     }
 
-    void eachCoolingTogglePostsOnce()
+    void eachCoolingTogglePostsOnceAndTheTargetFollows()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nhw.general.debug=true"));
         auto window = makeWindow(device());
@@ -521,6 +539,10 @@ private slots:
                                       waitMs);
         }
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+
+        child<QSpinBox>(topLevel<SpectrumSettingsDialog>(), "sBoxSollTemp")->setValue(-15);
+        QTRY_COMPARE_WITH_TIMEOUT(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_TARGET_TEMP), -15L,
+                                  waitMs);
     }
 
     void temperatures()
