@@ -202,6 +202,9 @@ private slots:
 
     void cleanupTestCase()
     {
+        // Fading clear buttons of closed line edits end before the program does.
+        QTest::qWait(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         simulated.reset();
         noHardware.reset();
     }
@@ -814,7 +817,7 @@ private slots:
         filters->setCurrentIndex(2); // ND 1.0
         window->moveToSelectedNDFilter();
         QTRY_COMPARE_WITH_TIMEOUT(card->state().densityInBeam, 1.0, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!card->state().moving.value(3), waitMs);
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy(); }, waitMs));
         const int moves = card->state().weakestCrossed.size();
         emit topLevel<VideoAcquisitionWindow>()->laserStateChangeRequested(3, false);
         QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && !card->state().moving.value(3),
@@ -863,7 +866,7 @@ private slots:
         const double density = filters->currentData().toDouble();
         window->moveToSelectedNDFilter();
         QTRY_COMPARE_WITH_TIMEOUT(card->state().densityInBeam, density, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!card->state().moving.value(3), waitMs);
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy(); }, waitMs)); // the wheel took the move
         const int moves = card->state().weakestCrossed.size();
 
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
