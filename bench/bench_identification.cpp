@@ -4,8 +4,11 @@
 // painting) per search method 0 and 1, and one letter typed into the name
 // filter. The peer of every search case is the bare
 // RLibrary::computeCorrelations for the same query (case "<name>@peer").
+// Every case counts the library searches per action. The smoothing change
+// while a two-mineral search runs has the same change without one as peer.
 #include "benchsupport.h"
 #include "correlationparametersdialog.h"
+#include "lcanalysisprogressdialog.h"
 #include "pathmanager.h"
 #include "rlibrary.h"
 #include "spectrumprocessingwidget.h"
@@ -14,6 +17,7 @@
 
 #include <qwt_plot.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -115,6 +119,7 @@ void react(benchmark::State &state, int entries, int method, const Reaction &rea
         return;
     }
     ShownWidget shown(library, method);
+    const int searchesBefore = library->identificationCount();
     bool odd = true;
     for (auto _ : state) {
         reaction(shown, odd);
@@ -122,6 +127,8 @@ void react(benchmark::State &state, int entries, int method, const Reaction &rea
         odd = !odd;
     }
     state.counters["entries"] = library->count();
+    state.counters["searches_per_action"] =
+        double(library->identificationCount() - searchesBefore) / double(state.iterations());
 }
 
 void setSpectrum(ShownWidget &shown, bool odd)
@@ -139,6 +146,44 @@ void typeLetter(ShownWidget &shown, bool odd)
 {
     auto *filter = child<QLineEdit>(&shown.widget, "EditScrollToInput");
     QTest::keyClick(filter, odd ? Qt::Key_C : Qt::Key_Backspace, odd ? Qt::ShiftModifier : Qt::NoModifier);
+}
+
+// A two-mineral search started in the widget, kept running (started anew
+// when it ends) while each smoothing change is timed; without it the same
+// changes are the peer. The search ends with the widget.
+void smoothingDuringTwoMineralSearch(benchmark::State &state, int entries, bool searching)
+{
+    const QSharedPointer<RLibrary> library = libraries().library(entries);
+    if (!library) {
+        state.SkipWithError("library not written or loaded");
+        return;
+    }
+    ShownWidget shown(library, 0);
+    const auto runningSearch = [&shown] {
+        auto *dialog = shown.widget.findChild<LCAnalysisProgressDialog *>();
+        return dialog && dialog->watcher.isRunning();
+    };
+    const int searchesBefore = library->identificationCount();
+    bool odd = true;
+    int searchedChanges = 0;
+    for (auto _ : state) {
+        if (searching && !runningSearch()) {
+            state.PauseTiming();
+            for (auto *dialog : shown.widget.findChildren<LCAnalysisProgressDialog *>())
+                delete dialog;
+            child<QAction>(&shown.widget, "actionStartLCSearch")->trigger();
+            state.ResumeTiming();
+        }
+        changeSmoothing(shown, odd);
+        shown.paint();
+        searchedChanges += runningSearch();
+        odd = !odd;
+    }
+    state.counters["entries"] = library->count();
+    state.counters["searches_per_action"] =
+        double(library->identificationCount() - searchesBefore) / double(state.iterations());
+    if (searching)
+        state.counters["search_still_running"] = double(searchedChanges) / double(state.iterations());
 }
 
 // The search alone, with the query and parameters the widget passes.
@@ -176,6 +221,13 @@ void registerCases()
                 })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
             }
         }
+        const std::string during = "smoothing_during_search_" + std::to_string(entries);
+        benchmark::RegisterBenchmark(during.c_str(), [entries](benchmark::State &state) {
+            smoothingDuringTwoMineralSearch(state, entries, true);
+        })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+        benchmark::RegisterBenchmark((during + "@peer").c_str(), [entries](benchmark::State &state) {
+            smoothingDuringTwoMineralSearch(state, entries, false);
+        })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
         const std::string name = "name_filter_letter_" + std::to_string(entries);
         benchmark::RegisterBenchmark(name.c_str(), [entries](benchmark::State &state) {
             react(state, entries, 1, typeLetter);

@@ -52,10 +52,13 @@ for case in ours:
     name = name_of(case)
     if name.endswith('@peer'):
         continue
+    if case.get('error_occurred'):
+        print('%-28s %s' % (name, 'failed: ' + case.get('error_message', '')))
+        continue
     mine = case['real_time'] * scale[case['time_unit']]
     counters = ' '.join('%s=%.4g' % (k, v) for k, v in case.items() if k not in standard)
     theirs = peer.get(name)
-    if theirs is None:
+    if not theirs:
         print('%-28s %14.1f %14s %8s  %s' % (name, mine, '-', '-', counters))
     else:
         theirs *= 1e6

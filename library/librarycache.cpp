@@ -26,6 +26,7 @@ namespace {
 constexpr int tarBlockSize = 512;
 constexpr qint64 chunkBytes = 16 << 20;
 constexpr int staleLockMilliseconds = 10 * 60 * 1000;
+constexpr qint64 maxLongNameSize = 64 * 1024;
 
 // Hands KTar's writes to a QSaveFile without letting KTar close it, so the
 // save file can still be committed or discarded afterwards.
@@ -45,6 +46,64 @@ protected:
 
 private:
     QIODevice *m_target;
+};
+
+// Writes members into a new archive that replaces the folder's "cache.tar"
+// in one step on commit; until then the old archive stays as it was.
+class CacheArchiveWriter
+{
+public:
+    explicit CacheArchiveWriter(const QString &folder)
+        : m_path(libraryCacheFilePath(folder))
+        , m_file(m_path)
+        , m_sink(&m_file)
+        , m_tar(&m_sink)
+    {
+    }
+
+    bool open()
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            return fail(m_file.errorString());
+        if (!m_tar.open(QIODevice::WriteOnly))
+            return fail(m_tar.errorString());
+        return true;
+    }
+
+    bool add(const QString &name, const RamanData<Wavenumbers> &data)
+    {
+        if (!m_tar.writeFile(name, binarySpectrumBytes(data), 0100644, QString(), QString(), m_time, m_time, m_time))
+            return fail(m_tar.errorString());
+        return true;
+    }
+
+    bool commit()
+    {
+        if (!m_tar.close())
+            return fail(m_tar.errorString());
+        // End-of-archive marker, so that a valid archive is never an empty file.
+        const QByteArray endMarker(2 * tarBlockSize, '\0');
+        if (m_file.write(endMarker) != endMarker.size())
+            return fail(m_file.errorString());
+        if (!m_file.commit())
+            return fail(m_file.errorString());
+        return true;
+    }
+
+private:
+    bool fail(const QString &reason) const
+    {
+        qCWarning(lcDataLibraries) << "failed to write library cache archive" << m_path << ":" << reason;
+        return false;
+    }
+
+    const QString m_path;
+    const QDateTime m_time = QDateTime::currentDateTimeUtc();
+    // Declared before the archive, so the archive is closed before the
+    // uncommitted temporary file is removed on failure.
+    QSaveFile m_file;
+    ForwardingDevice m_sink;
+    KTar m_tar;
 };
 
 // Serialises cache builds of one folder across threads and programs.
@@ -71,28 +130,19 @@ bool isPlainFile(const KArchiveEntry *entry)
     return type == 0 || type == S_IFREG;
 }
 
-// The size field of a tar header: octal text, or base-256 when the first
-// byte has its high bit set. -1 when it is neither.
-qint64 tarMemberSize(const QByteArray &header)
+// The size field of a tar header, read only where KTar reads it the same
+// way: octal digits with blanks before and blanks or NULs after. -1 for
+// anything else (a sign, base-256, garbage).
+qint64 tarMemberSize(const char *header)
 {
-    const char *field = header.constData() + 124;
+    const char *field = header + 124;
     constexpr int fieldLength = 12;
-    qint64 size = 0;
-    if (quint8(field[0]) & 0x80) {
-        for (int i = 1; i < fieldLength; ++i) {
-            if (size > (std::numeric_limits<qint64>::max() >> 8))
-                return -1;
-            size = (size << 8) | quint8(field[i]);
-        }
-        return size;
-    }
     int i = 0;
     while (i < fieldLength && field[i] == ' ')
         ++i;
+    qint64 size = 0;
     bool digits = false;
     for (; i < fieldLength && field[i] >= '0' && field[i] <= '7'; ++i) {
-        if (size > (std::numeric_limits<qint64>::max() >> 3))
-            return -1;
         size = size * 8 + (field[i] - '0');
         digits = true;
     }
@@ -103,30 +153,103 @@ qint64 tarMemberSize(const QByteArray &header)
     return digits ? size : -1;
 }
 
-// Walks the archive's headers: an archive cut short at a member boundary
-// still reads as a valid archive of fewer members, and only the two zero
-// blocks that end a tar archive tell it apart.
-bool hasEndOfArchive(QIODevice *device)
+QByteArray cString(const char *text, int maxLength)
+{
+    return QByteArray(text, int(qstrnlen(text, uint(maxLength))));
+}
+
+// Why KTar must not open the archive; empty when it may. KTar seeks back
+// onto a header with a negative size for ever, and reads the data of a
+// folder or hard-link header as further headers; so every header is walked
+// and checked the way KTar will walk it, up to the two zero blocks that end
+// an archive (one cut short at a member boundary still reads as an archive
+// of fewer members).
+QString tarArchiveDamage(QIODevice *device)
 {
     const qint64 archiveSize = device->size();
+    if (archiveSize == 0 || archiveSize % tarBlockSize != 0)
+        return QStringLiteral("is empty or cut short: %1 bytes").arg(archiveSize);
+    const QByteArray zeroBlock(tarBlockSize, '\0');
+    const QByteArray longLinkName("././@LongLink");
+    // A long name read from the data of a long-link record names the next header.
+    QByteArray longName;
     qint64 position = 0;
     while (position + 2 * tarBlockSize <= archiveSize) {
         if (!device->seek(position))
-            return false;
+            return QStringLiteral("cannot be read: %1").arg(device->errorString());
         const QByteArray header = device->read(tarBlockSize);
         if (header.size() != tarBlockSize)
-            return false;
-        if (header.count('\0') == tarBlockSize) {
-            const QByteArray next = device->read(tarBlockSize);
-            return next.size() == tarBlockSize && next.count('\0') == tarBlockSize;
+            return QStringLiteral("cannot be read: %1").arg(device->errorString());
+        if (header == zeroBlock) {
+            if (device->read(tarBlockSize) == zeroBlock)
+                return {};
+            break;
         }
-        const qint64 size = tarMemberSize(header);
-        if (size < 0 || size > archiveSize)
-            return false;
+        const qint64 size = tarMemberSize(header.constData());
+        if (size < 0)
+            return QStringLiteral("has a header without a valid size at byte %1").arg(position);
+        if (size > archiveSize - position - tarBlockSize)
+            return QStringLiteral("has a member that runs past the end at byte %1").arg(position);
+        const char type = header.at(156);
+        const QByteArray name = cString(header.constData(), 100);
+        if (name == longLinkName) {
+            if (type == 'L' && size > maxLongNameSize)
+                return QStringLiteral("has a long name of %1 bytes at byte %2").arg(size).arg(position);
+            if (type == 'L' && size > 0) {
+                const QByteArray data = device->read(size);
+                if (data.size() != size)
+                    return QStringLiteral("cannot be read: %1").arg(device->errorString());
+                // KTar drops the last byte, the name's NUL.
+                longName = cString(data.constData(), int(size) - 1);
+            }
+        } else {
+            const QByteArray entryName = longName.isEmpty() ? name : longName;
+            longName.clear();
+            if (size > 0 && (type == '1' || type == '5' || entryName.isEmpty() || entryName.endsWith('/')))
+                return QStringLiteral("has a folder or link with data at byte %1").arg(position);
+        }
         position += tarBlockSize + (size + tarBlockSize - 1) / tarBlockSize * tarBlockSize;
     }
-    return false;
+    return QStringLiteral("is cut short: it does not end in end-of-archive blocks");
 }
+
+// A cache archive that KTar reads only after its headers have been walked.
+class CheckedTar
+{
+public:
+    explicit CheckedTar(const QString &path)
+        : m_file(path)
+        , m_tar(&m_file)
+    {
+    }
+
+    // False, with the reason in errorString, when the archive cannot be
+    // opened or is damaged.
+    bool open()
+    {
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("cannot be opened: %1").arg(m_file.errorString());
+            return false;
+        }
+        m_error = tarArchiveDamage(&m_file);
+        if (!m_error.isEmpty())
+            return false;
+        if (!m_file.seek(0) || !m_tar.open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("cannot be opened: %1").arg(m_tar.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    QString errorString() const { return m_error; }
+    const KArchiveDirectory *directory() const { return m_tar.directory(); }
+    QIODevice *device() { return &m_file; }
+
+private:
+    QFile m_file;
+    KTar m_tar;
+    QString m_error;
+};
 
 // Opens the archive, checks it and passes its non-empty members on in file
 // order, in chunks. The members' data point into a buffer that is reused
@@ -135,19 +258,13 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
 {
     if (!QFileInfo(archivePath).isFile())
         return false;
-    KTar tar(archivePath);
-    if (!tar.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDataLibraries) << "cannot open library cache archive" << archivePath << ":" << tar.errorString();
+    CheckedTar tar(archivePath);
+    if (!tar.open()) {
+        qCWarning(lcDataLibraries) << "library cache archive" << archivePath << qUtf8Printable(tar.errorString());
         return false;
     }
-    // Tar archives consist of whole blocks; anything else was cut short.
     QIODevice *device = tar.device();
     const qint64 archiveSize = device->size();
-    if (archiveSize == 0 || archiveSize % tarBlockSize != 0) {
-        qCWarning(lcDataLibraries) << "library cache archive" << archivePath << "is empty or cut short:" << archiveSize
-                                   << "bytes";
-        return false;
-    }
 
     const KArchiveDirectory *top = tar.directory();
     QVector<const KArchiveFile *> files;
@@ -168,11 +285,6 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
             qCWarning(lcDataLibraries) << "Empty data in cache for" << name;
         else
             files.append(file);
-    }
-    if (!hasEndOfArchive(device)) {
-        qCWarning(lcDataLibraries) << "library cache archive" << archivePath << "is cut short: it does not end"
-                                   << "in end-of-archive blocks";
-        return false;
     }
     std::sort(files.begin(), files.end(),
               [](const KArchiveFile *a, const KArchiveFile *b) { return a->position() < b->position(); });
@@ -206,6 +318,96 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
         first = last + 1;
     }
     return true;
+}
+
+// The folder's spectrum text files in the order of its entries: "*.txt" in
+// any letter case, not hidden, in name order ignoring case.
+QFileInfoList textFiles(const QDir &dir)
+{
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    qCDebug(lcDataLibraries) << "reading" << files.size() << "files from library";
+    return files;
+}
+
+SourceFileMetadata textFileSource(const QString &folder, const QFileInfo &file, const FileNameConverter &converter)
+{
+    return {folder, file.fileName(), converter ? converter(file.fileName()) : file.fileName()};
+}
+
+// The entries of the folder's measurement folders; those without data are
+// dropped.
+QVector<RamanLibrarySpectrum> measurementEntries(const QString &folder)
+{
+    QStringList subfolders;
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        subfolders.append(folder + QLatin1Char('/') + name);
+    QVector<RamanLibrarySpectrum> entries =
+        QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(subfolders, spectrumFromSaveDataFolder);
+    entries.removeAll(RamanLibrarySpectrum());
+    return entries;
+}
+
+// For each member name, true when no later entry has the same name: the
+// last entry of a name is the one written.
+QVector<bool> lastOfEachName(const QVector<QString> &names)
+{
+    QHash<QString, int> last;
+    for (int i = 0; i < names.size(); ++i)
+        last.insert(names[i], i);
+    QVector<bool> isLast(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        isLast[i] = last.value(names[i]) == i;
+    return isLast;
+}
+
+// Builds the folder's archive from its files. The text files are parsed in
+// batches of about libraryCacheBuildBatchBytes, each written before the next
+// is read, so that memory holds one batch of text spectra at a time.
+bool buildLibraryCacheArchive(const QString &folder, const FileNameConverter &converter)
+{
+    const QFileInfoList files = textFiles(QDir(folder));
+    const QVector<RamanLibrarySpectrum> measurements = measurementEntries(folder);
+
+    // A text entry's member name comes from its file name alone.
+    QVector<QString> names;
+    names.reserve(files.size() + measurements.size());
+    for (const QFileInfo &file : files) {
+        RamanLibrarySpectrum entry;
+        entry.setInfoFromFileName(textFileSource(folder, file, converter).parseName);
+        names.append(entry.cacheFileName());
+    }
+    for (const RamanLibrarySpectrum &entry : measurements)
+        names.append(entry.cacheFileName());
+    const QVector<bool> written = lastOfEachName(names);
+
+    CacheArchiveWriter writer(folder);
+    if (!writer.open())
+        return false;
+    for (int next = 0; next < files.size();) {
+        QVector<int> batch;
+        QVector<SourceFileMetadata> sources;
+        qint64 bytes = 0;
+        for (; next < files.size()
+               && (sources.isEmpty() || bytes + files[next].size() <= libraryCacheBuildBatchBytes);
+             ++next) {
+            if (!written[next])
+                continue;
+            bytes += files[next].size();
+            batch.append(next);
+            sources.append(textFileSource(folder, files[next], converter));
+        }
+        const QVector<RamanLibrarySpectrum> parsed =
+            QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(sources, spectrumFromTextFile);
+        for (int i = 0; i < batch.size(); ++i) {
+            if (!writer.add(names[batch[i]], parsed[i].data()))
+                return false;
+        }
+    }
+    for (int i = 0; i < measurements.size(); ++i) {
+        if (written[files.size() + i] && !writer.add(names[files.size() + i], measurements[i].data()))
+            return false;
+    }
+    return writer.commit();
 }
 
 // Moves a finished archive without ever showing a partial file at `to`.
@@ -242,69 +444,29 @@ QVector<RamanLibrarySpectrum> readTextSpectraFromDirectory(const QString &folder
         qCWarning(lcDataLibraries) << "no such directory:" << folder;
         return {};
     }
-
-    const QStringList fileNames =
-        dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     QVector<SourceFileMetadata> sources;
-    sources.reserve(fileNames.size());
-    for (const QString &fileName : fileNames)
-        sources.append({folder, fileName, converter ? converter(fileName) : fileName});
-    qCDebug(lcDataLibraries) << "reading" << sources.size() << "files from library";
-    QVector<RamanLibrarySpectrum> entries =
-        QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(sources, spectrumFromTextFile);
-
-    QStringList subfolders;
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        subfolders.append(folder + QLatin1Char('/') + name);
-    QVector<RamanLibrarySpectrum> measurements =
-        QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(subfolders, spectrumFromSaveDataFolder);
-    measurements.removeAll(RamanLibrarySpectrum());
-
-    return entries + measurements;
+    for (const QFileInfo &file : textFiles(dir))
+        sources.append(textFileSource(folder, file, converter));
+    return QtConcurrent::blockingMapped<QVector<RamanLibrarySpectrum>>(sources, spectrumFromTextFile)
+        + measurementEntries(folder);
 }
 
 bool writeLibraryCacheArchive(const QString &folder, const QVector<RamanLibrarySpectrum> &entries)
 {
-    const QString archivePath = libraryCacheFilePath(folder);
-    const auto fail = [&archivePath](const QString &reason) {
-        qCWarning(lcDataLibraries) << "failed to write library cache archive" << archivePath << ":" << reason;
+    QVector<QString> names;
+    names.reserve(entries.size());
+    for (const RamanLibrarySpectrum &entry : entries)
+        names.append(entry.cacheFileName());
+    const QVector<bool> written = lastOfEachName(names);
+
+    CacheArchiveWriter writer(folder);
+    if (!writer.open())
         return false;
-    };
-
-    QVector<QString> names(entries.size());
-    QHash<QString, int> lastWithName;
     for (int i = 0; i < entries.size(); ++i) {
-        names[i] = entries[i].cacheFileName();
-        lastWithName.insert(names[i], i);
+        if (written[i] && !writer.add(names[i], entries[i].data()))
+            return false;
     }
-
-    // Declared before the archive, so the archive is closed before the
-    // uncommitted temporary file is removed on failure.
-    QSaveFile file(archivePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    ForwardingDevice sink(&file);
-    KTar tar(&sink);
-    if (!tar.open(QIODevice::WriteOnly))
-        return fail(tar.errorString());
-
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 0; i < entries.size(); ++i) {
-        if (lastWithName.value(names[i]) != i)
-            continue;
-        if (!tar.writeFile(names[i], binarySpectrumBytes(entries[i].data()), 0100644, QString(), QString(), now, now,
-                           now))
-            return fail(tar.errorString());
-    }
-    if (!tar.close())
-        return fail(tar.errorString());
-    // End-of-archive marker, so that a valid archive is never an empty file.
-    const QByteArray endMarker(2 * tarBlockSize, '\0');
-    if (file.write(endMarker) != endMarker.size())
-        return fail(file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return writer.commit();
 }
 
 bool ensureLibraryCache(const QString &folder, const FileNameConverter &converter)
@@ -320,7 +482,7 @@ bool ensureLibraryCache(const QString &folder, const FileNameConverter &converte
     // Another build may have finished while we waited for the lock.
     if (QFileInfo::exists(archivePath))
         return true;
-    return writeLibraryCacheArchive(folder, readTextSpectraFromDirectory(folder, converter));
+    return buildLibraryCacheArchive(folder, converter);
 }
 
 bool rebuildLibraryCache(const QString &folder, const FileNameConverter &converter)
@@ -330,7 +492,7 @@ bool rebuildLibraryCache(const QString &folder, const FileNameConverter &convert
         return false;
     }
     CacheBuildLock lock(folder);
-    return writeLibraryCacheArchive(folder, readTextSpectraFromDirectory(folder, converter));
+    return buildLibraryCacheArchive(folder, converter);
 }
 
 bool createLibraryCache(const QString &sourceFolder, const QString &targetFolder, const FileNameConverter &converter)
@@ -361,8 +523,10 @@ bool readLibraryCacheArchive(const QString &archivePath, QVector<SourceFileData>
 
 QStringList emptyLibraryCacheMembers(const QString &archivePath)
 {
-    KTar tar(archivePath);
-    if (!tar.open(QIODevice::ReadOnly))
+    if (!QFileInfo(archivePath).isFile())
+        return {};
+    CheckedTar tar(archivePath);
+    if (!tar.open())
         return {};
     QStringList names;
     const KArchiveDirectory *top = tar.directory();

@@ -10,6 +10,10 @@
 // A library folder's cache: the uncompressed tar archive "cache.tar" in the
 // folder, one binary spectrum member per entry, named by the entry's record.
 
+// Bytes of text files a build parses together; their spectra are written
+// before the next files are read.
+constexpr qint64 libraryCacheBuildBatchBytes = 16 << 20;
+
 // folder + "/cache.tar", without path cleaning.
 QString libraryCacheFilePath(const QString &folder);
 
@@ -25,8 +29,10 @@ QVector<RamanLibrarySpectrum> readTextSpectraFromDirectory(const QString &folder
 // On failure the old archive, if any, is left as it was.
 bool writeLibraryCacheArchive(const QString &folder, const QVector<RamanLibrarySpectrum> &entries);
 
-// Builds the folder's archive when none exists. Builds of one folder are
-// serialised by a lock file beside the archive, across threads and programs.
+// Builds the folder's archive when none exists, writing the text spectra
+// batch by batch rather than holding them all. Builds of one
+// folder are serialised by a lock file beside the archive, across threads
+// and programs.
 // True when the folder has an archive afterwards.
 bool ensureLibraryCache(const QString &folder, const FileNameConverter &converter = {});
 

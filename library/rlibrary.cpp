@@ -10,12 +10,19 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMutex>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -59,24 +66,26 @@ bool betterPair(const LinearCombinationResult &a, const LinearCombinationResult 
 }
 
 // Scores entry i merged with every entry j. Only the row's best pairs are
-// returned: the rest could never enter the final best list.
+// returned: the rest could never enter the final best list. It holds its own
+// references to the library's vectors, so that a library that is cleared or
+// destroyed meanwhile frees nothing it reads.
 struct ComputeCorrelationFingerprintLC2Functor
 {
     using result_type = QVector<LinearCombinationResult>;
     SpectrumFingerprint query;
     CorrelationParameters params;
-    const QVector<SpectrumFingerprint> *fingerprints;
-    const QVector<RamanLibrarySpectrum> *spectra;
+    QVector<SpectrumFingerprint> fingerprints;
+    QVector<RamanLibrarySpectrum> spectra;
 
     QVector<LinearCombinationResult> operator()(int i) const
     {
-        const int n = fingerprints->size();
-        const SpectrumFingerprint &first = fingerprints->at(i);
+        const int n = fingerprints.size();
+        const SpectrumFingerprint &first = fingerprints.at(i);
         QVector<LinearCombinationResult> row(n);
         SpectrumFingerprint merged;
         for (int j = 0; j < n; ++j) {
-            combineFingerprints(first, fingerprints->at(j), merged);
-            row[j] = {spectra->constData() + i, spectra->constData() + j, query.compare(merged, params).score};
+            combineFingerprints(first, fingerprints.at(j), merged);
+            row[j] = {spectra.constData() + i, spectra.constData() + j, query.compare(merged, params).score};
         }
         if (n > bestPairCount) {
             std::nth_element(row.begin(), row.begin() + bestPairCount, row.end(), betterPair);
@@ -84,6 +93,75 @@ struct ComputeCorrelationFingerprintLC2Functor
         }
         return row;
     }
+};
+
+// Nice value of the search threads: a search that runs for minutes leaves
+// the cores to the identification the user waits for.
+constexpr int searchNiceness = 10;
+
+void lowerCurrentThreadPriority()
+{
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, pid_t(gettid()), searchNiceness);
+#endif
+}
+
+// One two-mineral search: its workers take the indices in turn, reduce each
+// row under a mutex and report progress per index; the last one to stop
+// reports the result unless the search was cancelled.
+class LinearCombinationSearch
+{
+public:
+    LinearCombinationSearch(ComputeCorrelationFingerprintLC2Functor functor)
+        : functor(std::move(functor))
+        , count(this->functor.fingerprints.size())
+    {
+    }
+
+    static QFuture<QVector<LinearCombinationResult>> start(ComputeCorrelationFingerprintLC2Functor functor,
+                                                          QThreadPool *pool)
+    {
+        auto search = std::make_shared<LinearCombinationSearch>(std::move(functor));
+        QFutureInterface<QVector<LinearCombinationResult>> &future = search->future;
+        future.reportStarted();
+        future.setProgressRange(0, search->count);
+        const int workers = std::min(search->count, pool->maxThreadCount());
+        if (workers == 0) {
+            future.reportResult(QVector<LinearCombinationResult>());
+            future.reportFinished();
+            return future.future();
+        }
+        search->running = workers;
+        for (int w = 0; w < workers; ++w)
+            pool->start([search] { search->work(); });
+        return future.future();
+    }
+
+private:
+    void work()
+    {
+        lowerCurrentThreadPriority();
+        for (int i = next++; i < count && !future.isCanceled(); i = next++) {
+            const QVector<LinearCombinationResult> row = functor(i);
+            QMutexLocker locker(&mutex);
+            reduceLinearCombinations(best, row);
+            future.setProgressValue(++done);
+        }
+        if (--running > 0)
+            return;
+        if (!future.isCanceled())
+            future.reportResult(best);
+        future.reportFinished();
+    }
+
+    const ComputeCorrelationFingerprintLC2Functor functor;
+    const int count;
+    QFutureInterface<QVector<LinearCombinationResult>> future;
+    std::atomic<int> next{0};
+    std::atomic<int> running{0};
+    QMutex mutex; // guards best and done
+    QVector<LinearCombinationResult> best;
+    int done = 0;
 };
 
 } // namespace
@@ -128,6 +206,12 @@ double correlationScore(const RamanData<Wavenumbers> &a, const RamanData<Wavenum
     return d <= 1e-12 ? 0.0 : 10.0 * sumAB / d;
 }
 
+QThreadPool *twoMineralSearchPool()
+{
+    static QThreadPool pool;
+    return &pool;
+}
+
 void reduceLinearCombinations(QVector<LinearCombinationResult> &result, const QVector<LinearCombinationResult> &part)
 {
     result += part;
@@ -157,6 +241,7 @@ void RLibrary::readLibraryFromDisk()
     QStringList chemistryFiles = PathManager::instance()->chemistryFiles();
     QStringList archives;
 
+    m_loadRunning = true;
     QWriteLocker locker(&lock);
     if (QThread::currentThread() == thread())
         watchArchives({});
@@ -195,6 +280,7 @@ void RLibrary::readLibraryFromDisk()
     }
     qCInfo(lcDataLibraries) << "Raman library loaded successfully in" << timer.elapsed() << "ms";
     initialLoadPending = false;
+    m_loadRunning = false;
 
     // The watcher belongs to this object's thread, wherever the load runs.
     QMetaObject::invokeMethod(this, [this, archives] { watchArchives(archives); }, Qt::QueuedConnection);
@@ -203,14 +289,13 @@ void RLibrary::readLibraryFromDisk()
 
 bool RLibrary::loadHasEnded() const
 {
-    if (!lock.tryLockForWrite())
-        return false;
-    lock.unlock();
-    return !initialLoadPending;
+    // Not the lock: a reader on another thread holds it too.
+    return !initialLoadPending && !m_loadRunning;
 }
 
 void RLibrary::readLibraryFromDiskAsync()
 {
+    m_loadRunning = true;
     m_asyncLoads.addFuture(QtConcurrent::run([this] { readLibraryFromDisk(); }));
 }
 
@@ -324,6 +409,7 @@ QVector<double> RLibrary::computeCorrelations(RamanData<Wavenumbers> query, Proc
     if (mode & CorrelationMode::Fingerprint)
         return computeFingerprintCorrelations(SpectrumFingerprint(prepared, params), params);
 
+    ++m_identifications;
     QVector<RamanLibrarySpectrum> entries;
     {
         QReadLocker locker(&lock);
@@ -335,6 +421,7 @@ QVector<double> RLibrary::computeCorrelations(RamanData<Wavenumbers> query, Proc
 QVector<double> RLibrary::computeFingerprintCorrelations(SpectrumFingerprint query,
                                                          const CorrelationParameters &params) const
 {
+    ++m_identifications;
     QVector<SpectrumFingerprint> references;
     {
         QReadLocker locker(&lock);
@@ -344,16 +431,19 @@ QVector<double> RLibrary::computeFingerprintCorrelations(SpectrumFingerprint que
                                                          ComputeCorrelationFingerprintFunctor{query, params});
 }
 
+int RLibrary::identificationCount() const
+{
+    return m_identifications;
+}
+
 QFuture<QVector<LinearCombinationResult>> RLibrary::computeLinearCombinations(SpectrumFingerprint query,
                                                                             const CorrelationParameters &params) const
 {
-    QVector<int> indices;
+    ComputeCorrelationFingerprintLC2Functor functor{std::move(query), params, {}, {}};
     {
         QReadLocker locker(&lock);
-        indices.resize(fingerprints.size());
-        std::iota(indices.begin(), indices.end(), 0);
+        functor.fingerprints = fingerprints;
+        functor.spectra = spectra;
     }
-    return QtConcurrent::mappedReduced<QVector<LinearCombinationResult>>(
-        indices, ComputeCorrelationFingerprintLC2Functor{query, params, &fingerprints, &spectra},
-        reduceLinearCombinations, QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
+    return LinearCombinationSearch::start(std::move(functor), twoMineralSearchPool());
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 
 class QFileSystemWatcher;
+class QThreadPool;
 
 // One scored pair of library entries; the pointers point into the library's
 // entries and are valid until the library changes.
@@ -69,16 +70,21 @@ public:
     // The query rebinned and processed with the normalisation the mode needs.
     static RamanData<Wavenumbers> prepareQuery(RamanData<Wavenumbers> query, ProcessingOptions options, uint mode);
     // The best 150 ordered pairs of entries whose merged fingerprint explains
-    // the query; runs on the pool with progress and cancellation. The library
-    // must not change while it runs: owners cancel it on dataAboutToBeInvalidated.
+    // the query; runs on twoMineralSearchPool with progress and cancellation.
+    // The search keeps the entries it reads alive; its result points into
+    // them and is valid while the library is unchanged: owners cancel the
+    // search on dataAboutToBeInvalidated.
     QFuture<QVector<LinearCombinationResult>> computeLinearCombinations(SpectrumFingerprint query,
                                                                       const CorrelationParameters &params) const;
+    // How many identifications (computeCorrelations or
+    // computeFingerprintCorrelations) this library has answered.
+    int identificationCount() const;
 
     mutable QReadWriteLock lock{QReadWriteLock::Recursive};
     // True until a load has completed.
     std::atomic<bool> initialLoadPending{true};
     // Whether a load has completed and none runs now; a caller that sees
-    // false waits for dataChanged.
+    // false waits for dataChanged. Never waits itself.
     bool loadHasEnded() const;
 
 signals:
@@ -102,6 +108,8 @@ private:
     QVector<SpectrumFingerprint> fingerprints;
     QSharedPointer<QFileSystemWatcher> cacheWatcher;
     QFutureSynchronizer<void> m_asyncLoads; // every load started on the pool
+    std::atomic<bool> m_loadRunning{false};
+    mutable std::atomic<int> m_identifications{0};
 };
 
 Q_DECLARE_METATYPE(LinearCombinationResult)
@@ -113,6 +121,11 @@ SpectrumFingerprint libraryFingerprint(const RamanLibrarySpectrum &entry);
 // 10 x the cosine similarity of two spectra on the same grid over their
 // common x range; 0 without overlap or energy.
 double correlationScore(const RamanData<Wavenumbers> &a, const RamanData<Wavenumbers> &b);
+
+// The pool that two-mineral searches run on, apart from the global pool so
+// that identifications and loads never queue behind a search. Its threads
+// run at a lower priority than the program's other work.
+QThreadPool *twoMineralSearchPool();
 
 // Merges one row of pair scores into the running best list (150 at most,
 // best first).

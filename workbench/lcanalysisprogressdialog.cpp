@@ -20,6 +20,9 @@ LCAnalysisProgressDialog::LCAnalysisProgressDialog(QWidget *parent)
 
 LCAnalysisProgressDialog::~LCAnalysisProgressDialog()
 {
+    // The search ends with its dialog (and the dialog with its widget).
+    watcher.cancel();
+    watcher.waitForFinished();
     delete ui;
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <memory>
 
@@ -67,6 +68,45 @@ bool replaceInstallation(const QString &staging, const QString &folder, const In
     return true;
 }
 
+// Refuses an entry of the archive with the reason.
+bool refuseEntry(const QString &name, const QString &reason, const InstallationReport &report)
+{
+    report(QStringLiteral("Refusing to extract archive entry '%1': %2").arg(name, reason), 2);
+    return false;
+}
+
+// The files of root that the installation takes, in the order the archive
+// lists them, once their names and the sizes they declare are all
+// acceptable; false otherwise, with the entry named in report.
+bool filesToExtract(const KArchiveDirectory &root, qint64 archiveBytes, const InstallationReport &report,
+                    QVector<const KArchiveFile *> *files)
+{
+    qint64 unpacked = 0;
+    for (const QString &name : root.entries()) {
+        const KArchiveEntry *entry = root.entry(name);
+        if (!entry->isFile())
+            continue;
+        if (!isInstallableFileName(name))
+            return refuseEntry(name, QStringLiteral("not a file name of its own"), report);
+        const auto *file = static_cast<const KArchiveFile *>(entry);
+        if (file->size() < 0)
+            return refuseEntry(name, QStringLiteral("it declares no valid size"), report);
+        if (file->size() > maxLibraryUnpackedBytes - unpacked)
+            return refuseEntry(
+                name, QStringLiteral("the library would unpack to more than %1 bytes").arg(maxLibraryUnpackedBytes),
+                report);
+        unpacked += file->size();
+        if (unpacked > maxLibraryCompressionRatio * archiveBytes)
+            return refuseEntry(
+                name,
+                QStringLiteral("the archive would unpack to more than %1 times its size").arg(maxLibraryCompressionRatio),
+                report);
+        files->append(file);
+    }
+    return true;
+}
+
+// Copies the file's data to target, no more than the size it declares.
 bool extractFile(const KArchiveFile &file, const QString &target, const InstallationReport &report)
 {
     QFile out(target);
@@ -75,22 +115,27 @@ bool extractFile(const KArchiveFile &file, const QString &target, const Installa
         return false;
     }
     const std::unique_ptr<QIODevice> in(file.createDevice());
+    const qint64 declared = file.size();
     qint64 copied = 0;
     while (in) {
-        const QByteArray block = in->read(copyBlockBytes);
+        // One byte past the declared size shows data beyond it.
+        const QByteArray block = in->read(qMin(copyBlockBytes, declared - copied + 1));
         if (block.isEmpty())
             break;
+        if (block.size() > declared - copied)
+            return refuseEntry(file.name(),
+                               QStringLiteral("it holds more data than the %1 bytes it declares").arg(declared), report);
         if (out.write(block) != block.size()) {
             report(QStringLiteral("Failed to write '%1': %2").arg(target, out.errorString()), 2);
             return false;
         }
         copied += block.size();
     }
-    if (copied != file.size()) {
+    if (copied != declared) {
         report(QStringLiteral("Failed to read '%1' from the archive: %2 of %3 bytes")
                    .arg(file.name())
                    .arg(copied)
-                   .arg(file.size()),
+                   .arg(declared),
                2);
         return false;
     }
@@ -159,25 +204,22 @@ bool installLibraryArchive(const LibraryPathEntry &library, const InstallationRe
     if (topEntries.size() == 1 && root->entry(topEntries.first())->isDirectory())
         root = static_cast<const KArchiveDirectory *>(root->entry(topEntries.first()));
 
+    QVector<const KArchiveFile *> files;
+    if (!filesToExtract(*root, zip.device()->size(), report, &files))
+        return false;
+
     // The new installation is built beside the old one, which stays in use
     // until the new one is complete.
     const std::unique_ptr<QTemporaryDir> staging = newStagingFolder(folder, report);
     if (!staging)
         return false;
     QStringList extracted;
-    for (const QString &name : root->entries()) {
+    for (const KArchiveFile *file : qAsConst(files)) {
         if (cancelled)
             return reportCancelled();
-        const KArchiveEntry *entry = root->entry(name);
-        if (!entry->isFile())
-            continue;
-        if (!isInstallableFileName(name)) {
-            report(QStringLiteral("Refusing to extract archive entry '%1': not a file name of its own").arg(name), 2);
+        if (!extractFile(*file, staging->filePath(file->name()), report))
             return false;
-        }
-        if (!extractFile(*static_cast<const KArchiveFile *>(entry), staging->filePath(name), report))
-            return false;
-        extracted.append(name);
+        extracted.append(file->name());
     }
 
     const QString handler = library.info.value(QStringLiteral("install-handler")).toString();

@@ -3,6 +3,7 @@
 #include "pathmanager.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <atomic>
 #include <functional>
@@ -11,13 +12,21 @@
 // 1 success, 2 error).
 using InstallationReport = std::function<void(const QString &message, int type)>;
 
+// Limits of an installation, far above any real library: the files taken
+// from the archive may unpack to at most maxLibraryUnpackedBytes together,
+// and to at most maxLibraryCompressionRatio times the archive's size.
+constexpr qint64 maxLibraryUnpackedBytes = qint64(2) << 30;
+constexpr qint64 maxLibraryCompressionRatio = 100;
+
 // Installs a library whose downloaded archive "data.zip" lies in its folder:
 // writes the archive's top-level files (those of its single top folder when
 // it has one) into a new folder beside it, builds "cache.tar" there with the
 // file-name converter of the library's "install-handler", and puts that
-// folder, with the archive, in place of the old one. Setting cancelled stops
-// the installation before the next file and before the swap. False on any
-// failure, which leaves the folder as it was; the reasons went to report.
+// folder, with the archive, in place of the old one. Archives beyond the
+// limits above, by the sizes they declare or by their data, are refused.
+// Setting cancelled stops the installation before the next file and before
+// the swap. False on any failure, which leaves the folder as it was; the
+// reasons went to report.
 bool installLibraryArchive(const LibraryPathEntry &library, const InstallationReport &report,
                            const std::atomic<bool> &cancelled);
 

@@ -10,9 +10,11 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtEndian>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +24,17 @@ namespace {
 const char acknowledge = '\x06';
 const int headerSize = 4;
 const quint32 maxMessageSize = 1024 * 1024;
+// A connection gets as long for its message as a start waits for its answer;
+// one that has not sent it by then is closed.
+const int connectionDeadlineMs = 5000;
+// Connections held at once; beyond this the oldest is closed, so that stuck
+// connections cannot use up the process's descriptors.
+const int maxConnections = 32;
+// How often the channel checks that its server still listens: the server
+// closes itself when accepting fails (no descriptors left).
+const int listenCheckMs = 1000;
+// How long a check waits for an instance that may have taken the socket over.
+const int takeOverProbeMs = 200;
 
 QByteArray frame(const QString &message)
 {
@@ -29,6 +42,15 @@ QByteArray frame(const QString &message)
     QByteArray data(headerSize, '\0');
     qToBigEndian(quint32(text.size()), data.data());
     return data + text;
+}
+
+// Device and inode of a file, or zeros when there is none.
+std::pair<quint64, quint64> fileIdentity(const QString &path)
+{
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {0, 0};
+    return {quint64(status.st_dev), quint64(status.st_ino)};
 }
 
 bool peerIsThisUser(qintptr descriptor)
@@ -61,7 +83,7 @@ QString SingleInstanceChannel::defaultSocketPath()
 
 bool SingleInstanceChannel::sendMessage(const QString &message, int timeoutMs)
 {
-    if (m_server || m_socketPath.isEmpty())
+    if (isListening() || m_socketPath.isEmpty())
         return false;
     const QDeadlineTimer deadline(timeoutMs);
 
@@ -99,32 +121,63 @@ SingleInstanceChannel::Peer SingleInstanceChannel::connectToInstance(QLocalSocke
     case QLocalSocket::ConnectionRefusedError:
         return Peer::None;
     default:
-        // Something is there but did not answer in time: never take it over.
+        // Something may be there but did not answer in time: never take it over.
         qCWarning(lcSystem) << "Single instance: no answer from" << m_socketPath << socket.errorString();
-        return Peer::Live;
+        return Peer::Unknown;
     }
 }
 
 bool SingleInstanceChannel::listen()
 {
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceChannel::acceptConnections);
+        m_listenCheck = new QTimer(this);
+        connect(m_listenCheck, &QTimer::timeout, this, &SingleInstanceChannel::listenAgainIfStopped);
+    }
     // A socket file without a listener is left by a crashed instance.
     QLocalServer::removeServer(m_socketPath);
-    auto *server = new QLocalServer(this);
-    if (!server->listen(m_socketPath)) {
-        qCWarning(lcSystem) << "Single instance: cannot listen on" << m_socketPath << server->errorString();
-        delete server;
+    if (!m_server->listen(m_socketPath)) {
+        qCWarning(lcSystem) << "Single instance: cannot listen on" << m_socketPath << m_server->errorString();
         return false;
     }
     QFile::setPermissions(m_socketPath, QFile::ReadOwner | QFile::WriteOwner);
-    connect(server, &QLocalServer::newConnection, this, &SingleInstanceChannel::acceptConnections);
-    m_server = server;
+    m_socketFile = fileIdentity(m_socketPath);
+    m_listenCheck->start(listenCheckMs);
     qCDebug(lcSystem) << "Single instance: listening on" << m_socketPath;
     return true;
 }
 
+void SingleInstanceChannel::listenAgainIfStopped()
+{
+    if (isListening())
+        return;
+    // Starts meanwhile found no socket; one of them may be the instance now.
+    QLockFile startLock(m_socketPath + QStringLiteral(".lock"));
+    if (!startLock.tryLock(0))
+        return;
+    QLocalSocket socket;
+    switch (connectToInstance(socket, takeOverProbeMs)) {
+    case Peer::Live:
+        qCWarning(lcSystem) << "Single instance: another instance listens on" << m_socketPath << "now";
+        m_listenCheck->stop();
+        break;
+    case Peer::Unknown:
+        // Perhaps no descriptor for the probe either: the next check tries again.
+        break;
+    case Peer::None:
+        qCWarning(lcSystem) << "Single instance: the channel stopped listening:" << m_server->errorString();
+        m_server->close();
+        listen();
+        break;
+    }
+}
+
 bool SingleInstanceChannel::isListening() const
 {
-    return m_server != nullptr;
+    // A server that closes itself after a failed accept still calls itself
+    // listening, but its socket file is gone.
+    return m_server && m_server->isListening() && fileIdentity(m_socketPath) == m_socketFile;
 }
 
 QString SingleInstanceChannel::socketPath() const
@@ -141,9 +194,28 @@ void SingleInstanceChannel::acceptConnections()
             socket->abort();
             continue;
         }
+        m_connections.append(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.removeOne(socket); });
+        if (m_connections.size() > maxConnections) {
+            qCDebug(lcSystem) << "Single instance: too many connections at once, closing the oldest";
+            drop(m_connections.first());
+        }
+        QTimer::singleShot(connectionDeadlineMs, socket, [this, socket] {
+            if (socket->state() != QLocalSocket::ConnectedState)
+                return;
+            qCDebug(lcSystem) << "Single instance: a connection sent no whole message in time";
+            drop(socket);
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         readFrom(socket);
     }
+}
+
+void SingleInstanceChannel::drop(QLocalSocket *socket)
+{
+    m_connections.removeOne(socket);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void SingleInstanceChannel::readFrom(QLocalSocket *socket)
@@ -153,11 +225,12 @@ void SingleInstanceChannel::readFrom(QLocalSocket *socket)
     const quint32 size = qFromBigEndian<quint32>(socket->peek(headerSize).constData());
     if (size > maxMessageSize) {
         qCWarning(lcSystem) << "Single instance: refused a message of" << size << "bytes";
-        socket->abort();
+        drop(socket);
         return;
     }
     if (socket->bytesAvailable() < headerSize + qint64(size))
         return;
+    m_connections.removeOne(socket);
     socket->skip(headerSize);
     const QString message = QString::fromUtf8(socket->read(size));
     socket->write(QByteArray(1, acknowledge));

@@ -22,6 +22,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -219,13 +220,13 @@ void SpectrumProcessingWidget::connectControls()
     connect(ui->cBoxEnableSnapping, &QCheckBox::toggled, this, &SpectrumProcessingWidget::updateLineSnapMode);
     connect(ui->peakSensitivitySlider, &QSlider::valueChanged, this, [this] {
         updateLinePickMode();
-        runIdentification();
+        requestUpdate(Identify);
     });
-    connect(ui->cBoxLimitCorrelate, &QCheckBox::toggled, this, &SpectrumProcessingWidget::runIdentification);
+    connect(ui->cBoxLimitCorrelate, &QCheckBox::toggled, this, [this] { requestUpdate(Identify); });
     connect(ui->buttonEditCorrelationParams, &QPushButton::clicked, parametersDialog, &QDialog::show);
     connect(ui->buttonEditCorrelationParams2, &QPushButton::clicked, parametersDialog, &QDialog::show);
     connect(ui->actionStartLCSearch, &QAction::triggered, this, &SpectrumProcessingWidget::startTwoMineralSearch);
-    connect(ui->actionShowScatter, &QAction::toggled, this, &SpectrumProcessingWidget::redrawPlots);
+    connect(ui->actionShowScatter, &QAction::toggled, this, [this] { requestUpdate(Redraw); });
     connect(ui->cBoxSubBg, &QGroupBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
     connect(ui->cBoxShowBackgroundSeparate, &QCheckBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
     connect(ui->cBoxMovePoints, &QCheckBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
@@ -234,12 +235,13 @@ void SpectrumProcessingWidget::connectControls()
     connect(ui->sBoxCmMin, qOverload<int>(&QSpinBox::valueChanged), this, &SpectrumProcessingWidget::handleCropChanged);
     connect(ui->sBoxCmMax, qOverload<int>(&QSpinBox::valueChanged), this, &SpectrumProcessingWidget::handleCropChanged);
     connect(ui->cBoxShowCutVecs, &QGroupBox::toggled, this, &SpectrumProcessingWidget::updateProcessing);
+    // The references change, the processing and the scores do not.
     connect(ui->TViewRaBib->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        updateProcessing();
+        requestUpdate(Redraw | LatchLines);
         updateResultText();
     });
-    connect(ui->gBoxEnableIdentify, &QGroupBox::toggled, this, &SpectrumProcessingWidget::runIdentification);
-    connect(ui->cBoxAddSpec, &QCheckBox::toggled, this, &SpectrumProcessingWidget::redrawPlots);
+    connect(ui->gBoxEnableIdentify, &QGroupBox::toggled, this, [this] { requestUpdate(Identify); });
+    connect(ui->cBoxAddSpec, &QCheckBox::toggled, this, [this] { requestUpdate(Redraw); });
     connect(ui->EditResult, &QLineEdit::textChanged, this, &SpectrumProcessingWidget::resultChanged);
 }
 
@@ -291,7 +293,40 @@ void SpectrumProcessingWidget::updateLibraryData()
     table->setSortingEnabled(true);
     fitColumnsToContents(table);
     table->sortByColumn(0, Qt::DescendingOrder);
-    runIdentification();
+    requestUpdate(Identify);
+}
+
+bool SpectrumProcessingWidget::libraryLoaded() const
+{
+    // Asked instead of the lock, which a running load holds for its whole run.
+    return library && library->loadHasEnded();
+}
+
+void SpectrumProcessingWidget::requestUpdate(int parts)
+{
+    pendingUpdates |= parts;
+    if (updatesQueued)
+        return;
+    updatesQueued = true;
+    QMetaObject::invokeMethod(this, &SpectrumProcessingWidget::carryOutUpdates, Qt::QueuedConnection);
+}
+
+void SpectrumProcessingWidget::carryOutUpdates()
+{
+    updatesQueued = false;
+    const int parts = std::exchange(pendingUpdates, 0);
+    if (parts & Redraw)
+        redrawPlots();
+    if (parts & Identify)
+        runIdentification();
+    if (parts & LatchLines)
+        mainCanvas()->latchLinesToNewYValues();
+}
+
+void SpectrumProcessingWidget::drawPendingRedraw()
+{
+    if (pendingUpdates & Redraw)
+        redrawPlots();
 }
 
 void SpectrumProcessingWidget::updateSort()
@@ -361,12 +396,11 @@ void SpectrumProcessingWidget::coupleSmoothing(int width, int order)
     updateLinePickMode();
 }
 
+// Requests of one event-loop turn are carried out once at its end.
 void SpectrumProcessingWidget::updateProcessing()
 {
     processedCache = RamanData<Wavenumbers>();
-    redrawPlots();
-    runIdentification();
-    mainCanvas()->latchLinesToNewYValues();
+    requestUpdate(Redraw | Identify | LatchLines);
 }
 
 void SpectrumProcessingWidget::handleCropChanged()
@@ -389,6 +423,8 @@ void SpectrumProcessingWidget::setSpectrum(RamanData<Wavenumbers> newSpectrum)
         zoomResetMain();
         zoomResetPreview();
     }
+    // The host sees the new spectrum drawn and scored when this returns.
+    carryOutUpdates();
 }
 
 // Line modes
@@ -406,6 +442,28 @@ void SpectrumProcessingWidget::updateLinePickMode()
     canvas->clearLines();
 
     const bool editing = editingControlPoints();
+    QCheckBox *separate = ui->cBoxShowBackgroundSeparate;
+    {
+        const QSignalBlocker separateBlocker(separate);
+        const char *wasChecked = "wasChecked";
+        if (editing) {
+            // While control points are edited the background is always shown.
+            if (!separate->property(wasChecked).isValid())
+                separate->setProperty(wasChecked, separate->isChecked());
+            separate->setChecked(true);
+            separate->setEnabled(false);
+        } else {
+            separate->setEnabled(true);
+            if (separate->property(wasChecked).isValid()) {
+                separate->setChecked(separate->property(wasChecked).toBool());
+                separate->setProperty(wasChecked, QVariant());
+            }
+        }
+    }
+    // The lines snap to the curve as it is drawn with the current options.
+    updateProcessing();
+    drawPendingRedraw();
+
     if (editing) {
         canvas->setCursorEnabled(true);
         canvas->setLineRenderMode(SpectrumLineMarker::PointMarker);
@@ -437,25 +495,6 @@ void SpectrumProcessingWidget::updateLinePickMode()
         }
     }
 
-    QCheckBox *separate = ui->cBoxShowBackgroundSeparate;
-    {
-        const QSignalBlocker separateBlocker(separate);
-        const char *wasChecked = "wasChecked";
-        if (editing) {
-            // While control points are edited the background is always shown.
-            if (!separate->property(wasChecked).isValid())
-                separate->setProperty(wasChecked, separate->isChecked());
-            separate->setChecked(true);
-            separate->setEnabled(false);
-        } else {
-            separate->setEnabled(true);
-            if (separate->property(wasChecked).isValid()) {
-                separate->setChecked(separate->property(wasChecked).toBool());
-                separate->setProperty(wasChecked, QVariant());
-            }
-        }
-    }
-    updateProcessing();
     updateLineSnapMode();
 }
 
@@ -471,6 +510,7 @@ void SpectrumProcessingWidget::updateLineSnapMode()
 
 void SpectrumProcessingWidget::showLines(const QVector<double> &positions)
 {
+    drawPendingRedraw(); // the lines snap to the current curve
     LineSelectPlotCanvas *canvas = mainCanvas();
     canvas->clearLines();
     for (double x : positions)
@@ -490,7 +530,7 @@ void SpectrumProcessingWidget::handleLinesChanged()
         updateProcessing();
     } else if (ui->searchMethodCombo->currentIndex() == 2) {
         manualLines = positions;
-        runIdentification();
+        requestUpdate(Identify);
     }
 }
 

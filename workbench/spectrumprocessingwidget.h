@@ -84,8 +84,16 @@ public slots:
     void exportForLibrary();
 
 private:
+    // What the requests of one event-loop turn ask for; carried out once
+    // at its end, in this order.
+    enum Update { Redraw = 1, Identify = 2, LatchLines = 4 };
+
     void connectControls();
     void updateLibraryData();
+    bool libraryLoaded() const;
+    void requestUpdate(int parts);
+    void carryOutUpdates();
+    void drawPendingRedraw();
     void updateProcessing();
     void handleCropChanged();
     void coupleSmoothing(int width, int order);
@@ -124,6 +132,8 @@ private:
     bool autoAdjustY = false;
     Ui::SpectrumAnalysisWidget *ui;
     QHash<int, int> curveColours;
+    int pendingUpdates = 0; // Update flags
+    bool updatesQueued = false;
 };
 
 // Smallest colour number >= 0 not yet in use, modulo 8.

@@ -43,7 +43,7 @@ void SpectrumProcessingWidget::exportSampleSpectrum()
         data = spectrum;
     } else if (source == ui->actionExportReference) {
         const QModelIndexList rows = ui->TViewRaBib->selectionModel()->selectedRows(0);
-        if (rows.isEmpty() || !library)
+        if (rows.isEmpty() || !libraryLoaded())
             return;
         data = library->spectrumData(proxyModel->mapToSource(rows.first()).row());
     } else {

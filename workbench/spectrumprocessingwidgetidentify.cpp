@@ -34,8 +34,9 @@ QString twoMineralProgressText(uint value, uint maximum, uint count, qint64 elap
 
 void SpectrumProcessingWidget::runIdentification()
 {
-    // Without a library there is nothing to search.
-    if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || !ui->gBoxEnableIdentify->isChecked() || !library) {
+    // Without a loaded library there is nothing to search; a first load ends
+    // in dataChanged, which searches again.
+    if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || !ui->gBoxEnableIdentify->isChecked() || !libraryLoaded()) {
         libraryModel->setResultScores({});
         return;
     }
@@ -115,7 +116,7 @@ QString SpectrumProcessingWidget::selectedMineralName() const
 
 void SpectrumProcessingWidget::startTwoMineralSearch()
 {
-    if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || !library)
+    if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || !libraryLoaded())
         return;
     auto *dialog = new LCAnalysisProgressDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

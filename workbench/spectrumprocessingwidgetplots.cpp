@@ -166,7 +166,7 @@ SpectrumPlotData SpectrumProcessingWidget::plotData()
         d.processed = processedCache.normalizedToMaximum();
     }
 
-    if (!library)
+    if (!libraryLoaded())
         return d;
     QModelIndexList rows = ui->TViewRaBib->selectionModel()->selectedRows(0);
     rows = rows.mid(0, maxDrawnReferences);
@@ -204,6 +204,7 @@ void SpectrumProcessingWidget::plotCurve(const RamanData<Wavenumbers> &data, con
 
 void SpectrumProcessingWidget::redrawPlots()
 {
+    pendingUpdates &= ~Redraw;
     detachCurves();
     const SpectrumPlotData d = plotData();
     if (ui->cBoxAddSpec->isChecked())
@@ -228,13 +229,13 @@ void SpectrumProcessingWidget::redrawPlots()
         const int row = rows[i];
         if (!curveColours.contains(row))
             curveColours[row] = nextColourIndex(curveColours);
-        const QColor colour(QLatin1String(referenceColours[curveColours[row] % referenceColourCount]));
+        const QColor colour{QLatin1String(referenceColours[curveColours[row] % referenceColourCount])};
         plotCurve(d.references[row], titles[i], colour);
     }
 
     if (hasPoints(d.background))
         plotCurve(d.background, tr("Hintergrundsignal"), Qt::black);
-    if (ui->actionShowScatter->isChecked() && library)
+    if (ui->actionShowScatter->isChecked() && libraryLoaded())
         lineFrequencyHistogram()->attach(ui->mainPlot);
 
     zoomResetPreview(); // replots the preview
@@ -270,6 +271,7 @@ QwtPlotHistogram *SpectrumProcessingWidget::lineFrequencyHistogram() const
 
 void SpectrumProcessingWidget::zoomResetMain()
 {
+    drawPendingRedraw();
     QRectF r = curvesBoundingRect(ui->mainPlot, qQNaN(), qQNaN());
     if (!hasCurves(ui->mainPlot)) {
         r = emptyPlotRect();
@@ -284,11 +286,12 @@ void SpectrumProcessingWidget::zoomResetMain()
     ui->mainPlot->setAxisScale(QwtPlot::yLeft, r.top(), r.bottom(), 0);
     ui->mainPlot->replot();
     if (ui->searchMethodCombo->currentIndex() == 1 && ui->cBoxLimitCorrelate->isChecked())
-        runIdentification();
+        requestUpdate(Identify);
 }
 
 void SpectrumProcessingWidget::zoomResetPreview()
 {
+    drawPendingRedraw();
     QRectF r = curvesBoundingRect(ui->previewPlot, qQNaN(), qQNaN());
     if (!hasCurves(ui->previewPlot) || r.isEmpty())
         r = emptyPlotRect();
@@ -305,6 +308,7 @@ void SpectrumProcessingWidget::zoomReset()
 
 void SpectrumProcessingWidget::updateYAxisScale(double xMin, double xMax)
 {
+    drawPendingRedraw();
     const QRectF r = autoAdjustY ? curvesBoundingRect(ui->mainPlot, xMin, xMax)
                                  : curvesBoundingRect(ui->mainPlot, qQNaN(), qQNaN());
     // Nothing to measure (no data in the range): the y axis stays.
@@ -339,7 +343,7 @@ void SpectrumProcessingWidget::zoomToDrag(const QPolygon &points)
     updateYAxisScale(x1, x2);
     ui->mainPlot->replot();
     if (ui->searchMethodCombo->currentIndex() == 1 && ui->cBoxLimitCorrelate->isChecked())
-        runIdentification();
+        requestUpdate(Identify);
 }
 
 void SpectrumProcessingWidget::doZoomContextMenu(QPoint pos)

@@ -41,7 +41,7 @@ void SpectrumProcessingWidget::applyTableFilter()
     updateSort();
     updateRowCountDisplay();
     if (ui->actionShowScatter->isChecked())
-        redrawPlots();
+        requestUpdate(Redraw);
 }
 
 void SpectrumProcessingWidget::sampleInfoPictureMenuRequested(QPoint pos)
@@ -49,7 +49,7 @@ void SpectrumProcessingWidget::sampleInfoPictureMenuRequested(QPoint pos)
     const QModelIndex index = ui->TViewRaBib->indexAt(pos);
     const int row = proxyModel->mapToSource(index).row();
     // Placeholder rows while the library loads are no library rows.
-    if (!index.isValid() || !library || row < 0 || row >= library->count())
+    if (!index.isValid() || !libraryLoaded() || row < 0 || row >= library->count())
         return;
     const QString name = index.siblingAtColumn(1).data().toString();
     const QString rruffId = index.siblingAtColumn(4).data().toString();

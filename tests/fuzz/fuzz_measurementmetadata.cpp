@@ -29,7 +29,10 @@ QVector<QByteArray> fuzzSeeds()
     return {file.readAll(),
             "{\"owner\": \"Ana\", \"owner_ident_label\": \"AB\", \"owner_ident_no\": \"7\", "
             "\"saved_date\": \"2019-03-01T10:00:00\", \"sectors\": [{\"exposure_objective\": \"10x\"}]}",
-            "{\"save_data_version\": 11, \"sectors\": [{}, {}, {}, {}]}"};
+            "{\"save_data_version\": 11, \"sectors\": [{}, {}, {}, {}]}",
+            // Repeated keys holding containers, which Qt's parser leaks.
+            "{\"s\":[{}],\"s\":[{}]}",
+            "{\"save_data_version\": 11, \"sectors\": [{}], \"sectors\": [{}, {}]}"};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -13,6 +13,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using Spectrum = RamanData<Wavenumbers>;
 
@@ -123,6 +127,38 @@ QProcess *startBuilder(const QString &mode, const QString &folder, const QString
                         QStringLiteral(CACHEBUILDER_PATH), mode, folder});
     return process;
 }
+
+// Ends the test program when the work in its scope has not ended within a
+// generous time: a reader caught in an endless loop fails the test, a slow
+// machine does not.
+class Watchdog
+{
+public:
+    explicit Watchdog(const char *what, int seconds = 60)
+        : m_thread([this, what, seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_ended.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; }))
+                qFatal("%s did not end within %d s", what, seconds);
+        })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -376,13 +412,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("gone"))));
     }
 
-    // Two entries with one member name: one member, the last one's content.
+    // Two entries with one member name: one member, the last one's content,
+    // also when the build reads them in different batches.
+    void sharedMemberNameIsWrittenOnce_data()
+    {
+        QTest::addColumn<int>("paddingLines");
+        QTest::newRow("small files") << 0;
+        QTest::newRow("each file over half a batch") << int(libraryCacheBuildBatchBytes / 2 / 16 + 1);
+    }
+
     void sharedMemberNameIsWrittenOnce()
     {
+        QFETCH(int, paddingLines);
+        const QByteArray padding = QByteArray("# padding lines\n").repeated(paddingLines);
         QTemporaryDir root;
         QDir().mkpath(root.filePath(QStringLiteral("lib")));
-        writeFixture(root, QStringLiteral("lib/a.txt"), spectrumText(1, 8));
-        writeFixture(root, QStringLiteral("lib/b.txt"), spectrumText(2, 8));
+        writeFixture(root, QStringLiteral("lib/a.txt"), padding + spectrumText(1, 8));
+        writeFixture(root, QStringLiteral("lib/b.txt"), padding + spectrumText(2, 8));
         const QString folder = root.filePath(QStringLiteral("lib"));
         QVERIFY(ensureLibraryCache(folder, [](const QString &) { return quartzName + QStringLiteral(".txt"); }));
         const QString archive = libraryCacheFilePath(folder);
@@ -439,6 +485,13 @@ private slots:
         QTest::newRow("cut after the last member") << "cut-before-end" << true << "does not end in end-of-archive";
         QTest::newRow("cut in the end blocks") << "cut-end" << true << "does not end in end-of-archive";
         QTest::newRow("not a tar archive") << "garbage" << true << "";
+        QTest::newRow("negative member size") << "negative-size" << true << "has a header without a valid size";
+        QTest::newRow("negative size behind a folder's data") << "negative-behind-folder" << true
+                                                              << "has a folder or link with data";
+        QTest::newRow("negative size behind a base-256 size") << "negative-behind-base-256" << true
+                                                              << "has a header without a valid size";
+        QTest::newRow("negative size behind a long folder name") << "negative-behind-long-name" << true
+                                                                 << "has a folder or link with data";
         QTest::newRow("directory member") << "directory" << false << "not a plain file: \"dir\"";
         QTest::newRow("member with / in its name") << "slash" << false << "not a plain file: \"sub\"";
         QTest::newRow("symbolic link member") << "symlink" << false << "not a plain file: \"Link__R1__Raman__1.bin\"";
@@ -496,6 +549,26 @@ private slots:
             for (int i = 0; i < noise.size(); ++i)
                 noise[i] = char((i * 131 + 7) % 251);
             writeFixture(root, QStringLiteral("lib/cache.tar"), noise);
+        } else if (damage.startsWith(QLatin1String("negative"))) {
+            // KTar alone seeks back onto a header of negative size for ever; it
+            // reads the data of a folder, or of a size it cannot read, as headers.
+            const auto header = [&valid](const QByteArray &name, char type, const QByteArray &size) {
+                QByteArray block = valid.left(512);
+                block.replace(0, 100, name.leftJustified(100, '\0'));
+                block.replace(124, 12, size);
+                block[156] = type;
+                return block;
+            };
+            const QByteArray negative = header("Loop__R1__Raman__1.bin", '0', "-0000002400 ");
+            QByteArray archiveBytes = negative;
+            if (damage == QLatin1String("negative-behind-folder"))
+                archiveBytes.prepend(header("dir/", '5', "00000001000 "));
+            else if (damage == QLatin1String("negative-behind-base-256"))
+                archiveBytes.prepend(header("Big__R1__Raman__1.bin", '0', QByteArray("\x80\0\0\0\0\0\0\0\0\0\2\0", 12)));
+            else if (damage == QLatin1String("negative-behind-long-name"))
+                archiveBytes.prepend(header("././@LongLink", 'L', "00000000005 ") + QByteArray("dir/").leftJustified(512, '\0')
+                                     + header("x", '0', "00000001000 "));
+            writeFixture(root, QStringLiteral("lib/cache.tar"), archiveBytes + QByteArray(1024, '\0'));
         } else if (damage == QLatin1String("directory")) {
             QDir().mkpath(staging + QStringLiteral("/dir"));
             tarMembers << QStringLiteral("dir");
@@ -528,8 +601,11 @@ private slots:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
 
         QStringList loaded;
-        for (const QString &f : {folder, other})
-            loaded += names(loadLibraryCache(f));
+        {
+            const Watchdog watchdog("loading the library folders");
+            for (const QString &f : {folder, other})
+                loaded += names(loadLibraryCache(f));
+        }
         std::sort(loaded.begin(), loaded.end());
         const QStringList fromLib = rebuilt ? QStringList{"Source"} : QStringList{"Good"};
         QCOMPARE(loaded, sorted(fromLib + QStringList{"M0", "M1"}));

@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -253,6 +254,26 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // A reader on another thread holds the lock, yet no load runs.
+    void loadHasEndedWhileAnotherThreadReads()
+    {
+        RLibrary library;
+        QVERIFY(!library.loadHasEnded());
+        loadMinerals(library, 3);
+        QSemaphore reading;
+        QSemaphore done;
+        std::unique_ptr<QThread> reader(QThread::create([&library, &reading, &done] {
+            QReadLocker locker(&library.lock);
+            reading.release();
+            done.acquire();
+        }));
+        reader->start();
+        reading.acquire();
+        QVERIFY(library.loadHasEnded());
+        done.release();
+        reader->wait();
+    }
+
     void clearAnnouncesAndEmpties()
     {
         RLibrary library;
@@ -432,8 +453,8 @@ private slots:
         RLibrary library;
         loadMinerals(library, 60);
         const SpectrumFingerprint query(RLibrary::prepareQuery(library.spectrumData(1), {}, 2), {});
-        // Every pool thread busy, so that the cancel surely comes first.
-        QThreadPool *pool = QThreadPool::globalInstance();
+        // Every search thread busy, so that the cancel surely comes first.
+        QThreadPool *pool = twoMineralSearchPool();
         QSemaphore release;
         for (int i = 0; i < pool->maxThreadCount(); ++i)
             QtConcurrent::run(pool, [&release] { release.acquire(); });
@@ -443,6 +464,33 @@ private slots:
         future.waitForFinished();
         QVERIFY(future.isCanceled());
         QCOMPARE(future.resultCount(), 0);
+    }
+
+    // The search runs on its own pool: the global pool stays free for
+    // identifications, and the search keeps the entries it reads even when
+    // the library is cleared and destroyed before it runs.
+    void searchKeepsItsEntriesAndLeavesTheGlobalPoolFree()
+    {
+        auto library = std::make_unique<RLibrary>();
+        loadMinerals(*library, 60);
+        const Spectrum sample = library->spectrumData(1);
+        const SpectrumFingerprint query(RLibrary::prepareQuery(sample, {}, 2), {});
+        QThreadPool *pool = twoMineralSearchPool();
+        QSemaphore release;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            QtConcurrent::run(pool, [&release] { release.acquire(); });
+        QFuture<QVector<LinearCombinationResult>> future = library->computeLinearCombinations(query, {});
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        const int before = library->identificationCount();
+        QCOMPARE(library->computeCorrelations(sample, {}, CorrelationMode::Fingerprint, {}).size(), 60);
+        QCOMPARE(library->identificationCount(), before + 1);
+        QVERIFY(future.isRunning());
+        library->clear();
+        library.reset();
+        release.release(pool->maxThreadCount());
+        future.waitForFinished();
+        QVERIFY(!future.isCanceled());
+        QCOMPARE(future.result().size(), 150);
     }
 
     void reloadStopsARunningSearchFirst()

@@ -250,6 +250,11 @@ private slots:
                                            << "damaged list of locations";
         QTest::newRow("sector a number") << QByteArray("{\"save_data_version\": 11, \"sectors\": [{}, 3]}")
                                          << "damaged list of locations";
+        // Qt's parser leaks the containers of a repeated key (suppressed for
+        // the leak checker); the reader still refuses the result.
+        QTest::newRow("repeated key holding containers")
+            << QByteArray("{\"save_data_version\": 11, \"sectors\": {\"a\": [{}]}, \"sectors\": {\"b\": [{}]}}")
+            << "damaged list of locations";
     }
 
     void damagedMetadataIsRefused()

@@ -26,42 +26,91 @@ void append32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
+// Raw deflate data of data, ending byte-aligned without a final block, so
+// that copies of it can follow one another; with final, the stream's end.
+QByteArray rawDeflate(const QByteArray &data, bool final)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2 failed");
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 16, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    if (deflate(&stream, final ? Z_FINISH : Z_FULL_FLUSH) == Z_STREAM_ERROR || stream.avail_in != 0)
+        qFatal("deflate failed");
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
 } // namespace
 
-QByteArray storedZip(const ArchiveFiles &files)
+ZipMember storedMember(const QString &name, const QByteArray &data)
+{
+    return {name, data, false, data.size(),
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())))};
+}
+
+ZipMember repeatedMember(const QString &name, const QByteArray &unit, qint64 size)
+{
+    // Independent deflate blocks of one piece each, repeated.
+    constexpr int pieceBytes = 1 << 20;
+    if (unit.isEmpty() || pieceBytes % unit.size() != 0 || size % unit.size() != 0)
+        qFatal("repeatedMember: the unit must divide the piece and the size");
+    const QByteArray piece = unit.repeated(pieceBytes / unit.size());
+    const QByteArray deflatedPiece = rawDeflate(piece, false);
+    const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef *>(piece.constData()), uInt(piece.size()));
+    ZipMember member{name, {}, true, size, 0};
+    for (qint64 left = size / pieceBytes; left > 0; --left) {
+        member.payload += deflatedPiece;
+        member.crc = quint32(crc32_combine(member.crc, pieceCrc, pieceBytes));
+    }
+    const QByteArray rest = piece.left(int(size % pieceBytes));
+    member.payload += rawDeflate(rest, true);
+    member.crc = quint32(crc32(member.crc, reinterpret_cast<const Bytef *>(rest.constData()), uInt(rest.size())));
+    return member;
+}
+
+QByteArray zipArchive(const QVector<ZipMember> &members)
 {
     QByteArray archive;
     QByteArray directory;
-    for (const auto &file : files) {
-        const QByteArray name = file.first.toUtf8();
-        const QByteArray &data = file.second;
-        const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
-        const quint32 offset = quint32(archive.size());
-
-        append32(archive, 0x04034b50);
-        append16(archive, 10);     // version needed
-        append16(archive, 0x0800); // UTF-8 names
-        append16(archive, 0);      // stored
-        append16(archive, 0);      // time
-        append16(archive, 0x21);   // date
-        append32(archive, crc);
-        append32(archive, quint32(data.size()));
-        append32(archive, quint32(data.size()));
-        append16(archive, quint16(name.size()));
-        append16(archive, 0);
-        archive += name;
-        archive += data;
+    quint32 offset = 0;
+    for (const ZipMember &member : members) {
+        if (member.declaredSize > 0xFFFFFFFFLL || member.payload.size() > 0x7FFFFFFF)
+            qFatal("zipArchive: sizes beyond 32 bits");
+        const QByteArray name = member.name.toUtf8();
+        const quint16 method = member.deflated ? 8 : 0;
+        const quint16 version = member.deflated ? 20 : 10;
+        if (!member.sharesPrevious) {
+            offset = quint32(archive.size());
+            append32(archive, 0x04034b50);
+            append16(archive, version);
+            append16(archive, 0x0800); // UTF-8 names
+            append16(archive, method);
+            append16(archive, 0);    // time
+            append16(archive, 0x21); // date
+            append32(archive, member.crc);
+            append32(archive, quint32(member.payload.size()));
+            append32(archive, quint32(member.declaredSize));
+            append16(archive, quint16(name.size()));
+            append16(archive, 0);
+            archive += name;
+            archive += member.payload;
+        }
 
         append32(directory, 0x02014b50);
         append16(directory, 0x031e); // made by: Unix
-        append16(directory, 10);
+        append16(directory, version);
         append16(directory, 0x0800);
-        append16(directory, 0);
+        append16(directory, method);
         append16(directory, 0);
         append16(directory, 0x21);
-        append32(directory, crc);
-        append32(directory, quint32(data.size()));
-        append32(directory, quint32(data.size()));
+        append32(directory, member.crc);
+        append32(directory, quint32(member.payload.size()));
+        append32(directory, quint32(member.declaredSize));
         append16(directory, quint16(name.size()));
         append16(directory, 0); // extra
         append16(directory, 0); // comment
@@ -76,12 +125,20 @@ QByteArray storedZip(const ArchiveFiles &files)
     append32(archive, 0x06054b50);
     append16(archive, 0);
     append16(archive, 0);
-    append16(archive, quint16(files.size()));
-    append16(archive, quint16(files.size()));
+    append16(archive, quint16(members.size()));
+    append16(archive, quint16(members.size()));
     append32(archive, quint32(directory.size()));
     append32(archive, directoryOffset);
     append16(archive, 0);
     return archive;
+}
+
+QByteArray storedZip(const ArchiveFiles &files)
+{
+    QVector<ZipMember> members;
+    for (const auto &file : files)
+        members.append(storedMember(file.first, file.second));
+    return zipArchive(members);
 }
 
 QByteArray rruffSpectrumText(int points, double bandCentre)
@@ -127,10 +184,11 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_previousHandler);
 }
 
-void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks)
+void writeMineral(const QString &folder, const QString &name, int ident, const QVector<double> &peaks,
+                  double step)
 {
     QByteArray text = "##NAMES=x\n";
-    for (double x = 100.0; x <= 1600.0; x += 0.8) {
+    for (double x = 100.0; x <= 1600.0; x += step) {
         double y = 0.01;
         for (double centre : peaks)
             y += 1.0 / (1.0 + std::pow((x - centre) / 4.0, 2));
@@ -140,4 +198,17 @@ void writeMineral(const QString &folder, const QString &name, int ident, const Q
     QFile file(QDir(folder).filePath(
         QStringLiteral("%1__R%2__Raman__532__0__unoriented__Raman_Data_Processed__%2.txt").arg(name).arg(ident)));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+}
+
+bool writeManyMinerals(const QString &folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QVector<double> peaks;
+        for (int k = 0; k < 2 + i % 3; ++k)
+            peaks.append(150.0 + std::fmod(i * 37.3 + k * 311.7 + i * k * 5.1, 1400.0));
+        writeMineral(folder, QStringLiteral("Mineral%1").arg(i, 4, 10, QLatin1Char('0')), 100 + i, peaks, 4.0);
+        if (QTest::currentTestFailed())
+            return false;
+    }
+    return true;
 }

@@ -2,10 +2,12 @@
 #include "librarycache.h"
 #include "libraryfixtures.h"
 #include "libraryinstallation.h"
+#include "regularfile.h"
 #include "testenvironment.h"
 
 #include <KZip>
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,6 +18,22 @@ struct Report
     QStringList lines;
     QStringList errors;
 };
+
+// A ZIP archive as tools write it, with deflated members.
+QByteArray deflatedZip(const ArchiveFiles &files)
+{
+    QBuffer buffer;
+    KZip zip(&buffer);
+    if (!zip.open(QIODevice::WriteOnly))
+        qFatal("cannot open a ZIP archive in memory");
+    for (const auto &file : files) {
+        if (!zip.writeFile(file.first, file.second))
+            qFatal("cannot write a ZIP member");
+    }
+    if (!zip.close())
+        qFatal("cannot close the ZIP archive");
+    return buffer.data();
+}
 
 } // namespace
 
@@ -99,6 +117,8 @@ private slots:
         QTest::newRow("one top folder, deeper files left")
             << storedZip({{"top/", {}}, {"top/" + a, spectrum}, {"top/" + b, spectrum}, {"top/deep/" + c, spectrum}})
             << true << QStringList{b, a, "cache.tar", "data.zip"} << twoMembers << QString();
+        QTest::newRow("deflated") << deflatedZip({{a, spectrum}, {b, spectrum}}) << true
+                                  << QStringList{b, a, "cache.tar", "data.zip"} << twoMembers << QString();
         QTest::newRow("top folder beside a file is not entered")
             << storedZip({{"top/" + a, spectrum}, {b, spectrum}}) << true << QStringList{b, "cache.tar", "data.zip"}
             << QStringList{member(b)} << QString();
@@ -193,29 +213,78 @@ private slots:
         QCOMPARE(folderEntries(m_root->filePath(QStringLiteral("libs"))), QStringList{"lib"});
     }
 
-    // A download that is no archive, an archive that cannot be installed and a
-    // cancelled installation all leave the installed library as it was.
+    // A download that is no archive, an archive that cannot be installed or
+    // unpacks beyond the limits, and a cancelled installation all leave the
+    // installed library as it was. Archives refused by what they declare are
+    // refused before anything is written; none writes past a file size limit.
     void failedInstallationKeepsTheOldOne_data()
     {
         QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<QString>("cancelAt");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error"); // pattern the last error matches from its start
+        QTest::addColumn<bool>("staged");   // the new installation had begun at the first error
 
         const QByteArray spectrum = rruffSpectrumText();
         const QByteArray good = storedZip({{rruffFileName(QStringLiteral("Quartz"), 1), spectrum},
                                            {rruffFileName(QStringLiteral("Calcite"), 2), spectrum}});
         QTest::newRow("error page instead of an archive")
             << QByteArray("<html><body><h1>503 Service Unavailable</h1></body></html>\n") << QString()
-            << QStringLiteral("Failed to open zip file");
+            << QStringLiteral("Failed to open zip file") << false;
         QTest::newRow("bad entry among good ones")
             << storedZip({{rruffFileName(QStringLiteral("Quartz"), 1), spectrum},
                           {QStringLiteral("cache.tar"), "not a cache"},
                           {rruffFileName(QStringLiteral("Calcite"), 2), spectrum}})
-            << QString() << QStringLiteral("Refusing to extract archive entry 'cache.tar'");
+            << QString() << QStringLiteral("Refusing to extract archive entry 'cache\\.tar'") << false;
         QTest::newRow("cancelled during extraction")
-            << good << QStringLiteral("Extracting:") << QStringLiteral("Installation cancelled");
+            << good << QStringLiteral("Extracting:") << QStringLiteral("Installation cancelled") << true;
         QTest::newRow("cancelled while the cache is built")
-            << good << QStringLiteral("Creating cache:") << QStringLiteral("Installation cancelled");
+            << good << QStringLiteral("Creating cache:") << QStringLiteral("Installation cancelled") << true;
+
+        const auto beyondRatio = [](const QString &entry) {
+            return QStringLiteral("Refusing to extract archive entry '%1': the archive would unpack to more than %2 "
+                                  "times its size$")
+                .arg(entry)
+                .arg(maxLibraryCompressionRatio);
+        };
+        QTest::newRow("one entry of 1 GiB of zeros")
+            << zipArchive({repeatedMember(QStringLiteral("zeros.txt"), QByteArray(1, '\0'), qint64(1) << 30)})
+            << QString() << beyondRatio(QStringLiteral("zeros\\.txt")) << false;
+
+        // Spectrum lines, each file just under the size up to which text files
+        // are read.
+        const qint64 justUnderFileLimit = maxTextFileBytes - (1 << 20);
+        QVector<ZipMember> twelve;
+        for (int i = 0; i < 12; ++i)
+            twelve.append(repeatedMember(QStringLiteral("lines-%1.txt").arg(i), "1 1\n", justUnderFileLimit));
+        QTest::newRow("twelve entries just under the file limit")
+            << zipArchive(twelve) << QString() << beyondRatio(QStringLiteral("lines-\\d+\\.txt")) << false;
+
+        // As many as cross the total, in an archive large enough for their
+        // ratio: they share their data, and a folder that is not extracted
+        // pads the archive.
+        const int overTotal = int(maxLibraryUnpackedBytes / justUnderFileLimit) + 1;
+        QVector<ZipMember> many{repeatedMember(QStringLiteral("lines-00.txt"), "1 1\n", justUnderFileLimit)};
+        for (int i = 1; i < overTotal; ++i) {
+            many.append(many.first());
+            many.last().name = QStringLiteral("lines-%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+            many.last().sharesPrevious = true;
+        }
+        many.append(storedMember(QStringLiteral("padding/zeros"),
+                                 QByteArray(int(overTotal * justUnderFileLimit / maxLibraryCompressionRatio), '\0')));
+        QTest::newRow("entries just under the file limit beyond the total")
+            << zipArchive(many) << QString()
+            << QStringLiteral("Refusing to extract archive entry 'lines-\\d+\\.txt': the library would unpack to "
+                              "more than %1 bytes$")
+                   .arg(maxLibraryUnpackedBytes)
+            << false;
+
+        ZipMember understated = repeatedMember(QStringLiteral("short.txt"), QByteArray(1, '\0'), 32 << 20);
+        understated.declaredSize = 1024;
+        QTest::newRow("entry holding more than it declares")
+            << zipArchive({understated}) << QString()
+            << QStringLiteral("Refusing to extract archive entry 'short\\.txt': it holds more data than the 1024 "
+                              "bytes it declares$")
+            << true;
     }
 
     void failedInstallationKeepsTheOldOne()
@@ -223,6 +292,7 @@ private slots:
         QFETCH(QByteArray, archive);
         QFETCH(QString, cancelAt);
         QFETCH(QString, error);
+        QFETCH(bool, staged);
 
         const QString folder =
             libraryWithArchive(storedZip({{rruffFileName(QStringLiteral("Old"), 9), rruffSpectrumText(60, 700.0)}}));
@@ -240,20 +310,31 @@ private slots:
         QVERIFY(download.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(download.write(archive), qint64(archive.size()));
         download.close();
+        const QString libs = m_root->filePath(QStringLiteral("libs"));
         std::atomic<bool> cancelled{false};
         QStringList errors;
-        QVERIFY(!installLibraryArchive(
-            indexedLibrary(folder, QString()),
-            [&](const QString &message, int type) {
-                if (!cancelAt.isEmpty() && message.startsWith(cancelAt))
-                    cancelled = true;
-                if (type == 2)
-                    errors.append(message);
-            },
-            cancelled));
+        QStringList besideAtFirstError;
+        bool installed = true;
+        {
+            const FileSizeLimit limit(16 << 20);
+            installed = installLibraryArchive(
+                indexedLibrary(folder, QString()),
+                [&](const QString &message, int type) {
+                    if (!cancelAt.isEmpty() && message.startsWith(cancelAt))
+                        cancelled = true;
+                    if (type == 2 && errors.isEmpty())
+                        besideAtFirstError = folderEntries(libs);
+                    if (type == 2)
+                        errors.append(message);
+                },
+                cancelled);
+        }
 
+        QVERIFY(!installed);
         QVERIFY(!errors.isEmpty());
-        QVERIFY2(errors.last().startsWith(error), qPrintable(errors.join('\n')));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\A(?:%1)").arg(error)).match(errors.last()).hasMatch(),
+                 qPrintable(errors.join('\n')));
+        QCOMPARE(besideAtFirstError.size() > 1, staged);
         QMap<QString, QByteArray> after;
         for (const QString &name : folderEntries(folder)) {
             if (name != QLatin1String("data.zip"))
@@ -287,7 +368,7 @@ private slots:
         {
             KZip zip(folder + QStringLiteral("/data.zip"));
             QVERIFY(zip.open(QIODevice::WriteOnly));
-            const QByteArray big(4 << 20, '1'); // compresses to a few kB
+            const QByteArray big = rruffSpectrumText(150000); // several MiB, compressing a few times
             QVERIFY(zip.writeFile(QStringLiteral("big.txt"), big));
             QVERIFY(zip.close());
         }

@@ -1,19 +1,27 @@
 // The single-instance channel and application: delivery, exact text, time-outs,
-// stale sockets of crashed instances, live instances and the runtime folder.
+// stale sockets of crashed instances, live instances, connections that never
+// finish their message, running out of descriptors and the runtime folder.
 #include "singleinstanceapplication.h"
 #include "singleinstancechannel.h"
 #include "testenvironment.h"
 
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -42,6 +50,34 @@ void leaveStaleSocket(const QString &path)
     ::close(descriptor);
     QVERIFY(QFileInfo::exists(path));
 }
+
+// Lowers the process's soft limit of open descriptors for its lifetime.
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min(m_saved.rlim_cur, limit);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+// Descriptors closed when it goes.
+struct Descriptors
+{
+    std::vector<int> open;
+    ~Descriptors()
+    {
+        for (int descriptor : open)
+            ::close(descriptor);
+    }
+};
 
 } // namespace
 
@@ -163,6 +199,74 @@ private slots:
         QCOMPARE(received.last().at(0).toString(), QStringLiteral("CREATE_WINDOW"));
         QVERIFY(instance.isListening());
         expectDelivered(instance, QStringLiteral("still here"));
+    }
+
+    // A connection that never finishes its message is closed after a while.
+    void unfinishedMessageIsCut()
+    {
+        SingleInstanceChannel instance(socketPath());
+        becomeInstance(instance);
+        QLocalSocket stuck;
+        stuck.connectToServer(socketPath());
+        QVERIFY(stuck.waitForConnected(generousWait));
+        stuck.write(QByteArray("\0\0\0\x64" "CREATE", 10));
+        QVERIFY(stuck.waitForBytesWritten(generousWait));
+        QTRY_COMPARE_WITH_TIMEOUT(stuck.state(), QLocalSocket::UnconnectedState, generousWait);
+        expectDelivered(instance, QStringLiteral("CREATE_WINDOW"));
+    }
+
+    // More connections holding half a message than a desktop session gives a
+    // process descriptors: the next start still reaches the instance.
+    void heldHalfMessagesLeaveTheChannelListening()
+    {
+        SingleInstanceChannel instance(socketPath());
+        becomeInstance(instance);
+        const DescriptorLimit limit(1024);
+        QProcess flood;
+        flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        flood.start(QStringLiteral(HALFMESSAGES_PATH), {socketPath(), QStringLiteral("1100")});
+        QVERIFY(flood.waitForStarted(generousWait));
+        QTRY_VERIFY_WITH_TIMEOUT(flood.canReadLine() || flood.state() == QProcess::NotRunning, generousWait);
+        if (!flood.canReadLine() && flood.exitCode() == 3)
+            QSKIP("this machine allows a process too few descriptors for the flood");
+        const QByteArray held = flood.readLine().trimmed();
+        expectDelivered(instance, QStringLiteral("CREATE_WINDOW"));
+        QCOMPARE(held, QByteArray("held 1100"));
+        flood.closeWriteChannel();
+        QVERIFY(flood.waitForFinished(generousWait));
+    }
+
+    // Accepting a connection with no descriptor left closes the server; the
+    // channel listens again once descriptors are free.
+    void listensAgainAfterRunningOutOfDescriptors()
+    {
+        SingleInstanceChannel instance(socketPath());
+        becomeInstance(instance);
+        {
+            const DescriptorLimit limit(256);
+            Descriptors spare;
+            int descriptor;
+            while ((descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0)
+                spare.open.push_back(descriptor);
+            QCOMPARE(errno, EMFILE);
+            QVERIFY(!spare.open.empty());
+            ::close(spare.open.back());
+            spare.open.pop_back();
+
+            // The last free descriptor goes to a start whose connection the
+            // instance cannot accept.
+            Descriptors start;
+            start.open.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            QVERIFY(start.open[0] >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            qstrncpy(address.sun_path, QFile::encodeName(socketPath()).constData(), sizeof address.sun_path);
+            QCOMPARE(::connect(start.open[0], reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            // The server closes itself and takes its socket file along.
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(socketPath()), generousWait);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(instance.isListening(), generousWait);
+        expectDelivered(instance, QStringLiteral("CREATE_WINDOW"));
     }
 
     void closedInstanceFreesTheSocket()

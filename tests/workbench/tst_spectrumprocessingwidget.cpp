@@ -143,7 +143,15 @@ SpectrumLineMarker::SnapMode cursorSnapMode(SpectrumProcessingWidget &w)
     return SpectrumLineMarker::NoSnapping;
 }
 
-// Selects the table rows of the given library rows (adding to the selection).
+// Lets the widget carry out what this event-loop turn asked of it: it
+// redraws and searches once at the end of the turn.
+void endOfTurn()
+{
+    QCoreApplication::processEvents();
+}
+
+// Selects the table rows of the given library rows (adding to the selection)
+// and lets the widget redraw at the end of the event-loop turn.
 void selectLibraryRows(SpectrumProcessingWidget &w, const QVector<int> &libraryRows)
 {
     auto *table = child<QTableView>(&w, "TViewRaBib");
@@ -152,6 +160,7 @@ void selectLibraryRows(SpectrumProcessingWidget &w, const QVector<int> &libraryR
         const QModelIndex index = proxy->mapFromSource(proxy->sourceModel()->index(row, 0));
         table->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    endOfTurn();
 }
 
 void deselectLibraryRow(SpectrumProcessingWidget &w, int libraryRow)
@@ -160,6 +169,7 @@ void deselectLibraryRow(SpectrumProcessingWidget &w, int libraryRow)
     auto *proxy = static_cast<QSortFilterProxyModel *>(table->model());
     const QModelIndex index = proxy->mapFromSource(proxy->sourceModel()->index(libraryRow, 0));
     table->selectionModel()->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    endOfTurn();
 }
 
 // Presses at x1, moves with the left button held and releases at x2 (canvas pixels).
@@ -639,6 +649,7 @@ private slots:
         QCOMPARE(curves(plot(*w, "mainPlot")).size(), 16);
         QCOMPARE(curves(plot(*w, "previewPlot")).size(), 16);
         child<QCheckBox>(w.get(), "cBoxAddSpec")->setChecked(false);
+        endOfTurn();
         QCOMPARE(curves(plot(*w, "mainPlot")).size(), 15);
         QVERIFY(!curveTitled(plot(*w, "mainPlot"), QStringLiteral("Analysiertes Spektrum")));
     }
@@ -715,6 +726,7 @@ private slots:
     {
         auto w = makeWidget(false);
         child<QCheckBox>(w.get(), "cBoxShowBackgroundSeparate")->setChecked(true);
+        endOfTurn();
         QwtPlot *main = plot(*w, "mainPlot");
         QwtPlotCurve *sample = curveTitled(main, QStringLiteral("Analysiertes Spektrum"));
         QwtPlotCurve *background = curveTitled(main, QStringLiteral("Hintergrundsignal"));
@@ -730,6 +742,7 @@ private slots:
         QVERIFY(curveTitled(plot(*w, "previewPlot"), QStringLiteral("Hintergrundsignal")));
 
         child<QCheckBox>(w.get(), "cBoxShowBackgroundSeparate")->setChecked(false);
+        endOfTurn();
         QCOMPARE(curves(main).size(), 1);
         QVERIFY(std::abs(curveTitled(main, QStringLiteral("Analysiertes Spektrum"))->sample(mid).y()) < 0.05);
     }
@@ -811,6 +824,7 @@ private slots:
     {
         auto w = makeWidget();
         child<QAction>(w.get(), "actionShowScatter")->setChecked(true);
+        endOfTurn();
         QwtPlot *main = plot(*w, "mainPlot");
         const QwtPlotItemList histograms = main->itemList(QwtPlotItem::Rtti_PlotHistogram);
         QCOMPARE(histograms.size(), 1);
@@ -823,6 +837,7 @@ private slots:
         QCOMPARE(highest, 1.0);
         QVERIFY(plot(*w, "previewPlot")->itemList(QwtPlotItem::Rtti_PlotHistogram).isEmpty());
         child<QAction>(w.get(), "actionShowScatter")->setChecked(false);
+        endOfTurn();
         QVERIFY(main->itemList(QwtPlotItem::Rtti_PlotHistogram).isEmpty());
     }
 
@@ -906,6 +921,7 @@ private slots:
 
         // Identification switched off clears the scores.
         child<QGroupBox>(w.get(), "gBoxEnableIdentify")->setChecked(false);
+        endOfTurn();
         for (int r = 0; r < table->model()->rowCount(); ++r)
             QCOMPARE(table->model()->index(r, 0).data().toString(), QStringLiteral("--"));
         choice->setCurrentIndex(0);
@@ -919,6 +935,7 @@ private slots:
         w->setSpectrum(m_library->spectrumData(libraryRow(QStringLiteral("3"))));
         mainCanvas(*w)->placeLineAt(479.0);
         mainCanvas(*w)->placeLineAt(508.0);
+        endOfTurn();
         QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), QStringLiteral("Albite"));
     }
 
@@ -927,18 +944,22 @@ private slots:
         auto w = makeWidget();
         child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(1);
         child<QCheckBox>(w.get(), "cBoxLimitCorrelate")->setChecked(true);
+        endOfTurn();
         QAbstractItemModel *model = child<QTableView>(w.get(), "TViewRaBib")->model();
         QSignalSpy scores(model, &QAbstractItemModel::dataChanged);
         QwtPlot *preview = plot(*w, "previewPlot");
         dragOnCanvas(preview->canvas(), int(preview->transform(QwtPlot::xBottom, 400)),
                      int(preview->transform(QwtPlot::xBottom, 600)));
+        endOfTurn();
         QVERIFY(scores.count() > 0);
         scores.clear();
         child<QCheckBox>(w.get(), "cBoxLimitCorrelate")->setChecked(false);
+        endOfTurn();
         QVERIFY(scores.count() > 0);
         scores.clear();
         dragOnCanvas(preview->canvas(), int(preview->transform(QwtPlot::xBottom, 700)),
                      int(preview->transform(QwtPlot::xBottom, 900)));
+        endOfTurn();
         QCOMPARE(scores.count(), 0);
     }
 
@@ -979,6 +1000,7 @@ private slots:
         auto *list = child<QListWidget>(dialog, "listWidget");
         QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0, 60000);
         emit dialog->idsSelected({QStringLiteral("1"), QStringLiteral("3")});
+        endOfTurn();
         QVERIFY(child<QLineEdit>(w.get(), "EditScrollToInput")->text().isEmpty());
         auto *table = child<QTableView>(w.get(), "TViewRaBib");
         QStringList names;
@@ -1038,12 +1060,14 @@ private slots:
         auto *count = child<QLabel>(w.get(), "lNumRows");
         QCOMPARE(count->text(), QStringLiteral("21"));
         child<QAction>(w.get(), "actionShowScatter")->setChecked(true);
+        endOfTurn();
         auto histogramBands = [&w] {
             const QwtPlotItemList items = plot(*w, "mainPlot")->itemList(QwtPlotItem::Rtti_PlotHistogram);
             return items.isEmpty() ? -1 : int(static_cast<QwtPlotHistogram *>(items.first())->dataSize());
         };
         const int allBands = histogramBands();
         child<QLineEdit>(w.get(), "EditScrollToInput")->setText(QStringLiteral("Qu"));
+        endOfTurn();
         QCOMPARE(table->model()->rowCount(), 2);
         QCOMPARE(count->text(), QStringLiteral("2"));
         // The histogram counts Quartz once: its bands at 200 and 460.
@@ -1332,6 +1356,7 @@ private slots:
         QVERIFY(mainCanvas(*w)->lineMarkers().isEmpty());
         QCOMPARE(curves(main).size(), 1); // the selected reference
         w->findChild<QTableView *>(QStringLiteral("TViewRaBib"))->clearSelection();
+        endOfTurn();
         QVERIFY(curves(main).isEmpty());
         // A plot without curves shows the crop range.
         QwtPlot *preview = plot(*w, "previewPlot");
