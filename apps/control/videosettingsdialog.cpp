@@ -6,7 +6,10 @@
 #include "logcategories.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,7 @@ VideoSettingsDialog::VideoSettingsDialog(ASI185Cam *camera, QWidget *parent)
     , geometryRestore(this, QStringLiteral("OrvexDialogImagingSettings"))
 {
     ui->setupUi(this);
+    fitTexts();
 
     connect(ui->hSliExpTime, &QSlider::valueChanged, this, &VideoSettingsDialog::onSliderExpTime);
     connect(ui->hSliGain, &QSlider::valueChanged, this, &VideoSettingsDialog::onSliderGain);
@@ -86,6 +90,20 @@ VideoSettingsDialog::~VideoSettingsDialog()
         settings.setValue(key("Bandwidth"), camera->bandwidth());
     }
     delete ui;
+}
+
+void VideoSettingsDialog::fitTexts()
+{
+    // The row labels share the widest one's width, so the sliders line up
+    // and no label is cut, whatever the font and language.
+    const QList<QLabel *> labels{ui->label, ui->label_2, ui->label_4, ui->label_5, ui->label_10, ui->label_12};
+    int width = 0;
+    for (QLabel *label : labels)
+        width = std::max(width, label->sizeHint().width());
+    for (QLabel *label : labels)
+        label->setMinimumWidth(width);
+    const QFontMetrics metrics(ui->EditIstTemp->font());
+    ui->EditIstTemp->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-100.0 °C")) + 12);
 }
 
 void VideoSettingsDialog::store(const char *name, const QVariant &value)

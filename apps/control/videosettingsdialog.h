@@ -48,6 +48,7 @@ private:
     void onCheckBoxHorizontalFlip();
     void onCheckBoxVerticalFlip();
     void postFlip();
+    void fitTexts();
     // Writes a key of the group, except while the initialisation runs.
     void store(const char *key, const QVariant &value);
 

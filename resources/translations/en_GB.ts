@@ -1979,4 +1979,363 @@
             <translation>Mirror picture vertically</translation>
         </message>
     </context>
+    <context>
+        <name>MainWindow</name>
+        <message>
+            <source>Orvex</source>
+            <translation>Orvex</translation>
+        </message>
+        <message>
+            <source>Auswahl Modus</source>
+            <translation>Mode</translation>
+        </message>
+        <message>
+            <source>Video</source>
+            <translation>Video</translation>
+        </message>
+        <message>
+            <source>Vorschau</source>
+            <translation>Preview</translation>
+        </message>
+        <message>
+            <source>Aufnahme</source>
+            <translation>Exposure</translation>
+        </message>
+        <message>
+            <source>Erkennen</source>
+            <translation>Identify</translation>
+        </message>
+        <message>
+            <source>Ergebnisse</source>
+            <translation>Results</translation>
+        </message>
+        <message>
+            <source>Speichern</source>
+            <translation>Save</translation>
+        </message>
+        <message>
+            <source>F12, Ctrl+Shift+S</source>
+            <translation>F12, Ctrl+Shift+S</translation>
+        </message>
+        <message>
+            <source>Probeneigenschaften</source>
+            <translation>Specimen</translation>
+        </message>
+        <message>
+            <source>Sammlungs-Nr.</source>
+            <translation>Collection no.</translation>
+        </message>
+        <message>
+            <source>(keine)</source>
+            <translation>(none)</translation>
+        </message>
+        <message>
+            <source>Bearbeiten ...</source>
+            <translation>Edit ...</translation>
+        </message>
+        <message>
+            <source>Filterdichte</source>
+            <translation>Filter density</translation>
+        </message>
+        <message>
+            <source>kein Filter</source>
+            <translation>no filter</translation>
+        </message>
+        <message>
+            <source>ND 0.6</source>
+            <translation>ND 0.6</translation>
+        </message>
+        <message>
+            <source>ND 1</source>
+            <translation>ND 1</translation>
+        </message>
+        <message>
+            <source>Vorschau Spektrum</source>
+            <translation>Spectrum preview</translation>
+        </message>
+        <message>
+            <source>Empfindlichkeit</source>
+            <translation>Sensitivity</translation>
+        </message>
+        <message>
+            <source>Minimal</source>
+            <translation>Minimal</translation>
+        </message>
+        <message>
+            <source>Gering</source>
+            <translation>Low</translation>
+        </message>
+        <message>
+            <source>Mittel</source>
+            <translation>Medium</translation>
+        </message>
+        <message>
+            <source>Hoch</source>
+            <translation>High</translation>
+        </message>
+        <message>
+            <source>Maximal</source>
+            <translation>Maximal</translation>
+        </message>
+        <message>
+            <source>Vorschau starten</source>
+            <translation>Start preview</translation>
+        </message>
+        <message>
+            <source>Stop</source>
+            <translation>Stop</translation>
+        </message>
+        <message>
+            <source>Aufnahme Spektrum</source>
+            <translation>Spectrum exposure</translation>
+        </message>
+        <message>
+            <source>Aufnahmezeit</source>
+            <translation>Exposure time</translation>
+        </message>
+        <message>
+            <source> s</source>
+            <translation> s</translation>
+        </message>
+        <message>
+            <source>Aufname</source>
+            <translation>Exposure</translation>
+        </message>
+        <message>
+            <source>Aufnahme starten</source>
+            <translation>Start exposure</translation>
+        </message>
+        <message>
+            <source>Aufnahme abbrechen</source>
+            <translation>Cancel exposure</translation>
+        </message>
+        <message>
+            <source>Bildgebung Probe</source>
+            <translation>Specimen imaging</translation>
+        </message>
+        <message>
+            <source>Rauschen</source>
+            <translation>Noise</translation>
+        </message>
+        <message>
+            <source>Bildhelligkeit</source>
+            <translation>Picture brightness</translation>
+        </message>
+        <message>
+            <source>Anzeige Probe</source>
+            <translation>Show specimen</translation>
+        </message>
+        <message>
+            <source>Kamerastatus</source>
+            <translation>Camera status</translation>
+        </message>
+        <message>
+            <source>Kühlung ein</source>
+            <translation>Cooling on</translation>
+        </message>
+        <message>
+            <source>Ist-Temperatur</source>
+            <translation>Actual temperature</translation>
+        </message>
+        <message>
+            <source> °C</source>
+            <translation> °C</translation>
+        </message>
+        <message>
+            <source>Restzeit</source>
+            <translation>Time left</translation>
+        </message>
+        <message>
+            <source>0</source>
+            <translation>0</translation>
+        </message>
+        <message>
+            <source>&amp;Datei</source>
+            <translation>&amp;File</translation>
+        </message>
+        <message>
+            <source>Ei&amp;nstellungen</source>
+            <translation>Setti&amp;ngs</translation>
+        </message>
+        <message>
+            <source>&amp;Erweitert ...</source>
+            <translation>&amp;Advanced ...</translation>
+        </message>
+        <message>
+            <source>&amp;Kalibration</source>
+            <translation>&amp;Calibration</translation>
+        </message>
+        <message>
+            <source>Mod&amp;us</source>
+            <translation>Mod&amp;e</translation>
+        </message>
+        <message>
+            <source>&amp;Language</source>
+            <translation>&amp;Language</translation>
+        </message>
+        <message>
+            <source>toolBar</source>
+            <translation>toolBar</translation>
+        </message>
+        <message>
+            <source>&amp;Neue Probe ...</source>
+            <translation>&amp;New specimen ...</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+N</source>
+            <translation>Ctrl+Shift+N</translation>
+        </message>
+        <message>
+            <source>Neue &amp;Messung</source>
+            <translation>New &amp;location</translation>
+        </message>
+        <message>
+            <source>Ctrl+N</source>
+            <translation>Ctrl+N</translation>
+        </message>
+        <message>
+            <source>&amp;Ergebnisse im Ausgabeordner speichern</source>
+            <translation>&amp;Save results to the output folder</translation>
+        </message>
+        <message>
+            <source>Ctrl+S</source>
+            <translation>Ctrl+S</translation>
+        </message>
+        <message>
+            <source>&amp;Raman-Bibliotheken konfigurieren ...</source>
+            <translation>Configure &amp;Raman libraries ...</translation>
+        </message>
+        <message>
+            <source>&amp;Ausgabeordner auswählen ...</source>
+            <translation>Choose &amp;output folder ...</translation>
+        </message>
+        <message>
+            <source>&amp;Beenden</source>
+            <translation>&amp;Quit</translation>
+        </message>
+        <message>
+            <source>&amp;Bildgebungskamera konfigurieren ...</source>
+            <translation>Configure &amp;imaging camera ...</translation>
+        </message>
+        <message>
+            <source>Videooptionen</source>
+            <translation>Video options</translation>
+        </message>
+        <message>
+            <source>&amp;Spektroskopiekamera konfigurieren ...</source>
+            <translation>Configure &amp;spectral camera ...</translation>
+        </message>
+        <message>
+            <source>Aufnahmeoptionen</source>
+            <translation>Exposure options</translation>
+        </message>
+        <message>
+            <source>Einstellungen für die Spektralkamera</source>
+            <translation>Settings of the spectral camera</translation>
+        </message>
+        <message>
+            <source>&amp;Erweiterte Motorsteuerung ...</source>
+            <translation>Advanced &amp;motor control ...</translation>
+        </message>
+        <message>
+            <source>Mot. Ctrl.</source>
+            <translation>Mot. Ctrl.</translation>
+        </message>
+        <message>
+            <source>Ka&amp;librationslampe Ein</source>
+            <translation>Ca&amp;libration lamp on</translation>
+        </message>
+        <message>
+            <source>&amp;Automatische Kalibration</source>
+            <translation>&amp;Automatic calibration</translation>
+        </message>
+        <message>
+            <source>Laser-&amp;Wellenlänge ...</source>
+            <translation>Laser &amp;wavelength ...</translation>
+        </message>
+        <message>
+            <source>&amp;Video</source>
+            <translation>&amp;Video</translation>
+        </message>
+        <message>
+            <source>F6</source>
+            <translation>F6</translation>
+        </message>
+        <message>
+            <source>V&amp;orschau</source>
+            <translation>P&amp;review</translation>
+        </message>
+        <message>
+            <source>F7</source>
+            <translation>F7</translation>
+        </message>
+        <message>
+            <source>&amp;Aufnahme</source>
+            <translation>&amp;Exposure</translation>
+        </message>
+        <message>
+            <source>F8</source>
+            <translation>F8</translation>
+        </message>
+        <message>
+            <source>&amp;Suche</source>
+            <translation>&amp;Search</translation>
+        </message>
+        <message>
+            <source>F9</source>
+            <translation>F9</translation>
+        </message>
+        <message>
+            <source>&amp;Ergebnisse</source>
+            <translation>&amp;Results</translation>
+        </message>
+        <message>
+            <source>F10</source>
+            <translation>F10</translation>
+        </message>
+        <message>
+            <source>&amp;Hauptfenster</source>
+            <translation>&amp;Main window</translation>
+        </message>
+        <message>
+            <source>F12</source>
+            <translation>F12</translation>
+        </message>
+        <message>
+            <source>Stopp</source>
+            <translation>Stop</translation>
+        </message>
+        <message>
+            <source>Keine Raman-Bibliothek</source>
+            <translation>No Raman library</translation>
+        </message>
+        <message>
+            <source>Es wurde keine Raman-Bibliothek geladen. Verwenden Sie Datei -&gt; Raman-Bibliothek auswählen.</source>
+            <translation>No Raman library was loaded. Use File -&gt; Configure Raman libraries.</translation>
+        </message>
+        <message>
+            <source>Ausgabeordner auswählen</source>
+            <translation>Choose output folder</translation>
+        </message>
+        <message>
+            <source>Spektrometer nicht bereit</source>
+            <translation>Spectrometer not ready</translation>
+        </message>
+        <message>
+            <source>Das Spektrometer ist nicht bereit:&lt;br&gt;&lt;br&gt; %1</source>
+            <translation>The spectrometer is not ready:&lt;br&gt;&lt;br&gt; %1</translation>
+        </message>
+        <message>
+            <source>Kein Gerät.</source>
+            <translation>No device.</translation>
+        </message>
+        <message>
+            <source>Arbeitet ...</source>
+            <translation>Working ...</translation>
+        </message>
+        <message>
+            <source>Verbunden.</source>
+            <translation>Connected.</translation>
+        </message>
+    </context>
 </TS>

@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -128,6 +130,19 @@ private slots:
             QVERIFY(!child<QCheckBox>(&dialog, "cBoxAutoWB_R")->isChecked());
         }
         QCOMPARE(QSettings().allKeys(), QStringList());
+    }
+
+    void noTextIsCutOff()
+    {
+        VideoSettingsDialog dialog(camera());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        auto *temperature = child<QLineEdit>(&dialog, "EditIstTemp");
+        const QFontMetrics metrics(temperature->font());
+        QVERIFY(temperature->width() > metrics.horizontalAdvance(QStringLiteral("-100.0 °C")));
+        QVERIFY(dialog.width() >= dialog.minimumSizeHint().width());
     }
 
     void cameraGetsItsLimitsAndTheStoredValues()

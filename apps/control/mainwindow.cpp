@@ -1,0 +1,788 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "ui_spectrumsettingsdialog.h"
+#include "ui_videoacquisitionwindow.h"
+#include "ui_videosettingsdialog.h"
+
+#include "asi1600mmc.h"
+#include "asi185cam.h"
+#include "cameraimages.h"
+#include "cameracalls.h"
+#include "dialogdisplaysavedata.h"
+#include "filterwheelmotor.h"
+#include "languages.h"
+#include "laserwavelengthdialog.h"
+#include "librarymanagementdialog.h"
+#include "logcategories.h"
+#include "pathmanager.h"
+#include "rlibrary.h"
+#include "sampledatadialog.h"
+#include "savedatadisplaywidget.h"
+#include "savedatamodel.h"
+#include "spectrumacquisitionwindow.h"
+#include "spectrumanalysiswindow.h"
+#include "spectrumprocessingwidget.h"
+#include "spectrumsettingsdialog.h"
+#include "suiteversion.h"
+#include "videoacquisitionwindow.h"
+#include "videosettingsdialog.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString coolingKey = QStringLiteral("ASI1600MMC/cool_on");
+const QString gainKey = QStringLiteral("mainwindow/sBoxGain");
+const QString sensitivityKey = QStringLiteral("mainwindow/PreviewSensitivity");
+const QString brightnessHintKey = QStringLiteral("mainwindow/hSliBrightnessHint");
+const QString brightnessBaseKey = QStringLiteral("mainwindow/BrightnessBase");
+const QString secondsKey = QStringLiteral("mainwindow/exp_factor_seconds");
+
+constexpr int autoMaxBrightnessControl = 12; // ASI_AUTO_MAX_BRIGHTNESS
+constexpr double stopDensity = 3.0;          // laser attenuation after a stop
+constexpr double highestOfferedDensity = 99.0;
+constexpr int highQualityGain = 50;
+constexpr int imagingExposureAtStart = 200;
+
+// Sets a widget with its own signals blocked, so its handlers do not run.
+template <typename W, typename F>
+void setSilently(W *widget, F set)
+{
+    const bool blocked = widget->blockSignals(true);
+    set(widget);
+    widget->blockSignals(blocked);
+}
+
+void storeSetting(const QString &key, const QVariant &value)
+{
+    QSettings().setValue(key, value);
+}
+
+struct PreviewPreset
+{
+    int exposure; // µs
+    int gain;
+};
+
+PreviewPreset previewPreset(int sensitivity)
+{
+    switch (sensitivity) {
+    case 0:
+        return {250, 5};
+    case 1:
+        return {200000, 595};
+    case 2:
+    case 3:
+        return {400000, 595};
+    case 4:
+        return {800000, 595};
+    default:
+        qCWarning(lcHwGeneral) << "Invalid preview mode index" << sensitivity << "using defaults";
+        return {250, 595};
+    }
+}
+
+void postAcquisition(ASI1600MMC *camera, void (ASI1600MMC::*start)())
+{
+    QMetaObject::invokeMethod(camera, start, Qt::QueuedConnection);
+}
+
+} // namespace
+
+MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
+    : QMainWindow(parent)
+    , specSettingsDialog(nullptr)
+    , videoSettingsDialog(nullptr)
+    , library(new RLibrary)
+    , device(device)
+    , model(new SaveDataModel(this))
+    , geometryRestore(this, QStringLiteral("OrvexMainWindow"))
+{
+    QSettings settings;
+    ui = new Ui::MainWindow;
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Orvex %2").arg(QLatin1String(suiteVersion)));
+    connectDevice();
+
+    statusLabel = new QLabel(this);
+    ui->statusBar->addPermanentWidget(statusLabel, 0);
+
+    videoWindow = new VideoAcquisitionWindow(device);
+    analysisWindow = new SpectrumAnalysisWindow;
+    laserWavelengthDialog = new LaserWavelengthDialog(this);
+    sampleDataDialog = new SampleDataDialog(this);
+
+    model->clear();
+    model->addSector();
+    sampleDataDialog->loadDefaults();
+    library->readLibraryFromDiskAsync();
+
+    connect(library.data(), &RLibrary::dataChanged, this, &MainWindow::warnOnEmptyLibrary);
+    displayDialog = new DialogDisplaySaveData(model);
+    displayDialog->displayWidget()->setLibrary(library);
+    displayDialog->displayWidget()->setAllowedActions(2);
+    spectrumWindow = new SpectrumAcquisitionWindow(device);
+    specSettingsDialog = new SpectrumSettingsDialog(device->spectralCamera());
+    populateLanguageMenu(ui->menuLanguage);
+
+    connect(ui->actionAdjustLaserWavelength, &QAction::triggered, this, [this] {
+        laserWavelengthDialog->show();
+        laserWavelengthDialog->activateWindow();
+    });
+    if (auto *collectionNumber = sampleDataDialog->findChild<QLineEdit *>(QStringLiteral("EditCollectionNumber")))
+        ui->SampleNameLabel->setText(collectionNumber->text());
+    populateNDFilterBox();
+
+    connect(ui->CheckBoxCool, &QCheckBox::toggled, this, [this](bool on) {
+        setSilently(specSettingsDialog->ui->coolingGroupBox, [on](QGroupBox *box) { box->setChecked(on); });
+        updateCoolingOptions();
+    });
+    connect(specSettingsDialog->ui->coolingGroupBox, &QGroupBox::toggled, this, [this](bool on) {
+        setSilently(ui->CheckBoxCool, [on](QCheckBox *box) { box->setChecked(on); });
+        updateCoolingOptions();
+    });
+    const QRect region = device->spectralCamera()->loadStoredROI();
+    postCameraRegion(device->spectralCamera(), region);
+    spectrumWindow->setROI(region);
+
+    exposureInSeconds = settings.value(secondsKey, false).toBool();
+    specSettingsDialog->ui->cBoxTimeInSeconds->setChecked(exposureInSeconds);
+
+    videoSettingsDialog = new VideoSettingsDialog(device->imagingCamera());
+
+    connectWindows();
+    countdownTimer.setInterval(100);
+    countdownTimer.setSingleShot(false);
+    analysisWindow->processingWidget()->setLibrary(library);
+
+    connectControls();
+    applyStoredValues();
+    connect(videoSettingsDialog->ui->hSliGain, &QSlider::valueChanged, this, [this](int value) {
+        qCDebug(lcUiGeneral) << "gain slider changed";
+        ui->hSliderExposureTimeHintCamBG->setValue(value);
+    });
+
+    ui->ButtSetMoreSampleProps->setFocus(Qt::OtherFocusReason);
+    beginDeviceOperationInState(RamanSpectrometerDevice::ModeNone);
+    resize(minimumSizeHint());
+    deviceConnectionStateChanged();
+    qCInfo(lcSystem) << "start sequence completed";
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+    // Top-level windows of their own; they refer to the device, which goes after this window.
+    delete spectrumWindow;
+    delete analysisWindow;
+    delete videoWindow;
+    delete displayDialog;
+    delete videoSettingsDialog;
+    delete specSettingsDialog;
+}
+
+void MainWindow::connectDevice()
+{
+    connect(device, &RamanSpectrometerDevice::connectionStateChanged, this, &MainWindow::deviceConnectionStateChanged);
+    connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::beginDeviceOperationInState);
+    connect(device, &RamanSpectrometerDevice::busyStateChanged, this, &MainWindow::updateUIElementsForBusy);
+    connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::updateStatusText);
+}
+
+// Windows and the controls of the form's upper half, in the order of their handlers.
+void MainWindow::connectWindows()
+{
+    connect(ui->actionShowMainwindow, &QAction::triggered, this, &QWidget::activateWindow);
+    connect(videoWindow, &VideoAcquisitionWindow::dialogClosed, this,
+            [this] { setupOperationMode(RamanSpectrometerDevice::ModeVideoColor); });
+    connect(videoWindow->ui->cBoxHighImageQuality, &QAbstractButton::clicked, this,
+            &MainWindow::toggleHighImageQuality);
+    connect(spectrumWindow, &SpectrumAcquisitionWindow::dialogClosed, ui->ButtStopCamSpPreview,
+            &QAbstractButton::click);
+    connect(ui->actionSelectRamanLibrary, &QAction::triggered, this, &MainWindow::showLibraryManagement);
+    connect(ui->sBoxTargetBrightness, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {
+        qCDebug(lcUiGeneral) << "BrightnessBaseChanged()" << value;
+        ui->hSliderExposureBrightnessHint->setValue(value);
+        const int brightness = ui->hSliderExposureBrightnessHint->value();
+        qCDebug(lcUiGeneral) << "setting up auto max brightness:" << brightness;
+        postCameraSetting(device->imagingCamera(), "SetAutoMaxBrightness", brightness);
+        storeSetting(brightnessBaseKey, brightness);
+    });
+    connect(ui->actionSelectSaveFolder, &QAction::triggered, this, &MainWindow::chooseSaveFolder);
+}
+
+void MainWindow::connectControls()
+{
+    const auto spinBoxChanged = QOverload<int>::of(&QSpinBox::valueChanged);
+    const auto comboChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    ASI1600MMC *spectral = device->spectralCamera();
+    ASI185Cam *imaging = device->imagingCamera();
+
+    connect(ui->ButtSearchSpek, &QAbstractButton::clicked, this, [this] {
+        analysisWindow->show();
+        analysisWindow->activateWindow();
+    });
+    connect(ui->ButtBrowseData, &QAbstractButton::clicked, this, [this] {
+        displayDialog->show();
+        displayDialog->activateWindow();
+    });
+    connect(specSettingsDialog->ui->sBoxSollTemp, spinBoxChanged, this, [spectral](int value) {
+        qCDebug(lcUiGeneral) << "setting new target temperature" << value;
+        postCameraSetting(spectral, "SetTargetTemperature", value);
+    });
+    connect(imaging, &CameraInterface::temperatureChanged, this, &MainWindow::showImagingCameraTemperature);
+    connect(spectral, &CameraInterface::temperatureChanged, this, &MainWindow::showSpectralCameraTemperature);
+    connect(&countdownTimer, &QTimer::timeout, this, &MainWindow::updateRemainingTime);
+    const auto requestOnClick = [this](QAbstractButton *button, Mode mode) {
+        connect(button, &QAbstractButton::clicked, this, [this, mode] { setupOperationMode(mode); });
+    };
+    requestOnClick(ui->ButtStartSingleShot, RamanSpectrometerDevice::ModeAcquisitionActive);
+    requestOnClick(ui->ButtStopCamSp, RamanSpectrometerDevice::ModeAcquisition);
+    requestOnClick(ui->ButtStartVideo, RamanSpectrometerDevice::ModePreviewActive);
+    requestOnClick(ui->ButtStopCamSpPreview, RamanSpectrometerDevice::ModePreview);
+    requestOnClick(ui->ButtStartVideoColor, RamanSpectrometerDevice::ModeVideoColorActive);
+    requestOnClick(ui->ButtStopCamBg, RamanSpectrometerDevice::ModeVideoColor);
+    connect(ui->sBoxExposureTime, spinBoxChanged, specSettingsDialog, &SpectrumSettingsDialog::applyExposureTime);
+    connect(ui->sBoxExposureTime, spinBoxChanged, this, [this](int value) {
+        setSilently(ui->hSliExposureTime, [value](QSlider *slider) { slider->setValue(value); });
+    });
+    connect(ui->ButtStopCamBg, &QAbstractButton::clicked, this, &MainWindow::stopImagingCamera);
+    for (QToolButton *button : {ui->tButtVideo, ui->tButtSpecPeview, ui->tButtSpecExposure})
+        connect(button, &QAbstractButton::toggled, this, &MainWindow::modeButtonToggled);
+    connect(videoWindow, &VideoAcquisitionWindow::laserStateChangeRequested, this,
+            [this](int target) { selectFilterForLaser(target); });
+    connect(ui->actionSpektralKamera, &QAction::triggered, this, &MainWindow::showSpectralCameraSettings);
+    connect(ui->actionBildgebungskamera, &QAction::triggered, this, &MainWindow::showImagingCameraSettings);
+    connect(ui->actionStop, &QAction::triggered, this, &MainWindow::stopAllCameras);
+    connect(ui->hSliMinimumNDFilter, &QAbstractSlider::valueChanged, ui->cBoxSensitivity,
+            &QComboBox::setCurrentIndex);
+    connect(ui->cBoxSensitivity, comboChanged, this, [this](int index) {
+        setSilently(ui->hSliMinimumNDFilter, [index](QSlider *slider) { slider->setValue(index); });
+    });
+    connect(ui->hSliderPreviewSensivity, &QAbstractSlider::valueChanged, this,
+            [this](int value) { ui->EditPreviewSensivity->setCurrentIndex(value); });
+    connect(ui->EditPreviewSensivity, comboChanged, this, [this](int index) {
+        qCDebug(lcUiGeneral) << "set preview sensitivity";
+        QSlider *slider = ui->hSliderPreviewSensivity;
+        setSilently(slider, [this, index](QSlider *slider) {
+            slider->setValue(index);
+            setupPreviewSettings(index);
+            storeSetting(sensitivityKey, slider->value());
+        });
+    });
+    connect(ui->sBoxGain, spinBoxChanged, this, [this](int value) {
+        ui->hSliderExposureTimeHintCamBG->setValue(value);
+        const int gain = ui->hSliderExposureTimeHintCamBG->value();
+        videoSettingsDialog->ui->hSliGain->setValue(gain);
+        storeSetting(gainKey, gain);
+    });
+    connect(ui->hSliderExposureTimeHintCamBG, &QAbstractSlider::valueChanged, this, [this](int value) {
+        videoSettingsDialog->ui->hSliGain->setValue(value);
+        ui->sBoxGain->setValue(value);
+        storeSetting(gainKey, value);
+    });
+    connect(ui->hSliderExposureBrightnessHint, &QAbstractSlider::valueChanged, this, [this](int value) {
+        ui->sBoxTargetBrightness->setValue(value);
+        setupAutoBrightness();
+        qCDebug(lcUiOptions) << "save Brightness hint:" << value;
+        storeSetting(brightnessHintKey, value);
+    });
+    connect(spectral, &ASI1600MMC::aciqusitionFinished, this, &MainWindow::showSpectralFrame);
+    connect(imaging, &ASI185Cam::aciqusitionFinishedColor, this,
+            [this](QSize size, QVector<uint8_t> data) { videoWindow->setImage(colorFrameToImage(size, data)); });
+}
+
+void MainWindow::applyStoredValues()
+{
+    QSettings settings;
+    ui->CheckBoxCool->setChecked(settings.value(coolingKey, false).toBool());
+    ui->sBoxGain->setValue(settings.value(gainKey, 0).toInt());
+    ui->hSliderPreviewSensivity->setValue(settings.value(sensitivityKey, 0).toInt());
+    specSettingsDialog->ui->coolingGroupBox->setChecked(ui->CheckBoxCool->isChecked());
+    specSettingsDialog->applyExposureTime(ui->hSliExposureTime->value());
+    videoSettingsDialog->ui->hSliExpTime->setValue(imagingExposureAtStart);
+}
+
+void MainWindow::warnOnEmptyLibrary()
+{
+    if (library->count() == 0)
+        QMessageBox::information(this, tr("Keine Raman-Bibliothek"),
+                                 tr("Es wurde keine Raman-Bibliothek geladen. Verwenden Sie Datei -> "
+                                    "Raman-Bibliothek auswählen."),
+                                 QMessageBox::Ok);
+}
+
+void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &pixels, bool videoFrame)
+{
+    qCInfo(lcHwGeneral) << "Spectrum exposure completed";
+    lastSensorImage = monoFrameToImage(size, pixels);
+    spectrumWindow->showRawCCDImage(lastSensorImage);
+    if (!videoFrame && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
+        setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+}
+
+void MainWindow::toggleHighImageQuality()
+{
+    if (videoWindow->ui->cBoxHighImageQuality->isChecked()) {
+        savedImagingGain = device->imagingCamera()->gain();
+        setImagingGain(highQualityGain);
+    } else {
+        setImagingGain(savedImagingGain);
+    }
+}
+
+void MainWindow::showLibraryManagement()
+{
+    auto *dialog = new LibraryManagementDialog(library, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void MainWindow::chooseSaveFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Ausgabeordner auswählen"),
+                                                             PathManager::instance()->savePath(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        PathManager::instance()->setSavePath(folder);
+}
+
+void MainWindow::selectFilterForLaser(int target)
+{
+    qCDebug(lcHwGeneral) << "target filter" << target << selectedDensity();
+    device->filterWheel()->selectFilter(target, selectedDensity());
+}
+
+double MainWindow::selectedDensity() const
+{
+    return ui->cBoxSensitivity->currentData().toDouble();
+}
+
+// Operation modes
+
+void MainWindow::setupOperationMode(Mode mode)
+{
+    qCInfo(lcHwState) << "requested to set up operation mode:" << mode;
+    if (mode >= RamanSpectrometerDevice::LastSelectableMode)
+        return;
+    if (!device->isConnected()) {
+        qCInfo(lcHwState) << "device not ready";
+        QMessageBox::information(this, tr("Spektrometer nicht bereit"),
+                                 tr("Das Spektrometer ist nicht bereit:<br><br> %1")
+                                     .arg(device->connectionProblems().join(QStringLiteral("<br>"))),
+                                 QMessageBox::Ok);
+        return;
+    }
+    const bool endsExposure = mode == RamanSpectrometerDevice::ModeAcquisition
+                              && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive;
+    if (device->isBusy() && !endsExposure) {
+        qCWarning(lcHwState) << "mode change requested, but device busy";
+        return;
+    }
+    emit switchingToMode(mode);
+    device->requestMode(mode, selectedDensity());
+
+    if (mode == RamanSpectrometerDevice::ModeVideoColor) {
+        videoWindow->show();
+        videoWindow->activateWindow();
+    } else if (mode == RamanSpectrometerDevice::ModeAcquisitionActive
+               || mode == RamanSpectrometerDevice::ModePreviewActive) {
+        spectrumWindow->show();
+        spectrumWindow->activateWindow();
+    }
+
+    switch (mode) {
+    case RamanSpectrometerDevice::ModePreview:
+        setupPreviewSettings(ui->hSliderPreviewSensivity->value());
+        break;
+    case RamanSpectrometerDevice::ModeAcquisition:
+        setSpectralGain(specSettingsDialog->longExposureGain());
+        setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
+        specSettingsDialog->ui->hSliGain->setValue(specSettingsDialog->ui->sBoxDefaultGain->value());
+        break;
+    case RamanSpectrometerDevice::ModeVideoColor:
+        videoSettingsDialog->ui->cBoxAutoExpTime->setChecked(true);
+        setImagingExposureTime(-1);
+        videoSettingsDialog->ui->hSliGain->setValue(ui->hSliderExposureTimeHintCamBG->value());
+        break;
+    case RamanSpectrometerDevice::ModeAcquisitionActive:
+        setSpectralGain(specSettingsDialog->longExposureGain());
+        setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::setupPreviewSettings(int sensitivity)
+{
+    if (!device->spectralCamera()->isConnected()) {
+        qCWarning(lcHwGeneral) << "trying to set up preview settings, but camera is not open";
+        return;
+    }
+    const PreviewPreset preset = previewPreset(sensitivity);
+    setSpectralExposureTime(preset.exposure);
+    setSpectralGain(preset.gain);
+    specSettingsDialog->ui->hSliExpTime->setValue(preset.exposure / 1000);
+    specSettingsDialog->ui->hSliGain->setValue(preset.gain);
+}
+
+void MainWindow::beginDeviceOperationInState(Mode mode)
+{
+    qCInfo(lcHwState) << "begin operation in mode:" << mode;
+    qCDebug(lcHwState) << "should be activated immediately:" << activateImmediately;
+    updateUIElementsForState(mode);
+    switch (mode) {
+    case RamanSpectrometerDevice::ModePreview:
+        if (activateImmediately) {
+            activateImmediately = false;
+            setupOperationMode(RamanSpectrometerDevice::ModePreviewActive);
+        }
+        break;
+    case RamanSpectrometerDevice::ModeAcquisition:
+        countdownTimer.stop();
+        break;
+    case RamanSpectrometerDevice::ModeVideoColor:
+        if (activateImmediately) {
+            activateImmediately = false;
+            setupOperationMode(RamanSpectrometerDevice::ModeVideoColorActive);
+        }
+        break;
+    case RamanSpectrometerDevice::ModeVideoColorActive:
+        startVideo();
+        break;
+    case RamanSpectrometerDevice::ModeAcquisitionActive:
+        startExposure();
+        startExposureCountdown();
+        break;
+    case RamanSpectrometerDevice::ModePreviewActive:
+        startPreview();
+        break;
+    case RamanSpectrometerDevice::ModeInvalid:
+        // A failed switch or a new connection of the card: no mode will follow.
+        activateImmediately = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::modeButtonToggled(bool)
+{
+    auto *source = qobject_cast<QToolButton *>(sender());
+    for (QToolButton *button : {ui->tButtVideo, ui->tButtSpecPeview, ui->tButtSpecExposure})
+        setSilently(button, [source](QToolButton *button) { button->setChecked(button == source); });
+    const Mode mode = currentSelectedMode();
+    qCInfo(lcHwState) << "changing operation mode:" << mode;
+    if (mode == RamanSpectrometerDevice::ModePreview || mode == RamanSpectrometerDevice::ModeVideoColor)
+        activateImmediately = true;
+    setupOperationMode(mode);
+}
+
+MainWindow::Mode MainWindow::currentSelectedMode() const
+{
+    if (ui->tButtSpecPeview->isChecked())
+        return RamanSpectrometerDevice::ModePreview;
+    if (ui->tButtSpecExposure->isChecked())
+        return RamanSpectrometerDevice::ModeAcquisition;
+    if (ui->tButtVideo->isChecked())
+        return RamanSpectrometerDevice::ModeVideoColor;
+    return RamanSpectrometerDevice::ModeNone;
+}
+
+void MainWindow::startPreview()
+{
+    postAcquisition(device->spectralCamera(), &ASI1600MMC::acquireVideo);
+}
+
+void MainWindow::startExposure()
+{
+    postAcquisition(device->spectralCamera(), &ASI1600MMC::acquireImage);
+}
+
+void MainWindow::startVideo()
+{
+    QMetaObject::invokeMethod(device->imagingCamera(), &ASI185Cam::acquireVideoColor, Qt::QueuedConnection);
+}
+
+void MainWindow::stopSpectralCamera()
+{
+    qCInfo(lcHwGeneral) << "interrupting spectral camera";
+    device->spectralCamera()->abortAcquisition();
+    countdownTimer.stop();
+    ui->cBoxSensitivity->setEnabled(true);
+    ui->hSliMinimumNDFilter->setEnabled(true);
+    device->filterWheel()->selectFilter(stopDensity, selectedDensity());
+}
+
+void MainWindow::stopImagingCamera()
+{
+    qCInfo(lcHwGeneral) << "interrupting imaging camera";
+    device->imagingCamera()->abortAcquisition();
+}
+
+void MainWindow::stopAllCameras()
+{
+    stopSpectralCamera();
+    stopImagingCamera();
+}
+
+// Controls by device state
+
+void MainWindow::deviceConnectionStateChanged()
+{
+    const bool connected = device->isConnected();
+    qCInfo(lcHwState) << "connection state changed, now connected:" << connected;
+    updateUIElementsForConnected(connected);
+    if (connected) {
+        QSlider *hint = ui->hSliderExposureBrightnessHint;
+        setSilently(hint, [this](QSlider *slider) {
+            setRangeFrom(slider, device->imagingCamera()->controlRange(autoMaxBrightnessControl));
+            const int stored = QSettings().value(brightnessHintKey, 0).toInt();
+            qCDebug(lcUiOptions) << "bightness hint loaded from settings" << stored;
+            ui->sBoxTargetBrightness->setValue(stored);
+            if (device->spectralCamera()->isConnected()) {
+                setSpectralExposureTime(400000);
+                setSpectralGain(595);
+                specSettingsDialog->ui->hSliExpTime->setValue(400);
+                specSettingsDialog->ui->hSliGain->setValue(595);
+            } else {
+                qCWarning(lcHwGeneral) << "trying to set up preview settings, but camera is not open";
+            }
+            setupOperationMode(RamanSpectrometerDevice::ModeNone);
+        });
+    } else {
+        videoWindow->hide();
+        spectrumWindow->hide();
+    }
+    statusLabel->setTextFormat(Qt::RichText);
+    updateStatusText();
+}
+
+void MainWindow::enableModeControls(bool busy)
+{
+    for (QWidget *widget : std::initializer_list<QWidget *>{ui->cBoxSensitivity, ui->hSliMinimumNDFilter,
+                                                           ui->tButtVideo, ui->tButtSpecPeview,
+                                                           ui->tButtSpecExposure})
+        widget->setEnabled(!busy);
+    updateStatusText();
+}
+
+void MainWindow::updateUIElementsForBusy(bool busy)
+{
+    qCDebug(lcUiGeneral) << "updating UI elements for busy:" << busy;
+    enableModeControls(busy);
+}
+
+void MainWindow::updateUIElementsForConnected(bool connected)
+{
+    qCDebug(lcUiGeneral) << "updating UI elements for connected:" << connected;
+    const bool busy = connected ? device->isBusy() : true;
+    qCDebug(lcUiGeneral) << "updating UI elements for busy:" << busy;
+    enableModeControls(busy);
+}
+
+void MainWindow::updateUIElementsForState(Mode mode)
+{
+    qCDebug(lcUiGeneral) << "set ui elements for mode:" << mode;
+    QCheckBox *seconds = specSettingsDialog->ui->cBoxTimeInSeconds;
+    switch (mode) {
+    case RamanSpectrometerDevice::ModeNone:
+    case RamanSpectrometerDevice::ModeInTransition:
+    case RamanSpectrometerDevice::ModeInvalid: // optics unknown: no mode is ready
+        highlightGroupBox(nullptr);
+        break;
+    case RamanSpectrometerDevice::ModePreview:
+        highlightGroupBox(ui->grBoxPreviewMod);
+        ui->spVideoPreviewActiveStack->setCurrentIndex(0);
+        seconds->setChecked(false);
+        break;
+    case RamanSpectrometerDevice::ModePreviewActive:
+        highlightGroupBox(ui->grBoxPreviewMod);
+        ui->spVideoPreviewActiveStack->setCurrentIndex(1);
+        break;
+    case RamanSpectrometerDevice::ModeAcquisition:
+        highlightGroupBox(ui->grBoxAcquisition);
+        ui->spVideoActiveStack->setCurrentIndex(0);
+        seconds->setChecked(true);
+        break;
+    case RamanSpectrometerDevice::ModeAcquisitionActive:
+        highlightGroupBox(ui->grBoxAcquisition);
+        ui->spVideoActiveStack->setCurrentIndex(1);
+        break;
+    case RamanSpectrometerDevice::ModeVideoColor:
+        highlightGroupBox(ui->grBoxVideo);
+        ui->bgVideoActiveStack->setCurrentIndex(0);
+        break;
+    case RamanSpectrometerDevice::ModeVideoColorActive:
+        highlightGroupBox(ui->grBoxVideo);
+        ui->bgVideoActiveStack->setCurrentIndex(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::highlightGroupBox(QGroupBox *box)
+{
+    for (QGroupBox *group : {ui->grBoxPreviewMod, ui->grBoxVideo, ui->grBoxAcquisition}) {
+        for (QWidget *widget : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            widget->setEnabled(widget->property("AlwaysEditable").toBool() || group == box);
+    }
+}
+
+void MainWindow::updateStatusText()
+{
+    QString colour = QStringLiteral("red");
+    QString text = tr("Kein Gerät.");
+    if (device->isConnected()) {
+        const bool busy = device->isBusy();
+        colour = busy ? QStringLiteral("yellow") : QStringLiteral("green");
+        text = busy ? tr("Arbeitet ...") : tr("Verbunden.");
+    }
+    statusLabel->setText(QStringLiteral("<span style=\"color: %1\">⬤</span> ").arg(colour) + text);
+}
+
+// Attenuation filters
+
+void MainWindow::populateNDFilterBox()
+{
+    const HardwareDescription &description = device->hardwareDescription();
+    QVector<QPair<int, double>> filters;
+    for (int index = 0; index < description.filterCount(); ++index) {
+        const double density = description.densityForFilter(index);
+        if (density <= highestOfferedDensity)
+            filters.append({index, density});
+    }
+    std::sort(filters.begin(), filters.end(),
+              [](const QPair<int, double> &a, const QPair<int, double> &b) { return a.second < b.second; });
+    ui->cBoxSensitivity->clear();
+    for (const auto &filter : filters)
+        ui->cBoxSensitivity->addItem(QStringLiteral("ND %1").arg(filter.second, 0, 'f', 1), filter.second);
+    ui->hSliMinimumNDFilter->setMaximum(ui->cBoxSensitivity->count() - 1);
+}
+
+void MainWindow::moveToNDFilter(double value)
+{
+    const double density = selectedDensity();
+    device->filterWheel()->selectFilter(std::max(density, value), density);
+}
+
+void MainWindow::moveToSelectedNDFilter()
+{
+    const double density = selectedDensity();
+    device->filterWheel()->selectFilter(density, density);
+}
+
+// Camera parameters
+
+void MainWindow::setSpectralExposureTime(int microseconds)
+{
+    postCameraSetting(device->spectralCamera(), "SetExpTime", microseconds);
+}
+
+void MainWindow::setSpectralGain(int gain)
+{
+    postCameraSetting(device->spectralCamera(), "SetGain", gain);
+}
+
+void MainWindow::setImagingExposureTime(int microseconds)
+{
+    postCameraSetting(device->imagingCamera(), "SetExpTime", microseconds);
+}
+
+void MainWindow::setImagingGain(int gain)
+{
+    postCameraSetting(device->imagingCamera(), "SetGain", gain);
+}
+
+void MainWindow::setupAutoBrightness()
+{
+    const int brightness = ui->hSliderExposureBrightnessHint->value();
+    qCDebug(lcUiGeneral) << "setting up auto max brightness:" << brightness;
+    postCameraSetting(device->imagingCamera(), "SetAutoMaxBrightness", brightness);
+    storeSetting(brightnessBaseKey, brightness);
+}
+
+void MainWindow::updateCoolingOptions()
+{
+    qCDebug(lcHwGeneral) << "updating cooling options";
+    const int target = specSettingsDialog->ui->sBoxSollTemp->value();
+    const bool on = specSettingsDialog->ui->coolingGroupBox->isChecked();
+    QMetaObject::invokeMethod(device->spectralCamera(), "SetCoolingEnabled", Qt::AutoConnection, Q_ARG(bool, on),
+                              Q_ARG(bool, on), Q_ARG(int, target));
+    storeSetting(coolingKey, on);
+    qCDebug(lcUiOptions) << "cooling status" << on << "saved to settings";
+}
+
+// Countdown and temperatures
+
+void MainWindow::startExposureCountdown()
+{
+    if (!specSettingsDialog->ui->cBoxTimeInSeconds->isChecked()) {
+        qCWarning(lcUiGeneral) << "refusing to start exposure timer for milliseconds time";
+        return;
+    }
+    qCInfo(lcUiGeneral) << "starting exposure timer";
+    countdownSeconds = ui->sBoxExposureTime->value();
+    countdownTimer.start();
+    exposureClock.start();
+}
+
+void MainWindow::updateRemainingTime()
+{
+    const qint64 elapsed = exposureClock.elapsed();
+    const qint64 total = qint64(countdownSeconds) * 1000;
+    QPalette palette = ui->EditRestzeit->palette();
+    if (elapsed < total) {
+        const int remaining = int(std::ceil(double(total - elapsed) / 1000.0));
+        ui->EditRestzeit->setText(QString::number(remaining));
+        palette.setColor(QPalette::Base, Qt::red);
+    } else {
+        palette.setColor(QPalette::Base, Qt::green);
+        ui->EditRestzeit->setText(QStringLiteral("0"));
+        countdownTimer.stop();
+    }
+    ui->EditRestzeit->setPalette(palette);
+}
+
+void MainWindow::showSpectralCameraTemperature(double temperature)
+{
+    specSettingsDialog->ui->sBoxActTemp->setValue(temperature);
+    ui->sBoxSpCamIstTemp->setValue(temperature);
+}
+
+void MainWindow::showImagingCameraTemperature(double temperature)
+{
+    videoSettingsDialog->ui->EditIstTemp->setText(QString::number(temperature, 'f', 1) + QStringLiteral(" °C"));
+}
+
+// Windows
+
+void MainWindow::showSpectralCameraSettings()
+{
+    specSettingsDialog->show();
+    specSettingsDialog->activateWindow();
+}
+
+void MainWindow::showImagingCameraSettings()
+{
+    videoSettingsDialog->show();
+    videoSettingsDialog->raise();
+}
+
+void MainWindow::showSpectrumAcquisitionDialog()
+{
+    spectrumWindow->show();
+}
+
+void MainWindow::showCameraParameters()
+{
+    device->logCameraParameters();
+}

@@ -1,0 +1,909 @@
+#include "asi1600mmc.h"
+#include "asi185cam.h"
+#include "asicamera.h"
+#include "asicamerasimulation.h"
+#include "controlfixtures.h"
+#include "dialogdisplaysavedata.h"
+#include "librarymanagementdialog.h"
+#include "pathmanager.h"
+#include "mainwindow.h"
+#include "modaldialogs.h"
+#include "ramanspectrometerdevice.h"
+#include "simulatedinstrument.h"
+#include "simulatedtmclcard.h"
+#include "spectrumacquisitionwindow.h"
+#include "spectrumanalysiswindow.h"
+#include "spectrumsettingsdialog.h"
+#include "testenvironment.h"
+#include "ui_mainwindow.h"
+#include "videoacquisitionwindow.h"
+#include "videosettingsdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using Mode = RamanSpectrometerDevice::OperationMode;
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+template <typename T>
+T *topLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<T *>(widget))
+            return found;
+    return nullptr;
+}
+
+// Object names of a menu's or tool bar's entries; "-" for a separator.
+QStringList entryNames(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (QAction *action : actions) {
+        if (action->isSeparator())
+            names << QStringLiteral("-");
+        else if (action->menu())
+            names << action->menu()->objectName();
+        else
+            names << action->objectName();
+    }
+    return names;
+}
+
+// Counts log lines of one text while it lives.
+class LogCounter
+{
+public:
+    explicit LogCounter(const QString &text)
+    {
+        watched = text;
+        count = 0;
+        previous = qInstallMessageHandler(&LogCounter::handle);
+    }
+    ~LogCounter() { qInstallMessageHandler(previous); }
+    static int seen() { return count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message == watched)
+            ++count;
+        previous(type, context, message);
+    }
+    static inline QString watched;
+    static inline int count = 0;
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// Value of a slider, spin box, combo box (index), check box or group box (0 or 1).
+int valueOf(QObject *widget)
+{
+    if (auto *slider = qobject_cast<QAbstractSlider *>(widget))
+        return slider->value();
+    if (auto *spinBox = qobject_cast<QSpinBox *>(widget))
+        return spinBox->value();
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return combo->currentIndex();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button->isChecked();
+    if (auto *group = qobject_cast<QGroupBox *>(widget))
+        return group->isChecked();
+    qFatal("no value of %s", qPrintable(widget->objectName()));
+}
+
+void setValueOf(QObject *widget, int value)
+{
+    if (auto *slider = qobject_cast<QAbstractSlider *>(widget))
+        slider->setValue(value);
+    else if (auto *spinBox = qobject_cast<QSpinBox *>(widget))
+        spinBox->setValue(value);
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+        combo->setCurrentIndex(value);
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        button->setChecked(value);
+    else if (auto *group = qobject_cast<QGroupBox *>(widget))
+        group->setChecked(value);
+    else
+        qFatal("cannot set %s", qPrintable(widget->objectName()));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    QString descriptionPath;
+    std::unique_ptr<RamanSpectrometerDevice> simulated;
+    std::unique_ptr<RamanSpectrometerDevice> noHardware;
+    SimulatedTmclCard *card = nullptr;
+
+    // A window whose empty library announces itself once, answered here.
+    std::unique_ptr<MainWindow> makeWindow(RamanSpectrometerDevice *device)
+    {
+        bool answered = false;
+        answerNextModal<QMessageBox>([&answered](QMessageBox *box) {
+            answered = true;
+            box->accept();
+        }, QStringLiteral("Keine Raman-Bibliothek"));
+        auto window = std::make_unique<MainWindow>(device);
+        if (!QTest::qWaitFor([&] { return answered; }, waitMs))
+            qFatal("no empty-library box");
+        return window;
+    }
+
+    RamanSpectrometerDevice *device() { return simulated.get(); }
+
+    bool settled(Mode mode)
+    {
+        return QTest::qWaitFor([&] { return !device()->isBusy() && device()->currentMode() == mode; }, waitMs);
+    }
+
+    QWidget *owner(MainWindow &window, const QString &name)
+    {
+        if (name == QLatin1String("spectral"))
+            return topLevel<SpectrumSettingsDialog>();
+        if (name == QLatin1String("imaging"))
+            return topLevel<VideoSettingsDialog>();
+        return &window;
+    }
+
+    QObject *widgetAt(MainWindow &window, const QString &path)
+    {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        QWidget *base = parts.size() > 1 ? owner(window, parts.first()) : &window;
+        return child<QWidget>(base, qPrintable(parts.last()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_mainwindow"), settingsDir.path());
+        qRegisterMetaType<Mode>();
+        descriptionPath = writeBuiltInDescription(settingsDir.path());
+        noHardware = std::make_unique<RamanSpectrometerDevice>(QString());
+        simulated = startSimulatedDevice(descriptionPath);
+        QVERIFY(simulated);
+        card = &startSimulatedInstrument();
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        card->setAxisStalled(1, false);
+        if (card->portName().isEmpty())
+            QVERIFY(card->plugIn());
+        QVERIFY(QTest::qWaitFor([this] { return device()->isConnected() && !device()->isBusy(); }, waitMs));
+    }
+
+    void cleanupTestCase()
+    {
+        // Fading clear buttons of closed line edits end before the program does.
+        QTest::qWait(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        simulated.reset();
+        noHardware.reset();
+    }
+
+    // Form
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<int>("context");
+        const int app = Qt::ApplicationShortcut;
+        const int window = Qt::WindowShortcut;
+        QTest::newRow("new sample") << "actionNewSample" << "&Neue Probe ..." << "Ctrl+Shift+N" << app;
+        QTest::newRow("new location") << "actionNewSector" << "Neue &Messung" << "Ctrl+N" << app;
+        QTest::newRow("save") << "actionErgebnisse_speichern_unter" << "&Ergebnisse im Ausgabeordner speichern"
+                              << "Ctrl+S" << window;
+        QTest::newRow("libraries") << "actionSelectRamanLibrary" << "&Raman-Bibliotheken konfigurieren ..." << ""
+                                   << window;
+        QTest::newRow("save folder") << "actionSelectSaveFolder" << "&Ausgabeordner auswählen ..." << "" << window;
+        QTest::newRow("quit") << "actionQuit" << "&Beenden" << "" << window;
+        QTest::newRow("imaging") << "actionBildgebungskamera" << "&Bildgebungskamera konfigurieren ..." << ""
+                                 << window;
+        QTest::newRow("spectral") << "actionSpektralKamera" << "&Spektroskopiekamera konfigurieren ..." << ""
+                                  << window;
+        QTest::newRow("motors") << "actionMotor_Control" << "&Erweiterte Motorsteuerung ..." << "" << window;
+        QTest::newRow("lamp") << "actionCalibrationLamp" << "Ka&librationslampe Ein" << "" << window;
+        QTest::newRow("auto calibration") << "actionPerformAutoCalibration" << "&Automatische Kalibration" << ""
+                                          << window;
+        QTest::newRow("laser") << "actionAdjustLaserWavelength" << "Laser-&Wellenlänge ..." << "" << window;
+        QTest::newRow("video") << "actionVideo" << "&Video" << "F6" << app;
+        QTest::newRow("preview") << "actionVorschau" << "V&orschau" << "F7" << app;
+        QTest::newRow("exposure") << "actionAufnahme" << "&Aufnahme" << "F8" << app;
+        QTest::newRow("search") << "actionSuche" << "&Suche" << "F9" << app;
+        QTest::newRow("results") << "actionErgebnisse" << "&Ergebnisse" << "F10" << app;
+        QTest::newRow("main window") << "actionShowMainwindow" << "&Hauptfenster" << "F12" << app;
+        QTest::newRow("stop") << "actionStop" << "Stopp" << "" << window;
+    }
+
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, shortcut);
+        QFETCH(int, context);
+        auto window = makeWindow(noHardware.get());
+        auto *action = window->findChild<QAction *>(name);
+        QVERIFY(action);
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut().toString(), shortcut);
+        QCOMPARE(int(action->shortcutContext()), context);
+        QCOMPARE(action->isCheckable(), name == QLatin1String("actionCalibrationLamp"));
+    }
+
+    void menusAndToolBar()
+    {
+        auto window = makeWindow(noHardware.get());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Orvex 1.5.0"));
+        QCOMPARE(entryNames(window->menuBar()->actions()),
+                 (QStringList{"menuTestmen", "menuConfig", "menuTools", "menuModus", "menuLanguage"}));
+        const auto menu = [&](const char *name) { return entryNames(child<QMenu>(window.get(), name)->actions()); };
+        QCOMPARE(menu("menuTestmen"),
+                 (QStringList{"actionNewSample", "actionNewSector", "-", "actionErgebnisse_speichern_unter", "-",
+                              "actionSelectRamanLibrary", "actionSelectSaveFolder", "-", "actionQuit"}));
+        QCOMPARE(menu("menuConfig"),
+                 (QStringList{"-", "actionBildgebungskamera", "actionSpektralKamera", "menuErweitert"}));
+        QCOMPARE(menu("menuErweitert"), QStringList{"actionMotor_Control"});
+        QCOMPARE(menu("menuTools"), (QStringList{"actionCalibrationLamp", "actionPerformAutoCalibration", "-",
+                                                 "actionAdjustLaserWavelength"}));
+        QCOMPARE(menu("menuModus"), (QStringList{"actionVideo", "actionVorschau", "actionAufnahme", "-",
+                                                 "actionSuche", "actionErgebnisse", "-", "actionShowMainwindow"}));
+        QVERIFY(!menu("menuLanguage").isEmpty());
+        QCOMPARE(entryNames(child<QToolBar>(window.get(), "toolBar")->actions()),
+                 (QStringList{"actionStop", "-", "actionNewSample", "actionNewSector"}));
+        QCOMPARE(child<QToolButton>(window.get(), "tButtSave")->shortcut().toString(),
+                 QStringLiteral("F12, Ctrl+Shift+S"));
+    }
+
+    void signalAndSlotsInOrder()
+    {
+        const QMetaObject &meta = MainWindow::staticMetaObject;
+        QStringList methods;
+        for (int index = meta.methodOffset(); index < meta.methodCount(); ++index)
+            methods << QString::fromLatin1(meta.method(index).methodSignature());
+        QCOMPARE(methods, (QStringList{
+                              "switchingToMode(Mode)", "setupAutoBrightness()", "updateCoolingOptions()",
+                              "stopSpectralCamera()", "stopImagingCamera()", "stopAllCameras()",
+                              "showSpectrumAcquisitionDialog()", "showSpectralCameraSettings()",
+                              "showImagingCameraSettings()", "showCameraParameters()",
+                              "highlightGroupBox(QGroupBox*)", "moveToSelectedNDFilter()", "moveToNDFilter(double)",
+                              "deviceConnectionStateChanged()", "updateUIElementsForState(Mode)",
+                              "updateUIElementsForBusy(bool)", "updateUIElementsForConnected(bool)",
+                              "beginDeviceOperationInState(Mode)", "startPreview()", "startVideo()",
+                              "startExposure()"}));
+    }
+
+    void bareFormBeforeConstruction()
+    {
+        QMainWindow host;
+        Ui::MainWindow form;
+        form.setupUi(&host);
+        QCOMPARE(form.cBoxSensitivity->count(), 3);
+        QCOMPARE(form.cBoxSensitivity->itemText(0), QStringLiteral("kein Filter"));
+        QCOMPARE(form.cBoxSensitivity->itemText(1), QStringLiteral("ND 0.6"));
+        QCOMPARE(form.cBoxSensitivity->itemText(2), QStringLiteral("ND 1"));
+        QCOMPARE(form.hSliMinimumNDFilter->maximum(), 2);
+        QCOMPARE(form.EditPreviewSensivity->currentText(), QStringLiteral("Mittel"));
+        QCOMPARE(form.hSliderPreviewSensivity->value(), 2);
+        QCOMPARE(form.sBoxSpCamIstTemp->minimum(), -100.0);
+        QCOMPARE(form.sBoxSpCamIstTemp->decimals(), 1);
+        QVERIFY(!form.sBoxSpCamIstTemp->isEnabled());
+        QVERIFY(form.CheckBoxCool->isChecked());
+        for (int page : {form.spVideoPreviewActiveStack->currentIndex(), form.spVideoActiveStack->currentIndex(),
+                         form.bgVideoActiveStack->currentIndex()})
+            QCOMPARE(page, 0);
+        QStringList editable;
+        for (QWidget *widget : host.findChildren<QWidget *>())
+            if (widget->property("AlwaysEditable").toBool())
+                editable << widget->objectName();
+        editable.sort();
+        QCOMPARE(editable, (QStringList{"EditPreviewSensivity", "hSliExposureTime", "hSliderPreviewSensivity",
+                                        "label_4", "label_7", "sBoxExposureTime"}));
+    }
+
+    void functionKeysReachTheirButtonsFromAnotherWindow()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+
+        auto *video = child<QToolButton>(window.get(), "tButtVideo");
+        auto *preview = child<QToolButton>(window.get(), "tButtSpecPeview");
+        auto *exposure = child<QToolButton>(window.get(), "tButtSpecExposure");
+        QTest::keyClick(&other, Qt::Key_F8);
+        QVERIFY(exposure->isChecked() && !preview->isChecked() && !video->isChecked());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QApplication::setActiveWindow(&other);
+        QTest::keyClick(&other, Qt::Key_F6);
+        QVERIFY(video->isChecked() && !exposure->isChecked());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        QApplication::setActiveWindow(&other);
+        QTest::keyClick(&other, Qt::Key_F7);
+        QVERIFY(preview->isChecked() && !video->isChecked());
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+
+        QApplication::setActiveWindow(&other);
+        QTest::keyClick(&other, Qt::Key_F9);
+        QVERIFY(topLevel<SpectrumAnalysisWindow>()->isVisible());
+        QApplication::setActiveWindow(&other);
+        QTest::keyClick(&other, Qt::Key_F10);
+        QVERIFY(topLevel<DialogDisplaySaveData>()->isVisible());
+
+        QSignalSpy saved(child<QToolButton>(window.get(), "tButtSave"), &QAbstractButton::clicked);
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.size(), 1);
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+    }
+
+    // Start-up
+
+    void startsWithoutHardware()
+    {
+        QTest::ignoreMessage(QtInfoMsg, "start sequence completed");
+        auto window = makeWindow(noHardware.get());
+        for (QWidget *top : std::initializer_list<QWidget *>{
+                 topLevel<SpectrumAcquisitionWindow>(), topLevel<VideoAcquisitionWindow>(),
+                 topLevel<SpectrumAnalysisWindow>(), topLevel<DialogDisplaySaveData>(),
+                 topLevel<SpectrumSettingsDialog>(), topLevel<VideoSettingsDialog>()})
+            QVERIFY(top);
+        QVERIFY(!topLevel<SpectrumAcquisitionWindow>()->isVisible());
+        QVERIFY(!topLevel<VideoAcquisitionWindow>()->isVisible());
+        QVERIFY(window->findChild<QDialog *>(QStringLiteral("DialogSetLaserWavelength")));
+        const auto labels = window->statusBar()->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
+            return label->text() == QStringLiteral("<span style=\"color: red\">⬤</span> Kein Gerät.");
+        }));
+        for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure", "cBoxSensitivity"})
+            QVERIFY2(!child<QWidget>(window.get(), name)->isEnabled(), name);
+        auto *sampleData = window->findChild<QDialog *>(QStringLiteral("GetSampleDataDialog"));
+        QVERIFY(sampleData);
+        QCOMPARE(child<QLabel>(window.get(), "SampleNameLabel")->text(),
+                 child<QLineEdit>(sampleData, "EditCollectionNumber")->text());
+    }
+
+    void requestWhileNotConnected_data()
+    {
+        QTest::addColumn<bool>("unplugCard");
+        QTest::addColumn<QString>("problems");
+        QTest::newRow("no hardware") << false
+                                     << "Motorcontroller-Karte ist nicht verbunden<br>Bildgebungskamera ist nicht "
+                                        "verbunden<br>Spektralkamera ist nicht verbunden";
+        QTest::newRow("card unplugged") << true << "Motorcontroller-Karte ist nicht verbunden";
+    }
+
+    void requestWhileNotConnected()
+    {
+        QFETCH(bool, unplugCard);
+        QFETCH(QString, problems);
+        auto window = makeWindow(unplugCard ? device() : noHardware.get());
+        if (unplugCard) {
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
+        }
+        QString text;
+        answerNextModal<QMessageBox>([&text](QMessageBox *box) {
+            text = box->text();
+            box->accept();
+        }, QStringLiteral("Spektrometer nicht bereit"));
+        window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), waitMs);
+        QCOMPARE(text, QStringLiteral("Das Spektrometer ist nicht bereit:<br><br> ") + problems);
+        if (unplugCard)
+            QVERIFY(card->plugIn());
+    }
+
+    void firstStartWithEmptySettings()
+    {
+        auto window = makeWindow(noHardware.get());
+        auto *spectral = topLevel<SpectrumSettingsDialog>();
+        auto *imaging = topLevel<VideoSettingsDialog>();
+        QVERIFY(!child<QCheckBox>(window.get(), "CheckBoxCool")->isChecked());
+        QVERIFY(!child<QGroupBox>(spectral, "coolingGroupBox")->isChecked());
+        QCOMPARE(child<QSpinBox>(window.get(), "sBoxGain")->value(), 0);
+        QCOMPARE(child<QSlider>(window.get(), "hSliderExposureTimeHintCamBG")->value(), 0);
+        QCOMPARE(child<QSlider>(imaging, "hSliGain")->value(), 0);
+        QCOMPARE(child<QComboBox>(window.get(), "EditPreviewSensivity")->currentText(), QStringLiteral("Minimal"));
+        QCOMPARE(child<QSlider>(window.get(), "hSliderPreviewSensivity")->value(), 0);
+        QCOMPARE(child<QSlider>(imaging, "hSliExpTime")->value(), 200);
+        QSettings settings;
+        QCOMPARE(settings.value(QStringLiteral("mainwindow/sBoxGain")), QVariant(0));
+        QCOMPARE(settings.value(QStringLiteral("mainwindow/PreviewSensitivity")), QVariant(0));
+        QCOMPARE(settings.value(QStringLiteral("ASI1600MMC/cool_on")), QVariant(false));
+    }
+
+    void storedValuesComeBack()
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("ASI1600MMC/cool_on"), true);
+        settings.setValue(QStringLiteral("mainwindow/sBoxGain"), 120);
+        settings.setValue(QStringLiteral("mainwindow/PreviewSensitivity"), 3);
+        settings.setValue(QStringLiteral("mainwindow/exp_factor_seconds"), true);
+        settings.sync();
+        auto window = makeWindow(device());
+        auto *spectral = topLevel<SpectrumSettingsDialog>();
+        QVERIFY(child<QCheckBox>(window.get(), "CheckBoxCool")->isChecked());
+        QVERIFY(child<QGroupBox>(spectral, "coolingGroupBox")->isChecked());
+        QCOMPARE(child<QSlider>(window.get(), "hSliderExposureTimeHintCamBG")->value(), 120);
+        QCOMPARE(child<QSlider>(topLevel<VideoSettingsDialog>(), "hSliGain")->value(), 120);
+        QCOMPARE(child<QComboBox>(window.get(), "EditPreviewSensivity")->currentIndex(), 3);
+        QVERIFY(child<QCheckBox>(spectral, "cBoxTimeInSeconds")->isChecked());
+    }
+
+    // Coupled controls
+
+    void coupledControls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("followers");  // "owner/name=value"
+        QTest::addColumn<QString>("stored");         // "key=value" or empty
+        QTest::newRow("exposure above the slider")
+            << "sBoxExposureTime" << 100 << QStringList{"hSliExposureTime=60", "sBoxExposureTime=100"} << "";
+        QTest::newRow("exposure slider") << "hSliExposureTime" << 10 << QStringList{"sBoxExposureTime=10"} << "";
+        QTest::newRow("filter entry") << "cBoxSensitivity" << 2 << QStringList{"hSliMinimumNDFilter=2"} << "";
+        QTest::newRow("filter slider") << "hSliMinimumNDFilter" << 3 << QStringList{"cBoxSensitivity=3"} << "";
+        QTest::newRow("sensitivity Hoch")
+            << "EditPreviewSensivity" << 3 << QStringList{"hSliderPreviewSensivity=3"}
+            << "mainwindow/PreviewSensitivity=3";
+        QTest::newRow("sensitivity slider")
+            << "hSliderPreviewSensivity" << 4 << QStringList{"EditPreviewSensivity=4"}
+            << "mainwindow/PreviewSensitivity=4";
+        QTest::newRow("imaging dialog gain")
+            << "imaging/hSliGain" << 150 << QStringList{"hSliderExposureTimeHintCamBG=150", "sBoxGain=150"}
+            << "mainwindow/sBoxGain=150";
+        QTest::newRow("gain spin box")
+            << "sBoxGain" << 90 << QStringList{"hSliderExposureTimeHintCamBG=90", "imaging/hSliGain=90"}
+            << "mainwindow/sBoxGain=90";
+        QTest::newRow("gain slider")
+            << "hSliderExposureTimeHintCamBG" << 40 << QStringList{"sBoxGain=40", "imaging/hSliGain=40"}
+            << "mainwindow/sBoxGain=40";
+        QTest::newRow("brightness beyond the slider")
+            << "sBoxTargetBrightness" << 400 << QStringList{"hSliderExposureBrightnessHint=160", "sBoxTargetBrightness=160"}
+            << "mainwindow/BrightnessBase=160";
+        QTest::newRow("brightness slider")
+            << "hSliderExposureBrightnessHint" << 120 << QStringList{"sBoxTargetBrightness=120"}
+            << "mainwindow/hSliBrightnessHint=120";
+        QTest::newRow("cooling box") << "CheckBoxCool" << 1 << QStringList{"spectral/coolingGroupBox=1"}
+                                     << "ASI1600MMC/cool_on=true";
+        QTest::newRow("cooling group") << "spectral/coolingGroupBox" << 1 << QStringList{"CheckBoxCool=1"}
+                                       << "ASI1600MMC/cool_on=true";
+    }
+
+    void coupledControls()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, value);
+        QFETCH(QStringList, followers);
+        QFETCH(QString, stored);
+        auto window = makeWindow(device());
+        QCOMPARE(child<QSlider>(window.get(), "hSliderExposureBrightnessHint")->maximum(),
+                 device()->imagingCamera()->controlRange(12).max);
+        setValueOf(widgetAt(*window, control), value);
+        for (const QString &follower : followers) {
+            const QStringList parts = follower.split(QLatin1Char('='));
+            QCOMPARE(valueOf(widgetAt(*window, parts.at(0))), parts.at(1).toInt());
+        }
+        if (!stored.isEmpty()) {
+            const QStringList parts = stored.split(QLatin1Char('='));
+            QCOMPARE(QSettings().value(parts.at(0)).toString(), parts.at(1));
+        }
+    }
+
+    void eachCoolingTogglePostsOnceAndTheTargetFollows()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nhw.general.debug=true"));
+        auto window = makeWindow(device());
+        auto *box = child<QCheckBox>(window.get(), "CheckBoxCool");
+        auto *group = child<QGroupBox>(topLevel<SpectrumSettingsDialog>(), "coolingGroupBox");
+        {
+            LogCounter posts(QStringLiteral("updating cooling options"));
+            box->setChecked(true);
+            QCOMPARE(LogCounter::seen(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_COOLER_ON), 1L,
+                                      waitMs);
+            group->setChecked(false);
+            QCOMPARE(LogCounter::seen(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_COOLER_ON), 0L,
+                                      waitMs);
+        }
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+
+        child<QSpinBox>(topLevel<SpectrumSettingsDialog>(), "sBoxSollTemp")->setValue(-15);
+        QTRY_COMPARE_WITH_TIMEOUT(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_TARGET_TEMP), -15L,
+                                  waitMs);
+    }
+
+    void temperatures()
+    {
+        auto window = makeWindow(noHardware.get());
+        emit noHardware->spectralCamera()->temperatureChanged(-12.3);
+        emit noHardware->imagingCamera()->temperatureChanged(21.54);
+        QCOMPARE(child<QDoubleSpinBox>(window.get(), "sBoxSpCamIstTemp")->value(), -12.3);
+        QCOMPARE(child<QDoubleSpinBox>(topLevel<SpectrumSettingsDialog>(), "sBoxActTemp")->value(), -12.3);
+        QCOMPARE(child<QLineEdit>(topLevel<VideoSettingsDialog>(), "EditIstTemp")->text(),
+                 QStringLiteral("21.5 °C"));
+    }
+
+    // Modes
+
+    void modes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("startButton");
+        QTest::addColumn<Mode>("reached");
+        QTest::addColumn<QString>("groupBox");
+        QTest::addColumn<QString>("stack");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("seconds");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("spectralFrames"); // at least
+        QTest::addColumn<int>("colourFrames");
+        QTest::addColumn<int>("exposure"); // µs of the camera at the first frame
+        QTest::addColumn<int>("gain");
+        QTest::newRow("F7 preview") << int(Qt::Key_F7) << "" << RamanSpectrometerDevice::ModePreviewActive
+                                    << "grBoxPreviewMod" << "spVideoPreviewActiveStack" << 1 << false
+                                    << "SpectrumAcquisitionWindow" << 3 << 0 << 400000 << -1;
+        QTest::newRow("F8 exposure mode") << int(Qt::Key_F8) << "" << RamanSpectrometerDevice::ModeAcquisition
+                                          << "grBoxAcquisition" << "spVideoActiveStack" << 0 << true << ""
+                                          << 0 << 0 << -1 << -1;
+        QTest::newRow("single exposure") << int(Qt::Key_F8) << "ButtStartSingleShot"
+                                         << RamanSpectrometerDevice::ModeAcquisition << "grBoxAcquisition"
+                                         << "spVideoActiveStack" << 0 << true << "SpectrumAcquisitionWindow" << 1
+                                         << 0 << 1000000 << 250;
+        QTest::newRow("F6 video") << int(Qt::Key_F6) << "" << RamanSpectrometerDevice::ModeVideoColorActive
+                                  << "grBoxVideo" << "bgVideoActiveStack" << 1 << false << "VideoAcquisitionWindow"
+                                  << 0 << 3 << -1 << 40;
+    }
+
+    void modes()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, startButton);
+        QFETCH(Mode, reached);
+        QFETCH(QString, groupBox);
+        QFETCH(QString, stack);
+        QFETCH(int, page);
+        QFETCH(bool, seconds);
+        QFETCH(QString, shown);
+        QFETCH(int, spectralFrames);
+        QFETCH(int, colourFrames);
+        QFETCH(int, exposure);
+        QFETCH(int, gain);
+        QSettings settings;
+        settings.setValue(QStringLiteral("mainwindow/PreviewSensitivity"), 2);
+        settings.setValue(QStringLiteral("mainwindow/sBoxGain"), 40);
+        settings.setValue(QStringLiteral("ASI1600MMC/LongExposureGain"), 250);
+        settings.sync();
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+        std::atomic<int> firstExposure{-1}, firstGain{-1};
+        QSignalSpy spectral(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        QSignalSpy colour(device()->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor);
+        const auto firstFrame = [&](AsiSimulation::Camera camera) {
+            if (firstExposure >= 0)
+                return;
+            firstGain = AsiSimulation::controlValue(camera, ASI_GAIN);
+            firstExposure = AsiSimulation::controlAuto(camera, ASI_EXPOSURE)
+                                ? -1
+                                : AsiSimulation::controlValue(camera, ASI_EXPOSURE);
+        };
+        QObject frameWatch; // ends the connections with this function
+        connect(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished, &frameWatch,
+                [&] { firstFrame(AsiSimulation::SpectralCamera); }, Qt::DirectConnection);
+        connect(device()->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor, &frameWatch,
+                [&] { firstFrame(AsiSimulation::ImagingCamera); }, Qt::DirectConnection);
+
+        QTest::keyClick(window.get(), Qt::Key(key));
+        if (!startButton.isEmpty()) {
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+            QSignalSpy reachedModes(device(), &RamanSpectrometerDevice::stateReached);
+            child<QPushButton>(window.get(), qPrintable(startButton))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(reachedModes.contains(QVariantList{QVariant::fromValue(
+                                         RamanSpectrometerDevice::ModeAcquisitionActive)}),
+                                     waitMs);
+        }
+        QVERIFY(settled(reached));
+        QTRY_VERIFY_WITH_TIMEOUT(spectral.size() >= spectralFrames && colour.size() >= colourFrames, waitMs);
+        QCOMPARE(device()->currentMode(), reached); // frames of a stream change nothing
+        if (spectralFrames == 0)
+            QCOMPARE(spectral.size(), 0);
+        if (colourFrames == 0)
+            QCOMPARE(colour.size(), 0);
+        QCOMPARE(int(firstExposure), exposure);
+        if (gain >= 0)
+            QCOMPARE(int(firstGain), gain);
+
+        for (const char *name : {"grBoxPreviewMod", "grBoxAcquisition", "grBoxVideo"}) {
+            auto *group = child<QGroupBox>(window.get(), name);
+            for (QWidget *widget : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                QCOMPARE(widget->isEnabled(), group->objectName() == groupBox
+                                                  || widget->property("AlwaysEditable").toBool());
+        }
+        QCOMPARE(child<QStackedWidget>(window.get(), qPrintable(stack))->currentIndex(), page);
+        QCOMPARE(child<QCheckBox>(topLevel<SpectrumSettingsDialog>(), "cBoxTimeInSeconds")->isChecked(), seconds);
+        QCOMPARE(topLevel<SpectrumAcquisitionWindow>()->isVisible(), shown == "SpectrumAcquisitionWindow");
+        QCOMPARE(topLevel<VideoAcquisitionWindow>()->isVisible(), shown == "VideoAcquisitionWindow");
+        if (spectralFrames > 0)
+            QTRY_VERIFY(!child<QGraphicsView>(topLevel<SpectrumAcquisitionWindow>(), "gv_img")->scene()->items().isEmpty());
+
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+    }
+
+    void busyRequestsAreDroppedButAnExposureCanBeEnded()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(device()->isBusy());
+        QTest::ignoreMessage(QtWarningMsg, "mode change requested, but device busy");
+        window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(60);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        QVERIFY(device()->isBusy());
+        QTest::ignoreMessage(QtWarningMsg, "mode change requested, but device busy");
+        window->setupOperationMode(RamanSpectrometerDevice::ModeVideoColor);
+        child<QPushButton>(window.get(), "ButtStopCamSp")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QCOMPARE(child<QStackedWidget>(window.get(), "spVideoActiveStack")->currentIndex(), 0);
+    }
+
+    void exposureCountdown()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(3);
+        auto *rest = child<QLineEdit>(window.get(), "EditRestzeit");
+
+        QStringList seen;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QColor base = rest->palette().color(QPalette::Base);
+            const QString state = rest->text() + (base == Qt::red ? " red" : base == Qt::green ? " green" : "");
+            if (base != Qt::white && (seen.isEmpty() || seen.last() != state))
+                seen << state;
+        });
+        probe.start(20);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(seen.contains("0 green"), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QCOMPARE(seen, (QStringList{"3 red", "2 red", "1 red", "0 green"}));
+    }
+
+    void noCountdownInMilliseconds()
+    {
+        auto window = makeWindow(device());
+        window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        QVERIFY(!child<QCheckBox>(topLevel<SpectrumSettingsDialog>(), "cBoxTimeInSeconds")->isChecked());
+        QTest::ignoreMessage(QtWarningMsg, "refusing to start exposure timer for milliseconds time");
+        window->startExposureCountdown();
+        QTest::qWait(300);
+        QCOMPARE(child<QLineEdit>(window.get(), "EditRestzeit")->text(), QStringLiteral("0"));
+    }
+
+    void failedSwitchLeavesTheWindowFree()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        card->setAxisStalled(1, true); // the beam splitter
+        child<QToolButton>(window.get(), "tButtVideo")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
+        for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
+            QVERIFY2(child<QWidget>(window.get(), name)->isEnabled(), name);
+        QVERIFY(!child<QPushButton>(window.get(), "ButtStartVideoColor")->isEnabled());
+        QVERIFY(child<QSlider>(window.get(), "hSliExposureTime")->isEnabled());
+
+        card->setAxisStalled(1, false);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+    }
+
+    void closingTheSpectrumWindowStopsThePreview()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        child<QPushButton>(window.get(), "ButtStartVideo")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QVERIFY(topLevel<SpectrumAcquisitionWindow>()->isVisible());
+        topLevel<SpectrumAcquisitionWindow>()->close();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        QCOMPARE(child<QStackedWidget>(window.get(), "spVideoPreviewActiveStack")->currentIndex(), 0);
+    }
+
+    void highImageQualityRaisesTheGainAndGivesItBack()
+    {
+        QSettings().setValue(QStringLiteral("mainwindow/sBoxGain"), 120);
+        auto window = makeWindow(device());
+        const auto gain = [] { return AsiSimulation::controlValue(AsiSimulation::ImagingCamera, ASI_GAIN); };
+        QTRY_COMPARE_WITH_TIMEOUT(gain(), 120L, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(device()->imagingCamera()->gain(), 120, waitMs);
+        auto *quality = child<QCheckBox>(topLevel<VideoAcquisitionWindow>(), "cBoxHighImageQuality");
+        quality->click();
+        QVERIFY(quality->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(gain(), 50L, waitMs);
+        quality->click();
+        QTRY_COMPARE_WITH_TIMEOUT(gain(), 120L, waitMs);
+    }
+
+    void saveFolderChoice_data()
+    {
+        QTest::addColumn<bool>("pick");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("picked") << true;
+    }
+
+    void saveFolderChoice()
+    {
+        QFETCH(bool, pick);
+        auto window = makeWindow(noHardware.get());
+        const QString before = PathManager::instance()->savePath();
+        QTemporaryDir chosen;
+        FileDialogSeen seen;
+        answerFileDialog(pick ? chosen.path() : QString(), &seen);
+        window->findChild<QAction *>(QStringLiteral("actionSelectSaveFolder"))->trigger();
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, QStringLiteral("Ausgabeordner auswählen"));
+        QCOMPARE(PathManager::instance()->savePath(), pick ? chosen.path() : before);
+    }
+
+    void eachLibraryTriggerOpensItsOwnDialog()
+    {
+        auto window = makeWindow(noHardware.get());
+        QAction *configure = window->findChild<QAction *>(QStringLiteral("actionSelectRamanLibrary"));
+        configure->trigger();
+        configure->trigger();
+        const auto dialogs = window->findChildren<LibraryManagementDialog *>();
+        QCOMPARE(dialogs.size(), 2);
+        QVERIFY(dialogs.at(0)->isVisible() && !dialogs.at(0)->isModal());
+        QPointer<LibraryManagementDialog> closed = dialogs.at(0);
+        closed->close();
+        QTRY_VERIFY(!closed);
+    }
+
+    void laserRequestMovesTheWheelAboveTheChosenDensity()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
+        filters->setCurrentIndex(2); // ND 1.0
+        window->moveToSelectedNDFilter();
+        QTRY_COMPARE_WITH_TIMEOUT(card->state().densityInBeam, 1.0, waitMs);
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy(); }, waitMs));
+        const int moves = card->state().weakestCrossed.size();
+        emit topLevel<VideoAcquisitionWindow>()->laserStateChangeRequested(3, false);
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && !card->state().moving.value(3),
+                                 waitMs);
+        QCOMPARE(card->state().densityInBeam, 3.0);
+        QVERIFY(card->state().weakestCrossed.last() >= 1.0);
+    }
+
+    void reconnectionLeavesNoModeReady()
+    {
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        auto *start = child<QPushButton>(window.get(), "ButtStartVideo");
+        QVERIFY(start->isEnabled());
+
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
+        QVERIFY(card->plugIn());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
+        QVERIFY(!start->isEnabled());
+        QVERIFY(child<QToolButton>(window.get(), "tButtSpecPeview")->isEnabled());
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+    }
+
+    // Filters
+
+    void stopPutsDensityThreeIntoTheBeam_data()
+    {
+        QTest::addColumn<int>("chosen"); // entry of the filter box
+        QTest::newRow("ND 0.0") << 0;
+        QTest::newRow("ND 0.6") << 1;
+        QTest::newRow("ND 1.0") << 2;
+    }
+
+    void stopPutsDensityThreeIntoTheBeam()
+    {
+        QFETCH(int, chosen);
+        auto window = makeWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
+        filters->setCurrentIndex(chosen);
+        const double density = filters->currentData().toDouble();
+        window->moveToSelectedNDFilter();
+        QTRY_COMPARE_WITH_TIMEOUT(card->state().densityInBeam, density, waitMs);
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy(); }, waitMs)); // the wheel took the move
+        const int moves = card->state().weakestCrossed.size();
+
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && !card->state().moving.value(3),
+                                 waitMs);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QVERIFY(card->state().weakestCrossed.last() >= density);
+    }
+
+    void filterBoxFromDescription_data()
+    {
+        QTest::addColumn<QVector<double>>("densities");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("built in") << QVector<double>{3.0, 100.0, 1.0, 0.6, 0.0}
+                                  << QStringList{"ND 0.0", "ND 0.6", "ND 1.0", "ND 3.0"};
+        QTest::newRow("any order") << QVector<double>{2.0, 0.3, 100.0, 4.0, 0.0, 1.5}
+                                   << QStringList{"ND 0.0", "ND 0.3", "ND 1.5", "ND 2.0", "ND 4.0"};
+        QTest::newRow("blocking only") << QVector<double>{100.0} << QStringList{};
+    }
+
+    void filterBoxFromDescription()
+    {
+        QFETCH(QVector<double>, densities);
+        QFETCH(QStringList, entries);
+        noHardware->hardwareDescription().m_filterDensities = densities;
+        auto window = makeWindow(noHardware.get());
+        noHardware->hardwareDescription().m_filterDensities.clear();
+        auto *box = child<QComboBox>(window.get(), "cBoxSensitivity");
+        QStringList texts;
+        for (int index = 0; index < box->count(); ++index) {
+            texts << box->itemText(index);
+            QCOMPARE(box->itemData(index).toDouble(), box->itemText(index).mid(3).toDouble());
+        }
+        QCOMPARE(texts, entries);
+        QCOMPARE(child<QSlider>(window.get(), "hSliMinimumNDFilter")->maximum(), entries.size() - 1);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
