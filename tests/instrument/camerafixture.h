@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QThread>
 #include <QVector>
@@ -39,6 +40,9 @@ public:
     int keepFrames = 4; // only the newest frames keep their data
 };
 
+// The spectrum band on the spectral camera.
+const QRect spectralBand(0, 1700, 4656, 120);
+
 // The thread "Cameras" with cameras living on it; cameras a failed test left
 // behind are aborted and deleted when it ends.
 class CameraThread
@@ -58,6 +62,13 @@ public:
     // Deletes the camera on its thread.
     void destroy(CameraInterface *camera);
 
+    // A new camera, opened (a warning where it does not open).
+    ASI1600MMC *openSpectralCamera();
+    // A camera made present, opened, with the exposure time; the spectral
+    // one on the spectrum band.
+    ASI1600MMC *spectralCamera(int exposureUs);
+    ASI185Cam *imagingCamera(int exposureUs);
+
     // Runs the function on the camera's thread and waits for its result.
     template<typename Function>
     auto run(QObject *camera, Function function) -> decltype(function())
@@ -70,6 +81,11 @@ public:
     // Calls a slot by name on the camera thread and waits for its bool result.
     bool call(QObject *camera, const char *slot, QGenericArgument a = QGenericArgument(),
               QGenericArgument b = QGenericArgument(), QGenericArgument c = QGenericArgument());
+    // Queues a slot call on the camera thread without waiting for it.
+    void post(QObject *camera, const char *slot);
+    // Waits until everything posted to the camera thread so far has run; a
+    // running stream serves such calls between its frames.
+    void drain(QObject *camera) { runVoid(camera, [] {}); }
 
     QThread &thread() { return m_thread; }
 
