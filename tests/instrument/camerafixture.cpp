@@ -101,3 +101,16 @@ void resetCameraTestState()
     AsiSimulation::reset();
     QSettings().clear();
 }
+
+void CameraTestCase::init()
+{
+    resetCameraTestState();
+    cameras = std::make_unique<CameraThread>();
+    log = std::make_unique<LogCapture>();
+}
+
+void CameraTestCase::cleanup()
+{
+    cameras.reset();
+    log.reset();
+}

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
 
 // What a camera reported, received on the test thread like the main window
 // receives it: through queued connections.
@@ -96,3 +97,19 @@ private:
 
 // Settings, simulation and logging set apart for one test.
 void resetCameraTestState();
+
+// A test case of cameras on the thread "Cameras": each test starts with the
+// state reset, a new thread and a new log capture; at its end the cameras
+// go first, then the capture.
+class CameraTestCase : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<CameraThread> cameras;
+    std::unique_ptr<LogCapture> log;
+
+private slots:
+    void init();
+    void cleanup();
+};

@@ -13,14 +13,12 @@
 
 using namespace AsiSimulation;
 
-class TestCameraAcquisition : public QObject
+class TestCameraAcquisition : public CameraTestCase
 {
     Q_OBJECT
 
 private:
     QTemporaryDir settingsDir;
-    std::unique_ptr<CameraThread> cameras;
-    std::unique_ptr<LogCapture> log;
 
     // Blocks the camera thread until the returned semaphore is released.
     std::shared_ptr<QSemaphore> blockCameraThread(QObject *camera)
@@ -35,19 +33,6 @@ private slots:
     {
         QVERIFY(settingsDir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_cameraacquisition"), settingsDir.path());
-    }
-
-    void init()
-    {
-        resetCameraTestState();
-        cameras = std::make_unique<CameraThread>();
-        log = std::make_unique<LogCapture>();
-    }
-
-    void cleanup()
-    {
-        cameras.reset();
-        log.reset();
     }
 
     void singleExposure()

@@ -12,33 +12,18 @@
 
 using namespace AsiSimulation;
 
-class TestCameras : public QObject
+class TestCameras : public CameraTestCase
 {
     Q_OBJECT
 
 private:
     QTemporaryDir settingsDir;
-    std::unique_ptr<CameraThread> cameras;
-    std::unique_ptr<LogCapture> log;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(settingsDir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_cameras"), settingsDir.path());
-    }
-
-    void init()
-    {
-        resetCameraTestState();
-        cameras = std::make_unique<CameraThread>();
-        log = std::make_unique<LogCapture>();
-    }
-
-    void cleanup()
-    {
-        cameras.reset();
-        log.reset();
     }
 
     void controlNames_data()

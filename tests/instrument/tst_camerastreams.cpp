@@ -38,15 +38,13 @@ QString timing(qint64 elapsed, int limit)
 
 } // namespace
 
-class TestCameraStreams : public QObject
+class TestCameraStreams : public CameraTestCase
 {
     Q_OBJECT
 
 private:
     QTemporaryDir settingsDir;
     QString descriptionPath;
-    std::unique_ptr<CameraThread> cameras;
-    std::unique_ptr<LogCapture> log;
 
     // Starts a stream whose frame never comes and returns once it waits for it.
     bool startStalledStream(CameraInterface *camera, Camera which)
@@ -78,19 +76,6 @@ private slots:
         QVERIFY(resource.open(QIODevice::ReadOnly) && description.fromJson(resource.readAll()));
         descriptionPath = settingsDir.filePath(QStringLiteral("hardware.json"));
         QVERIFY(description.saveToFile(descriptionPath));
-    }
-
-    void init()
-    {
-        resetCameraTestState();
-        cameras = std::make_unique<CameraThread>();
-        log = std::make_unique<LogCapture>();
-    }
-
-    void cleanup()
-    {
-        cameras.reset();
-        log.reset();
     }
 
     void stalledFrameRead_data()
