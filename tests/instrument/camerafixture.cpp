@@ -51,9 +51,41 @@ void CameraThread::destroy(CameraInterface *camera)
     runVoid(camera, [camera] { delete camera; });
 }
 
+ASI1600MMC *CameraThread::openSpectralCamera()
+{
+    auto *camera = create<ASI1600MMC>();
+    if (!call(camera, "tryConnect"))
+        qWarning("spectral camera did not open");
+    return camera;
+}
+
+ASI1600MMC *CameraThread::spectralCamera(int exposureUs)
+{
+    AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
+    auto *camera = openSpectralCamera();
+    QMetaObject::invokeMethod(camera, "SetROI", Qt::BlockingQueuedConnection, Q_ARG(ROIParams, spectralBand));
+    call(camera, "SetExpTime", Q_ARG(int, exposureUs));
+    return camera;
+}
+
+ASI185Cam *CameraThread::imagingCamera(int exposureUs)
+{
+    AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
+    auto *camera = create<ASI185Cam>();
+    if (!call(camera, "tryConnect"))
+        qWarning("imaging camera did not open");
+    call(camera, "SetExpTime", Q_ARG(int, exposureUs));
+    return camera;
+}
+
 void CameraThread::runVoid(QObject *camera, std::function<void()> function)
 {
     QMetaObject::invokeMethod(camera, function, Qt::BlockingQueuedConnection);
+}
+
+void CameraThread::post(QObject *camera, const char *slot)
+{
+    QMetaObject::invokeMethod(camera, slot, Qt::QueuedConnection);
 }
 
 bool CameraThread::call(QObject *camera, const char *slot, QGenericArgument a, QGenericArgument b, QGenericArgument c)
@@ -68,4 +100,17 @@ void resetCameraTestState()
 {
     AsiSimulation::reset();
     QSettings().clear();
+}
+
+void CameraTestCase::init()
+{
+    resetCameraTestState();
+    cameras = std::make_unique<CameraThread>();
+    log = std::make_unique<LogCapture>();
+}
+
+void CameraTestCase::cleanup()
+{
+    cameras.reset();
+    log.reset();
 }

@@ -13,44 +13,12 @@
 
 using namespace AsiSimulation;
 
-namespace {
-
-const QRect band(0, 1700, 4656, 120);
-
-} // namespace
-
-class TestCameraAcquisition : public QObject
+class TestCameraAcquisition : public CameraTestCase
 {
     Q_OBJECT
 
 private:
     QTemporaryDir settingsDir;
-    std::unique_ptr<CameraThread> cameras;
-    std::unique_ptr<LogCapture> log;
-
-    // The spectral camera, open, on the band region, with the exposure time.
-    ASI1600MMC *spectralCamera(int exposureUs)
-    {
-        setCameraPresent(SpectralCamera, true);
-        auto *camera = cameras->create<ASI1600MMC>();
-        if (!cameras->call(camera, "tryConnect"))
-            qWarning("spectral camera did not open");
-        QMetaObject::invokeMethod(camera, "SetROI", Qt::BlockingQueuedConnection, Q_ARG(ROIParams, band));
-        cameras->call(camera, "SetExpTime", Q_ARG(int, exposureUs));
-        return camera;
-    }
-
-    ASI185Cam *imagingCamera(int exposureUs)
-    {
-        setCameraPresent(ImagingCamera, true);
-        auto *camera = cameras->create<ASI185Cam>();
-        if (!cameras->call(camera, "tryConnect"))
-            qWarning("imaging camera did not open");
-        cameras->call(camera, "SetExpTime", Q_ARG(int, exposureUs));
-        return camera;
-    }
-
-    void post(QObject *camera, const char *slot) { QMetaObject::invokeMethod(camera, slot, Qt::QueuedConnection); }
 
     // Blocks the camera thread until the returned semaphore is released.
     std::shared_ptr<QSemaphore> blockCameraThread(QObject *camera)
@@ -60,10 +28,6 @@ private:
         return gate;
     }
 
-    // Waits until everything posted to the camera thread so far has run; a
-    // running stream serves such calls between its frames.
-    void drain(QObject *camera) { cameras->runVoid(camera, [] {}); }
-
 private slots:
     void initTestCase()
     {
@@ -71,29 +35,16 @@ private slots:
         isolateTestEnvironment(QStringLiteral("tst_cameraacquisition"), settingsDir.path());
     }
 
-    void init()
-    {
-        resetCameraTestState();
-        cameras = std::make_unique<CameraThread>();
-        log = std::make_unique<LogCapture>();
-    }
-
-    void cleanup()
-    {
-        cameras.reset();
-        log.reset();
-    }
-
     void singleExposure()
     {
-        auto *camera = spectralCamera(50000);
+        auto *camera = cameras->spectralCamera(50000);
         CameraRecorder events(camera);
-        post(camera, "acquireImage");
+        cameras->post(camera, "acquireImage");
         QTRY_COMPARE_WITH_TIMEOUT(events.monoSizes.size(), 1, 10000);
-        QCOMPARE(events.monoSizes[0], band.size());
-        QCOMPARE(events.monoFrames[0].size(), band.width() * band.height());
+        QCOMPARE(events.monoSizes[0], spectralBand.size());
+        QCOMPARE(events.monoFrames[0].size(), spectralBand.width() * spectralBand.height());
         QCOMPARE(events.videoFlags[0], false);
-        drain(camera);
+        cameras->drain(camera);
         QCOMPARE(events.exposuresStopped + events.exposuresFailed, 0);
         cameras->destroy(camera);
     }
@@ -108,18 +59,18 @@ private slots:
     void exposureFaults()
     {
         QFETCH(bool, failing);
-        auto *camera = spectralCamera(1000);
+        auto *camera = cameras->spectralCamera(1000);
         CameraRecorder events(camera);
         if (failing)
             setFault(SpectralCamera, Fault::ExposureFails, true);
         else
             cameras->runVoid(camera, [camera] { camera->closeCamera(); });
-        post(camera, "acquireImage");
+        cameras->post(camera, "acquireImage");
         // The camera thread polls the exposure until it has ended.
         const QString warning = failing ? QStringLiteral("camera device claims exposure has failed")
                                         : QStringLiteral("cannot acquire image, camera is not connected");
         QTRY_COMPARE_WITH_TIMEOUT(log->count(QtWarningMsg, warning), 1, 10000);
-        drain(camera);
+        cameras->drain(camera);
         QCoreApplication::processEvents();
         QCOMPARE(events.exposuresFailed, failing ? 1 : 0);
         QCOMPARE(log->count(QtWarningMsg, "camera device claims exposure has failed"), failing ? 1 : 0);
@@ -132,14 +83,14 @@ private slots:
     // An abort reaches a running exposure at its next poll: stopped, no frame.
     void abortDuringExposure()
     {
-        auto *camera = spectralCamera(20 * 1000 * 1000);
+        auto *camera = cameras->spectralCamera(20 * 1000 * 1000);
         CameraRecorder events(camera);
-        post(camera, "acquireImage");
+        cameras->post(camera, "acquireImage");
         QTest::qWait(300);
         QElapsedTimer clock;
         clock.start();
         camera->abortAcquisition();
-        drain(camera);
+        cameras->drain(camera);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE(events.exposuresStopped, 1);
         QCOMPARE(events.frames(), 0);
@@ -147,17 +98,17 @@ private slots:
 
         // The next exposure runs.
         cameras->call(camera, "SetExpTime", Q_ARG(int, 1000));
-        post(camera, "acquireImage");
+        cameras->post(camera, "acquireImage");
         QTRY_COMPARE_WITH_TIMEOUT(events.frames(), 1, 10000);
         cameras->destroy(camera);
     }
 
     void abortOfAnEndlessExposure()
     {
-        auto *camera = spectralCamera(1000);
+        auto *camera = cameras->spectralCamera(1000);
         CameraRecorder events(camera);
         setFault(SpectralCamera, Fault::ExposureEndless, true);
-        post(camera, "acquireImage");
+        cameras->post(camera, "acquireImage");
         QTest::qWait(200);
         camera->abortAcquisition();
         QTRY_COMPARE(events.exposuresStopped, 1);
@@ -168,11 +119,11 @@ private slots:
     // The status said success, then the abort came before the data were read.
     void abortBeforeTheDataAreRead()
     {
-        auto *camera = spectralCamera(1000);
+        auto *camera = cameras->spectralCamera(1000);
         CameraRecorder events(camera);
         setFrameReadHook(SpectralCamera, [camera] { camera->abortAcquisition(); });
-        post(camera, "acquireImage");
-        drain(camera);
+        cameras->post(camera, "acquireImage");
+        cameras->drain(camera);
         QTest::qWait(50);
         QCOMPARE(events.frames(), 0);
         QCOMPARE(events.exposuresStopped + events.exposuresFailed, 0);
@@ -183,16 +134,16 @@ private slots:
     // it, not what is posted after it.
     void abortCancelsOnlyEarlierRequests()
     {
-        auto *camera = spectralCamera(1000);
+        auto *camera = cameras->spectralCamera(1000);
         CameraRecorder events(camera);
         auto gate = blockCameraThread(camera);
-        post(camera, "acquireImage");
-        post(camera, "acquireVideo");
+        cameras->post(camera, "acquireImage");
+        cameras->post(camera, "acquireVideo");
         camera->abortAcquisition();
-        post(camera, "acquireImage");
+        cameras->post(camera, "acquireImage");
         gate->release();
         QTRY_COMPARE_WITH_TIMEOUT(events.frames(), 1, 10000);
-        drain(camera);
+        cameras->drain(camera);
         QCoreApplication::processEvents();
         QCOMPARE(events.frames(), 1);
         QCOMPARE(events.videoFlags, QVector<bool>{false});
@@ -203,9 +154,9 @@ private slots:
 
     void video()
     {
-        auto *camera = spectralCamera(20000);
+        auto *camera = cameras->spectralCamera(20000);
         CameraRecorder events(camera);
-        post(camera, "acquireVideo");
+        cameras->post(camera, "acquireVideo");
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 3, 10000);
         QVERIFY(!events.videoFlags.contains(false));
 
@@ -220,7 +171,7 @@ private slots:
                 Qt::DirectConnection);
         camera->abortAcquisition();
         abortReturned = true;
-        drain(camera);
+        cameras->drain(camera);
         QCOMPARE(lateFrames.load(), 0);
         QCOMPARE(videoStops(SpectralCamera), 1);
         QCOMPARE(log->count(QtInfoMsg, "video capture stopped."), 1);
@@ -252,15 +203,15 @@ private slots:
     // twice the new exposure and 500 ms, then the camera is closed.
     void queuedExposureTimeDuringVideo()
     {
-        auto *camera = spectralCamera(20000);
+        auto *camera = cameras->spectralCamera(20000);
         CameraRecorder events(camera);
-        post(camera, "acquireVideo");
+        cameras->post(camera, "acquireVideo");
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
         QVERIFY(QMetaObject::invokeMethod(camera, "SetExpTime", Q_ARG(int, 30000)));
-        drain(camera);
+        cameras->drain(camera);
         setFault(SpectralCamera, Fault::VideoTimesOut, true);
         QTRY_COMPARE_WITH_TIMEOUT(events.connectionChanges, QVector<bool>{false}, 10000);
-        drain(camera);
+        cameras->drain(camera);
         QCOMPARE(camera->exposureTime(), 30000);
 
         const QVector<VideoDataCall> reads = videoReads(SpectralCamera);
@@ -291,14 +242,14 @@ private slots:
     void regionChangeDuringVideo()
     {
         QFETCH(bool, stopFails);
-        auto *camera = spectralCamera(10000);
+        auto *camera = cameras->spectralCamera(10000);
         CameraRecorder events(camera);
-        post(camera, "acquireVideo");
+        cameras->post(camera, "acquireVideo");
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
         setFault(SpectralCamera, Fault::StopVideoFails, stopFails);
         const QRect smaller(800, 1710, 2000, 100);
         QVERIFY(QMetaObject::invokeMethod(camera, "SetROI", Q_ARG(ROIParams, smaller)));
-        const QSize expected = stopFails ? band.size() : smaller.size();
+        const QSize expected = stopFails ? spectralBand.size() : smaller.size();
         if (stopFails)
             QTRY_COMPARE(log->count(QtWarningMsg, "Failed to stop video capture before setting ROI"), 1);
         else
@@ -307,7 +258,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= mark + 3, 10000);
         camera->abortAcquisition();
         setFault(SpectralCamera, Fault::StopVideoFails, false);
-        drain(camera);
+        cameras->drain(camera);
         QCoreApplication::processEvents();
         const int changed = events.monoSizes.indexOf(expected, 1);
         QVERIFY(changed > 0);
@@ -315,7 +266,7 @@ private slots:
             QCOMPARE(events.monoSizes[k], expected);
         const QVector<uint16_t> &last = events.monoFrames.last();
         QCOMPARE(last.size(), expected.width() * expected.height());
-        QCOMPARE(camera->roi(), stopFails ? band : smaller);
+        QCOMPARE(camera->roi(), stopFails ? spectralBand : smaller);
         QCOMPARE(log->count(QtWarningMsg, "Failed to stop video capture before setting ROI"), stopFails ? 1 : 0);
         QVERIFY(camera->isConnected());
         QCOMPARE(videoStarts(SpectralCamera), stopFails ? 1 : 2);
@@ -333,13 +284,13 @@ private slots:
     void videoFaults()
     {
         QFETCH(int, fault);
-        auto *camera = spectralCamera(32);
+        auto *camera = cameras->spectralCamera(32);
         CameraRecorder events(camera);
-        post(camera, "acquireVideo");
+        cameras->post(camera, "acquireVideo");
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
         setFault(SpectralCamera, Fault(fault), true);
         QTRY_COMPARE_WITH_TIMEOUT(events.connectionChanges, QVector<bool>{false}, 10000);
-        drain(camera);
+        cameras->drain(camera);
         QVERIFY(!camera->isConnected());
         QCOMPARE(log->count(QtWarningMsg, "Closing connection for camera 0"), 1);
         QCOMPARE(log->count(QtInfoMsg, "video capture stopped."), 1);
@@ -350,24 +301,24 @@ private slots:
     // waiting for ever on the stream's lock.
     void acquisitionPostedDuringVideo()
     {
-        auto *camera = spectralCamera(10000);
+        auto *camera = cameras->spectralCamera(10000);
         CameraRecorder events(camera);
-        post(camera, "acquireVideo");
+        cameras->post(camera, "acquireVideo");
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
-        post(camera, "acquireVideo");
-        post(camera, "acquireImage");
+        cameras->post(camera, "acquireVideo");
+        cameras->post(camera, "acquireImage");
         QTRY_COMPARE_WITH_TIMEOUT(log->count(QtWarningMsg, "an acquisition of this camera is still running"), 2, 10000);
         camera->abortAcquisition();
-        drain(camera);
+        cameras->drain(camera);
         QCOMPARE(videoStarts(SpectralCamera), 1);
         cameras->destroy(camera);
     }
 
     void colorVideo()
     {
-        auto *camera = imagingCamera(10000);
+        auto *camera = cameras->imagingCamera(10000);
         CameraRecorder events(camera);
-        post(camera, "acquireVideoColor");
+        cameras->post(camera, "acquireVideoColor");
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 2, 10000);
         // Queued settings run between frames.
         QVERIFY(QMetaObject::invokeMethod(camera, "SetGain", Q_ARG(int, 120)));
@@ -377,7 +328,7 @@ private slots:
         const int mark = events.frames();
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= mark + 2, 10000);
         camera->abortAcquisition();
-        drain(camera);
+        cameras->drain(camera);
         QCoreApplication::processEvents();
         for (int k = 0; k < events.colorSizes.size(); ++k)
             QCOMPARE(events.colorSizes[k], QSize(1920, 1080));
@@ -392,17 +343,17 @@ private slots:
     // An abort during a frame read ends the stream without that frame.
     void colorAbortDuringFrameRead()
     {
-        auto *camera = imagingCamera(10000);
+        auto *camera = cameras->imagingCamera(10000);
         CameraRecorder events(camera);
         std::atomic<int> reads{0};
         setFrameReadHook(ImagingCamera, [camera, &reads] {
             if (++reads == 3)
                 camera->abortAcquisition();
         });
-        post(camera, "acquireVideoColor");
+        cameras->post(camera, "acquireVideoColor");
         // The stream serves posted calls between frames, so wait for its end.
         QTRY_COMPARE_WITH_TIMEOUT(log->count(QtInfoMsg, "capture stopped."), 1, 10000);
-        drain(camera);
+        cameras->drain(camera);
         QCoreApplication::processEvents();
         QCOMPARE(reads.load(), 3);
         QCOMPARE(events.frames(), 2);
@@ -411,16 +362,16 @@ private slots:
 
     void colorVideoFailure()
     {
-        auto *camera = imagingCamera(32);
+        auto *camera = cameras->imagingCamera(32);
         CameraRecorder events(camera);
         setFault(ImagingCamera, Fault::VideoReadFails, true);
-        post(camera, "acquireVideoColor");
+        cameras->post(camera, "acquireVideoColor");
         QTRY_COMPARE_WITH_TIMEOUT(events.connectionChanges, QVector<bool>{false}, 10000);
-        drain(camera);
+        cameras->drain(camera);
         QCOMPARE(events.frames(), 0);
         QCOMPARE(log->count(QtWarningMsg, "ASI camera API returned error code:"), 1);
-        post(camera, "acquireVideoColor");
-        drain(camera);
+        cameras->post(camera, "acquireVideoColor");
+        cameras->drain(camera);
         QCOMPARE(log->count(QtWarningMsg, "ASI185 camera not connected, cannot acquire color video"), 1);
         cameras->destroy(camera);
     }

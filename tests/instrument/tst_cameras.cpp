@@ -12,41 +12,18 @@
 
 using namespace AsiSimulation;
 
-class TestCameras : public QObject
+class TestCameras : public CameraTestCase
 {
     Q_OBJECT
 
 private:
     QTemporaryDir settingsDir;
-    std::unique_ptr<CameraThread> cameras;
-    std::unique_ptr<LogCapture> log;
-
-    ASI1600MMC *openSpectralCamera()
-    {
-        auto *camera = cameras->create<ASI1600MMC>();
-        if (!cameras->call(camera, "tryConnect"))
-            qWarning("spectral camera did not open");
-        return camera;
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(settingsDir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_cameras"), settingsDir.path());
-    }
-
-    void init()
-    {
-        resetCameraTestState();
-        cameras = std::make_unique<CameraThread>();
-        log = std::make_unique<LogCapture>();
-    }
-
-    void cleanup()
-    {
-        cameras.reset();
-        log.reset();
     }
 
     void controlNames_data()
@@ -124,7 +101,7 @@ private slots:
     {
         setCameraPresent(SpectralCamera, true);
         setCameraPresent(ImagingCamera, true);
-        auto *spectral = openSpectralCamera();
+        auto *spectral = cameras->openSpectralCamera();
         auto *imaging = cameras->create<ASI185Cam>();
         QVERIFY(cameras->call(imaging, "tryConnect"));
 
@@ -196,7 +173,7 @@ private slots:
             settings.setValue(QStringLiteral("ZWO ASI1600MM Pro/roi"), QRect(0, 1600, 4656, 300));
         }
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         QCOMPARE(controlValue(SpectralCamera, ASI_FLIP), stored ? 1L : 0L);
         QCOMPARE(controlValue(SpectralCamera, ASI_COOLER_ON), stored ? 1L : 0L);
         QCOMPARE(controlValue(SpectralCamera, ASI_FAN_ON), stored ? 1L : 0L);
@@ -253,7 +230,7 @@ private slots:
         QFETCH(bool, libraryAuto);
         QFETCH(QString, warning);
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         auto field = [&]() -> int {
             switch (type) {
             case ASI_GAIN: return camera->gain();
@@ -332,7 +309,7 @@ private slots:
     void libraryErrorClosesTheCameraOnce()
     {
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         CameraRecorder events(camera);
         setFault(SpectralCamera, Fault::SetControlFails, true);
         QVERIFY(!cameras->call(camera, "SetGain", Q_ARG(int, 10)));
@@ -358,7 +335,7 @@ private slots:
     void unpluggedCameraClosesOnNextCall()
     {
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         CameraRecorder events(camera);
         setCameraPresent(SpectralCamera, false);
         QVERIFY(!cameras->call(camera, "SetExpTime", Q_ARG(int, 5000)));
@@ -384,7 +361,7 @@ private slots:
         QFETCH(QRect, applied);
         QFETCH(int, warnings);
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         const int warningsBefore = log->count(QtWarningMsg);
         QVERIFY(QMetaObject::invokeMethod(camera, "SetROI", Qt::BlockingQueuedConnection, Q_ARG(ROIParams, requested)));
         QCOMPARE(camera->roi(), applied);
@@ -402,7 +379,7 @@ private slots:
     void refusedRegionKeepsTheCameraOpen()
     {
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         const QRect before = camera->roi();
         QVERIFY(QMetaObject::invokeMethod(camera, "SetROI", Qt::BlockingQueuedConnection,
                                           Q_ARG(ROIParams, QRect(4000, 0, 1000, 200))));
@@ -429,7 +406,7 @@ private slots:
         QFETCH(QRect, loaded);
         QFETCH(bool, warning);
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         if (stored.isValid())
             QSettings().setValue(QStringLiteral("ZWO ASI1600MM Pro/roi"), stored);
         else
@@ -451,7 +428,7 @@ private slots:
     void cooling()
     {
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         QVERIFY(cameras->call(camera, "SetCoolingEnabled", Q_ARG(bool, true)));
         QCOMPARE(controlValue(SpectralCamera, ASI_FAN_ON), 1L);
         QCOMPARE(controlValue(SpectralCamera, ASI_COOLER_ON), 1L);
@@ -477,7 +454,7 @@ private slots:
     void temperaturePoll()
     {
         setCameraPresent(SpectralCamera, true);
-        auto *camera = openSpectralCamera();
+        auto *camera = cameras->openSpectralCamera();
         for (int k = 0; k < 3; ++k) {
             cameras->runVoid(camera, [camera] { camera->closeCamera(); });
             QVERIFY(cameras->call(camera, "tryConnect"));

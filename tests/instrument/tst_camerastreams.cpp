@@ -22,8 +22,6 @@ using namespace AsiSimulation;
 
 namespace {
 
-const QRect band(0, 1700, 4656, 120);
-
 // Beyond one frame period, what an abort or a destruction may take on a
 // busy machine; far below the waits that a stalled read once held.
 constexpr int margin = 1500; // ms
@@ -40,46 +38,20 @@ QString timing(qint64 elapsed, int limit)
 
 } // namespace
 
-class TestCameraStreams : public QObject
+class TestCameraStreams : public CameraTestCase
 {
     Q_OBJECT
 
 private:
     QTemporaryDir settingsDir;
     QString descriptionPath;
-    std::unique_ptr<CameraThread> cameras;
-    std::unique_ptr<LogCapture> log;
-
-    ASI1600MMC *spectralCamera(int exposureUs)
-    {
-        setCameraPresent(SpectralCamera, true);
-        auto *camera = cameras->create<ASI1600MMC>();
-        if (!cameras->call(camera, "tryConnect"))
-            qWarning("spectral camera did not open");
-        QMetaObject::invokeMethod(camera, "SetROI", Qt::BlockingQueuedConnection, Q_ARG(ROIParams, band));
-        cameras->call(camera, "SetExpTime", Q_ARG(int, exposureUs));
-        return camera;
-    }
-
-    ASI185Cam *imagingCamera(int exposureUs)
-    {
-        setCameraPresent(ImagingCamera, true);
-        auto *camera = cameras->create<ASI185Cam>();
-        if (!cameras->call(camera, "tryConnect"))
-            qWarning("imaging camera did not open");
-        cameras->call(camera, "SetExpTime", Q_ARG(int, exposureUs));
-        return camera;
-    }
-
-    void post(QObject *camera, const char *slot) { QMetaObject::invokeMethod(camera, slot, Qt::QueuedConnection); }
-    void drain(QObject *camera) { cameras->runVoid(camera, [] {}); }
 
     // Starts a stream whose frame never comes and returns once it waits for it.
     bool startStalledStream(CameraInterface *camera, Camera which)
     {
         setFault(which, Fault::VideoTimesOut, true);
         const int before = videoReads(which).size();
-        post(camera, which == SpectralCamera ? "acquireVideo" : "acquireVideoColor");
+        cameras->post(camera, which == SpectralCamera ? "acquireVideo" : "acquireVideoColor");
         return QTest::qWaitFor([&] { return videoReads(which).size() > before; }, 10000);
     }
 
@@ -89,7 +61,7 @@ private:
         QElapsedTimer clock;
         clock.start();
         camera->abortAcquisition();
-        drain(camera);
+        cameras->drain(camera);
         return clock.elapsed();
     }
 
@@ -104,19 +76,6 @@ private slots:
         QVERIFY(resource.open(QIODevice::ReadOnly) && description.fromJson(resource.readAll()));
         descriptionPath = settingsDir.filePath(QStringLiteral("hardware.json"));
         QVERIFY(description.saveToFile(descriptionPath));
-    }
-
-    void init()
-    {
-        resetCameraTestState();
-        cameras = std::make_unique<CameraThread>();
-        log = std::make_unique<LogCapture>();
-    }
-
-    void cleanup()
-    {
-        cameras.reset();
-        log.reset();
     }
 
     void stalledFrameRead_data()
@@ -136,8 +95,8 @@ private slots:
         QFETCH(int, camera);
         QFETCH(int, exposureUs);
         const Camera which = Camera(camera);
-        CameraInterface *cam = which == SpectralCamera ? static_cast<CameraInterface *>(spectralCamera(exposureUs))
-                                                       : imagingCamera(exposureUs);
+        CameraInterface *cam = which == SpectralCamera ? static_cast<CameraInterface *>(cameras->spectralCamera(exposureUs))
+                                                       : cameras->imagingCamera(exposureUs);
         QVERIFY(startStalledStream(cam, which));
         const qint64 aborted = abortAndWait(cam);
         QVERIFY2(aborted <= bound(exposureUs), qPrintable(timing(aborted, bound(exposureUs))));
@@ -179,8 +138,8 @@ private slots:
         QMetaObject::invokeMethod(imaging, "SetExpTime", Qt::BlockingQueuedConnection, Q_ARG(int, exposureUs));
         setFault(SpectralCamera, Fault::VideoTimesOut, true);
         setFault(ImagingCamera, Fault::VideoTimesOut, true);
-        post(spectral, "acquireVideo");
-        post(imaging, "acquireVideoColor");
+        cameras->post(spectral, "acquireVideo");
+        cameras->post(imaging, "acquireVideoColor");
         QTRY_VERIFY_WITH_TIMEOUT(!videoReads(SpectralCamera).isEmpty() && !videoReads(ImagingCamera).isEmpty(), 10000);
 
         QElapsedTimer clock;
@@ -202,8 +161,8 @@ private slots:
     void streamsBesideEachOther()
     {
         QFETCH(bool, spectralFirst);
-        auto *spectral = spectralCamera(20000);
-        auto *imaging = imagingCamera(20000);
+        auto *spectral = cameras->spectralCamera(20000);
+        auto *imaging = cameras->imagingCamera(20000);
         CameraRecorder spectralFrames(spectral);
         CameraRecorder imagingFrames(imaging);
         CameraInterface *first = spectral;
@@ -215,7 +174,7 @@ private slots:
             std::swap(firstFrames, secondFrames);
         }
         auto start = [&](CameraInterface *camera) {
-            post(camera, camera == spectral ? "acquireVideo" : "acquireVideoColor");
+            cameras->post(camera, camera == spectral ? "acquireVideo" : "acquireVideoColor");
         };
 
         start(first);
@@ -257,11 +216,11 @@ private slots:
     // arrives.
     void busyReceiverGetsTheNewestFrames()
     {
-        auto *camera = spectralCamera(32);
+        auto *camera = cameras->spectralCamera(32);
         CameraRecorder events(camera);
         std::atomic<int> emitted{0};
         connect(camera, &ASI1600MMC::aciqusitionFinished, camera, [&] { ++emitted; }, Qt::DirectConnection);
-        post(camera, "acquireVideo");
+        cameras->post(camera, "acquireVideo");
         QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 3, 10000);
 
         auto successfulReads = [] {
@@ -282,13 +241,13 @@ private slots:
         // With the receiver busy again and frames in flight, the final exposure is emitted all the same.
         QThread::msleep(300);
         camera->abortAcquisition();
-        post(camera, "acquireImage");
+        cameras->post(camera, "acquireImage");
         QThread::msleep(500);
         QTRY_VERIFY_WITH_TIMEOUT(events.videoFlags.contains(false), 10000);
-        drain(camera);
+        cameras->drain(camera);
         QCoreApplication::processEvents();
         QCOMPARE(events.videoFlags.count(false), 1);
-        QCOMPARE(events.monoSizes.last(), band.size());
+        QCOMPARE(events.monoSizes.last(), spectralBand.size());
         cameras->destroy(camera);
     }
 

@@ -6,7 +6,9 @@
 #include "libraryfixtures.h"
 #include "lineselectplotcanvas.h"
 #include "pathmanager.h"
+#include "processingwidgetdriver.h"
 #include "rlibrary.h"
+#include "spectrumfixtures.h"
 #include "spectrumprocessingwidget.h"
 #include "testenvironment.h"
 
@@ -46,37 +48,6 @@ template <typename T>
 T *child(QObject *parent, const char *name)
 {
     return parent->findChild<T *>(QLatin1String(name));
-}
-
-// A measured spectrum: three bands on a sloping background.
-RamanData<Wavenumbers> measuredSpectrum()
-{
-    RamanData<Wavenumbers> s;
-    for (int i = 0; i < 3000; ++i) {
-        const double x = 100.0 + 0.5 * i;
-        double y = 200.0 + 0.05 * x;
-        for (double centre : {465.0, 700.0, 1086.0})
-            y += 1000.0 / (1.0 + std::pow((x - centre) / 5.0, 2));
-        s.x.append(x);
-        s.y.append(y);
-    }
-    return s;
-}
-
-// Lets the widget carry out what this event-loop turn asked of it.
-void endOfTurn()
-{
-    QCoreApplication::processEvents();
-}
-
-void selectLibraryRows(SpectrumProcessingWidget &w, const QVector<int> &libraryRows)
-{
-    auto *table = child<QTableView>(&w, "TViewRaBib");
-    auto *proxy = static_cast<QSortFilterProxyModel *>(table->model());
-    for (int row : libraryRows) {
-        const QModelIndex index = proxy->mapFromSource(proxy->sourceModel()->index(row, 0));
-        table->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
 }
 
 QString firstScore(SpectrumProcessingWidget &w)
@@ -334,7 +305,6 @@ private slots:
         w.setSpectrum(measuredSpectrum());
         child<QSpinBox>(&w, "smoothWidth")->setValue(9);
         selectLibraryRows(w, {0, 1});
-        endOfTurn();
         auto *table = child<QTableView>(&w, "TViewRaBib");
         w.sampleInfoPictureMenuRequested(table->visualRect(table->model()->index(0, 1)).center());
         child<QAction>(&w, "actionStartLCSearch")->trigger();

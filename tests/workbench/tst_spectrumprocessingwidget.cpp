@@ -5,6 +5,7 @@
 #include "lineselectplotcanvas.h"
 #include "modaldialogs.h"
 #include "pathmanager.h"
+#include "processingwidgetdriver.h"
 #include "ramanlibrarymodel.h"
 #include "richtextitemdelegate.h"
 #include "rlibrary.h"
@@ -48,21 +49,6 @@
 #include <cmath>
 
 namespace {
-
-// A measured spectrum: three bands on a sloping background, 3000 points.
-RamanData<Wavenumbers> measuredSpectrum(double scale = 1.0)
-{
-    RamanData<Wavenumbers> s;
-    for (int i = 0; i < 3000; ++i) {
-        const double x = 100.0 + 0.5 * i;
-        double y = 200.0 + 0.05 * x;
-        for (double centre : {465.0, 700.0, 1086.0})
-            y += 1000.0 / (1.0 + std::pow((x - centre) / 5.0, 2));
-        s.x.append(x);
-        s.y.append(scale * y);
-    }
-    return s;
-}
 
 QwtPlot *plot(SpectrumProcessingWidget &w, const char *name)
 {
@@ -141,26 +127,6 @@ SpectrumLineMarker::SnapMode cursorSnapMode(SpectrumProcessingWidget &w)
     }
     qFatal("no cursor");
     return SpectrumLineMarker::NoSnapping;
-}
-
-// Lets the widget carry out what this event-loop turn asked of it: it
-// redraws and searches once at the end of the turn.
-void endOfTurn()
-{
-    QCoreApplication::processEvents();
-}
-
-// Selects the table rows of the given library rows (adding to the selection)
-// and lets the widget redraw at the end of the event-loop turn.
-void selectLibraryRows(SpectrumProcessingWidget &w, const QVector<int> &libraryRows)
-{
-    auto *table = child<QTableView>(&w, "TViewRaBib");
-    auto *proxy = static_cast<QSortFilterProxyModel *>(table->model());
-    for (int row : libraryRows) {
-        const QModelIndex index = proxy->mapFromSource(proxy->sourceModel()->index(row, 0));
-        table->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    endOfTurn();
 }
 
 void deselectLibraryRow(SpectrumProcessingWidget &w, int libraryRow)
