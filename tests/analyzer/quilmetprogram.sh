@@ -15,7 +15,14 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    # What the instances logged, for a failure that is theirs.
+    for log in "$work"/*.log; do
+        [[ -s $log ]] && { echo "== $(basename "$log")"; tail -n 40 "$log"; }
+    done
+    exit 1
+}
 
 export HOME=$work/home
 # No session bus: Qt's accessibility probe must not wait for one.
