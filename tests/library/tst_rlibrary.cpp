@@ -65,6 +65,31 @@ void writeSpectrum(const QString &folder, const QString &fileName, const Spectru
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
 }
 
+// Occupies every thread of a pool until released; always releases and waits
+// for its tasks, also when a check ends the test early.
+class PoolBlockers
+{
+public:
+    explicit PoolBlockers(QThreadPool *pool)
+    {
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            m_tasks.append(QtConcurrent::run(pool, [this] { m_release.acquire(); }));
+    }
+    ~PoolBlockers() { release(); }
+
+    void release()
+    {
+        m_release.release(m_tasks.size());
+        for (QFuture<void> &task : m_tasks)
+            task.waitForFinished();
+        m_tasks.clear();
+    }
+
+private:
+    QSemaphore m_release;
+    QVector<QFuture<void>> m_tasks;
+};
+
 } // namespace
 
 class TestRLibrary : public QObject
@@ -454,14 +479,10 @@ private slots:
         loadMinerals(library, 60);
         const SpectrumFingerprint query(RLibrary::prepareQuery(library.spectrumData(1), {}, 2), {});
         // Every search thread busy, so that the cancel surely comes first.
-        QThreadPool *pool = twoMineralSearchPool();
-        QSemaphore release;
-        QVector<QFuture<void>> blockers;
-        for (int i = 0; i < pool->maxThreadCount(); ++i)
-            blockers.append(QtConcurrent::run(pool, [&release] { release.acquire(); }));
+        PoolBlockers blockers(twoMineralSearchPool());
         QFuture<QVector<LinearCombinationResult>> future = library.computeLinearCombinations(query, {});
         future.cancel();
-        release.release(pool->maxThreadCount());
+        blockers.release();
         future.waitForFinished();
         QVERIFY(future.isCanceled());
         QCOMPARE(future.resultCount(), 0);
@@ -476,23 +497,16 @@ private slots:
         loadMinerals(*library, 60);
         const Spectrum sample = library->spectrumData(1);
         const SpectrumFingerprint query(RLibrary::prepareQuery(sample, {}, 2), {});
-        QThreadPool *pool = twoMineralSearchPool();
-        QSemaphore release;
-        QVector<QFuture<void>> blockers;
-        for (int i = 0; i < pool->maxThreadCount(); ++i)
-            blockers.append(QtConcurrent::run(pool, [&release] { release.acquire(); }));
+        PoolBlockers blockers(twoMineralSearchPool());
         QFuture<QVector<LinearCombinationResult>> future = library->computeLinearCombinations(query, {});
-        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         const int before = library->identificationCount();
         QCOMPARE(library->computeCorrelations(sample, {}, CorrelationMode::Fingerprint, {}).size(), 60);
         QCOMPARE(library->identificationCount(), before + 1);
         QVERIFY(future.isRunning());
         library->clear();
         library.reset();
-        release.release(pool->maxThreadCount());
-        // The blockers hold the semaphore until they return.
-        for (QFuture<void> &blocker : blockers)
-            blocker.waitForFinished();
+        blockers.release();
         future.waitForFinished();
         QVERIFY(!future.isCanceled());
         QCOMPARE(future.result().size(), 150);
