@@ -106,7 +106,8 @@ private slots:
         slider->setValue(2);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), microseconds, cameraWait);
-        QCOMPARE(controlValue(SpectralCamera, ASI_EXPOSURE), long(microseconds));
+        // The camera may show the value before the slider's later posts have run.
+        QTRY_COMPARE_WITH_TIMEOUT(controlValue(SpectralCamera, ASI_EXPOSURE), long(microseconds), cameraWait);
     }
 
     void unitToggleResendsTheExposure()
