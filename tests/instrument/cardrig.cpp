@@ -4,9 +4,6 @@
 #include "serialportlister.h"
 #include "tmclcommand.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 QByteArray commandFrame(TMCL::CommandCode command, int type, int motor, qint32 value)
 {
     TMCLCommand c;
@@ -40,23 +37,6 @@ void installCardLister(const QVector<SimulatedTmclCard *> &cards)
 void removeCardLister()
 {
     setSerialPortLister(SerialPortLister());
-}
-
-bool connectController(ControllerInterface &controller)
-{
-    if (controller.tryConnect())
-        return true;
-    // A plain event loop, as in the program: the version read polls at once.
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!controller.isConnecting())
-            loop.quit();
-    });
-    check.start(1);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return controller.isConnected();
 }
 
 Outcome::Outcome(PendingMotion *motion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectcontroller.h"
 #include "pendingmotion.h"
 #include "simulatedtmclcard.h"
 #include "tmcl.h"
@@ -15,11 +16,6 @@ QVector<QByteArray> received(const SimulatedTmclCard &card, TMCL::CommandCode co
 // The serial ports of the system with the cards after a port of another kind.
 void installCardLister(const QVector<SimulatedTmclCard *> &cards);
 void removeCardLister();
-
-class ControllerInterface;
-
-// Connects the controller and waits for the outcome of the attempt.
-bool connectController(ControllerInterface &controller);
 
 // Records what one pending motion reports.
 struct Outcome
