@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "ui_spectrumacquisitionwindow.h"
 #include "ui_spectrumsettingsdialog.h"
 #include "ui_videoacquisitionwindow.h"
 #include "ui_videosettingsdialog.h"
@@ -88,6 +89,11 @@ PreviewPreset previewPreset(int sensitivity)
     }
 }
 
+QLineEdit *collectionNumberEdit(SampleDataDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("EditCollectionNumber"));
+}
+
 void postAcquisition(ASI1600MMC *camera, void (ASI1600MMC::*start)())
 {
     QMetaObject::invokeMethod(camera, start, Qt::QueuedConnection);
@@ -121,6 +127,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     model->clear();
     model->addSector();
     sampleDataDialog->loadDefaults();
+    overviewImagePending = true;
+    updateSaveButton(false);
     library->readLibraryFromDiskAsync();
 
     connect(library.data(), &RLibrary::dataChanged, this, &MainWindow::warnOnEmptyLibrary);
@@ -131,12 +139,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     specSettingsDialog = new SpectrumSettingsDialog(device->spectralCamera());
     populateLanguageMenu(ui->menuLanguage);
 
-    connect(ui->actionAdjustLaserWavelength, &QAction::triggered, this, [this] {
-        laserWavelengthDialog->show();
-        laserWavelengthDialog->activateWindow();
-    });
-    if (auto *collectionNumber = sampleDataDialog->findChild<QLineEdit *>(QStringLiteral("EditCollectionNumber")))
-        ui->SampleNameLabel->setText(collectionNumber->text());
+    connectMeasurement();
+    updateSpecimenLabelFromDialog();
     populateNDFilterBox();
 
     connect(ui->CheckBoxCool, &QCheckBox::toggled, this, [this](bool on) {
@@ -155,6 +159,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     specSettingsDialog->ui->cBoxTimeInSeconds->setChecked(exposureInSeconds);
 
     videoSettingsDialog = new VideoSettingsDialog(device->imagingCamera());
+    topLevelWindows = {spectrumWindow, videoSettingsDialog, displayDialog, videoWindow, analysisWindow,
+                       specSettingsDialog};
 
     connectWindows();
     countdownTimer.setInterval(100);
@@ -170,6 +176,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
 
     ui->ButtSetMoreSampleProps->setFocus(Qt::OtherFocusReason);
     beginDeviceOperationInState(RamanSpectrometerDevice::ModeNone);
+    updateSaveButton(false);
     resize(minimumSizeHint());
     deviceConnectionStateChanged();
     qCInfo(lcSystem) << "start sequence completed";
@@ -178,13 +185,11 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
-    // Top-level windows of their own; they refer to the device, which goes after this window.
-    delete spectrumWindow;
-    delete analysisWindow;
-    delete videoWindow;
-    delete displayDialog;
-    delete videoSettingsDialog;
-    delete specSettingsDialog;
+    // The close handling schedules the top-level windows for deletion; a
+    // window that was never closed takes them along here. They refer to the
+    // device, which goes after this window.
+    for (const QPointer<QWidget> &window : qAsConst(topLevelWindows))
+        delete window.data();
 }
 
 void MainWindow::connectDevice()
@@ -203,8 +208,24 @@ void MainWindow::connectWindows()
             [this] { setupOperationMode(RamanSpectrometerDevice::ModeVideoColor); });
     connect(videoWindow->ui->cBoxHighImageQuality, &QAbstractButton::clicked, this,
             &MainWindow::toggleHighImageQuality);
+    connect(videoWindow->ui->buttonSaveSampleImage, &QAbstractButton::clicked, this, [this] {
+        sampleImageTimer.setSingleShot(true);
+        sampleImageTimer.start(100);
+    });
+    connect(&sampleImageTimer, &QTimer::timeout, this, [this] { storeSampleImage(false); });
+    connect(videoWindow->ui->ButtTakeSpecimenOverviewPic, &QAbstractButton::clicked, this, [this] {
+        storeOverviewImage(false);
+        overviewImagePending = false;
+    });
+    connect(videoWindow, &VideoAcquisitionWindow::overviewImageCandidateAvailable, this,
+            [this] { storeOverviewImage(true); });
     connect(spectrumWindow, &SpectrumAcquisitionWindow::dialogClosed, ui->ButtStopCamSpPreview,
             &QAbstractButton::click);
+    connect(spectrumWindow->ui->buttonResetCumulation, &QAbstractButton::clicked, this,
+            [this] { accumulator.reset(); });
+    connect(spectrumWindow->ui->cBoxCumulateResults, &QAbstractButton::toggled, this, [this] { accumulator.reset(); });
+    connect(analysisWindow, &SpectrumAnalysisWindow::saveRequested, this, [this] { storeAnalysisResult(false); });
+    connect(ui->actionNewSector, &QAction::triggered, this, &MainWindow::newMeasurement);
     connect(ui->actionSelectRamanLibrary, &QAction::triggered, this, &MainWindow::showLibraryManagement);
     connect(ui->sBoxTargetBrightness, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {
         qCDebug(lcUiGeneral) << "BrightnessBaseChanged()" << value;
@@ -215,6 +236,26 @@ void MainWindow::connectWindows()
         storeSetting(brightnessBaseKey, brightness);
     });
     connect(ui->actionSelectSaveFolder, &QAction::triggered, this, &MainWindow::chooseSaveFolder);
+    connect(ui->ButtSetMoreSampleProps, &QAbstractButton::clicked, this, &MainWindow::showSpecimenMetadataDialog);
+    connect(sampleDataDialog, &QDialog::accepted, this, &MainWindow::updateStoredMetadata);
+    connect(ui->actionNewSample, &QAction::triggered, this, [this] { newSample(false); });
+}
+
+// Calibration, laser options, the two background tasks and the specimen label.
+void MainWindow::connectMeasurement()
+{
+    connect(ui->actionPerformAutoCalibration, &QAction::triggered, this, &MainWindow::performAutoCalibration);
+    connect(ui->actionAdjustLaserWavelength, &QAction::triggered, this, [this] {
+        laserWavelengthDialog->show();
+        laserWavelengthDialog->activateWindow();
+    });
+    connect(laserWavelengthDialog, &LaserWavelengthDialog::optionsChanged, this, [this] {
+        analysisWindow->processingWidget()->setSpectrum(calibratedSpectrum(currentRawSpectrum));
+    });
+    connect(&spectrumWatcher, &QFutureWatcherBase::finished, this, &MainWindow::spectrumComputed);
+    connect(&identificationWatcher, &QFutureWatcherBase::finished, this, &MainWindow::showIdentification);
+    connect(collectionNumberEdit(sampleDataDialog), &QLineEdit::textChanged, this,
+            &MainWindow::updateSpecimenLabelFromDialog);
 }
 
 void MainWindow::connectControls()
@@ -248,6 +289,7 @@ void MainWindow::connectControls()
     requestOnClick(ui->ButtStopCamSpPreview, RamanSpectrometerDevice::ModePreview);
     requestOnClick(ui->ButtStartVideoColor, RamanSpectrometerDevice::ModeVideoColorActive);
     requestOnClick(ui->ButtStopCamBg, RamanSpectrometerDevice::ModeVideoColor);
+    connect(ui->tButtSave, &QAbstractButton::clicked, this, &MainWindow::saveRamanData);
     connect(ui->sBoxExposureTime, spinBoxChanged, specSettingsDialog, &SpectrumSettingsDialog::applyExposureTime);
     connect(ui->sBoxExposureTime, spinBoxChanged, this, [this](int value) {
         setSilently(ui->hSliExposureTime, [value](QSlider *slider) { slider->setValue(value); });
@@ -296,6 +338,7 @@ void MainWindow::connectControls()
     connect(spectral, &ASI1600MMC::aciqusitionFinished, this, &MainWindow::showSpectralFrame);
     connect(imaging, &ASI185Cam::aciqusitionFinishedColor, this,
             [this](QSize size, QVector<uint8_t> data) { videoWindow->setImage(colorFrameToImage(size, data)); });
+    connect(ui->actionCalibrationLamp, &QAction::toggled, this, &MainWindow::setCalibrationMode);
 }
 
 void MainWindow::applyStoredValues()
@@ -307,6 +350,11 @@ void MainWindow::applyStoredValues()
     specSettingsDialog->ui->coolingGroupBox->setChecked(ui->CheckBoxCool->isChecked());
     specSettingsDialog->applyExposureTime(ui->hSliExposureTime->value());
     videoSettingsDialog->ui->hSliExpTime->setValue(imagingExposureAtStart);
+}
+
+void MainWindow::updateSpecimenLabelFromDialog()
+{
+    ui->SampleNameLabel->setText(collectionNumberEdit(sampleDataDialog)->text());
 }
 
 void MainWindow::warnOnEmptyLibrary()
@@ -321,6 +369,7 @@ void MainWindow::warnOnEmptyLibrary()
 void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &pixels, bool videoFrame)
 {
     qCInfo(lcHwGeneral) << "Spectrum exposure completed";
+    processExposureData(size, pixels, videoFrame);
     lastSensorImage = monoFrameToImage(size, pixels);
     spectrumWindow->showRawCCDImage(lastSensorImage);
     if (!videoFrame && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)

@@ -6,6 +6,7 @@
 #include "dialogdisplaysavedata.h"
 #include "librarymanagementdialog.h"
 #include "pathmanager.h"
+#include "sampledatadialog.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
 #include "ramanspectrometerdevice.h"
@@ -291,11 +292,15 @@ private slots:
         for (int index = meta.methodOffset(); index < meta.methodCount(); ++index)
             methods << QString::fromLatin1(meta.method(index).methodSignature());
         QCOMPARE(methods, (QStringList{
-                              "switchingToMode(Mode)", "setupAutoBrightness()", "updateCoolingOptions()",
-                              "stopSpectralCamera()", "stopImagingCamera()", "stopAllCameras()",
-                              "showSpectrumAcquisitionDialog()", "showSpectralCameraSettings()",
-                              "showImagingCameraSettings()", "showCameraParameters()",
-                              "highlightGroupBox(QGroupBox*)", "moveToSelectedNDFilter()", "moveToNDFilter(double)",
+                              "switchingToMode(Mode)", "updateSpecimenName(QString)",
+                              "updateSpecimenLabelFromDialog()", "saveRamanData()", "setupAutoBrightness()",
+                              "updateCoolingOptions()", "stopSpectralCamera()", "stopImagingCamera()",
+                              "stopAllCameras()", "showSpectrumAcquisitionDialog()", "showSpecimenMetadataDialog()",
+                              "showSpectralCameraSettings()", "showImagingCameraSettings()",
+                              "showCameraParameters()", "highlightGroupBox(QGroupBox*)",
+                              "processExposureData(QSize,QVector<uint16_t>,bool)",
+                              "setCurrentSpectrum(RamanData<RawPixels>,bool)", "performAutoCalibration()",
+                              "moveToSelectedNDFilter()", "moveToNDFilter(double)",
                               "deviceConnectionStateChanged()", "updateUIElementsForState(Mode)",
                               "updateUIElementsForBusy(bool)", "updateUIElementsForConnected(bool)",
                               "beginDeviceOperationInState(Mode)", "startPreview()", "startVideo()",
@@ -362,9 +367,16 @@ private slots:
         QTest::keyClick(&other, Qt::Key_F10);
         QVERIFY(topLevel<DialogDisplaySaveData>()->isVisible());
 
+        // The save button takes Ctrl+S once a location holds something; the
+        // metadata dialog it asks for first is cancelled.
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        topLevel<VideoAcquisitionWindow>()->setImage(picture);
+        window->storeSampleImage(true);
         QSignalSpy saved(child<QToolButton>(window.get(), "tButtSave"), &QAbstractButton::clicked);
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        answerNextModal<SampleDataDialog>([](SampleDataDialog *dialog) { dialog->reject(); });
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saved.size(), 1);
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
