@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 
@@ -12,3 +14,13 @@ QString writeBuiltInDescription(const QString &folder);
 // A device on the simulated instrument (started on first use), connected and
 // referenced; null, with a warning, when it does not get there in time.
 std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath);
+
+// The first top-level widget of type T, or null.
+template <typename T>
+T *topLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<T *>(widget))
+            return found;
+    return nullptr;
+}

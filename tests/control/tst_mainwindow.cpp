@@ -49,15 +49,6 @@ namespace {
 
 constexpr int waitMs = 20000;
 
-template <typename T>
-T *topLevel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<T *>(widget))
-            return found;
-    return nullptr;
-}
-
 // Object names of a menu's or tool bar's entries; "-" for a separator.
 QStringList entryNames(const QList<QAction *> &actions)
 {
