@@ -71,6 +71,13 @@ bool equalAsWritten(const QVector<double> &read, const QVector<double> &written)
     return true;
 }
 
+// The calibration lamp lit and its slide in the beam, or neither.
+bool lampInBeam(bool in)
+{
+    const AsiSimulation::Scene scene = AsiSimulation::scene();
+    return scene.lampSlideIn == in && scene.calibrationLampOn == in;
+}
+
 QString statusText(MainWindow &window)
 {
     QStringList texts;
@@ -93,11 +100,14 @@ class TestMeasuringRoad : public QObject
         return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitMs);
     }
 
-    static void press(MainWindow &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // False when the window could not be made active for the key.
+    static bool press(MainWindow &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
         QTest::keyClick(&window, key, modifiers);
+        return true;
     }
 
 private slots:
@@ -143,10 +153,9 @@ private slots:
         QAction *lamp = window->findChild<QAction *>(QStringLiteral("actionCalibrationLamp"));
         lamp->trigger();
         QVERIFY(lamp->isChecked());
-        QVERIFY(QTest::qWaitFor([] { return AsiSimulation::scene().lampSlideIn && AsiSimulation::scene().calibrationLampOn; },
-                                waitMs));
+        QVERIFY(QTest::qWaitFor([] { return lampInBeam(true); }, waitMs));
         QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
-        press(*window, Qt::Key_F7);
+        QVERIFY(press(*window, Qt::Key_F7));
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         QVERIFY(QTest::qWaitFor([&] { return !shownSpectrum(spectrumWindow).x.isEmpty(); }, waitMs));
         QVERIFY(!QFile::exists(PathManager::instance()->calibrationFilePath()));
@@ -167,11 +176,10 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
         lamp->trigger();
         QVERIFY(!lamp->isChecked());
-        QVERIFY(QTest::qWaitFor([] { return !AsiSimulation::scene().lampSlideIn && !AsiSimulation::scene().calibrationLampOn; },
-                                waitMs));
+        QVERIFY(QTest::qWaitFor([] { return lampInBeam(false); }, waitMs));
 
         // Video: the specimen's overview and the location's picture.
-        press(*window, Qt::Key_F6);
+        QVERIFY(press(*window, Qt::Key_F6));
         QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
         QVERIFY(videoWindow->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return !videoWindow->currentImage().isNull(); }, waitMs));
@@ -180,14 +188,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(save->text(), QStringLiteral("Speichern (1)"), waitMs);
 
         // Preview: the specimen is named while the user looks.
-        press(*window, Qt::Key_F7);
+        QVERIFY(press(*window, Qt::Key_F7));
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         QVERIFY(spectrumWindow->isVisible());
         const QRegularExpression calcite(QStringLiteral("^Calcite \\(Score [0-9.e+]+\\)$"));
         QVERIFY(QTest::qWaitFor([&] { return calcite.match(named->text()).hasMatch(); }, waitMs));
 
         // A final exposure of 2 s, the laser attenuated.
-        press(*window, Qt::Key_F8);
+        QVERIFY(press(*window, Qt::Key_F8));
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         filters->setCurrentIndex(filters->findText(QStringLiteral("ND 3.0")));
@@ -209,7 +217,7 @@ private slots:
         QCOMPARE(shown.y, expected.y);
 
         // The analysis window shows the exposure identified.
-        press(*window, Qt::Key_F9);
+        QVERIFY(press(*window, Qt::Key_F9));
         QTRY_VERIFY_WITH_TIMEOUT(analysisWindow->isVisible(), waitMs);
         QCOMPARE(processing->identificationResult().autoSuggestion, QStringLiteral("Calcite"));
 
@@ -221,7 +229,7 @@ private slots:
             filled = true;
             dialog->accept();
         });
-        press(*window, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(press(*window, Qt::Key_S, Qt::ControlModifier));
         QVERIFY(filled);
         QCOMPARE(save->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
 
