@@ -115,8 +115,9 @@ private slots:
     {
         QVERIFY(folder.isValid());
         isolateTestEnvironment(QStringLiteral("tst_measuringroad"), folder.filePath(QStringLiteral("settings")));
+        // The calibration file and the backups go there.
+        qputenv("HOME", QFile::encodeName(folder.filePath(QStringLiteral("home"))));
         qRegisterMetaType<Mode>();
-        QFile::remove(PathManager::instance()->calibrationFilePath()); // of an earlier run
         const QString library = folder.filePath(QStringLiteral("library"));
         QVERIFY(writeSyntheticLibrary(library));
         PathManager::instance()->setLibraryPaths({LibraryPathEntry(library, true, false, false, {})});
@@ -128,7 +129,6 @@ private slots:
 
     void cleanupTestCase()
     {
-        QFile::remove(PathManager::instance()->calibrationFilePath());
         QTest::qWait(300);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         device.reset();
