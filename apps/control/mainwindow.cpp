@@ -14,6 +14,7 @@
 #include "laserwavelengthdialog.h"
 #include "librarymanagementdialog.h"
 #include "logcategories.h"
+#include "motorcontroldialog.h"
 #include "pathmanager.h"
 #include "rlibrary.h"
 #include "sampledatadialog.h"
@@ -113,6 +114,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     statusLabel = new QLabel(this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
 
+    motorControlDialog = new MotorControlDialog(device, this);
     videoWindow = new VideoAcquisitionWindow(device);
     analysisWindow = new SpectrumAnalysisWindow;
     laserWavelengthDialog = new LaserWavelengthDialog(this);
@@ -259,6 +261,7 @@ void MainWindow::connectControls()
             [this](int target) { selectFilterForLaser(target); });
     connect(ui->actionSpektralKamera, &QAction::triggered, this, &MainWindow::showSpectralCameraSettings);
     connect(ui->actionBildgebungskamera, &QAction::triggered, this, &MainWindow::showImagingCameraSettings);
+    connect(ui->actionMotor_Control, &QAction::triggered, this, &MainWindow::showMotorControlDialog);
     connect(ui->actionStop, &QAction::triggered, this, &MainWindow::stopAllCameras);
     connect(ui->hSliMinimumNDFilter, &QAbstractSlider::valueChanged, ui->cBoxSensitivity,
             &QComboBox::setCurrentIndex);
@@ -775,6 +778,12 @@ void MainWindow::showImagingCameraSettings()
 {
     videoSettingsDialog->show();
     videoSettingsDialog->raise();
+}
+
+void MainWindow::showMotorControlDialog()
+{
+    motorControlDialog->show();
+    motorControlDialog->raise();
 }
 
 void MainWindow::showSpectrumAcquisitionDialog()

@@ -11,6 +11,7 @@
 
 class DialogDisplaySaveData;
 class LaserWavelengthDialog;
+class MotorControlDialog;
 class QGroupBox;
 class QLabel;
 class RLibrary;
@@ -68,6 +69,7 @@ public slots:
     void showSpectrumAcquisitionDialog();
     void showSpectralCameraSettings();
     void showImagingCameraSettings();
+    void showMotorControlDialog();
     void showCameraParameters();
     void highlightGroupBox(QGroupBox *box);
     void moveToSelectedNDFilter();
@@ -97,6 +99,7 @@ private:
 
     SpectrumSettingsDialog *specSettingsDialog;
     VideoSettingsDialog *videoSettingsDialog;
+    MotorControlDialog *motorControlDialog = nullptr;
     DialogDisplaySaveData *displayDialog = nullptr;
     SampleDataDialog *sampleDataDialog = nullptr;
     VideoAcquisitionWindow *videoWindow = nullptr;

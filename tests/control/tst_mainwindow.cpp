@@ -294,7 +294,7 @@ private slots:
                               "switchingToMode(Mode)", "setupAutoBrightness()", "updateCoolingOptions()",
                               "stopSpectralCamera()", "stopImagingCamera()", "stopAllCameras()",
                               "showSpectrumAcquisitionDialog()", "showSpectralCameraSettings()",
-                              "showImagingCameraSettings()", "showCameraParameters()",
+                              "showImagingCameraSettings()", "showMotorControlDialog()", "showCameraParameters()",
                               "highlightGroupBox(QGroupBox*)", "moveToSelectedNDFilter()", "moveToNDFilter(double)",
                               "deviceConnectionStateChanged()", "updateUIElementsForState(Mode)",
                               "updateUIElementsForBusy(bool)", "updateUIElementsForConnected(bool)",
