@@ -8,6 +8,7 @@
 #include "pathmanager.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
+#include "motorcontroldialog.h"
 #include "ramanspectrometerdevice.h"
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
@@ -371,6 +372,18 @@ private slots:
     }
 
     // Start-up
+
+    void motorDialogOpensFromTheMenu()
+    {
+        auto window = makeWindow(device());
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), window.get());
+        QVERIFY(!dialog->isVisible());
+        window->findChild<QAction *>(QStringLiteral("actionMotor_Control"))->trigger();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+    }
 
     void startsWithoutHardware()
     {
