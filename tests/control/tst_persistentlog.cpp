@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
+#include <QTranslator>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -432,6 +433,23 @@ private slots:
         QCOMPARE(::hardwareConfigurationWarning(QString(), HardwareDescription()),
                  QStringLiteral("Es ist keine Hardware-Konfigurationsdatei ausgewählt. Eine Verbindung zum "
                                 "Spektrometer kann nicht hergestellt werden."));
+    }
+
+    // Unlike the box of a second start, which comes before the translations.
+    void hardwareConfigurationBoxTranslated()
+    {
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/translations/en_GB.qm")));
+        QCoreApplication::installTranslator(&english);
+        const QString title = hardwareConfigurationTitle();
+        const QString none = ::hardwareConfigurationWarning(QString(), HardwareDescription());
+        const QString unloaded = ::hardwareConfigurationWarning(QStringLiteral("/etc/head.json"), HardwareDescription());
+        QCoreApplication::removeTranslator(&english);
+        QCOMPARE(title, QStringLiteral("No hardware configuration"));
+        QCOMPARE(none, QStringLiteral("No hardware configuration file has been selected. A connection to the "
+                                      "spectrometer cannot be established."));
+        QCOMPARE(unloaded, QStringLiteral("The hardware configuration file “/etc/head.json” could not be loaded. A "
+                                          "connection to the spectrometer cannot be established."));
     }
 };
 
