@@ -99,6 +99,8 @@ status=$?
 grep -q "destroying spectrometer device" "$work/first.log" || fail "the device was not destroyed"
 
 # No description set, and one that does not load.
+unconnectedPass="No config file set up, not attempting to connect|the motor controller card stays disconnected"
+passesAbove() { [[ $(grep -cE "$unconnectedPass" "$work/unconfigured.log") -gt $1 ]]; }
 for description in "" "$work/missing.json"; do
     printf '[General]\nHardwareDescriptionPath=%s\n' "$description" >"$settings"
     "$orvex" >"$work/unconfigured.log" 2>&1 &
@@ -109,6 +111,10 @@ for description in "" "$work/missing.json"; do
     windowsAre "$mainTitle" 0 || fail "the main window came before the box"
     "$topwindows" close "Keine Hardware-Konfiguration" >/dev/null
     waitFor 60 "the main window without a description" windowsAre "$mainTitle" 1
+    # Some reconnect passes with the window up: Qt never deletes the fade-in
+    # animation of a line edit's clear button still running at the end.
+    passes=$(grep -cE "$unconnectedPass" "$work/unconfigured.log")
+    waitFor 60 "reconnect passes with the window up" passesAbove $((passes + 2))
     "$topwindows" close "$mainTitle" >/dev/null
     exitStatusOf "$pid"
     status=$?
