@@ -40,7 +40,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("RAMAN"));
     qCInfo(lcSystem) << "Orvex version" << suiteVersion;
 
-    const QString logFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/");
+    const QString logFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs/");
     QDir().mkpath(logFolder);
     PersistentLogFile logFile;
     logFile.file.setFileName(logFolder + persistentLogFileName(QDateTime::currentDateTime()));
@@ -74,7 +75,7 @@ int main(int argc, char **argv)
         startSimulatedInstrument();
     }
     RamanSpectrometerDevice device(descriptionPath);
-    // A file that did not load leaves the device as unconfigured as no file.
+    // A file that did not load leaves the motors as unconfigured as no file.
     if (!descriptionPath.isEmpty())
         warnAboutHardwareConfiguration(descriptionPath, device.hardwareDescription());
 

@@ -1,6 +1,7 @@
-// Orvex's log: the thread column, colour codes on standard error but not in
-// the file copy, whole lines from many threads, the holder's end, the file
-// name, "logging.ini" and the box about a missing hardware description.
+// Orvex's start-up pieces. The log: the thread column, colour codes on
+// standard error but not in the file copy, whole lines from many threads, the
+// holder's end, the file name, "logging.ini". The box about a missing
+// hardware description, and the window icon.
 #include "hardwaredescription.h"
 #include "orvexstartup.h"
 #include "persistentlog.h"
@@ -8,6 +9,7 @@
 #include "testenvironment.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -136,7 +138,7 @@ const QString lineStart = QStringLiteral("T: +\\d+\\.\\d{3}s \\| ");
 
 Q_DECLARE_METATYPE(On)
 
-class TestPersistentLog : public QObject
+class TestOrvexStartup : public QObject
 {
     Q_OBJECT
 
@@ -149,7 +151,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        isolateTestEnvironment(QStringLiteral("tst_persistentlog"), m_dir.path());
+        isolateTestEnvironment(QStringLiteral("tst_orvexstartup"), m_dir.path());
         initSharedResources();
         // As Orvex sets it up.
         qSetMessagePattern(QString::fromUtf8(orvexMessagePattern));
@@ -435,6 +437,8 @@ private slots:
                                 "Spektrometer kann nicht hergestellt werden."));
     }
 
+    void windowIconLoads() { QVERIFY(!QImage(QStringLiteral(":/icons/Logo.bmp")).isNull()); }
+
     // Unlike the box of a second start, which comes before the translations.
     void hardwareConfigurationBoxTranslated()
     {
@@ -443,7 +447,8 @@ private slots:
         QCoreApplication::installTranslator(&english);
         const QString title = hardwareConfigurationTitle();
         const QString none = ::hardwareConfigurationWarning(QString(), HardwareDescription());
-        const QString unloaded = ::hardwareConfigurationWarning(QStringLiteral("/etc/head.json"), HardwareDescription());
+        const QString unloaded =
+            ::hardwareConfigurationWarning(QStringLiteral("/etc/head.json"), HardwareDescription());
         QCoreApplication::removeTranslator(&english);
         QCOMPARE(title, QStringLiteral("No hardware configuration"));
         QCOMPARE(none, QStringLiteral("No hardware configuration file has been selected. A connection to the "
@@ -453,5 +458,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPersistentLog)
-#include "tst_persistentlog.moc"
+QTEST_GUILESS_MAIN(TestOrvexStartup)
+#include "tst_orvexstartup.moc"
