@@ -2126,6 +2126,21 @@
         </message>
     </context>
     <context>
+        <name>OrvexStartup</name>
+        <message>
+            <source>Keine Hardware-Konfiguration</source>
+            <translation>No hardware configuration</translation>
+        </message>
+        <message>
+            <source>Es ist keine Hardware-Konfigurationsdatei ausgewählt. Eine Verbindung zum Spektrometer kann nicht hergestellt werden.</source>
+            <translation>No hardware configuration file has been selected. A connection to the spectrometer cannot be established.</translation>
+        </message>
+        <message>
+            <source>Die Hardware-Konfigurationsdatei „%1“ konnte nicht geladen werden. Eine Verbindung zum Spektrometer kann nicht hergestellt werden.</source>
+            <translation>The hardware configuration file “%1” could not be loaded. A connection to the spectrometer cannot be established.</translation>
+        </message>
+    </context>
+    <context>
         <name>MainWindow</name>
         <message>
             <source>Orvex</source>
