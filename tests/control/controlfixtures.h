@@ -1,10 +1,22 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
 
 #include <memory>
 
+class MainWindow;
 class RamanSpectrometerDevice;
+
+// The first top-level widget of type T, null when there is none.
+template <typename T>
+T *topLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<T *>(widget))
+            return found;
+    return nullptr;
+}
 
 // Writes the built-in hardware description into folder and returns its path.
 QString writeBuiltInDescription(const QString &folder);
@@ -12,3 +24,7 @@ QString writeBuiltInDescription(const QString &folder);
 // A device on the simulated instrument (started on first use), connected and
 // referenced; null, with a warning, when it does not get there in time.
 std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath);
+
+// A main window on device. The box about its empty library, which it shows
+// once after construction, is answered here.
+std::unique_ptr<MainWindow> makeMainWindow(RamanSpectrometerDevice *device);

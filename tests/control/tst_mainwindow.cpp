@@ -49,15 +49,6 @@ namespace {
 
 constexpr int waitMs = 20000;
 
-template <typename T>
-T *topLevel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<T *>(widget))
-            return found;
-    return nullptr;
-}
-
 // Object names of a menu's or tool bar's entries; "-" for a separator.
 QStringList entryNames(const QList<QAction *> &actions)
 {
@@ -141,20 +132,6 @@ class TestMainWindow : public QObject
     std::unique_ptr<RamanSpectrometerDevice> simulated;
     std::unique_ptr<RamanSpectrometerDevice> noHardware;
     SimulatedTmclCard *card = nullptr;
-
-    // A window whose empty library announces itself once, answered here.
-    std::unique_ptr<MainWindow> makeWindow(RamanSpectrometerDevice *device)
-    {
-        bool answered = false;
-        answerNextModal<QMessageBox>([&answered](QMessageBox *box) {
-            answered = true;
-            box->accept();
-        }, QStringLiteral("Keine Raman-Bibliothek"));
-        auto window = std::make_unique<MainWindow>(device);
-        if (!QTest::qWaitFor([&] { return answered; }, waitMs))
-            qFatal("no empty-library box");
-        return window;
-    }
 
     RamanSpectrometerDevice *device() { return simulated.get(); }
 
@@ -252,7 +229,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shortcut);
         QFETCH(int, context);
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         auto *action = window->findChild<QAction *>(name);
         QVERIFY(action);
         QCOMPARE(action->text(), text);
@@ -263,7 +240,7 @@ private slots:
 
     void menusAndToolBar()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         QCOMPARE(window->windowTitle(), QStringLiteral("Orvex 1.5.0"));
         QCOMPARE(entryNames(window->menuBar()->actions()),
                  (QStringList{"menuTestmen", "menuConfig", "menuTools", "menuModus", "menuLanguage"}));
@@ -337,7 +314,7 @@ private slots:
 
     void functionKeysReachTheirButtonsFromAnotherWindow()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         QWidget other;
@@ -387,7 +364,7 @@ private slots:
     void startsWithoutHardware()
     {
         QTest::ignoreMessage(QtInfoMsg, "start sequence completed");
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         for (QWidget *top : std::initializer_list<QWidget *>{
                  topLevel<SpectrumAcquisitionWindow>(), topLevel<VideoAcquisitionWindow>(),
                  topLevel<SpectrumAnalysisWindow>(), topLevel<DialogDisplaySaveData>(),
@@ -422,7 +399,7 @@ private slots:
     {
         QFETCH(bool, unplugCard);
         QFETCH(QString, problems);
-        auto window = makeWindow(unplugCard ? device() : noHardware.get());
+        auto window = makeMainWindow(unplugCard ? device() : noHardware.get());
         if (unplugCard) {
             card->unplug();
             QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
@@ -441,7 +418,7 @@ private slots:
 
     void firstStartWithEmptySettings()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         auto *spectral = topLevel<SpectrumSettingsDialog>();
         auto *imaging = topLevel<VideoSettingsDialog>();
         QVERIFY(!child<QCheckBox>(window.get(), "CheckBoxCool")->isChecked());
@@ -466,7 +443,7 @@ private slots:
         settings.setValue(QStringLiteral("mainwindow/PreviewSensitivity"), 3);
         settings.setValue(QStringLiteral("mainwindow/exp_factor_seconds"), true);
         settings.sync();
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         auto *spectral = topLevel<SpectrumSettingsDialog>();
         QVERIFY(child<QCheckBox>(window.get(), "CheckBoxCool")->isChecked());
         QVERIFY(child<QGroupBox>(spectral, "coolingGroupBox")->isChecked());
@@ -522,7 +499,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QStringList, followers);
         QFETCH(QString, stored);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QCOMPARE(child<QSlider>(window.get(), "hSliderExposureBrightnessHint")->maximum(),
                  device()->imagingCamera()->controlRange(12).max);
         setValueOf(widgetAt(*window, control), value);
@@ -539,7 +516,7 @@ private slots:
     void eachCoolingTogglePostsOnceAndTheTargetFollows()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nhw.general.debug=true"));
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         auto *box = child<QCheckBox>(window.get(), "CheckBoxCool");
         auto *group = child<QGroupBox>(topLevel<SpectrumSettingsDialog>(), "coolingGroupBox");
         {
@@ -562,7 +539,7 @@ private slots:
 
     void temperatures()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         emit noHardware->spectralCamera()->temperatureChanged(-12.3);
         emit noHardware->imagingCamera()->temperatureChanged(21.54);
         QCOMPARE(child<QDoubleSpinBox>(window.get(), "sBoxSpCamIstTemp")->value(), -12.3);
@@ -621,7 +598,7 @@ private slots:
         settings.setValue(QStringLiteral("mainwindow/sBoxGain"), 40);
         settings.setValue(QStringLiteral("ASI1600MMC/LongExposureGain"), 250);
         settings.sync();
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -683,7 +660,7 @@ private slots:
 
     void busyRequestsAreDroppedButAnExposureCanBeEnded()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(device()->isBusy());
@@ -704,7 +681,7 @@ private slots:
 
     void exposureCountdown()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
@@ -728,7 +705,7 @@ private slots:
 
     void noCountdownInMilliseconds()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
         QVERIFY(!child<QCheckBox>(topLevel<SpectrumSettingsDialog>(), "cBoxTimeInSeconds")->isChecked());
@@ -740,7 +717,7 @@ private slots:
 
     void failedSwitchLeavesTheWindowFree()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         card->setAxisStalled(1, true); // the beam splitter
@@ -759,7 +736,7 @@ private slots:
 
     void closingTheSpectrumWindowStopsThePreview()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
@@ -774,7 +751,7 @@ private slots:
     void highImageQualityRaisesTheGainAndGivesItBack()
     {
         QSettings().setValue(QStringLiteral("mainwindow/sBoxGain"), 120);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         const auto gain = [] { return AsiSimulation::controlValue(AsiSimulation::ImagingCamera, ASI_GAIN); };
         QTRY_COMPARE_WITH_TIMEOUT(gain(), 120L, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(device()->imagingCamera()->gain(), 120, waitMs);
@@ -796,7 +773,7 @@ private slots:
     void saveFolderChoice()
     {
         QFETCH(bool, pick);
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         const QString before = PathManager::instance()->savePath();
         QTemporaryDir chosen;
         FileDialogSeen seen;
@@ -809,7 +786,7 @@ private slots:
 
     void eachLibraryTriggerOpensItsOwnDialog()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         QAction *configure = window->findChild<QAction *>(QStringLiteral("actionSelectRamanLibrary"));
         configure->trigger();
         configure->trigger();
@@ -823,7 +800,7 @@ private slots:
 
     void laserRequestMovesTheWheelAboveTheChosenDensity()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         filters->setCurrentIndex(2); // ND 1.0
@@ -840,7 +817,7 @@ private slots:
 
     void reconnectionLeavesNoModeReady()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
@@ -871,7 +848,7 @@ private slots:
     void stopPutsDensityThreeIntoTheBeam()
     {
         QFETCH(int, chosen);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         filters->setCurrentIndex(chosen);
@@ -904,7 +881,7 @@ private slots:
         QFETCH(QVector<double>, densities);
         QFETCH(QStringList, entries);
         noHardware->hardwareDescription().m_filterDensities = densities;
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         noHardware->hardwareDescription().m_filterDensities.clear();
         auto *box = child<QComboBox>(window.get(), "cBoxSensitivity");
         QStringList texts;
