@@ -118,7 +118,8 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
         if (keepExisting || !askOverwriteOrNewMeasurement())
             return;
     }
-    storeCurrentExposure();
+    if (shownSpectrumIsFinal)
+        storeCurrentExposure();
     SaveDataSector location = model->saveData().constCurrentSector();
     const SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
     const IdentificationResult result = processing->identificationResult();

@@ -1,5 +1,6 @@
 #include "backups.h"
 #include "controlfixtures.h"
+#include "framespectrum.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
 #include "pathmanager.h"
@@ -443,6 +444,24 @@ private slots:
         }
         if (exposed == QLatin1String("x"))
             QCOMPARE(saved.sectors().at(0).exposure_data.rawSpectrum.y.size(), spectrum.y.size());
+    }
+
+    void analysisSavedWhileAPreviewShowsKeepsTheFinalExposure()
+    {
+        auto window = makeMainWindow(device.get());
+        const QVector<uint16_t> frame = frameWithLineAt(12, frameSize);
+        QVERIFY(exposeFinal(*window, frame));
+        const ExposureData exposure = currentLocation(*window).exposure_data;
+        window->setCurrentSpectrum(computeSpectrumFromCCD(frameSize, frameWithLineAt(25, frameSize)), true);
+
+        setFinalIdentification(QStringLiteral("Quarz"));
+        emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        const SaveDataSector &location = currentLocation(*window);
+        QCOMPARE(location.identification_data.mineral_final_identification, QStringLiteral("Quarz"));
+        QVERIFY(!location.identification_data.searchresult.isNull());
+        QCOMPARE(location.exposure_data.ccdRaw, frame);
+        QCOMPARE(location.exposure_data.rawSpectrum.x, exposure.rawSpectrum.x);
+        QCOMPARE(location.exposure_data.rawSpectrum.y, exposure.rawSpectrum.y); // not the preview's
     }
 
     // Closing
