@@ -445,6 +445,7 @@ void MainWindow::setupOperationMode(Mode mode)
         spectrumWindow->show();
         spectrumWindow->activateWindow();
     }
+    updateStoredMetadata();
 
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
@@ -454,6 +455,7 @@ void MainWindow::setupOperationMode(Mode mode)
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
         specSettingsDialog->ui->hSliGain->setValue(specSettingsDialog->ui->sBoxDefaultGain->value());
+        accumulator.reset();
         break;
     case RamanSpectrometerDevice::ModeVideoColor:
         videoSettingsDialog->ui->cBoxAutoExpTime->setChecked(true);
@@ -463,6 +465,7 @@ void MainWindow::setupOperationMode(Mode mode)
     case RamanSpectrometerDevice::ModeAcquisitionActive:
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
+        storeAcquisitionParameters();
         break;
     default:
         break;

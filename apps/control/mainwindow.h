@@ -14,6 +14,8 @@
 #include <QQueue>
 #include <QTimer>
 
+#include <functional>
+
 struct CalibrationLines;
 class DialogDisplaySaveData;
 class LaserWavelengthDialog;
@@ -32,9 +34,12 @@ namespace Ui {
 class MainWindow;
 }
 
-// The best match of the spectrum in the library: "<name> (Score <score>)"
-// above a score of 4, else "(unbekannt)". Runs on a pool thread.
+// The best match of the spectrum in the library (matchText of its scores).
+// Runs on a pool thread.
 QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library);
+// "<name> (Score <score>)" for the highest score (the first of equal ones)
+// when it is above 4, else "(unbekannt)".
+QString matchText(const QVector<double> &scores, const std::function<QString(int)> &nameOf);
 
 // Orvex's main window: chooses the operation mode, drives the device into
 // it and starts the camera once the optics are in place, keeps its paired

@@ -31,17 +31,22 @@ constexpr double shownScoreAbove = 4.0;
 
 } // namespace
 
-QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library)
+QString matchText(const QVector<double> &scores, const std::function<QString(int)> &nameOf)
 {
-    const RamanData<Wavenumbers> query = spectrum.rebinnedToCommonGrid();
-    const QVector<double> scores = library->computeCorrelations(query, defaultIdentificationOptions(),
-                                                                CorrelationMode::Automatic, CorrelationParameters());
     if (scores.isEmpty())
         return MainWindow::tr("(unbekannt)");
     const int best = int(std::max_element(scores.begin(), scores.end()) - scores.begin());
     if (!(scores[best] > shownScoreAbove))
         return MainWindow::tr("(unbekannt)");
-    return MainWindow::tr("%1 (Score %2)").arg(library->info(best).name, QString::number(scores[best], 'g', 2));
+    return MainWindow::tr("%1 (Score %2)").arg(nameOf(best), QString::number(scores[best], 'g', 2));
+}
+
+QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library)
+{
+    const RamanData<Wavenumbers> query = spectrum.rebinnedToCommonGrid();
+    const QVector<double> scores = library->computeCorrelations(query, defaultIdentificationOptions(),
+                                                                CorrelationMode::Automatic, CorrelationParameters());
+    return matchText(scores, [library](int index) { return library->info(index).name; });
 }
 
 void MainWindow::processExposureData(QSize size, QVector<uint16_t> frame, bool isVideoFrame)

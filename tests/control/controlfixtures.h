@@ -2,13 +2,21 @@
 
 #include <QApplication>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 
 class MainWindow;
 class RamanSpectrometerDevice;
 
-// The first top-level widget of type T, null when there is none.
+// Writes the built-in hardware description into folder and returns its path.
+QString writeBuiltInDescription(const QString &folder);
+
+// A device on the simulated instrument (started on first use), connected and
+// referenced; null, with a warning, when it does not get there in time.
+std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath);
+
+// The first top-level widget of type T, or null.
 template <typename T>
 T *topLevel()
 {
@@ -17,13 +25,6 @@ T *topLevel()
             return found;
     return nullptr;
 }
-
-// Writes the built-in hardware description into folder and returns its path.
-QString writeBuiltInDescription(const QString &folder);
-
-// A device on the simulated instrument (started on first use), connected and
-// referenced; null, with a warning, when it does not get there in time.
-std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath);
 
 // A main window on device. The box about its empty library, which it shows
 // once after construction, is answered here.
