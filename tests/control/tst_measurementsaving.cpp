@@ -100,13 +100,9 @@ void clickInNextBox(const QString &title, const QString &buttonText, BoxSeen *se
     }, title);
 }
 
-void clickInNextBox(const QString &title, QMessageBox::StandardButton button, bool *shown = nullptr)
+void clickInNextBox(const QString &title, QMessageBox::StandardButton button)
 {
-    answerNextModal<QMessageBox>([button, shown](QMessageBox *box) {
-        if (shown)
-            *shown = true;
-        box->button(button)->click();
-    }, title);
+    answerNextModal<QMessageBox>([button](QMessageBox *box) { box->button(button)->click(); }, title);
 }
 
 // True when QCoreApplication::quit was called outside an event loop since the
