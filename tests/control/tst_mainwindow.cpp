@@ -365,7 +365,7 @@ private slots:
 
     void motorDialogOpensFromTheMenu()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         auto *dialog = window->findChild<MotorControlDialog *>();
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), window.get());
