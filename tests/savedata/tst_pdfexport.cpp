@@ -240,8 +240,8 @@ private slots:
         QStringList texts;
         for (const PageWord &word : summaryWords(data))
             texts.append(word.text);
-        for (const QString &part : {"Raman", "50X", "N.A.", "0,55"})
-            QVERIFY2(texts.count(part) == 2, qPrintable(part + QStringLiteral(" not twice in ") + texts.join(' ')));
+        for (const char *part : {"Raman", "50X", "N.A.", "0,55"})
+            QVERIFY2(texts.count(QLatin1String(part)) == 2, qPrintable(QLatin1String(part) + " not twice in " + texts.join(' ')));
     }
 
     // The result table keeps its aspect ratio, scaled to fit its box beside the plot.
