@@ -15,6 +15,7 @@
 #include "laserwavelengthdialog.h"
 #include "librarymanagementdialog.h"
 #include "logcategories.h"
+#include "motorcontroldialog.h"
 #include "pathmanager.h"
 #include "rlibrary.h"
 #include "sampledatadialog.h"
@@ -119,6 +120,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     statusLabel = new QLabel(this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
 
+    motorControlDialog = new MotorControlDialog(device, this);
     videoWindow = new VideoAcquisitionWindow(device);
     analysisWindow = new SpectrumAnalysisWindow;
     laserWavelengthDialog = new LaserWavelengthDialog(this);
@@ -159,8 +161,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     specSettingsDialog->ui->cBoxTimeInSeconds->setChecked(exposureInSeconds);
 
     videoSettingsDialog = new VideoSettingsDialog(device->imagingCamera());
-    topLevelWindows = {spectrumWindow, videoSettingsDialog, displayDialog, videoWindow, analysisWindow,
-                       specSettingsDialog};
+    windowsDeletedAtClose = {spectrumWindow, videoSettingsDialog, motorControlDialog, displayDialog, videoWindow,
+                             analysisWindow, specSettingsDialog};
 
     connectWindows();
     countdownTimer.setInterval(100);
@@ -185,10 +187,10 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
-    // The close handling schedules the top-level windows for deletion; a
-    // window that was never closed takes them along here. They refer to the
-    // device, which goes after this window.
-    for (const QPointer<QWidget> &window : qAsConst(topLevelWindows))
+    // The close handling schedules the child windows for deletion; a window
+    // that was never closed takes them along here. They refer to the device,
+    // which goes after this window.
+    for (const QPointer<QWidget> &window : qAsConst(windowsDeletedAtClose))
         delete window.data();
 }
 
@@ -301,6 +303,7 @@ void MainWindow::connectControls()
             [this](int target) { selectFilterForLaser(target); });
     connect(ui->actionSpektralKamera, &QAction::triggered, this, &MainWindow::showSpectralCameraSettings);
     connect(ui->actionBildgebungskamera, &QAction::triggered, this, &MainWindow::showImagingCameraSettings);
+    connect(ui->actionMotor_Control, &QAction::triggered, this, &MainWindow::showMotorControlDialog);
     connect(ui->actionStop, &QAction::triggered, this, &MainWindow::stopAllCameras);
     connect(ui->hSliMinimumNDFilter, &QAbstractSlider::valueChanged, ui->cBoxSensitivity,
             &QComboBox::setCurrentIndex);
@@ -445,6 +448,7 @@ void MainWindow::setupOperationMode(Mode mode)
         spectrumWindow->show();
         spectrumWindow->activateWindow();
     }
+    updateStoredMetadata();
 
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
@@ -454,6 +458,7 @@ void MainWindow::setupOperationMode(Mode mode)
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
         specSettingsDialog->ui->hSliGain->setValue(specSettingsDialog->ui->sBoxDefaultGain->value());
+        accumulator.reset();
         break;
     case RamanSpectrometerDevice::ModeVideoColor:
         videoSettingsDialog->ui->cBoxAutoExpTime->setChecked(true);
@@ -463,6 +468,7 @@ void MainWindow::setupOperationMode(Mode mode)
     case RamanSpectrometerDevice::ModeAcquisitionActive:
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
+        storeAcquisitionParameters();
         break;
     default:
         break;
@@ -824,6 +830,12 @@ void MainWindow::showImagingCameraSettings()
 {
     videoSettingsDialog->show();
     videoSettingsDialog->raise();
+}
+
+void MainWindow::showMotorControlDialog()
+{
+    motorControlDialog->show();
+    motorControlDialog->raise();
 }
 
 void MainWindow::showSpectrumAcquisitionDialog()

@@ -19,6 +19,7 @@
 struct CalibrationLines;
 class DialogDisplaySaveData;
 class LaserWavelengthDialog;
+class MotorControlDialog;
 class QGroupBox;
 class QLabel;
 class RLibrary;
@@ -103,6 +104,7 @@ public slots:
     void showSpecimenMetadataDialog();
     void showSpectralCameraSettings();
     void showImagingCameraSettings();
+    void showMotorControlDialog();
     void showCameraParameters();
     void highlightGroupBox(QGroupBox *box);
     void processExposureData(QSize size, QVector<uint16_t> frame, bool isVideoFrame);
@@ -152,6 +154,7 @@ private:
 
     SpectrumSettingsDialog *specSettingsDialog;
     VideoSettingsDialog *videoSettingsDialog;
+    MotorControlDialog *motorControlDialog = nullptr;
     DialogDisplaySaveData *displayDialog = nullptr;
     SampleDataDialog *sampleDataDialog = nullptr;
     VideoAcquisitionWindow *videoWindow = nullptr;
@@ -189,6 +192,6 @@ private:
     bool shownSpectrumIsLocationExposure = false;
     bool activateImmediately = false;
     GeometryRestore geometryRestore;
-    // The parentless windows above, gone once their deferred deletion ran.
-    QVector<QPointer<QWidget>> topLevelWindows;
+    // The windows that the close handling deletes, null once they are gone.
+    QVector<QPointer<QWidget>> windowsDeletedAtClose;
 };

@@ -249,7 +249,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     for (QObject *source : std::initializer_list<QObject *>{device, device->spectralCamera(), device->imagingCamera(),
                                                           &spectrumWatcher, &identificationWatcher})
         disconnect(source, nullptr, this, nullptr);
-    for (const QPointer<QWidget> &window : qAsConst(topLevelWindows)) {
+    for (const QPointer<QWidget> &window : qAsConst(windowsDeletedAtClose)) {
         if (window)
             window->deleteLater();
     }

@@ -9,6 +9,7 @@
 #include "sampledatadialog.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
+#include "motorcontroldialog.h"
 #include "ramanspectrometerdevice.h"
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
@@ -288,6 +289,7 @@ private slots:
                               "updateCoolingOptions()", "stopSpectralCamera()", "stopImagingCamera()",
                               "stopAllCameras()", "showSpectrumAcquisitionDialog()", "showSpecimenMetadataDialog()",
                               "showSpectralCameraSettings()", "showImagingCameraSettings()",
+                              "showMotorControlDialog()",
                               "showCameraParameters()", "highlightGroupBox(QGroupBox*)",
                               "processExposureData(QSize,QVector<uint16_t>,bool)",
                               "setCurrentSpectrum(RamanData<RawPixels>,bool)", "performAutoCalibration()",
@@ -374,6 +376,18 @@ private slots:
     }
 
     // Start-up
+
+    void motorDialogOpensFromTheMenu()
+    {
+        auto window = makeWindow(device());
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), window.get());
+        QVERIFY(!dialog->isVisible());
+        window->findChild<QAction *>(QStringLiteral("actionMotor_Control"))->trigger();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+    }
 
     void startsWithoutHardware()
     {
