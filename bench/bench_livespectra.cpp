@@ -32,6 +32,7 @@
 #include "variedlibrary.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QApplication>
 #include <QFile>
 #include <QFutureWatcher>
@@ -162,7 +163,8 @@ public:
             if (counting)
                 ++figures.identifications;
         };
-        // Connected after the window's own handler, so each runs right after it.
+        // The first runs on the camera thread as the frame is emitted; the
+        // second is queued behind the window's own handler of the frame.
         connections.append(QObject::connect(camera, &ASI1600MMC::aciqusitionFinished, [this] {
             std::lock_guard<std::mutex> lock(mutex);
             emittedAt.push_back(Clock::now());
@@ -181,20 +183,18 @@ public:
         probe()->identified = nullptr;
     }
 
+    // Starts the counting; the first frame that arrives is kept.
     void begin()
     {
         figures = LiveFigures();
         emitted = 0;
+        wantFrame = true;
         start = Clock::now();
         counting = true;
     }
 
-    // Ends the counting, keeping one frame of the run.
     LiveFigures end()
     {
-        wantFrame = true;
-        if (!QTest::qWaitFor([this] { return !wantFrame; }, waitLimit))
-            wantFrame = false; // no frame came; the bare sum reports it
         counting = false;
         figures.runSeconds = seconds(Clock::now() - start);
         figures.emitted = emitted;
@@ -216,6 +216,7 @@ private:
                 emittedAt.pop_front();
             }
         }
+        // The window's handler has just run: it warned if it dropped the frame.
         const int drops = dropWarnings;
         if (drops != dropsSeen) {
             dropsSeen = drops;
@@ -384,7 +385,10 @@ struct Rig
             QTest::qWait(500);
             const int readBefore = sensorFramesRead();
             follower->begin();
-            QTest::qWait(runSeconds * 1000);
+            // A plain event loop: QTest::qWait sleeps between its passes, which would delay every event.
+            QEventLoop loop;
+            QTimer::singleShot(runSeconds * 1000, &loop, &QEventLoop::quit);
+            loop.exec();
             *figures = follower->end();
             figures->sensorFrames = sensorFramesRead() - readBefore;
         }
