@@ -187,6 +187,9 @@ private:
     // a final exposure is never dropped, and each result keeps its flag.
     SpectralFrame computingFrame;
     QQueue<SpectralFrame> waitingFinalFrames;
+    // The spectrum shown is a final exposure, so it belongs to the last
+    // final frame; a preview's spectrum does not.
+    bool shownSpectrumIsFinal = false;
     // The spectrum shown is the current location's final exposure, so
     // completing the location may store it again.
     bool shownSpectrumIsLocationExposure = false;

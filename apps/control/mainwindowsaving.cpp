@@ -118,7 +118,8 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
         if (keepExisting || !askOverwriteOrNewMeasurement())
             return;
     }
-    storeCurrentExposure();
+    if (shownSpectrumIsFinal)
+        storeCurrentExposure();
     SaveDataSector location = model->saveData().constCurrentSector();
     const SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
     const IdentificationResult result = processing->identificationResult();
@@ -147,9 +148,17 @@ void MainWindow::storeOverviewImage(bool candidate)
 void MainWindow::updateStoredMetadata()
 {
     qCDebug(lcDataIo) << "updating stored general metadata";
-    SaveDataMetadata metadata = sampleDataDialog->applyToMetadata(model->saveData().metadata());
+    const SaveData before = model->saveData();
+    SaveDataMetadata metadata = sampleDataDialog->applyToMetadata(before.metadata());
     metadata.created_date = QDateTime::currentDateTime();
     model->setMetadata(metadata);
+    // The automatic backup is named after the specimen; it moves to a new
+    // name, so that the one a save removes is the only one.
+    if (model->saveData().defaultName() != before.defaultName()) {
+        before.removeBackup();
+        if (model->saveData().hasUnsavedChanges())
+            model->backupUnsaved();
+    }
     updateSaveButton(false);
 }
 

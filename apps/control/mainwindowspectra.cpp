@@ -105,6 +105,7 @@ void MainWindow::setCurrentSpectrum(RamanData<RawPixels> spectrum, bool isVideoF
     } else {
         currentRawSpectrum = spectrum;
     }
+    shownSpectrumIsFinal = !isVideoFrame;
     shownSpectrumIsLocationExposure = false;
     const RamanData<Wavenumbers> shown = calibratedSpectrum(currentRawSpectrum);
     spectrumWindow->displaySpectrum(shown);

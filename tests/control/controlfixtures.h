@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class MainWindow;
 class RamanSpectrometerDevice;
 
 // Writes the built-in hardware description into folder and returns its path.
@@ -24,3 +25,7 @@ T *topLevel()
             return found;
     return nullptr;
 }
+
+// A main window on device. The box about its empty library, which it shows
+// once after construction, is answered here.
+std::unique_ptr<MainWindow> makeMainWindow(RamanSpectrometerDevice *device);

@@ -59,6 +59,19 @@ exitStatusOf() {
     wait "$1"
 }
 
+# closeMainWindow <pid>: asks the main window to close, again every 5 s (a
+# request can get lost on a loaded X server), and returns the exit status.
+closeMainWindow() {
+    for _ in $(seq 1 12); do
+        "$topwindows" close "$mainTitle" >/dev/null
+        for _ in $(seq 1 50); do
+            ended "$1" && { wait "$1"; return; }
+            sleep 0.1
+        done
+    done
+    fail "process $1 did not end after 60 s of close requests"
+}
+
 cp "$defaultDescription" "$work/hardware.json"
 printf '[General]\nHardwareDescriptionPath=%s\n' "$work/hardware.json" >"$settings"
 
@@ -92,8 +105,7 @@ grep -q "Orvex version" "$firstLog" && fail "a line from before the handler in $
 grep -q $'\033\[32m info\033\[0m | \033\[1msystem\033\[0m: start sequence completed' "$work/first.log" \
     || fail "no coloured start line on standard error"
 
-"$topwindows" close "$mainTitle" >/dev/null
-exitStatusOf "$first"
+closeMainWindow "$first"
 status=$?
 [[ $status -eq 0 ]] || fail "closing the window exited with $status"
 grep -q "destroying spectrometer device" "$work/first.log" || fail "the device was not destroyed"
@@ -115,8 +127,7 @@ for description in "" "$work/missing.json"; do
     # animation of a line edit's clear button still running at the end.
     passes=$(grep -cE "$unconnectedPass" "$work/unconfigured.log")
     waitFor 60 "reconnect passes with the window up" passesAbove $((passes + 2))
-    "$topwindows" close "$mainTitle" >/dev/null
-    exitStatusOf "$pid"
+    closeMainWindow "$pid"
     status=$?
     [[ $status -eq 0 ]] || fail "without a description '$description' it exited with $status"
 done

@@ -134,20 +134,6 @@ class TestMainWindow : public QObject
     std::unique_ptr<RamanSpectrometerDevice> noHardware;
     SimulatedTmclCard *card = nullptr;
 
-    // A window whose empty library announces itself once, answered here.
-    std::unique_ptr<MainWindow> makeWindow(RamanSpectrometerDevice *device)
-    {
-        bool answered = false;
-        answerNextModal<QMessageBox>([&answered](QMessageBox *box) {
-            answered = true;
-            box->accept();
-        }, QStringLiteral("Keine Raman-Bibliothek"));
-        auto window = std::make_unique<MainWindow>(device);
-        if (!QTest::qWaitFor([&] { return answered; }, waitMs))
-            qFatal("no empty-library box");
-        return window;
-    }
-
     RamanSpectrometerDevice *device() { return simulated.get(); }
 
     bool settled(Mode mode)
@@ -244,7 +230,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shortcut);
         QFETCH(int, context);
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         auto *action = window->findChild<QAction *>(name);
         QVERIFY(action);
         QCOMPARE(action->text(), text);
@@ -255,7 +241,7 @@ private slots:
 
     void menusAndToolBar()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         QCOMPARE(window->windowTitle(), QStringLiteral("Orvex 1.5.0"));
         QCOMPARE(entryNames(window->menuBar()->actions()),
                  (QStringList{"menuTestmen", "menuConfig", "menuTools", "menuModus", "menuLanguage"}));
@@ -330,7 +316,7 @@ private slots:
 
     void functionKeysReachTheirButtonsFromAnotherWindow()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         QWidget other;
@@ -379,7 +365,7 @@ private slots:
 
     void motorDialogOpensFromTheMenu()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         auto *dialog = window->findChild<MotorControlDialog *>();
         QVERIFY(dialog);
         QCOMPARE(dialog->parentWidget(), window.get());
@@ -392,7 +378,7 @@ private slots:
     void startsWithoutHardware()
     {
         QTest::ignoreMessage(QtInfoMsg, "start sequence completed");
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         for (QWidget *top : std::initializer_list<QWidget *>{
                  topLevel<SpectrumAcquisitionWindow>(), topLevel<VideoAcquisitionWindow>(),
                  topLevel<SpectrumAnalysisWindow>(), topLevel<DialogDisplaySaveData>(),
@@ -427,7 +413,7 @@ private slots:
     {
         QFETCH(bool, unplugCard);
         QFETCH(QString, problems);
-        auto window = makeWindow(unplugCard ? device() : noHardware.get());
+        auto window = makeMainWindow(unplugCard ? device() : noHardware.get());
         if (unplugCard) {
             card->unplug();
             QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
@@ -446,7 +432,7 @@ private slots:
 
     void firstStartWithEmptySettings()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         auto *spectral = topLevel<SpectrumSettingsDialog>();
         auto *imaging = topLevel<VideoSettingsDialog>();
         QVERIFY(!child<QCheckBox>(window.get(), "CheckBoxCool")->isChecked());
@@ -471,7 +457,7 @@ private slots:
         settings.setValue(QStringLiteral("mainwindow/PreviewSensitivity"), 3);
         settings.setValue(QStringLiteral("mainwindow/exp_factor_seconds"), true);
         settings.sync();
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         auto *spectral = topLevel<SpectrumSettingsDialog>();
         QVERIFY(child<QCheckBox>(window.get(), "CheckBoxCool")->isChecked());
         QVERIFY(child<QGroupBox>(spectral, "coolingGroupBox")->isChecked());
@@ -527,7 +513,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QStringList, followers);
         QFETCH(QString, stored);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QCOMPARE(child<QSlider>(window.get(), "hSliderExposureBrightnessHint")->maximum(),
                  device()->imagingCamera()->controlRange(12).max);
         setValueOf(widgetAt(*window, control), value);
@@ -544,7 +530,7 @@ private slots:
     void eachCoolingTogglePostsOnceAndTheTargetFollows()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nhw.general.debug=true"));
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         auto *box = child<QCheckBox>(window.get(), "CheckBoxCool");
         auto *group = child<QGroupBox>(topLevel<SpectrumSettingsDialog>(), "coolingGroupBox");
         {
@@ -567,7 +553,7 @@ private slots:
 
     void temperatures()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         emit noHardware->spectralCamera()->temperatureChanged(-12.3);
         emit noHardware->imagingCamera()->temperatureChanged(21.54);
         QCOMPARE(child<QDoubleSpinBox>(window.get(), "sBoxSpCamIstTemp")->value(), -12.3);
@@ -626,7 +612,7 @@ private slots:
         settings.setValue(QStringLiteral("mainwindow/sBoxGain"), 40);
         settings.setValue(QStringLiteral("ASI1600MMC/LongExposureGain"), 250);
         settings.sync();
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -688,7 +674,7 @@ private slots:
 
     void busyRequestsAreDroppedButAnExposureCanBeEnded()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(device()->isBusy());
@@ -709,7 +695,7 @@ private slots:
 
     void exposureCountdown()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
@@ -733,7 +719,7 @@ private slots:
 
     void noCountdownInMilliseconds()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
         QVERIFY(!child<QCheckBox>(topLevel<SpectrumSettingsDialog>(), "cBoxTimeInSeconds")->isChecked());
@@ -745,7 +731,7 @@ private slots:
 
     void failedSwitchLeavesTheWindowFree()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         card->setAxisStalled(1, true); // the beam splitter
@@ -764,7 +750,7 @@ private slots:
 
     void closingTheSpectrumWindowStopsThePreview()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
@@ -779,7 +765,7 @@ private slots:
     void highImageQualityRaisesTheGainAndGivesItBack()
     {
         QSettings().setValue(QStringLiteral("mainwindow/sBoxGain"), 120);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         const auto gain = [] { return AsiSimulation::controlValue(AsiSimulation::ImagingCamera, ASI_GAIN); };
         QTRY_COMPARE_WITH_TIMEOUT(gain(), 120L, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(device()->imagingCamera()->gain(), 120, waitMs);
@@ -801,7 +787,7 @@ private slots:
     void saveFolderChoice()
     {
         QFETCH(bool, pick);
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         const QString before = PathManager::instance()->savePath();
         QTemporaryDir chosen;
         FileDialogSeen seen;
@@ -814,7 +800,7 @@ private slots:
 
     void eachLibraryTriggerOpensItsOwnDialog()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         QAction *configure = window->findChild<QAction *>(QStringLiteral("actionSelectRamanLibrary"));
         configure->trigger();
         configure->trigger();
@@ -828,7 +814,7 @@ private slots:
 
     void laserRequestMovesTheWheelAboveTheChosenDensity()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         filters->setCurrentIndex(2); // ND 1.0
@@ -845,7 +831,7 @@ private slots:
 
     void reconnectionLeavesNoModeReady()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
@@ -876,7 +862,7 @@ private slots:
     void stopPutsDensityThreeIntoTheBeam()
     {
         QFETCH(int, chosen);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         filters->setCurrentIndex(chosen);
@@ -909,7 +895,7 @@ private slots:
         QFETCH(QVector<double>, densities);
         QFETCH(QStringList, entries);
         noHardware->hardwareDescription().m_filterDensities = densities;
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         noHardware->hardwareDescription().m_filterDensities.clear();
         auto *box = child<QComboBox>(window.get(), "cBoxSensitivity");
         QStringList texts;
