@@ -36,7 +36,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableView>
@@ -312,14 +311,8 @@ struct Rig
         if (!libraryPath.isEmpty())
             paths.append(LibraryPathEntry(libraryPath, true, false, false, {}));
         PathManager::instance()->setLibraryPaths(paths);
-        // The empty library announces itself once; that box is closed here.
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
-                box->accept();
-        });
-        closer.start(20);
-        window = std::make_unique<MainWindow>(device.get());
+        // Only the empty library announces itself with a box.
+        window = entries == 0 ? makeMainWindow(device.get()) : std::make_unique<MainWindow>(device.get());
         window->show();
         auto *table = child<QTableView>(topLevel<SpectrumAnalysisWindow>()->processingWidget(), "TViewRaBib");
         const bool loaded = QTest::qWaitFor([&] { return table->model()->rowCount() == entries; }, waitLimit);
