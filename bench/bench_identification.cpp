@@ -4,8 +4,11 @@
 // painting) per search method 0 and 1, and one letter typed into the name
 // filter. The peer of every search case is the bare
 // RLibrary::computeCorrelations for the same query (case "<name>@peer").
-// Every case counts the library searches per action. The smoothing change
-// while a two-mineral search runs has the same change without one as peer.
+// Every case counts the library searches per action. A search case also
+// reports the two parts of its goal: the same action with an empty library
+// (empty_library_ms) and the bare search (bare_search_ms); goal_ms is the
+// first plus 1.5 times the second. The smoothing change while a two-mineral
+// search runs has the same change without one as peer.
 #include "benchsupport.h"
 #include "correlationparametersdialog.h"
 #include "lcanalysisprogressdialog.h"
@@ -20,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -29,9 +33,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -111,7 +117,43 @@ struct ShownWidget
 
 using Reaction = std::function<void(ShownWidget &, bool)>;
 
-void react(benchmark::State &state, int entries, int method, const Reaction &reaction)
+// Milliseconds per call of action, the median of `runs` calls.
+double medianMs(int runs, const std::function<void(bool)> &action)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        action(i % 2 == 0);
+        times.push_back(clock.nsecsElapsed() * 1e-6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The reaction with painting, alternating as in the timed loop.
+double reactionMs(int runs, ShownWidget &shown, const Reaction &reaction)
+{
+    return medianMs(runs, [&](bool odd) {
+        reaction(shown, odd);
+        shown.paint();
+    });
+}
+
+// The bare search with the query and parameters the widget passes.
+std::function<void(bool)> bareSearch(ShownWidget &shown, RLibrary &library, int method)
+{
+    const RamanData<Wavenumbers> query = sampleSpectrum(0).rebinnedToCommonGrid();
+    const ProcessingOptions options = shown.widget.processingOptions();
+    const int sensitivity = child<QSlider>(&shown.widget, "peakSensitivitySlider")->value();
+    const CorrelationParameters params = shown.widget.findChild<CorrelationParametersDialog *>()->parameters(sensitivity);
+    const uint mode = method == 0 ? CorrelationMode::Fingerprint : CorrelationMode::Correlation;
+    return [&library, query, options, params, mode](bool) {
+        benchmark::DoNotOptimize(library.computeCorrelations(query, options, mode, params));
+    };
+}
+
+void react(benchmark::State &state, int entries, int method, const Reaction &reaction, bool search = true)
 {
     const QSharedPointer<RLibrary> library = libraries().library(entries);
     if (!library) {
@@ -129,6 +171,18 @@ void react(benchmark::State &state, int entries, int method, const Reaction &rea
     state.counters["entries"] = library->count();
     state.counters["searches_per_action"] =
         double(library->identificationCount() - searchesBefore) / double(state.iterations());
+    if (!search)
+        return;
+    const QSharedPointer<RLibrary> emptyLibrary = libraries().library(0);
+    if (!emptyLibrary)
+        return;
+    constexpr int runs = 21;
+    ShownWidget empty(emptyLibrary, method);
+    const double emptyMs = reactionMs(runs, empty, reaction);
+    const double bareMs = medianMs(runs, bareSearch(shown, *library, method));
+    state.counters["empty_library_ms"] = emptyMs;
+    state.counters["bare_search_ms"] = bareMs;
+    state.counters["goal_ms"] = emptyMs + 1.5 * bareMs;
 }
 
 void setSpectrum(ShownWidget &shown, bool odd)
@@ -195,13 +249,9 @@ void bareCorrelations(benchmark::State &state, int entries, int method)
         return;
     }
     ShownWidget shown(library, method);
-    const RamanData<Wavenumbers> query = sampleSpectrum(0).rebinnedToCommonGrid();
-    const ProcessingOptions options = shown.widget.processingOptions();
-    const int sensitivity = child<QSlider>(&shown.widget, "peakSensitivitySlider")->value();
-    const CorrelationParameters params = shown.widget.findChild<CorrelationParametersDialog *>()->parameters(sensitivity);
-    const uint mode = method == 0 ? CorrelationMode::Fingerprint : CorrelationMode::Correlation;
+    const std::function<void(bool)> search = bareSearch(shown, *library, method);
     for (auto _ : state)
-        benchmark::DoNotOptimize(library->computeCorrelations(query, options, mode, params));
+        search(true);
 }
 
 void registerCases()
@@ -230,7 +280,7 @@ void registerCases()
         })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
         const std::string name = "name_filter_letter_" + std::to_string(entries);
         benchmark::RegisterBenchmark(name.c_str(), [entries](benchmark::State &state) {
-            react(state, entries, 1, typeLetter);
+            react(state, entries, 1, typeLetter, false);
         })->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
     }
 }

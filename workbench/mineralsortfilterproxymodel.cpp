@@ -20,6 +20,24 @@ ElementSymbol typedElementSymbol(const QString &text)
     return ElementSymbol((high << 8) | low);
 }
 
+// Unscored rows: no score, or the score -1 that the table shows as "--".
+double scoreOrMissing(const QVector<double> &scores, int row)
+{
+    return row < scores.size() ? scores[row] : -1.0;
+}
+
+// The order of the score column's sort values: a score (a double) against
+// the text "--" of an unscored row compares with 0.0, the text of a score
+// against "--" as text, where "--" comes first.
+bool scoreSortLessThan(double left, double right)
+{
+    const bool leftScored = left != -1.0;
+    const bool rightScored = right != -1.0;
+    if (leftScored)
+        return left < (rightScored ? right : 0.0);
+    return rightScored;
+}
+
 } // namespace
 
 bool containsAllWords(const QVector<QString> &words, const QString &text)
@@ -48,6 +66,16 @@ void MineralSortFilterProxyModel::setFilter(const QString &nameText, const QStri
             elementFilter.append(ElementSymbol(0)); // no formula holds it
     }
     invalidateFilter();
+}
+
+bool MineralSortFilterProxyModel::lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const
+{
+    const auto *library = qobject_cast<const RamanLibraryModel *>(sourceModel());
+    if (!library || sourceLeft.column() != 0 || sourceRight.column() != 0 || sortRole() != RamanLibraryModel::SortRole
+        || isSortLocaleAware())
+        return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
+    const QVector<double> &scores = library->resultScores();
+    return scoreSortLessThan(scoreOrMissing(scores, sourceLeft.row()), scoreOrMissing(scores, sourceRight.row()));
 }
 
 bool MineralSortFilterProxyModel::nameAccepted(int sourceRow, const QModelIndex &sourceParent) const

@@ -21,6 +21,9 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // The score column of a RamanLibraryModel is compared on the scores
+    // themselves, in the order its sort values give, without a QVariant each.
+    bool lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const override;
 
 private:
     bool nameAccepted(int sourceRow, const QModelIndex &sourceParent) const;

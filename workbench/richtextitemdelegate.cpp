@@ -20,7 +20,6 @@ QString styleSheetFor(const QColor &colour)
 RichTextItemDelegate::RichTextItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
-    document.setDocumentMargin(1.0);
     const QPalette palette = QGuiApplication::palette();
     selectedStyle = styleSheetFor(palette.color(QPalette::HighlightedText));
     normalStyle = styleSheetFor(palette.color(QPalette::Text));
@@ -28,12 +27,24 @@ RichTextItemDelegate::RichTextItemDelegate(QObject *parent)
 
 RichTextItemDelegate::~RichTextItemDelegate() = default;
 
-void RichTextItemDelegate::setUpDocument(const QStyleOptionViewItem &option, const QString &text) const
+QSharedPointer<QTextDocument> RichTextItemDelegate::document(const QStyleOptionViewItem &option,
+                                                             const QString &text) const
 {
-    document.setDefaultFont(option.font);
     const bool selected = option.state.testFlag(QStyle::State_Selected) && option.state.testFlag(QStyle::State_Active);
-    document.setDefaultStyleSheet(selected ? selectedStyle : normalStyle);
-    document.setHtml(QStringLiteral("<html>%1</html>").arg(text));
+    const DocumentKey key{option.font, selected, text};
+    QSharedPointer<QTextDocument> &kept = documents[key];
+    if (!kept) {
+        kept.reset(new QTextDocument);
+        kept->setDocumentMargin(1.0);
+        kept->setDefaultFont(option.font);
+        kept->setDefaultStyleSheet(selected ? selectedStyle : normalStyle);
+        kept->setHtml(QStringLiteral("<html>%1</html>").arg(text));
+    }
+    const QSharedPointer<QTextDocument> found = kept;
+    // A table shows a few dozen formulas at a time; scrolling far starts over.
+    if (documents.size() > 1024)
+        documents.clear();
+    return found;
 }
 
 void RichTextItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -45,17 +56,17 @@ void RichTextItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, option.widget);
 
-    setUpDocument(option, index.data(Qt::DisplayRole).toString());
+    const QSharedPointer<QTextDocument> text = document(option, index.data(Qt::DisplayRole).toString());
     const QRect rect = option.rect;
     constexpr int indent = 3;
     painter->save();
     painter->setClipRect(rect);
     painter->translate(rect.left() + indent, rect.top());
-    document.drawContents(painter);
+    text->drawContents(painter);
     painter->restore();
 
     // Cut off when the text runs past the cell's right edge after the indent.
-    if (indent + document.size().width() > rect.width()) {
+    if (indent + text->size().width() > rect.width()) {
         const qreal leg = rect.height() / 2.5;
         const QPointF corner(rect.right() + 1, rect.bottom() + 1);
         QPainterPath triangle(corner);
@@ -74,19 +85,16 @@ void RichTextItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
 QSize RichTextItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    setUpDocument(option, index.data(Qt::DisplayRole).toString());
-    const QSizeF size = document.size();
+    const QSizeF size = document(option, index.data(Qt::DisplayRole).toString())->size();
     return QSize(int(std::round(size.width())), int(std::round(size.height())));
 }
 
 int RichTextItemDelegate::sampleFormulaHeight(const QStyleOptionViewItem &option) const
 {
-    setUpDocument(option, QStringLiteral("?<sub>M</sub><sup>M</sup>"));
-    return int(std::round(document.size().height())) + 1;
+    return int(std::round(document(option, QStringLiteral("?<sub>M</sub><sup>M</sup>"))->size().height())) + 1;
 }
 
 int RichTextItemDelegate::sampleTextWidth(const QStyleOptionViewItem &option) const
 {
-    setUpDocument(option, QStringLiteral("MMMMMMMMMMM"));
-    return int(std::round(document.size().width()));
+    return int(std::round(document(option, QStringLiteral("MMMMMMMMMMM"))->size().width()));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
+#include <QSharedPointer>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
@@ -22,9 +25,27 @@ public:
     int sampleTextWidth(const QStyleOptionViewItem &option) const;
 
 private:
-    void setUpDocument(const QStyleOptionViewItem &option, const QString &text) const;
+    // The laid-out document of text in the cell's font and colours. Kept per
+    // font, colours and text, so that repainting the same cells lays out no
+    // text again.
+    QSharedPointer<QTextDocument> document(const QStyleOptionViewItem &option, const QString &text) const;
 
-    mutable QTextDocument document;
+    struct DocumentKey
+    {
+        QFont font;
+        bool selected;
+        QString text;
+        bool operator==(const DocumentKey &other) const
+        {
+            return selected == other.selected && text == other.text && font == other.font;
+        }
+        friend uint qHash(const DocumentKey &key, uint seed)
+        {
+            return qHash(key.font, seed) ^ qHash(key.text, seed) ^ uint(key.selected);
+        }
+    };
+
+    mutable QHash<DocumentKey, QSharedPointer<QTextDocument>> documents;
     QString selectedStyle;
     QString normalStyle;
 };

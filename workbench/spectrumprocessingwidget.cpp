@@ -1,6 +1,7 @@
 #include "spectrumprocessingwidget.h"
 #include "ui_spectrumprocessingwidget.h"
 
+#include "cachedlabelscaledraw.h"
 #include "correlationparametersdialog.h"
 #include "fingerprint.h"
 #include "horizontalzoomrectpicker.h"
@@ -114,6 +115,7 @@ SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
         auto *plotCanvas = qobject_cast<QwtPlotCanvas *>(plot->canvas());
         plotCanvas->setFrameStyle(QFrame::NoFrame);
         plot->setCanvasBackground(QBrush(Qt::white));
+        useCachedLabelScaleDraws(plot);
     }
     ui->previewPlot->canvas()->setCursor(Qt::SplitHCursor);
 

@@ -7,6 +7,9 @@
 
 int main(int argc, char **argv)
 {
+    // Quilmet's windows draw without OpenGL; this spares loading the GL
+    // stack when the first window is created.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     SingleInstanceApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("org.quilmet"));
     QCoreApplication::setApplicationName(QStringLiteral("QuilmetApp"));

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 class TestMineralSortFilterProxyModel : public QObject
 {
     Q_OBJECT
@@ -94,6 +96,44 @@ private slots:
         QCOMPARE(m_proxy.rowCount(), 0);
         m_proxy.setFilter(QStringLiteral("Gyp"), QString());
         QCOMPARE(listedNames(), QStringList{"Gypsum"});
+    }
+
+    // The score column sorts as the sort values compared as QVariants would:
+    // the same rows in the same order as a plain proxy gives, ties included.
+    void sortsScoresAsTheirSortValues_data()
+    {
+        QTest::addColumn<QVector<double>>("scores");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("scored, unscored and ties") << QVector<double>{7.5, -1, 3.2, -1, 9.1, 0.0, 7.5, 2.0};
+        QTest::newRow("negative and non-finite") << QVector<double>{-0.5, -1, nan, inf, -inf, 3.0, -1, -2.0};
+        QTest::newRow("fewer scores than rows") << QVector<double>{5.0, -1, 4.0};
+        QTest::newRow("no scores") << QVector<double>{};
+    }
+
+    void sortsScoresAsTheirSortValues()
+    {
+        QFETCH(QVector<double>, scores);
+        m_model.setResultScores(scores);
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            MineralSortFilterProxyModel proxy;
+            QSortFilterProxyModel plain;
+            QVector<int> sourceRows[2];
+            int which = 0;
+            for (QSortFilterProxyModel *model : {static_cast<QSortFilterProxyModel *>(&proxy), &plain}) {
+                model->setSortRole(RamanLibraryModel::SortRole);
+                model->setDynamicSortFilter(false);
+                model->setSourceModel(&m_model);
+                // A second sort starts from the first one's order, as in the table.
+                model->sort(1, Qt::AscendingOrder);
+                model->sort(0, order);
+                for (int row = 0; row < model->rowCount(); ++row)
+                    sourceRows[which].append(model->mapToSource(model->index(row, 0)).row());
+                ++which;
+            }
+            QCOMPARE(sourceRows[0], sourceRows[1]);
+        }
+        m_model.setResultScores({});
     }
 
     void containsAllWordsStopsAtAMissingWord_data()

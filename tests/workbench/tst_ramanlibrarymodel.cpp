@@ -363,6 +363,43 @@ private slots:
         QVERIFY(!hasColour(image, other));
     }
 
+    // One delegate painting cells in turn paints each as a fresh one would:
+    // nothing of an earlier cell's font, colours or text carries over.
+    void delegatePaintsEachCellAsAFreshOne()
+    {
+        RamanLibraryModel model;
+        model.setLibraryData({entry(QStringLiteral("Mica"), QStringLiteral("<b>MMMM</b>")),
+                              entry(QStringLiteral("Gypsum"), QStringLiteral("CaSO<sub>4</sub>·2H<sub>2</sub>O"))});
+        const auto picture = [&model](const RichTextItemDelegate &delegate, int row, int pixelSize, bool selected) {
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, 90, 40);
+            option.font = QApplication::font();
+            option.font.setPixelSize(pixelSize);
+            option.palette = QApplication::palette();
+            option.state = QStyle::State_Enabled;
+            if (selected)
+                option.state |= QStyle::State_Selected | QStyle::State_Active;
+            QImage image(option.rect.size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, model.index(row, 2));
+            return image;
+        };
+        RichTextItemDelegate shared;
+        for (int round = 0; round < 2; ++round) {
+            for (int row : {0, 1}) {
+                for (int pixelSize : {12, 25}) {
+                    for (bool selected : {false, true}) {
+                        const RichTextItemDelegate fresh;
+                        QCOMPARE(picture(shared, row, pixelSize, selected), picture(fresh, row, pixelSize, selected));
+                        QCOMPARE(shared.sizeHint(QStyleOptionViewItem(), model.index(row, 2)),
+                                 fresh.sizeHint(QStyleOptionViewItem(), model.index(row, 2)));
+                    }
+                }
+            }
+        }
+    }
+
     void sampleSizesFollowTheFont()
     {
         RichTextItemDelegate delegate;
