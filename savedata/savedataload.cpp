@@ -8,6 +8,7 @@
 #include "spectrumfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -44,22 +45,40 @@ QImage readPicture(const QString &path)
     return isReadablePart(path, maxPictureFileBytes) ? QImage(path) : QImage();
 }
 
-// The highest n of the folder's "Location<n>" subfolders, 0 without any.
-int highestLocationFolder(const QDir &dir)
+// The folder's "Location<n>" subfolders, from one listing of the folder
+// instead of a look at each location's path.
+class LocationFolders
 {
-    int highest = 0;
-    // Filtered here: a name filter makes QDir build a regular expression per call.
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!name.startsWith(QLatin1String("Location")))
-            continue;
-        bool ok = false;
-        const int number = name.midRef(8).toInt(&ok);
-        if (ok && QString::number(number) == name.midRef(8))
-            highest = std::max(highest, number);
+public:
+    // Notes which of the numbers 1 to listed have a folder, and the highest
+    // number of any.
+    LocationFolders(const QString &folder, int listed)
+        : m_present(listed + 1, false)
+    {
+        // Filtered here: a name filter makes QDir build a regular expression per call.
+        QDirIterator entries(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            entries.next();
+            const QString name = entries.fileName();
+            if (!name.startsWith(QLatin1String("Location")))
+                continue;
+            bool ok = false;
+            const int number = name.midRef(8).toInt(&ok);
+            if (!ok || QString::number(number) != name.midRef(8))
+                continue;
+            m_highest = std::max(m_highest, number);
+            if (number >= 0 && number <= listed)
+                m_present[number] = true;
+        }
     }
-    return highest;
-}
+
+    int highest() const { return m_highest; }
+    bool contains(int number) const { return number >= 0 && number < m_present.size() && m_present[number]; }
+
+private:
+    QVector<bool> m_present;
+    int m_highest = 0;
+};
 
 // The format version of a metadata object; false when the value is not a
 // version this reader knows (a missing key counts as version 0).
@@ -301,7 +320,8 @@ bool SaveData::load(const QString &folder, unsigned int parts)
     // claim more locations than the folder holds folders for.
     const QJsonArray sectorsArray = sectorsValue.toArray();
     int count = sectorsArray.size();
-    const int highestFolder = highestLocationFolder(dir);
+    const LocationFolders locationFolders(folder, count);
+    const int highestFolder = locationFolders.highest();
     if (count > highestFolder) {
         qCWarning(lcDataIo) << metadataPath << "lists" << count << "locations, the folder holds only" << highestFolder
                             << "; skipping the rest";
@@ -309,26 +329,33 @@ bool SaveData::load(const QString &folder, unsigned int parts)
     }
     if (count > 0)
         m_sectors.reserve(m_sectors.size() + count);
+    // Missing calibration lines are reported once for the folder.
+    QString firstUnreadCalibration;
+    int unreadCalibrations = 0;
     for (int k = 1; k <= count; ++k) {
         // As addSector() would, in one pass at the end: a location read
         // back empty is dropped once another one follows.
         m_sectors.append(SaveDataSector());
         SaveDataSector &sector = m_sectors.last();
         readSectorJson(sectorsArray.at(k - 1).toObject(), sector);
-        const QString locationName = QStringLiteral("Location%1").arg(k);
-        QDir location(dir);
-        if (!location.cd(locationName)) {
+        const QString locationName = QLatin1String("Location") + QString::number(k);
+        if (!locationFolders.contains(k)) {
             qCWarning(lcDataIo) << "Could not descend into location directory" << locationName;
             continue;
         }
+        const QString locationPath = dir.filePath(locationName);
         if (parts & PartPictures)
-            readPictures(location, files, sector);
+            readPictures(QDir(locationPath), files, sector);
         if (parts & PartData)
-            readData(location, version, files, sector.exposure_data);
-        if (version > 6)
-            sector.exposure_data.calibrationLines =
-                loadCalibrationLines(location.filePath(QStringLiteral("calibration_lines.txt")));
+            readData(QDir(locationPath), version, files, sector.exposure_data);
+        if (version > 6) {
+            const QString path = locationPath + QLatin1String("/calibration_lines.txt");
+            if (!readCalibrationLines(path, &sector.exposure_data.calibrationLines) && unreadCalibrations++ == 0)
+                firstUnreadCalibration = path;
+        }
     }
+    if (unreadCalibrations > 0)
+        warnUnreadCalibrationLines(firstUnreadCalibration, unreadCalibrations - 1);
 
     if (count > 0) {
         const auto emptyBeforeLast = std::remove_if(m_sectors.begin(), m_sectors.end() - 1,

@@ -81,6 +81,30 @@ void writeAllVersionsFolder(const QString &folder, const QJsonObject &root)
     writeFile(location + "/calibration_lines.txt", "546.075 1000\n");
 }
 
+// The warnings logged while it lives.
+class WarningRecorder
+{
+public:
+    WarningRecorder()
+    {
+        s_warnings.clear();
+        s_previous = qInstallMessageHandler(record);
+    }
+    ~WarningRecorder() { qInstallMessageHandler(s_previous); }
+    QStringList warnings() const { return s_warnings; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            s_warnings.append(message);
+        s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_warnings;
+};
+
 double marker(const RamanData<Wavenumbers> &data)
 {
     return data.y.isEmpty() ? 0.0 : data.y.first();
@@ -344,6 +368,41 @@ private slots:
         QVERIFY(data.sectors().at(0).exposure_data.rawSpectrum.x.isEmpty());
         QVERIFY(data.sectors().at(0).exposure_data.ccdRaw.isEmpty());
         QCOMPARE(data.sectors().at(0).exposure_data.calibrationLines.x.size(), 3);
+    }
+
+    // Locations without calibration lines are reported with one warning
+    // for the folder, which names the first of them.
+    void missingCalibrationLinesWarnOncePerFolder_data()
+    {
+        QTest::addColumn<QList<int>>("missing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << QList<int>{2} << "Location2/calibration_lines.txt\" for reading";
+        QTest::newRow("all") << QList<int>{1, 2, 3}
+                             << "Location1/calibration_lines.txt\" for reading (nor those of 2 more locations)";
+    }
+
+    void missingCalibrationLinesWarnOncePerFolder()
+    {
+        QFETCH(QList<int>, missing);
+        QFETCH(QString, expected);
+        QVERIFY(measurement(3, 1).storeToFolder(m_dir->path(), QStringLiteral("M"), SaveData::allSectors));
+        for (int location : missing)
+            QVERIFY(QFile::remove(folder() + QStringLiteral("/Location%1/calibration_lines.txt").arg(location)));
+
+        SaveData data;
+        QStringList warnings;
+        {
+            WarningRecorder recorder;
+            QVERIFY(data.load(folder(), 1));
+            warnings = recorder.warnings().filter(QStringLiteral("failed to load calibration lines"));
+        }
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().endsWith(expected), qPrintable(warnings.first()));
+        QCOMPARE(data.sectors().size(), 3);
+        for (int location = 1; location <= 3; ++location) {
+            const int lines = data.sectors().at(location - 1).exposure_data.calibrationLines.x.size();
+            QCOMPARE(lines, missing.contains(location) ? 0 : 3);
+        }
     }
 
     void missingLocationFolder()
