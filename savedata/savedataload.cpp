@@ -8,7 +8,6 @@
 #include "spectrumfiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -45,8 +48,32 @@ QImage readPicture(const QString &path)
     return isReadablePart(path, maxPictureFileBytes) ? QImage(path) : QImage();
 }
 
+// n of a name "Location<n>" with n written plainly (no sign, blanks or
+// leading zeros), -1 for any other name.
+int locationNumber(const char *name)
+{
+    if (std::strncmp(name, "Location", 8) != 0)
+        return -1;
+    const QByteArray digits(name + 8);
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    return ok && number >= 0 && QByteArray::number(number) == digits ? number : -1;
+}
+
+// Whether a folder entry is a directory or a link to one.
+bool isDirectoryEntry(const QByteArray &folder, const dirent &entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat info;
+    return ::stat((folder + '/' + entry.d_name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The folder's "Location<n>" subfolders, from one listing of the folder
-// instead of a look at each location's path.
+// instead of a look at each location's path. Read with readdir: QDir's file
+// information per entry cost as much as the rest of a large folder's load.
 class LocationFolders
 {
 public:
@@ -55,21 +82,19 @@ public:
     LocationFolders(const QString &folder, int listed)
         : m_present(listed + 1, false)
     {
-        // Filtered here: a name filter makes QDir build a regular expression per call.
-        QDirIterator entries(folder, QDir::Dirs | QDir::NoDotAndDotDot);
-        while (entries.hasNext()) {
-            entries.next();
-            const QString name = entries.fileName();
-            if (!name.startsWith(QLatin1String("Location")))
-                continue;
-            bool ok = false;
-            const int number = name.midRef(8).toInt(&ok);
-            if (!ok || QString::number(number) != name.midRef(8))
+        const QByteArray path = QFile::encodeName(folder);
+        DIR *dir = ::opendir(path.constData());
+        if (!dir)
+            return;
+        while (const dirent *entry = ::readdir(dir)) {
+            const int number = locationNumber(entry->d_name);
+            if (number < 0 || !isDirectoryEntry(path, *entry))
                 continue;
             m_highest = std::max(m_highest, number);
-            if (number >= 0 && number <= listed)
+            if (number <= listed)
                 m_present[number] = true;
         }
+        ::closedir(dir);
     }
 
     int highest() const { return m_highest; }

@@ -405,6 +405,49 @@ private slots:
         }
     }
 
+    // A location's folder is what the folder listing shows as a directory,
+    // a link to one included.
+    void locationFolderKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("link to a folder") << "link" << true;
+        QTest::newRow("plain file") << "file" << false;
+        QTest::newRow("broken link") << "broken link" << false;
+        QTest::newRow("leading zero") << "Location02" << false;
+    }
+
+    void locationFolderKinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QVERIFY(measurement(3, 1).storeToFolder(m_dir->path(), QStringLiteral("M"), SaveData::allSectors));
+        const QString location = folder() + QStringLiteral("/Location2");
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().rename(location, elsewhere));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere, location));
+        else if (kind == QLatin1String("file"))
+            writeFile(location, "not a folder");
+        else if (kind == QLatin1String("broken link"))
+            QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("nothing")), location));
+        else
+            QVERIFY(QDir().rename(elsewhere, folder() + QLatin1Char('/') + kind));
+
+        SaveData data;
+        QStringList warnings;
+        {
+            WarningRecorder recorder;
+            QVERIFY(data.load(folder(), 7));
+            warnings = recorder.warnings().filter(QStringLiteral("Could not descend into location directory"));
+        }
+        QCOMPARE(warnings.size(), read ? 0 : 1);
+        QCOMPARE(data.sectors().size(), 3);
+        QCOMPARE(data.sectors().at(1).exposure_data.calibrationLines.x.size(), read ? 3 : 0);
+        QCOMPARE(data.sectors().at(1).with_laser.isNull(), !read);
+        QCOMPARE(data.sectors().at(2).exposure_data.calibrationLines.x.size(), 3);
+    }
+
     void missingLocationFolder()
     {
         SaveData stored = measurement(2, 1);
