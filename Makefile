@@ -1,10 +1,11 @@
-# Entry points: `make run` starts Quilmet, `make test` builds and runs all tests.
+# Entry points: `make run` starts Quilmet, `make run-orvex` Orvex on the
+# simulated instrument, `make test` builds and runs all tests.
 BUILD_DIR ?= build
 JOBS := $(shell nproc)
 MAKEFLAGS += --no-print-directory
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test bench run clean
+.PHONY: deps configure build test bench run run-orvex clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,6 +24,9 @@ bench: build
 
 run: build
 	@$(BUILD_DIR)/apps/analyzer/quilmet
+
+run-orvex: build
+	@bash scripts/run-orvex.sh $(BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR)

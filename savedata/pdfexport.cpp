@@ -3,6 +3,7 @@
 #include "filewriting.h"
 #include "logcategories.h"
 #include "savedata.h"
+#include "summarylayout.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,56 +14,39 @@
 
 namespace {
 
-// The fixed layout is made for the 9 point default font of the Windows
-// desktop; other platforms start the painter with larger fonts.
-QFont normalFont(const QFont &initial)
-{
-    QFont font(initial);
-    font.setPointSize(9);
-    return font;
-}
-
-QFont boldCopy(const QFont &font)
-{
-    QFont bold(font);
-    bold.setWeight(75);
-    return bold;
-}
-
 // Positions are device units at 600 dpi inside the margins; text y is the baseline.
 class SummaryPage
 {
 public:
     explicit SummaryPage(QPainter &painter)
         : m_painter(painter)
-        , m_normal(normalFont(painter.font()))
-        , m_bold(boldCopy(m_normal))
-        , m_metrics(m_bold, painter.device())
+        , m_fonts(painter.font(), painter.device())
     {
-        painter.setFont(m_normal);
+        painter.setFont(m_fonts.normal);
     }
 
+    const SummaryFonts &fonts() const { return m_fonts; }
     // Line height and text width in the bold font, which every measure uses.
-    double h() const { return m_metrics.height(); }
-    double w(const QString &text) const { return m_metrics.horizontalAdvance(text); }
+    double h() const { return m_fonts.boldMetrics.height(); }
+    double w(const QString &text) const { return m_fonts.boldMetrics.horizontalAdvance(text); }
 
     void text(double x, double y, const QString &text) { m_painter.drawText(QPointF(x, y), text); }
-    void picture(double x, double y, double width, double height, const QImage &image)
+    void draw(const PlacedText &text) { m_painter.drawText(text.origin, text.text); }
+    void picture(const QRectF &box, const QImage &image)
     {
         if (!image.isNull())
-            m_painter.drawImage(QRectF(x, y, width, height), image);
+            m_painter.drawImage(box, image);
     }
-    void useBold() { m_painter.setFont(m_bold); }
-    void useNormal() { m_painter.setFont(m_normal); }
+    void useBold() { m_painter.setFont(m_fonts.bold); }
+    void useNormal() { m_painter.setFont(m_fonts.normal); }
 
 private:
     QPainter &m_painter;
-    QFont m_normal;
-    QFont m_bold;
-    QFontMetricsF m_metrics;
+    SummaryFonts m_fonts;
 };
 
-void paintSummary(QPainter &painter, const SaveDataMetadata &metadata, const SaveDataSector &sector)
+void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &metadata,
+                  const SaveDataSector &sector)
 {
     const auto tr = &PDFExport::tr;
     const ExposureData &exposure = sector.exposure_data;
@@ -72,6 +56,7 @@ void paintSummary(QPainter &painter, const SaveDataMetadata &metadata, const Sav
     const QString dateLabelWithBlank = yearOnly ? tr("Fundjahr: ") : tr("Funddatum: ");
 
     SummaryPage page(painter);
+    const SummaryLayout layout = layoutSummary(page.fonts(), sector, pageWidth);
     const double h = page.h();
     const double row2 = 920 + 1.4 * h;
     const double pictureLabelX = 3000 + page.w(tr("BBB"));
@@ -111,12 +96,12 @@ void paintSummary(QPainter &painter, const SaveDataMetadata &metadata, const Sav
         foundDate = metadata.found_date.toString(QStringLiteral("dd.MM.yyyy"));
     page.text(1900 + page.w(dateLabelWithBlank), row2, foundDate);
 
-    page.picture(0, 1200, 3000, 1800, sector.with_laser);
-    const double pictureValueX = pictureLabelX + page.w(tr("Bildbreite: "));
-    page.text(pictureValueX, 1200 + h, sector.image_width);
-    page.text(pictureValueX, 1200 + h + 1.4 * h, sector.exposure_objective);
-    page.picture(0, 3200, 3000, 1800, identification.searchresult);
-    page.picture(3050, 3200, 840, 1800, identification.searchresultTable);
+    page.picture(QRectF(0, 1200, 3000, 1800), sector.with_laser);
+    page.text(pictureLabelX + page.w(tr("Bildbreite: ")), 1200 + h, sector.image_width);
+    for (const PlacedText &line : layout.pictureObjective)
+        page.draw(line);
+    page.picture(QRectF(0, 3200, 3000, 1800), identification.searchresult);
+    page.picture(layout.resultTable, identification.searchresultTable);
 
     page.text(0, 5200 + 1.4 * h, tr("Belichtungszeit:"));
     page.text(0, 5200 + 2.8 * h, tr("Gain:"));
@@ -127,11 +112,11 @@ void paintSummary(QPainter &painter, const SaveDataMetadata &metadata, const Sav
     page.text(1000, 5200 + 1.4 * h, tr("Objektiv: "));
     page.text(1000, 5200 + 2.8 * h, tr("Laserwellenlänge:"));
     page.text(1000, 5200 + 4.2 * h, tr("Spaltbreite:"));
-    page.text(secondColumnX, 5200 + 1.4 * h, exposure.exposure_objective);
+    page.draw(layout.exposureObjective);
     page.text(secondColumnX, 5200 + 2.8 * h, QStringLiteral("532 nm"));
     page.text(secondColumnX, 5200 + 4.2 * h, QStringLiteral("manuell"));
-    page.text(2400, 5200 + 1.4 * h, tr("ND-Filter:"));
-    page.text(2400 + page.w(tr("ND-Filter:")), 5200 + 1.4 * h, exposure.ND_filter_used);
+    page.draw(layout.ndFilterLabel);
+    page.draw(layout.ndFilterValue);
 
     if (!identification.mineral_suggested_auto.isEmpty())
         page.text(0, 5800 + 2.8 * h, tr("Spektrum automatisch identifiziert"));
@@ -169,15 +154,14 @@ bool PDFExport::writeSummary(const QString &pdfPath, unsigned int sectorIndex)
         QPdfWriter writer(&buffer);
         writer.setTitle(tr("Raman-Analyse für %1").arg(metadata.collection_id));
         writer.setCreator(tr("RAMAN-Spektrometer 'Galvenor'"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 0, 20, 20),
-                                         QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
-        writer.setResolution(600);
+        writer.setPageLayout(summaryPageLayout());
+        writer.setResolution(summaryResolution);
         QPainter painter;
         if (!painter.begin(&writer)) {
             qCWarning(lcDataIo) << "failed to start painting" << pdfPath;
             return false;
         }
-        paintSummary(painter, metadata, m_data->sectors().at(sectorIndex));
+        paintSummary(painter, writer.width(), metadata, m_data->sectors().at(sectorIndex));
         painter.end();
     }
     if (!writeFileContent(pdfPath, pdf)) {

@@ -2,8 +2,9 @@
 
 #include "singleinstancechannel.h"
 
-SingleInstanceApplication::SingleInstanceApplication(int &argc, char **argv)
+SingleInstanceApplication::SingleInstanceApplication(int &argc, char **argv, const QString &channelName)
     : QApplication(argc, argv)
+    , m_channelName(channelName)
 {
 }
 
@@ -12,7 +13,7 @@ SingleInstanceApplication::~SingleInstanceApplication() = default;
 bool SingleInstanceApplication::sendMessage(const QString &message, int timeoutMs)
 {
     if (!m_channel) {
-        m_channel = new SingleInstanceChannel(SingleInstanceChannel::defaultSocketPath(), this);
+        m_channel = new SingleInstanceChannel(SingleInstanceChannel::defaultSocketPath(m_channelName), this);
         connect(m_channel, &SingleInstanceChannel::messageReceived, this, &SingleInstanceApplication::messageReceived);
     }
     return m_channel->sendMessage(message, timeoutMs);

@@ -71,12 +71,14 @@ SingleInstanceChannel::SingleInstanceChannel(const QString &socketPath, QObject 
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
-QString SingleInstanceChannel::defaultSocketPath()
+QString SingleInstanceChannel::defaultSocketPath(const QString &channelName)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         return {};
     QString name = QCoreApplication::organizationName() + QLatin1Char('-') + QCoreApplication::applicationName();
+    if (!channelName.isEmpty())
+        name += QLatin1Char('-') + channelName;
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
     return folder + QLatin1Char('/') + name + QStringLiteral(".socket");
 }

@@ -21,9 +21,10 @@ public:
     ~SingleInstanceChannel() override;
 
     // The socket of this user's instance of the program named by the
-    // application's organisation and application names, in the runtime folder.
-    // Empty when there is no runtime folder.
-    static QString defaultSocketPath();
+    // application's organisation and application names and, when given, the
+    // channel name, in the runtime folder. Empty when there is no runtime
+    // folder.
+    static QString defaultSocketPath(const QString &channelName = QString());
 
     // Hands the message to the running instance; true only when that instance
     // took it within timeoutMs. With no running instance (no socket, or the

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "ui_spectrumacquisitionwindow.h"
 #include "ui_spectrumsettingsdialog.h"
 #include "ui_videoacquisitionwindow.h"
 #include "ui_videosettingsdialog.h"
@@ -14,6 +15,7 @@
 #include "laserwavelengthdialog.h"
 #include "librarymanagementdialog.h"
 #include "logcategories.h"
+#include "motorcontroldialog.h"
 #include "pathmanager.h"
 #include "rlibrary.h"
 #include "sampledatadialog.h"
@@ -88,6 +90,11 @@ PreviewPreset previewPreset(int sensitivity)
     }
 }
 
+QLineEdit *collectionNumberEdit(SampleDataDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("EditCollectionNumber"));
+}
+
 void postAcquisition(ASI1600MMC *camera, void (ASI1600MMC::*start)())
 {
     QMetaObject::invokeMethod(camera, start, Qt::QueuedConnection);
@@ -113,6 +120,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     statusLabel = new QLabel(this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
 
+    motorControlDialog = new MotorControlDialog(device, this);
     videoWindow = new VideoAcquisitionWindow(device);
     analysisWindow = new SpectrumAnalysisWindow;
     laserWavelengthDialog = new LaserWavelengthDialog(this);
@@ -121,6 +129,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     model->clear();
     model->addSector();
     sampleDataDialog->loadDefaults();
+    overviewImagePending = true;
+    updateSaveButton(false);
     library->readLibraryFromDiskAsync();
 
     connect(library.data(), &RLibrary::dataChanged, this, &MainWindow::warnOnEmptyLibrary);
@@ -131,12 +141,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     specSettingsDialog = new SpectrumSettingsDialog(device->spectralCamera());
     populateLanguageMenu(ui->menuLanguage);
 
-    connect(ui->actionAdjustLaserWavelength, &QAction::triggered, this, [this] {
-        laserWavelengthDialog->show();
-        laserWavelengthDialog->activateWindow();
-    });
-    if (auto *collectionNumber = sampleDataDialog->findChild<QLineEdit *>(QStringLiteral("EditCollectionNumber")))
-        ui->SampleNameLabel->setText(collectionNumber->text());
+    connectMeasurement();
+    updateSpecimenLabelFromDialog();
     populateNDFilterBox();
 
     connect(ui->CheckBoxCool, &QCheckBox::toggled, this, [this](bool on) {
@@ -155,6 +161,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     specSettingsDialog->ui->cBoxTimeInSeconds->setChecked(exposureInSeconds);
 
     videoSettingsDialog = new VideoSettingsDialog(device->imagingCamera());
+    windowsDeletedAtClose = {spectrumWindow, videoSettingsDialog, motorControlDialog, displayDialog, videoWindow,
+                             analysisWindow, specSettingsDialog};
 
     connectWindows();
     countdownTimer.setInterval(100);
@@ -170,6 +178,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
 
     ui->ButtSetMoreSampleProps->setFocus(Qt::OtherFocusReason);
     beginDeviceOperationInState(RamanSpectrometerDevice::ModeNone);
+    updateSaveButton(false);
     resize(minimumSizeHint());
     deviceConnectionStateChanged();
     qCInfo(lcSystem) << "start sequence completed";
@@ -178,13 +187,11 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
-    // Top-level windows of their own; they refer to the device, which goes after this window.
-    delete spectrumWindow;
-    delete analysisWindow;
-    delete videoWindow;
-    delete displayDialog;
-    delete videoSettingsDialog;
-    delete specSettingsDialog;
+    // The close handling schedules the child windows for deletion; a window
+    // that was never closed takes them along here. They refer to the device,
+    // which goes after this window.
+    for (const QPointer<QWidget> &window : qAsConst(windowsDeletedAtClose))
+        delete window.data();
 }
 
 void MainWindow::connectDevice()
@@ -203,8 +210,24 @@ void MainWindow::connectWindows()
             [this] { setupOperationMode(RamanSpectrometerDevice::ModeVideoColor); });
     connect(videoWindow->ui->cBoxHighImageQuality, &QAbstractButton::clicked, this,
             &MainWindow::toggleHighImageQuality);
+    connect(videoWindow->ui->buttonSaveSampleImage, &QAbstractButton::clicked, this, [this] {
+        sampleImageTimer.setSingleShot(true);
+        sampleImageTimer.start(100);
+    });
+    connect(&sampleImageTimer, &QTimer::timeout, this, [this] { storeSampleImage(false); });
+    connect(videoWindow->ui->ButtTakeSpecimenOverviewPic, &QAbstractButton::clicked, this, [this] {
+        storeOverviewImage(false);
+        overviewImagePending = false;
+    });
+    connect(videoWindow, &VideoAcquisitionWindow::overviewImageCandidateAvailable, this,
+            [this] { storeOverviewImage(true); });
     connect(spectrumWindow, &SpectrumAcquisitionWindow::dialogClosed, ui->ButtStopCamSpPreview,
             &QAbstractButton::click);
+    connect(spectrumWindow->ui->buttonResetCumulation, &QAbstractButton::clicked, this,
+            [this] { accumulator.reset(); });
+    connect(spectrumWindow->ui->cBoxCumulateResults, &QAbstractButton::toggled, this, [this] { accumulator.reset(); });
+    connect(analysisWindow, &SpectrumAnalysisWindow::saveRequested, this, [this] { storeAnalysisResult(false); });
+    connect(ui->actionNewSector, &QAction::triggered, this, &MainWindow::newMeasurement);
     connect(ui->actionSelectRamanLibrary, &QAction::triggered, this, &MainWindow::showLibraryManagement);
     connect(ui->sBoxTargetBrightness, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {
         qCDebug(lcUiGeneral) << "BrightnessBaseChanged()" << value;
@@ -215,6 +238,26 @@ void MainWindow::connectWindows()
         storeSetting(brightnessBaseKey, brightness);
     });
     connect(ui->actionSelectSaveFolder, &QAction::triggered, this, &MainWindow::chooseSaveFolder);
+    connect(ui->ButtSetMoreSampleProps, &QAbstractButton::clicked, this, &MainWindow::showSpecimenMetadataDialog);
+    connect(sampleDataDialog, &QDialog::accepted, this, &MainWindow::updateStoredMetadata);
+    connect(ui->actionNewSample, &QAction::triggered, this, [this] { newSample(false); });
+}
+
+// Calibration, laser options, the two background tasks and the specimen label.
+void MainWindow::connectMeasurement()
+{
+    connect(ui->actionPerformAutoCalibration, &QAction::triggered, this, &MainWindow::performAutoCalibration);
+    connect(ui->actionAdjustLaserWavelength, &QAction::triggered, this, [this] {
+        laserWavelengthDialog->show();
+        laserWavelengthDialog->activateWindow();
+    });
+    connect(laserWavelengthDialog, &LaserWavelengthDialog::optionsChanged, this, [this] {
+        analysisWindow->processingWidget()->setSpectrum(calibratedSpectrum(currentRawSpectrum));
+    });
+    connect(&spectrumWatcher, &QFutureWatcherBase::finished, this, &MainWindow::spectrumComputed);
+    connect(&identificationWatcher, &QFutureWatcherBase::finished, this, &MainWindow::showIdentification);
+    connect(collectionNumberEdit(sampleDataDialog), &QLineEdit::textChanged, this,
+            &MainWindow::updateSpecimenLabelFromDialog);
 }
 
 void MainWindow::connectControls()
@@ -248,6 +291,7 @@ void MainWindow::connectControls()
     requestOnClick(ui->ButtStopCamSpPreview, RamanSpectrometerDevice::ModePreview);
     requestOnClick(ui->ButtStartVideoColor, RamanSpectrometerDevice::ModeVideoColorActive);
     requestOnClick(ui->ButtStopCamBg, RamanSpectrometerDevice::ModeVideoColor);
+    connect(ui->tButtSave, &QAbstractButton::clicked, this, &MainWindow::saveRamanData);
     connect(ui->sBoxExposureTime, spinBoxChanged, specSettingsDialog, &SpectrumSettingsDialog::applyExposureTime);
     connect(ui->sBoxExposureTime, spinBoxChanged, this, [this](int value) {
         setSilently(ui->hSliExposureTime, [value](QSlider *slider) { slider->setValue(value); });
@@ -259,6 +303,7 @@ void MainWindow::connectControls()
             [this](int target) { selectFilterForLaser(target); });
     connect(ui->actionSpektralKamera, &QAction::triggered, this, &MainWindow::showSpectralCameraSettings);
     connect(ui->actionBildgebungskamera, &QAction::triggered, this, &MainWindow::showImagingCameraSettings);
+    connect(ui->actionMotor_Control, &QAction::triggered, this, &MainWindow::showMotorControlDialog);
     connect(ui->actionStop, &QAction::triggered, this, &MainWindow::stopAllCameras);
     connect(ui->hSliMinimumNDFilter, &QAbstractSlider::valueChanged, ui->cBoxSensitivity,
             &QComboBox::setCurrentIndex);
@@ -296,6 +341,7 @@ void MainWindow::connectControls()
     connect(spectral, &ASI1600MMC::aciqusitionFinished, this, &MainWindow::showSpectralFrame);
     connect(imaging, &ASI185Cam::aciqusitionFinishedColor, this,
             [this](QSize size, QVector<uint8_t> data) { videoWindow->setImage(colorFrameToImage(size, data)); });
+    connect(ui->actionCalibrationLamp, &QAction::toggled, this, &MainWindow::setCalibrationMode);
 }
 
 void MainWindow::applyStoredValues()
@@ -307,6 +353,11 @@ void MainWindow::applyStoredValues()
     specSettingsDialog->ui->coolingGroupBox->setChecked(ui->CheckBoxCool->isChecked());
     specSettingsDialog->applyExposureTime(ui->hSliExposureTime->value());
     videoSettingsDialog->ui->hSliExpTime->setValue(imagingExposureAtStart);
+}
+
+void MainWindow::updateSpecimenLabelFromDialog()
+{
+    ui->SampleNameLabel->setText(collectionNumberEdit(sampleDataDialog)->text());
 }
 
 void MainWindow::warnOnEmptyLibrary()
@@ -321,6 +372,7 @@ void MainWindow::warnOnEmptyLibrary()
 void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &pixels, bool videoFrame)
 {
     qCInfo(lcHwGeneral) << "Spectrum exposure completed";
+    processExposureData(size, pixels, videoFrame);
     lastSensorImage = monoFrameToImage(size, pixels);
     spectrumWindow->showRawCCDImage(lastSensorImage);
     if (!videoFrame && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
@@ -396,6 +448,7 @@ void MainWindow::setupOperationMode(Mode mode)
         spectrumWindow->show();
         spectrumWindow->activateWindow();
     }
+    updateStoredMetadata();
 
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
@@ -405,6 +458,7 @@ void MainWindow::setupOperationMode(Mode mode)
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
         specSettingsDialog->ui->hSliGain->setValue(specSettingsDialog->ui->sBoxDefaultGain->value());
+        accumulator.reset();
         break;
     case RamanSpectrometerDevice::ModeVideoColor:
         videoSettingsDialog->ui->cBoxAutoExpTime->setChecked(true);
@@ -414,6 +468,7 @@ void MainWindow::setupOperationMode(Mode mode)
     case RamanSpectrometerDevice::ModeAcquisitionActive:
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
+        storeAcquisitionParameters();
         break;
     default:
         break;
@@ -775,6 +830,12 @@ void MainWindow::showImagingCameraSettings()
 {
     videoSettingsDialog->show();
     videoSettingsDialog->raise();
+}
+
+void MainWindow::showMotorControlDialog()
+{
+    motorControlDialog->show();
+    motorControlDialog->raise();
 }
 
 void MainWindow::showSpectrumAcquisitionDialog()

@@ -1,16 +1,25 @@
 #pragma once
 
+#include "framespectrum.h"
 #include "geometryrestore.h"
+#include "ramandata.h"
 #include "ramanspectrometerdevice.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSharedPointer>
+#include <QQueue>
 #include <QTimer>
 
+#include <functional>
+
+struct CalibrationLines;
 class DialogDisplaySaveData;
 class LaserWavelengthDialog;
+class MotorControlDialog;
 class QGroupBox;
 class QLabel;
 class RLibrary;
@@ -26,6 +35,13 @@ namespace Ui {
 class MainWindow;
 }
 
+// The best match of the spectrum in the library (matchText of its scores).
+// Runs on a pool thread.
+QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library);
+// "<name> (Score <score>)" for the highest score (the first of equal ones)
+// when it is above 4, else "(unbekannt)".
+QString matchText(const QVector<double> &scores, const std::function<QString(int)> &nameOf);
+
 // Orvex's main window: chooses the operation mode, drives the device into
 // it and starts the camera once the optics are in place, keeps its paired
 // controls and the camera dialogs in step, and opens the program's other
@@ -40,6 +56,22 @@ public:
     // The device must outlive the window.
     MainWindow(RamanSpectrometerDevice *device, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    RamanData<Wavenumbers> calibratedSpectrum(const RamanData<RawPixels> &spectrum) const;
+    void setCalibrationMode(bool on);
+    bool querySaveChanges();
+    bool askOverwriteOrNewMeasurement();
+    void newMeasurement();
+    // False when the user kept the current specimen (Cancel).
+    bool newSample(bool force);
+    void storeAcquisitionParameters();
+    void storeCurrentExposure();
+    void updateStoredMetadata();
+    void storeOverviewImage(bool candidate);
+    void storeSampleImage(bool keepExisting);
+    void storeAnalysisResult(bool keepExisting);
+    void updateSaveButton(bool saved);
+    void saveSettingsAndQuit();
 
     void setupOperationMode(Mode mode);
     void setupPreviewSettings(int sensitivity);
@@ -60,16 +92,24 @@ signals:
     void switchingToMode(Mode mode);
 
 public slots:
+    void updateSpecimenName(const QString &name);
+    void updateSpecimenLabelFromDialog();
+    bool saveRamanData();
     void setupAutoBrightness();
     void updateCoolingOptions();
     void stopSpectralCamera();
     void stopImagingCamera();
     void stopAllCameras();
     void showSpectrumAcquisitionDialog();
+    void showSpecimenMetadataDialog();
     void showSpectralCameraSettings();
     void showImagingCameraSettings();
+    void showMotorControlDialog();
     void showCameraParameters();
     void highlightGroupBox(QGroupBox *box);
+    void processExposureData(QSize size, QVector<uint16_t> frame, bool isVideoFrame);
+    void setCurrentSpectrum(RamanData<RawPixels> spectrum, bool isVideoFrame);
+    void performAutoCalibration();
     void moveToSelectedNDFilter();
     void moveToNDFilter(double value);
     void deviceConnectionStateChanged();
@@ -81,12 +121,29 @@ public slots:
     void startVideo();
     void startExposure();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // A spectral frame on its way to a spectrum.
+    struct SpectralFrame
+    {
+        QSize size;
+        QVector<uint16_t> pixels;
+        bool isVideoFrame = true;
+    };
+
+    void startSpectrumComputation(const SpectralFrame &frame);
+    void spectrumComputed();
+    void showIdentification();
+    void completeCurrentLocation();
+    void writeCalibration(const CalibrationLines &lines);
     void connectDevice();
     void connectWindows();
     void connectControls();
     void applyStoredValues();
     void showSpectralFrame(const QSize &size, const QVector<uint16_t> &pixels, bool videoFrame);
+    void connectMeasurement();
     void toggleHighImageQuality();
     void showLibraryManagement();
     void chooseSaveFolder();
@@ -97,23 +154,47 @@ private:
 
     SpectrumSettingsDialog *specSettingsDialog;
     VideoSettingsDialog *videoSettingsDialog;
+    MotorControlDialog *motorControlDialog = nullptr;
     DialogDisplaySaveData *displayDialog = nullptr;
     SampleDataDialog *sampleDataDialog = nullptr;
     VideoAcquisitionWindow *videoWindow = nullptr;
     SpectrumAnalysisWindow *analysisWindow = nullptr;
     SpectrumAcquisitionWindow *spectrumWindow = nullptr;
     LaserWavelengthDialog *laserWavelengthDialog = nullptr;
+    QTimer sampleImageTimer;
     int savedImagingGain = 0;
     QSharedPointer<RLibrary> library;
+    RamanData<RawPixels> currentRawSpectrum;
+    SpectrumAccumulator accumulator;
     QImage lastSensorImage;
     Ui::MainWindow *ui = nullptr;
     QLabel *statusLabel = nullptr;
     RamanSpectrometerDevice *device;
     QTimer countdownTimer;
     QElapsedTimer exposureClock;
+    QFutureWatcher<RamanData<RawPixels>> spectrumWatcher;
+    QFutureWatcher<QString> identificationWatcher;
     bool exposureInSeconds = false;
     SaveDataModel *model;
+    int acquisitionExposureTime = -1;
+    int acquisitionGain = -1;
+    double acquisitionTemperature = 0.0;
     int countdownSeconds = 0;
+    bool overviewImagePending = true;
+    bool lastFrameWasVideo = false;
+    QVector<uint16_t> lastRawFrame;
+    // The frame being computed and the final exposures that wait for it:
+    // a final exposure is never dropped, and each result keeps its flag.
+    SpectralFrame computingFrame;
+    QQueue<SpectralFrame> waitingFinalFrames;
+    // The spectrum shown is a final exposure, so it belongs to the last
+    // final frame; a preview's spectrum does not.
+    bool shownSpectrumIsFinal = false;
+    // The spectrum shown is the current location's final exposure, so
+    // completing the location may store it again.
+    bool shownSpectrumIsLocationExposure = false;
     bool activateImmediately = false;
     GeometryRestore geometryRestore;
+    // The windows that the close handling deletes, null once they are gone.
+    QVector<QPointer<QWidget>> windowsDeletedAtClose;
 };

@@ -1672,6 +1672,152 @@
         </message>
     </context>
     <context>
+        <name>DialogMotorControl</name>
+        <message>
+            <source>Motorsteuerung</source>
+            <translation>Motor control</translation>
+        </message>
+        <message>
+            <source>Hardware-Schalter</source>
+            <translation>Hardware switches</translation>
+        </message>
+        <message>
+            <source>Probenbeleuchtung</source>
+            <translation>Specimen illumination</translation>
+        </message>
+        <message>
+            <source>an/aus</source>
+            <translation>on/off</translation>
+        </message>
+        <message>
+            <source>Kalibrationslampe</source>
+            <translation>Calibration lamp</translation>
+        </message>
+        <message>
+            <source>Motor-Bewegungseinstellungen</source>
+            <translation>Motor movement settings</translation>
+        </message>
+        <message>
+            <source>Feinbewegung schnell</source>
+            <translation>Fast fine movement</translation>
+        </message>
+        <message>
+            <source>Zeige Postion</source>
+            <translation>Show position</translation>
+        </message>
+        <message>
+            <source>Positioniere Lineareinheit</source>
+            <translation>Position linear unit</translation>
+        </message>
+        <message>
+            <source>Strahlteiler Aus</source>
+            <translation>Beam splitter off</translation>
+        </message>
+        <message>
+            <source>Strahlteiler Ein</source>
+            <translation>Beam splitter on</translation>
+        </message>
+        <message>
+            <source>Motor2: Kalibration</source>
+            <translation>Motor 2: Calibration</translation>
+        </message>
+        <message>
+            <source>Kalibration Aus</source>
+            <translation>Calibration off</translation>
+        </message>
+        <message>
+            <source>Kalibration Ein</source>
+            <translation>Calibration on</translation>
+        </message>
+        <message>
+            <source>Feinbewegung und Position</source>
+            <translation>Fine movement and position</translation>
+        </message>
+        <message>
+            <source>Konfiguriere Ein Position</source>
+            <translation>Configure on position</translation>
+        </message>
+        <message>
+            <source>Set Ein Pos</source>
+            <translation>Set on pos</translation>
+        </message>
+        <message>
+            <source>Positioniere Rotationseinheit</source>
+            <translation>Position rotation unit</translation>
+        </message>
+        <message>
+            <source>Motor 3: Filterrad ND</source>
+            <translation>Motor 3: ND filter wheel</translation>
+        </message>
+        <message>
+            <source>Motor 4: Okularrevolver</source>
+            <translation>Motor 4: Objective revolver</translation>
+        </message>
+        <message>
+            <source>Konfiguriere Init-Position und Filterabstand</source>
+            <translation>Configure init position and filter distance</translation>
+        </message>
+        <message>
+            <source>Set Init und Filter</source>
+            <translation>Set init and filter</translation>
+        </message>
+        <message>
+            <source>Synchronisiere Objektivrevolver</source>
+            <translation>Synchronise objective revolver</translation>
+        </message>
+        <message>
+            <source>Objektivrevolver</source>
+            <translation>Objective revolver</translation>
+        </message>
+        <message>
+            <source>Offset Objektiv 1</source>
+            <translation>Offset objective 1</translation>
+        </message>
+        <message>
+            <source>Offset Objektiv 2</source>
+            <translation>Offset objective 2</translation>
+        </message>
+        <message>
+            <source>Offset Objektiv 3</source>
+            <translation>Offset objective 3</translation>
+        </message>
+        <message>
+            <source>Offset Objektiv 4</source>
+            <translation>Offset objective 4</translation>
+        </message>
+        <message>
+            <source>Abstand Schalter</source>
+            <translation>Switch distance</translation>
+        </message>
+        <message>
+            <source>Konfiguration</source>
+            <translation>Configuration</translation>
+        </message>
+        <message>
+            <source>Auswählen ...</source>
+            <translation>Choose ...</translation>
+        </message>
+        <message>
+            <source>Exportieren ...</source>
+            <translation>Export ...</translation>
+        </message>
+    </context>
+    <context>
+        <name>MotorControlDialog</name>
+        <message>
+            <source>Hardware-Konfiguration speichern</source>
+            <translation>Save hardware configuration</translation>
+        </message>
+        <message>
+            <source>Hardware-Konfiguration laden</source>
+            <translation>Load hardware configuration</translation>
+        </message>
+        <message>
+            <source>Die Hardware-Konfiguration konnte nicht in %1 geschrieben werden.</source>
+            <translation>The hardware configuration could not be written to %1.</translation>
+        </message>
+    </context>
+    <context>
         <name>DialogSpecCamSettings</name>
         <message>
             <source>Einstellungen Spektralkamera</source>
@@ -1977,6 +2123,21 @@
         <message>
             <source>Bild spiegeln vertikal</source>
             <translation>Mirror picture vertically</translation>
+        </message>
+    </context>
+    <context>
+        <name>OrvexStartup</name>
+        <message>
+            <source>Keine Hardware-Konfiguration</source>
+            <translation>No hardware configuration</translation>
+        </message>
+        <message>
+            <source>Es ist keine Hardware-Konfigurationsdatei ausgewählt. Eine Verbindung zum Spektrometer kann nicht hergestellt werden.</source>
+            <translation>No hardware configuration file has been selected. A connection to the spectrometer cannot be established.</translation>
+        </message>
+        <message>
+            <source>Die Hardware-Konfigurationsdatei „%1“ konnte nicht geladen werden. Eine Verbindung zum Spektrometer kann nicht hergestellt werden.</source>
+            <translation>The hardware configuration file “%1” could not be loaded. A connection to the spectrometer cannot be established.</translation>
         </message>
     </context>
     <context>

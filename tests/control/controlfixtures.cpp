@@ -1,6 +1,8 @@
 #include "controlfixtures.h"
 
 #include "hardwaredescription.h"
+#include "mainwindow.h"
+#include "modaldialogs.h"
 #include "ramanspectrometerdevice.h"
 #include "sharedresources.h"
 #include "simulatedinstrument.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr double fastSteps = 20e6; // microsteps per second
 constexpr int startTimeout = 20000; // ms
+constexpr int libraryBoxTimeout = 20000; // ms
 
 } // namespace
 
@@ -39,4 +42,17 @@ std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &des
         return nullptr;
     }
     return device;
+}
+
+std::unique_ptr<MainWindow> makeMainWindow(RamanSpectrometerDevice *device)
+{
+    bool answered = false;
+    answerNextModal<QMessageBox>([&answered](QMessageBox *box) {
+        answered = true;
+        box->accept();
+    }, QStringLiteral("Keine Raman-Bibliothek"));
+    auto window = std::make_unique<MainWindow>(device);
+    if (!QTest::qWaitFor([&] { return answered; }, libraryBoxTimeout))
+        qFatal("no empty-library box");
+    return window;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 
+class MainWindow;
 class RamanSpectrometerDevice;
 
 // Writes the built-in hardware description into folder and returns its path.
@@ -12,3 +15,17 @@ QString writeBuiltInDescription(const QString &folder);
 // A device on the simulated instrument (started on first use), connected and
 // referenced; null, with a warning, when it does not get there in time.
 std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath);
+
+// The first top-level widget of type T, or null.
+template <typename T>
+T *topLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<T *>(widget))
+            return found;
+    return nullptr;
+}
+
+// A main window on device. The box about its empty library, which it shows
+// once after construction, is answered here.
+std::unique_ptr<MainWindow> makeMainWindow(RamanSpectrometerDevice *device);

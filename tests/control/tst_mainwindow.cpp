@@ -6,8 +6,10 @@
 #include "dialogdisplaysavedata.h"
 #include "librarymanagementdialog.h"
 #include "pathmanager.h"
+#include "sampledatadialog.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
+#include "motorcontroldialog.h"
 #include "ramanspectrometerdevice.h"
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
@@ -47,15 +49,6 @@ using Mode = RamanSpectrometerDevice::OperationMode;
 namespace {
 
 constexpr int waitMs = 20000;
-
-template <typename T>
-T *topLevel()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *found = qobject_cast<T *>(widget))
-            return found;
-    return nullptr;
-}
 
 // Object names of a menu's or tool bar's entries; "-" for a separator.
 QStringList entryNames(const QList<QAction *> &actions)
@@ -140,20 +133,6 @@ class TestMainWindow : public QObject
     std::unique_ptr<RamanSpectrometerDevice> simulated;
     std::unique_ptr<RamanSpectrometerDevice> noHardware;
     SimulatedTmclCard *card = nullptr;
-
-    // A window whose empty library announces itself once, answered here.
-    std::unique_ptr<MainWindow> makeWindow(RamanSpectrometerDevice *device)
-    {
-        bool answered = false;
-        answerNextModal<QMessageBox>([&answered](QMessageBox *box) {
-            answered = true;
-            box->accept();
-        }, QStringLiteral("Keine Raman-Bibliothek"));
-        auto window = std::make_unique<MainWindow>(device);
-        if (!QTest::qWaitFor([&] { return answered; }, waitMs))
-            qFatal("no empty-library box");
-        return window;
-    }
 
     RamanSpectrometerDevice *device() { return simulated.get(); }
 
@@ -251,7 +230,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shortcut);
         QFETCH(int, context);
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         auto *action = window->findChild<QAction *>(name);
         QVERIFY(action);
         QCOMPARE(action->text(), text);
@@ -262,7 +241,7 @@ private slots:
 
     void menusAndToolBar()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         QCOMPARE(window->windowTitle(), QStringLiteral("Orvex 1.5.0"));
         QCOMPARE(entryNames(window->menuBar()->actions()),
                  (QStringList{"menuTestmen", "menuConfig", "menuTools", "menuModus", "menuLanguage"}));
@@ -291,11 +270,16 @@ private slots:
         for (int index = meta.methodOffset(); index < meta.methodCount(); ++index)
             methods << QString::fromLatin1(meta.method(index).methodSignature());
         QCOMPARE(methods, (QStringList{
-                              "switchingToMode(Mode)", "setupAutoBrightness()", "updateCoolingOptions()",
-                              "stopSpectralCamera()", "stopImagingCamera()", "stopAllCameras()",
-                              "showSpectrumAcquisitionDialog()", "showSpectralCameraSettings()",
-                              "showImagingCameraSettings()", "showCameraParameters()",
-                              "highlightGroupBox(QGroupBox*)", "moveToSelectedNDFilter()", "moveToNDFilter(double)",
+                              "switchingToMode(Mode)", "updateSpecimenName(QString)",
+                              "updateSpecimenLabelFromDialog()", "saveRamanData()", "setupAutoBrightness()",
+                              "updateCoolingOptions()", "stopSpectralCamera()", "stopImagingCamera()",
+                              "stopAllCameras()", "showSpectrumAcquisitionDialog()", "showSpecimenMetadataDialog()",
+                              "showSpectralCameraSettings()", "showImagingCameraSettings()",
+                              "showMotorControlDialog()",
+                              "showCameraParameters()", "highlightGroupBox(QGroupBox*)",
+                              "processExposureData(QSize,QVector<uint16_t>,bool)",
+                              "setCurrentSpectrum(RamanData<RawPixels>,bool)", "performAutoCalibration()",
+                              "moveToSelectedNDFilter()", "moveToNDFilter(double)",
                               "deviceConnectionStateChanged()", "updateUIElementsForState(Mode)",
                               "updateUIElementsForBusy(bool)", "updateUIElementsForConnected(bool)",
                               "beginDeviceOperationInState(Mode)", "startPreview()", "startVideo()",
@@ -332,7 +316,7 @@ private slots:
 
     void functionKeysReachTheirButtonsFromAnotherWindow()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         QWidget other;
@@ -362,9 +346,16 @@ private slots:
         QTest::keyClick(&other, Qt::Key_F10);
         QVERIFY(topLevel<DialogDisplaySaveData>()->isVisible());
 
+        // The save button takes Ctrl+S once a location holds something; the
+        // metadata dialog it asks for first is cancelled.
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        topLevel<VideoAcquisitionWindow>()->setImage(picture);
+        window->storeSampleImage(true);
         QSignalSpy saved(child<QToolButton>(window.get(), "tButtSave"), &QAbstractButton::clicked);
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        answerNextModal<SampleDataDialog>([](SampleDataDialog *dialog) { dialog->reject(); });
         QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saved.size(), 1);
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
@@ -372,10 +363,22 @@ private slots:
 
     // Start-up
 
+    void motorDialogOpensFromTheMenu()
+    {
+        auto window = makeMainWindow(device());
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), window.get());
+        QVERIFY(!dialog->isVisible());
+        window->findChild<QAction *>(QStringLiteral("actionMotor_Control"))->trigger();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+    }
+
     void startsWithoutHardware()
     {
         QTest::ignoreMessage(QtInfoMsg, "start sequence completed");
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         for (QWidget *top : std::initializer_list<QWidget *>{
                  topLevel<SpectrumAcquisitionWindow>(), topLevel<VideoAcquisitionWindow>(),
                  topLevel<SpectrumAnalysisWindow>(), topLevel<DialogDisplaySaveData>(),
@@ -410,7 +413,7 @@ private slots:
     {
         QFETCH(bool, unplugCard);
         QFETCH(QString, problems);
-        auto window = makeWindow(unplugCard ? device() : noHardware.get());
+        auto window = makeMainWindow(unplugCard ? device() : noHardware.get());
         if (unplugCard) {
             card->unplug();
             QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
@@ -429,7 +432,7 @@ private slots:
 
     void firstStartWithEmptySettings()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         auto *spectral = topLevel<SpectrumSettingsDialog>();
         auto *imaging = topLevel<VideoSettingsDialog>();
         QVERIFY(!child<QCheckBox>(window.get(), "CheckBoxCool")->isChecked());
@@ -454,7 +457,7 @@ private slots:
         settings.setValue(QStringLiteral("mainwindow/PreviewSensitivity"), 3);
         settings.setValue(QStringLiteral("mainwindow/exp_factor_seconds"), true);
         settings.sync();
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         auto *spectral = topLevel<SpectrumSettingsDialog>();
         QVERIFY(child<QCheckBox>(window.get(), "CheckBoxCool")->isChecked());
         QVERIFY(child<QGroupBox>(spectral, "coolingGroupBox")->isChecked());
@@ -510,7 +513,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QStringList, followers);
         QFETCH(QString, stored);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QCOMPARE(child<QSlider>(window.get(), "hSliderExposureBrightnessHint")->maximum(),
                  device()->imagingCamera()->controlRange(12).max);
         setValueOf(widgetAt(*window, control), value);
@@ -527,7 +530,7 @@ private slots:
     void eachCoolingTogglePostsOnceAndTheTargetFollows()
     {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nhw.general.debug=true"));
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         auto *box = child<QCheckBox>(window.get(), "CheckBoxCool");
         auto *group = child<QGroupBox>(topLevel<SpectrumSettingsDialog>(), "coolingGroupBox");
         {
@@ -550,7 +553,7 @@ private slots:
 
     void temperatures()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         emit noHardware->spectralCamera()->temperatureChanged(-12.3);
         emit noHardware->imagingCamera()->temperatureChanged(21.54);
         QCOMPARE(child<QDoubleSpinBox>(window.get(), "sBoxSpCamIstTemp")->value(), -12.3);
@@ -609,7 +612,7 @@ private slots:
         settings.setValue(QStringLiteral("mainwindow/sBoxGain"), 40);
         settings.setValue(QStringLiteral("ASI1600MMC/LongExposureGain"), 250);
         settings.sync();
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -671,7 +674,7 @@ private slots:
 
     void busyRequestsAreDroppedButAnExposureCanBeEnded()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(device()->isBusy());
@@ -692,7 +695,7 @@ private slots:
 
     void exposureCountdown()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
@@ -716,7 +719,7 @@ private slots:
 
     void noCountdownInMilliseconds()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
         QVERIFY(!child<QCheckBox>(topLevel<SpectrumSettingsDialog>(), "cBoxTimeInSeconds")->isChecked());
@@ -728,7 +731,7 @@ private slots:
 
     void failedSwitchLeavesTheWindowFree()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         card->setAxisStalled(1, true); // the beam splitter
@@ -747,7 +750,7 @@ private slots:
 
     void closingTheSpectrumWindowStopsThePreview()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
@@ -762,7 +765,7 @@ private slots:
     void highImageQualityRaisesTheGainAndGivesItBack()
     {
         QSettings().setValue(QStringLiteral("mainwindow/sBoxGain"), 120);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         const auto gain = [] { return AsiSimulation::controlValue(AsiSimulation::ImagingCamera, ASI_GAIN); };
         QTRY_COMPARE_WITH_TIMEOUT(gain(), 120L, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(device()->imagingCamera()->gain(), 120, waitMs);
@@ -784,7 +787,7 @@ private slots:
     void saveFolderChoice()
     {
         QFETCH(bool, pick);
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         const QString before = PathManager::instance()->savePath();
         QTemporaryDir chosen;
         FileDialogSeen seen;
@@ -797,7 +800,7 @@ private slots:
 
     void eachLibraryTriggerOpensItsOwnDialog()
     {
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         QAction *configure = window->findChild<QAction *>(QStringLiteral("actionSelectRamanLibrary"));
         configure->trigger();
         configure->trigger();
@@ -811,7 +814,7 @@ private slots:
 
     void laserRequestMovesTheWheelAboveTheChosenDensity()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         filters->setCurrentIndex(2); // ND 1.0
@@ -828,7 +831,7 @@ private slots:
 
     void reconnectionLeavesNoModeReady()
     {
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
@@ -859,7 +862,7 @@ private slots:
     void stopPutsDensityThreeIntoTheBeam()
     {
         QFETCH(int, chosen);
-        auto window = makeWindow(device());
+        auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         filters->setCurrentIndex(chosen);
@@ -892,7 +895,7 @@ private slots:
         QFETCH(QVector<double>, densities);
         QFETCH(QStringList, entries);
         noHardware->hardwareDescription().m_filterDensities = densities;
-        auto window = makeWindow(noHardware.get());
+        auto window = makeMainWindow(noHardware.get());
         noHardware->hardwareDescription().m_filterDensities.clear();
         auto *box = child<QComboBox>(window.get(), "cBoxSensitivity");
         QStringList texts;

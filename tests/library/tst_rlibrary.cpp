@@ -2,11 +2,11 @@
 #include "fixtures.h"
 #include "librarycache.h"
 #include "pathmanager.h"
+#include "poolblockers.h"
 #include "rlibrary.h"
 #include "testenvironment.h"
 
 #include <QFutureWatcher>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <QSignalSpy>
@@ -64,31 +64,6 @@ void writeSpectrum(const QString &folder, const QString &fileName, const Spectru
     QFile file(QDir(folder).filePath(fileName));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
 }
-
-// Occupies every thread of a pool until released; always releases and waits
-// for its tasks, also when a check ends the test early.
-class PoolBlockers
-{
-public:
-    explicit PoolBlockers(QThreadPool *pool)
-    {
-        for (int i = 0; i < pool->maxThreadCount(); ++i)
-            m_tasks.append(QtConcurrent::run(pool, [this] { m_release.acquire(); }));
-    }
-    ~PoolBlockers() { release(); }
-
-    void release()
-    {
-        m_release.release(m_tasks.size());
-        for (QFuture<void> &task : m_tasks)
-            task.waitForFinished();
-        m_tasks.clear();
-    }
-
-private:
-    QSemaphore m_release;
-    QVector<QFuture<void>> m_tasks;
-};
 
 } // namespace
 

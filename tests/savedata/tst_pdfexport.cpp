@@ -1,8 +1,12 @@
 #include "measurementfixtures.h"
 #include "pdfexport.h"
 #include "savedata.h"
+#include "summarylayout.h"
 #include "testenvironment.h"
 
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,6 +22,26 @@ QString popplerOutput(const QString &tool, const QStringList &arguments)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A word of a page as pdftotext places it, in points from the top left.
+struct PageWord
+{
+    QString text;
+    QRectF box;
+};
+
+QVector<PageWord> pageWords(const QString &bboxHtml)
+{
+    QVector<PageWord> words;
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(bboxHtml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
 }
 
 } // namespace
@@ -70,7 +94,8 @@ private slots:
     {
         SaveData data = measurement(1, 1);
         data.sector(0)->identification_data.auto_korrelation = 0.8765432;
-        const QString text = summaryText(data);
+        // Values may wrap within their column.
+        const QString text = summaryText(data).simplified();
         for (const QString &expected : {data.metadata().unique_ident, data.metadata().collection_id,
                                         data.metadata().owner, data.metadata().location,
                                         data.sectors().at(0).image_width, data.sectors().at(0).exposure_objective,
@@ -157,6 +182,95 @@ private slots:
         const QString text = summaryText(data);
         QCOMPARE(text.contains(QStringLiteral("Spektrum ")), !expected.isEmpty());
         QVERIFY2(text.contains(expected), qPrintable(text));
+    }
+
+    // The words on the summary page of the first location of data.
+    QVector<PageWord> summaryWords(const SaveData &data)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("words.pdf"));
+        if (!PDFExport(&data).writeSummary(path, 0))
+            return {};
+        return pageWords(popplerOutput(m_pdftotext, {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+    }
+
+    // A long objective or ND filter stays inside its column and on the page:
+    // none of its words overlaps another word or reaches into the right margin.
+    void longValuesKeepToTheirColumns_data()
+    {
+        QTest::addColumn<QString>("objective");
+        QTest::addColumn<QString>("ndFilter");
+        QTest::newRow("objective with its aperture") << "Raman 50X N.A. 0,55" << "ND 3.0";
+        QTest::newRow("long objective") << "Raman 100X N.A. 0,90 Ölimmersion langer Arbeitsabstand" << "ND 3.0";
+        QTest::newRow("one long word") << QString(60, QLatin1Char('W')) << QString(40, QLatin1Char('V'));
+    }
+
+    void longValuesKeepToTheirColumns()
+    {
+        QFETCH(QString, objective);
+        QFETCH(QString, ndFilter);
+        SaveData data = measurement(1, 1);
+        data.sector(0)->exposure_objective = objective;
+        data.sector(0)->exposure_data.exposure_objective = objective;
+        data.sector(0)->exposure_data.ND_filter_used = ndFilter;
+        const QVector<PageWord> words = summaryWords(data);
+        const double rightMargin = (210.0 - 20.0) / 25.4 * 72.0;
+        int checked = 0;
+        for (const PageWord &word : words) {
+            QString shown = word.text;
+            shown.remove(QChar(0x2026));
+            if (shown.size() < 2 || !(objective.contains(shown) || ndFilter.contains(shown)))
+                continue;
+            ++checked;
+            QVERIFY2(word.box.right() <= rightMargin + 0.5,
+                     qPrintable(word.text + QStringLiteral(" reaches into the margin")));
+            for (const PageWord &other : words) {
+                const QRectF overlap = word.box.intersected(other.box);
+                QVERIFY2(&other == &word || overlap.width() < 0.5 || overlap.height() < 0.5,
+                         qPrintable(word.text + QStringLiteral(" overlaps ") + other.text));
+            }
+        }
+        QVERIFY(checked >= 4);
+    }
+
+    void usualObjectiveIsShownWhole()
+    {
+        SaveData data = measurement(1, 1);
+        data.sector(0)->exposure_objective = QStringLiteral("Raman 50X N.A. 0,55");
+        data.sector(0)->exposure_data.exposure_objective = QStringLiteral("Raman 50X N.A. 0,55");
+        QStringList texts;
+        for (const PageWord &word : summaryWords(data))
+            texts.append(word.text);
+        for (const char *part : {"Raman", "50X", "N.A.", "0,55"})
+            QVERIFY2(texts.count(QLatin1String(part)) == 2, qPrintable(QLatin1String(part) + " not twice in " + texts.join(' ')));
+    }
+
+    // The result table keeps its aspect ratio, scaled to fit its box beside the plot.
+    void resultTableKeepsItsShape_data()
+    {
+        QTest::addColumn<QSize>("table");
+        QTest::newRow("wide table") << QSize(457, 137);
+        QTest::newRow("tall table") << QSize(100, 900);
+        QTest::newRow("box shaped") << QSize(84, 180);
+    }
+
+    void resultTableKeepsItsShape()
+    {
+        QFETCH(QSize, table);
+        SaveDataSector sector = measuredSector(1);
+        sector.identification_data.searchresultTable = QImage(table, QImage::Format_RGB32);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(summaryPageLayout());
+        writer.setResolution(summaryResolution);
+        QPainter painter(&writer);
+        const QRectF rect = layoutSummary(SummaryFonts(painter.font(), &writer), sector, writer.width()).resultTable;
+        painter.end();
+        const QRectF box(3050, 3200, 840, 1800);
+        QVERIFY2(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(rect), qPrintable(QString::number(rect.height())));
+        QVERIFY(qAbs(rect.width() / rect.height() - double(table.width()) / table.height()) < 1e-6);
+        QVERIFY(qFuzzyCompare(rect.width(), box.width()) || qFuzzyCompare(rect.height(), box.height()));
+        QCOMPARE(rect.topLeft(), box.topLeft());
     }
 
     void failureIsReported()

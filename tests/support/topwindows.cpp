@@ -23,17 +23,23 @@ bool isMapped(xcb_connection_t *connection, xcb_window_t window)
     return mapped;
 }
 
-std::string titleOf(xcb_connection_t *connection, xcb_window_t window)
+std::string property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t name)
 {
-    xcb_get_property_reply_t *property = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-        nullptr);
-    std::string title;
-    if (property)
-        title.assign(static_cast<const char *>(xcb_get_property_value(property)),
-                     xcb_get_property_value_length(property));
-    std::free(property);
-    return title;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    std::string value;
+    if (reply)
+        value.assign(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
+
+// The UTF-8 title where the window has one: WM_NAME holds other titles than
+// ASCII in a legacy encoding.
+std::string titleOf(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t utf8Name)
+{
+    const std::string title = property(connection, window, utf8Name);
+    return title.empty() ? property(connection, window, XCB_ATOM_WM_NAME) : title;
 }
 
 void askToClose(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t protocols, xcb_atom_t deleteWindow)
@@ -54,6 +60,7 @@ int visitTopWindows(xcb_connection_t *connection, const std::string &title, bool
 {
     const xcb_atom_t protocols = close ? atom(connection, "WM_PROTOCOLS") : xcb_atom_t(XCB_ATOM_NONE);
     const xcb_atom_t deleteWindow = close ? atom(connection, "WM_DELETE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t utf8Name = atom(connection, "_NET_WM_NAME");
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
     if (!tree)
@@ -61,7 +68,7 @@ int visitTopWindows(xcb_connection_t *connection, const std::string &title, bool
     int found = 0;
     const xcb_window_t *children = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-        if (isMapped(connection, children[i]) && titleOf(connection, children[i]) == title) {
+        if (isMapped(connection, children[i]) && titleOf(connection, children[i], utf8Name) == title) {
             if (close)
                 askToClose(connection, children[i], protocols, deleteWindow);
             ++found;

@@ -296,6 +296,27 @@ private slots:
         qunsetenv("XDG_RUNTIME_DIR");
     }
 
+    // Programs with the same organisation and application names.
+    void channelNameStandsApart()
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+        const QString shared = SingleInstanceChannel::defaultSocketPath();
+        const QString own = SingleInstanceChannel::defaultSocketPath(QStringLiteral("orvex"));
+        const QString other = SingleInstanceChannel::defaultSocketPath(QStringLiteral("dorrit"));
+        qunsetenv("XDG_RUNTIME_DIR");
+        QVERIFY(own.startsWith(m_runtime->path() + QLatin1Char('/')));
+        QVERIFY(own != shared);
+        QVERIFY(own != other);
+
+        SingleInstanceChannel sharedInstance(shared);
+        becomeInstance(sharedInstance);
+        SingleInstanceChannel ownInstance(own);
+        becomeInstance(ownInstance);
+        QSignalSpy sharedReceived(&sharedInstance, &SingleInstanceChannel::messageReceived);
+        expectDelivered(ownInstance, QStringLiteral("RAISE"));
+        QCOMPARE(sharedReceived.size(), 0);
+    }
+
     void applicationForwardsMessages()
     {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));

@@ -1,0 +1,272 @@
+// The main window's measurement: what goes into the current location and the
+// specimen's metadata, the questions before data is replaced or lost, new
+// locations and specimens, saving and closing.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "ui_videoacquisitionwindow.h"
+
+#include "asicamera.h"
+#include "asi1600mmc.h"
+#include "asi185cam.h"
+#include "calibration.h"
+#include "laserwavelength.h"
+#include "laserwavelengthdialog.h"
+#include "logcategories.h"
+#include "pathmanager.h"
+#include "sampledatadialog.h"
+#include "savedatamodel.h"
+#include "spectrumacquisitionwindow.h"
+#include "spectrumanalysiswindow.h"
+#include "spectrumprocessingwidget.h"
+#include "spectrumsettingsdialog.h"
+#include "ui_spectrumsettingsdialog.h"
+#include "videoacquisitionwindow.h"
+#include "videosettingsdialog.h"
+#include "waitcursor.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyle>
+
+void MainWindow::storeAcquisitionParameters()
+{
+    acquisitionExposureTime = ui->sBoxExposureTime->value();
+    acquisitionGain = specSettingsDialog->ui->sBoxDefaultGain->value();
+    acquisitionTemperature = specSettingsDialog->ui->sBoxActTemp->value();
+}
+
+void MainWindow::storeCurrentExposure()
+{
+    SaveDataSector location = model->saveData().constCurrentSector();
+    location.ccd_raw = lastSensorImage;
+    location.raw_spectrum = spectrumWindow->spectrumPlotImage();
+    ExposureData &exposure = location.exposure_data;
+    exposure.exp_time = acquisitionExposureTime;
+    exposure.gain = acquisitionGain;
+    exposure.cam_temp = acquisitionTemperature;
+    exposure.ND_filter_used = ui->cBoxSensitivity->currentText();
+    exposure.exposure_objective = videoWindow->ui->tLabelDisplayObjective->text();
+    exposure.laser_wavelength = extractLaserWavelength(applyCalibration(currentRawSpectrum, currentCalibration()),
+                                                       laserWavelengthDialog->options());
+    exposure.calibrationLines = loadCalibrationLines();
+    exposure.processedSpectrum = analysisWindow->processingWidget()->processedSpectrum();
+    exposure.rawSpectrum = calibratedSpectrum(currentRawSpectrum);
+    exposure.ccdRaw = lastRawFrame;
+    qCDebug(lcDataIo) << "ccd raw buffer size:" << exposure.ccdRaw.size();
+    model->updateCurrentSector(location);
+    updateSaveButton(false);
+}
+
+bool MainWindow::askOverwriteOrNewMeasurement()
+{
+    QMessageBox box(QMessageBox::Question, tr("Daten ersetzen"),
+                    tr("Es sind bereits Daten vorhanden. Sollen diese überschrieben werden, oder soll eine neue "
+                       "Messung erstellt werden?"));
+    QPushButton *overwrite = box.addButton(tr("Überschreiben"), QMessageBox::DestructiveRole);
+    overwrite->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    QPushButton *cancel = box.addButton(tr("Abbrechen"), QMessageBox::RejectRole);
+    cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    QPushButton *newLocation = box.addButton(tr("Neue Messung"), QMessageBox::AcceptRole);
+    newLocation->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    box.setDefaultButton(overwrite);
+    box.exec();
+    if (box.clickedButton() == overwrite)
+        return true;
+    if (box.clickedButton() == newLocation) {
+        newMeasurement();
+        return true;
+    }
+    return false;
+}
+
+bool MainWindow::querySaveChanges()
+{
+    if (!model->saveData().hasUnsavedChanges())
+        return true;
+    const auto answer = QMessageBox::question(
+        this, tr("Änderungen speichern"),
+        tr("Die aktuelle Probe hat ungespeicherte Änderungen. Sollen diese gespeichert werden?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        return saveRamanData();
+    return answer == QMessageBox::No;
+}
+
+void MainWindow::storeSampleImage(bool keepExisting)
+{
+    if (!model->saveData().constCurrentSector().with_laser.isNull()) {
+        if (keepExisting || !askOverwriteOrNewMeasurement())
+            return;
+    }
+    SaveDataSector location = model->saveData().constCurrentSector();
+    const int overlays = (videoWindow->ui->cBoxWithMicronScale->isChecked() ? VideoAcquisitionWindow::OverlayMicronScale : 0)
+                         | (videoWindow->ui->cBoxWithCrosshair->isChecked() ? VideoAcquisitionWindow::OverlayCrosshair : 0);
+    location.with_laser = overlays ? videoWindow->imageWithOverlays(overlays) : videoWindow->currentImage();
+    location.image_width = videoWindow->currentImageWidthText();
+    location.exposure_objective = videoWindow->ui->tLabelDisplayObjective->text();
+    model->updateCurrentSector(location);
+    updateSaveButton(false);
+}
+
+void MainWindow::storeAnalysisResult(bool keepExisting)
+{
+    if (!model->saveData().constCurrentSector().identification_data.searchresult.isNull()) {
+        if (keepExisting || !askOverwriteOrNewMeasurement())
+            return;
+    }
+    if (shownSpectrumIsFinal)
+        storeCurrentExposure();
+    SaveDataSector location = model->saveData().constCurrentSector();
+    const SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
+    const IdentificationResult result = processing->identificationResult();
+    IdentificationData &identification = location.identification_data;
+    identification.mineral_suggested_auto = result.autoSuggestion;
+    identification.auto_korrelation = result.score;
+    identification.mineral_suggested_manual = result.manualSelection;
+    identification.mineral_final_identification = result.finalIdentification;
+    identification.searchresult = processing->spectrumPlotImage();
+    identification.searchresultTable = processing->resultTableImage();
+    model->updateCurrentSector(location);
+    updateSaveButton(false);
+}
+
+void MainWindow::storeOverviewImage(bool candidate)
+{
+    const bool hasOverview = !model->saveData().metadata().overview.isNull();
+    if (hasOverview && !overviewImagePending && (candidate || !askOverwriteOrNewMeasurement()))
+        return;
+    SaveDataMetadata metadata = model->saveData().metadata();
+    metadata.overview = videoWindow->currentImage();
+    model->setMetadata(metadata);
+    updateSaveButton(false);
+}
+
+void MainWindow::updateStoredMetadata()
+{
+    qCDebug(lcDataIo) << "updating stored general metadata";
+    const SaveData before = model->saveData();
+    SaveDataMetadata metadata = sampleDataDialog->applyToMetadata(before.metadata());
+    metadata.created_date = QDateTime::currentDateTime();
+    model->setMetadata(metadata);
+    // The automatic backup is named after the specimen; it moves to a new
+    // name, so that the one a save removes is the only one.
+    if (model->saveData().defaultName() != before.defaultName()) {
+        before.removeBackup();
+        if (model->saveData().hasUnsavedChanges())
+            model->backupUnsaved();
+    }
+    updateSaveButton(false);
+}
+
+void MainWindow::updateSpecimenName(const QString &name)
+{
+    qCDebug(lcUiGeneral) << "specimen name changed, new name:" << name;
+    updateStoredMetadata();
+}
+
+void MainWindow::showSpecimenMetadataDialog()
+{
+    sampleDataDialog->show();
+}
+
+// Stores what the current location still lacks, without asking. Exposure and
+// analysis go in only while the spectrum shown is the location's own final
+// exposure, never a spectrum of an earlier location or specimen.
+void MainWindow::completeCurrentLocation()
+{
+    storeSampleImage(true);
+    if (!shownSpectrumIsLocationExposure)
+        return;
+    storeCurrentExposure();
+    storeAnalysisResult(true);
+}
+
+void MainWindow::newMeasurement()
+{
+    qCDebug(lcDataIo) << "creating new save data sector";
+    completeCurrentLocation();
+    model->backupUnsaved();
+    const int before = model->saveData().currentSectorIndex();
+    model->addSector();
+    if (model->saveData().currentSectorIndex() != before)
+        shownSpectrumIsLocationExposure = false;
+    ui->statusBar->showMessage(tr("Neue Messung Nummer %1 angelegt.").arg(model->rowCount()), 10000);
+    updateSaveButton(false);
+}
+
+bool MainWindow::newSample(bool force)
+{
+    qCDebug(lcDataIo) << "creating new sample";
+    if (!force && !querySaveChanges())
+        return false;
+    model->clear();
+    model->addSector();
+    shownSpectrumIsLocationExposure = false;
+    sampleDataDialog->loadDefaults();
+    overviewImagePending = true;
+    updateSaveButton(false);
+    return true;
+}
+
+bool MainWindow::saveRamanData()
+{
+    if (!sampleDataDialog->isDataConfirmed() && sampleDataDialog->exec() != QDialog::Accepted)
+        return false;
+    completeCurrentLocation();
+    const QString folder = PathManager::instance()->savePath();
+    updateStoredMetadata();
+    bool saved = false;
+    {
+        const WaitCursor waitCursor;
+        saved = model->store(folder, -1);
+    }
+    if (saved) {
+        model->saveData().removeBackup();
+        updateSaveButton(true);
+        return true;
+    }
+    qCWarning(lcDataIo) << "saveRamanData saving data to disk failed";
+    QMessageBox::warning(this, tr("Fehler beim Speichern"),
+                         tr("Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine "
+                            "Zugriffsrechte?"),
+                         QMessageBox::Ok);
+    return false;
+}
+
+void MainWindow::updateSaveButton(bool saved)
+{
+    const int locations = model->saveData().nonEmptySectorCount();
+    ui->tButtSave->setStyleSheet(saved ? QStringLiteral("color: rgb(70,174,20)") : QStringLiteral("color: rgb(181,55,23)"));
+    ui->tButtSave->setEnabled(locations >= 1);
+    ui->tButtSave->setText(locations != 0 ? tr("Speichern (%1)").arg(locations) : tr("Speichern"));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!querySaveChanges()) {
+        event->ignore();
+        return;
+    }
+    device->imagingCamera()->abortAcquisition();
+    device->spectralCamera()->abortAcquisition();
+    qCInfo(lcSystem) << "Exiting.";
+    // Nothing that arrives from now on may reach the windows about to go.
+    for (QObject *source : std::initializer_list<QObject *>{device, device->spectralCamera(), device->imagingCamera(),
+                                                          &spectrumWatcher, &identificationWatcher})
+        disconnect(source, nullptr, this, nullptr);
+    for (const QPointer<QWidget> &window : qAsConst(windowsDeletedAtClose)) {
+        if (window)
+            window->deleteLater();
+    }
+    saveSettingsAndQuit();
+}
+
+void MainWindow::saveSettingsAndQuit()
+{
+    QSettings().setValue(QStringLiteral("mainwindow/exp_factor_seconds"), exposureInSeconds);
+    QCoreApplication::quit();
+}

@@ -1,0 +1,196 @@
+// The main window's spectra: frames into spectra, the calibrated display,
+// live identification, the automatic calibration and the calibration mode.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+#include "ui_spectrumacquisitionwindow.h"
+
+#include "autocalibration.h"
+#include "calibration.h"
+#include "correlationparameters.h"
+#include "laserwavelength.h"
+#include "laserwavelengthdialog.h"
+#include "linearmotor.h"
+#include "logcategories.h"
+#include "pathmanager.h"
+#include "processing.h"
+#include "rlibrary.h"
+#include "savedatamodel.h"
+#include "spectrumacquisitionwindow.h"
+#include "spectrumanalysiswindow.h"
+#include "spectrumprocessingwidget.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QtConcurrent>
+
+namespace {
+
+constexpr double shownScoreAbove = 4.0;
+
+} // namespace
+
+QString matchText(const QVector<double> &scores, const std::function<QString(int)> &nameOf)
+{
+    if (scores.isEmpty())
+        return MainWindow::tr("(unbekannt)");
+    const int best = int(std::max_element(scores.begin(), scores.end()) - scores.begin());
+    if (!(scores[best] > shownScoreAbove))
+        return MainWindow::tr("(unbekannt)");
+    return MainWindow::tr("%1 (Score %2)").arg(nameOf(best), QString::number(scores[best], 'g', 2));
+}
+
+QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library)
+{
+    const RamanData<Wavenumbers> query = spectrum.rebinnedToCommonGrid();
+    const QVector<double> scores = library->computeCorrelations(query, defaultIdentificationOptions(),
+                                                                CorrelationMode::Automatic, CorrelationParameters());
+    return matchText(scores, [library](int index) { return library->info(index).name; });
+}
+
+void MainWindow::processExposureData(QSize size, QVector<uint16_t> frame, bool isVideoFrame)
+{
+    qCInfo(lcDataAcquisition) << "processing exposure data";
+    lastFrameWasVideo = isVideoFrame;
+    const SpectralFrame arrived{size, frame, isVideoFrame};
+    if (spectrumWatcher.isFinished()) {
+        startSpectrumComputation(arrived);
+    } else if (isVideoFrame) {
+        qCWarning(lcDataAcquisition) << "skipping exposure frame processing: previous frame not done, CPU overload?";
+    } else {
+        qCDebug(lcDataAcquisition) << "final exposure waits for the running frame computation";
+        waitingFinalFrames.enqueue(arrived);
+    }
+    if (!isVideoFrame) {
+        qCDebug(lcDataAcquisition) << "long-time exposure completed";
+        lastRawFrame = frame;
+    }
+}
+
+void MainWindow::startSpectrumComputation(const SpectralFrame &frame)
+{
+    computingFrame = frame;
+    spectrumWatcher.setFuture(QtConcurrent::run(
+        [size = frame.size, pixels = frame.pixels] { return computeSpectrumFromCCD(size, pixels); }));
+}
+
+void MainWindow::spectrumComputed()
+{
+    const RamanData<RawPixels> spectrum = spectrumWatcher.result();
+    const SpectralFrame computed = computingFrame;
+    if (!waitingFinalFrames.isEmpty())
+        startSpectrumComputation(waitingFinalFrames.dequeue());
+    if (!computed.isVideoFrame)
+        lastRawFrame = computed.pixels;
+    setCurrentSpectrum(spectrum, computed.isVideoFrame);
+    if (identificationWatcher.isFinished()) {
+        identificationWatcher.setFuture(QtConcurrent::run(
+            [query = calibratedSpectrum(spectrum), library = library] { return identifySpectrum(query, library.data()); }));
+    }
+}
+
+void MainWindow::showIdentification()
+{
+    spectrumWindow->ui->analysisResultLabel->setText(identificationWatcher.result());
+}
+
+void MainWindow::setCurrentSpectrum(RamanData<RawPixels> spectrum, bool isVideoFrame)
+{
+    if (currentSelectedMode() == RamanSpectrometerDevice::ModePreview
+        && spectrumWindow->ui->cBoxCumulateResults->isChecked()) {
+        accumulator.add(spectrum.y);
+        currentRawSpectrum.x = spectrum.x;
+        currentRawSpectrum.y = accumulator.average();
+    } else {
+        currentRawSpectrum = spectrum;
+    }
+    shownSpectrumIsFinal = !isVideoFrame;
+    shownSpectrumIsLocationExposure = false;
+    const RamanData<Wavenumbers> shown = calibratedSpectrum(currentRawSpectrum);
+    spectrumWindow->displaySpectrum(shown);
+    if (isVideoFrame)
+        return;
+    if (!device->calibrationLampMotor()->isOn())
+        analysisWindow->processingWidget()->setSpectrum(shown);
+    storeCurrentExposure();
+    shownSpectrumIsLocationExposure = true;
+    model->backupUnsaved();
+}
+
+RamanData<Wavenumbers> MainWindow::calibratedSpectrum(const RamanData<RawPixels> &spectrum) const
+{
+    const CalibrationParameters parameters = currentCalibration();
+    if (!std::isfinite(parameters.c2))
+        return spectrum.withUnit<Wavenumbers>();
+    return toWavenumbers(applyCalibration(spectrum, parameters), laserWavelengthDialog->options());
+}
+
+void MainWindow::performAutoCalibration()
+{
+    if (currentRawSpectrum.x.isEmpty() || currentRawSpectrum.y.isEmpty()) {
+        QMessageBox::information(this, tr("Keine Daten"), tr("Bitte zuerst ein Kalibrationsspektrum aufnehmen."),
+                                 QMessageBox::Ok);
+        return;
+    }
+    const CalibrationPeakSet peaks = findCalibrationPeaks(currentRawSpectrum, calibrationReferenceLines());
+    double residual = 0.0;
+    const CalibrationLines lines = peaks.matchCalibrationLines(&residual);
+    if (residual == -1.0) {
+        QMessageBox::information(this, tr("Kalibration fehlgeschlagen"),
+                                 tr("Automatische Kalibration fehlgeschlagen, sind Linien im Spektrum erkennbar?"),
+                                 QMessageBox::Ok);
+        return;
+    }
+    const auto answer = QMessageBox::question(
+        this, tr("Automatische Kalibration"),
+        tr("Kalibration abgeschlossen, r=%1. Neue Kalibration übernehmen und speichern?")
+            .arg(QString::number(residual, 'g', 6)),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        writeCalibration(lines);
+}
+
+// Replaces the calibration file only once the new one is completely written.
+void MainWindow::writeCalibration(const CalibrationLines &lines)
+{
+    const QString path = PathManager::instance()->calibrationFilePath();
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (written) {
+        QTextStream stream(&file);
+        writeCalibrationLines(lines, stream);
+        stream.flush();
+        written = stream.status() == QTextStream::Ok && file.commit();
+    }
+    if (written) {
+        qCInfo(lcDataIo) << "calibration written to" << path;
+        return;
+    }
+    qCWarning(lcDataIo) << "calibration not written to" << path << file.errorString();
+    QMessageBox::warning(this, tr("Automatische Kalibration"),
+                         tr("Konnte Datei %1 nicht zum Schreiben öffnen. Ist die Datei in einem anderen Programm "
+                            "geöffnet? Kalibration wurde nicht gespeichert.")
+                             .arg(path));
+}
+
+void MainWindow::setCalibrationMode(bool on)
+{
+    if (on) {
+        // Unsaved data are asked about first; Cancel leaves the mode off.
+        if (!newSample(false)) {
+            const bool blocked = ui->actionCalibrationLamp->blockSignals(true);
+            ui->actionCalibrationLamp->setChecked(false);
+            ui->actionCalibrationLamp->blockSignals(blocked);
+            return;
+        }
+        device->setCalibrationLamp(true);
+        device->calibrationLampMotor()->moveOn();
+        ui->statusBar->showMessage(tr("Kalibrationsmodus"));
+    } else {
+        device->setCalibrationLamp(false);
+        device->calibrationLampMotor()->moveOff();
+        ui->statusBar->clearMessage();
+        newSample(false);
+    }
+}

@@ -1,0 +1,50 @@
+#include "orvexstartup.h"
+
+#include "hardwaredescription.h"
+#include "logcategories.h"
+#include "regularfile.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+namespace {
+
+// Far above any set of rules.
+constexpr qint64 maxRulesBytes = 1 << 20;
+
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("OrvexStartup", text);
+}
+
+} // namespace
+
+void loadLoggingRules(const QString &path)
+{
+    // Never a FIFO or device, which could block the start.
+    QByteArray rules;
+    if (!readBoundedRegularFile(path, maxRulesBytes, &rules)) {
+        qCInfo(lcSystem).noquote() << "No logging rules loadable from" << path << "-- using defaults";
+        return;
+    }
+    QLoggingCategory::setFilterRules(QString::fromUtf8(rules));
+    qCInfo(lcSystem).noquote() << "Loaded logging filter rules from" << path;
+}
+
+QString hardwareConfigurationTitle()
+{
+    return translate("Keine Hardware-Konfiguration");
+}
+
+QString hardwareConfigurationWarning(const QString &path, const HardwareDescription &loaded)
+{
+    if (path.isEmpty()) {
+        return translate("Es ist keine Hardware-Konfigurationsdatei ausgewählt. Eine Verbindung zum Spektrometer "
+                         "kann nicht hergestellt werden.");
+    }
+    if (loaded.isValid())
+        return QString();
+    return translate("Die Hardware-Konfigurationsdatei „%1“ konnte nicht geladen werden. Eine Verbindung zum "
+                     "Spektrometer kann nicht hergestellt werden.")
+        .arg(path);
+}

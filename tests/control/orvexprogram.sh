@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The built program on the simulated instrument under an X server (run through
+# xvfb-run), with its own HOME, settings, data and runtime folder: it connects
+# and shows its window; a second start shows "Anwendung läuft bereits", exits 0
+# once that box is answered, and one window stays; the log file copy has the
+# thread column and no colour codes; closing the window ends it with 0. Then,
+# without a hardware description and with one that does not load, the box
+# "Keine Hardware-Konfiguration" comes before the window.
+set -u
+orvex=$1
+topwindows=$2
+defaultDescription=$3
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    # What the instances logged, for a failure that is theirs.
+    for log in "$work"/*.log; do
+        [[ -s $log ]] && { echo "== $(basename "$log")"; tail -n 40 "$log"; }
+    done
+    exit 1
+}
+
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export RAMAN_SIMULATED_INSTRUMENT=1
+# No session bus: Qt's accessibility probe must not wait for one.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Vexlor"
+chmod 700 "$XDG_RUNTIME_DIR"
+settings=$XDG_CONFIG_HOME/Vexlor/RAMAN.ini
+logs=$XDG_DATA_HOME/Vexlor/RAMAN/logs
+mainTitle="Orvex 1.5.0"
+
+windowCount() { "$topwindows" count "$1"; }
+
+# waitFor <seconds> <what> <command...>
+waitFor() {
+    local seconds=$1 what=$2
+    shift 2
+    for _ in $(seq 1 $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    fail "waited $seconds s for $what"
+}
+windowsAre() { [[ $(windowCount "$1") -eq $2 ]]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# exitStatusOf <pid>: waits for the process to end by itself.
+exitStatusOf() {
+    waitFor 60 "process $1 to end" ended "$1"
+    wait "$1"
+}
+
+# closeMainWindow <pid>: asks the main window to close, again every 5 s (a
+# request can get lost on a loaded X server), and returns the exit status.
+closeMainWindow() {
+    for _ in $(seq 1 12); do
+        "$topwindows" close "$mainTitle" >/dev/null
+        for _ in $(seq 1 50); do
+            ended "$1" && { wait "$1"; return; }
+            sleep 0.1
+        done
+    done
+    fail "process $1 did not end after 60 s of close requests"
+}
+
+cp "$defaultDescription" "$work/hardware.json"
+printf '[General]\nHardwareDescriptionPath=%s\n' "$work/hardware.json" >"$settings"
+
+"$orvex" >"$work/first.log" 2>&1 &
+first=$!
+pids+=($first)
+waitFor 60 "the main window" windowsAre "$mainTitle" 1
+waitFor 60 "the simulated instrument" grep -q "All motors referenced successfully" "$work/first.log"
+
+timeout 60 "$orvex" >"$work/second.log" 2>&1 &
+second=$!
+pids+=($second)
+waitFor 60 "the box of a second start" windowsAre "Anwendung läuft bereits" 1
+"$topwindows" close "Anwendung läuft bereits" >/dev/null
+exitStatusOf "$second"
+status=$?
+[[ $status -eq 0 ]] || fail "second start exited with $status"
+grep -q "start sequence completed" "$work/second.log" && fail "the second start built a main window"
+windowsAre "$mainTitle" 1 || fail "expected one main window after the second start"
+kill -0 "$first" || fail "first instance ended"
+
+# One file per start; the first one's holds what came after its handler.
+[[ $(ls "$logs" | wc -l) -eq 2 ]] || fail "expected two log files: $(ls "$logs")"
+firstLog=$(grep -l "start sequence completed" "$logs"/*.log)
+[[ -n $firstLog ]] || fail "no log file holds the start"
+grep -qE '^Main     \| T: +[0-9]+\.[0-9]{3}s \|  info \| system: start sequence completed$' "$firstLog" \
+    || fail "no plain start line in $firstLog"
+grep -qE '^Cameras  \| ' "$firstLog" || fail "no line of the camera thread in $firstLog"
+grep -q $'\033' "$firstLog" && fail "colour codes in $firstLog"
+grep -q "Orvex version" "$firstLog" && fail "a line from before the handler in $firstLog"
+grep -q $'\033\[32m info\033\[0m | \033\[1msystem\033\[0m: start sequence completed' "$work/first.log" \
+    || fail "no coloured start line on standard error"
+
+closeMainWindow "$first"
+status=$?
+[[ $status -eq 0 ]] || fail "closing the window exited with $status"
+grep -q "destroying spectrometer device" "$work/first.log" || fail "the device was not destroyed"
+
+# No description set, and one that does not load.
+unconnectedPass="No config file set up, not attempting to connect|the motor controller card stays disconnected"
+passesAbove() { [[ $(grep -cE "$unconnectedPass" "$work/unconfigured.log") -gt $1 ]]; }
+for description in "" "$work/missing.json"; do
+    printf '[General]\nHardwareDescriptionPath=%s\n' "$description" >"$settings"
+    "$orvex" >"$work/unconfigured.log" 2>&1 &
+    pid=$!
+    pids+=($pid)
+    waitFor 60 "the box about the hardware description '$description'" \
+        windowsAre "Keine Hardware-Konfiguration" 1
+    windowsAre "$mainTitle" 0 || fail "the main window came before the box"
+    "$topwindows" close "Keine Hardware-Konfiguration" >/dev/null
+    waitFor 60 "the main window without a description" windowsAre "$mainTitle" 1
+    # Some reconnect passes with the window up: Qt never deletes the fade-in
+    # animation of a line edit's clear button still running at the end.
+    passes=$(grep -cE "$unconnectedPass" "$work/unconfigured.log")
+    waitFor 60 "reconnect passes with the window up" passesAbove $((passes + 2))
+    closeMainWindow "$pid"
+    status=$?
+    [[ $status -eq 0 ]] || fail "without a description '$description' it exited with $status"
+done
+
+echo "1 passed, 0 failed"

@@ -1,0 +1,652 @@
+#include "backups.h"
+#include "controlfixtures.h"
+#include "framespectrum.h"
+#include "mainwindow.h"
+#include "modaldialogs.h"
+#include "pathmanager.h"
+#include "ramanspectrometerdevice.h"
+#include "sampledatadialog.h"
+#include "savedata.h"
+#include "savedatamodel.h"
+#include "spectrumanalysiswindow.h"
+#include "testenvironment.h"
+#include "videoacquisitionwindow.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int waitMs = 20000;
+
+QImage picture(Qt::GlobalColor colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A small sensor frame whose spectrum has one bright column.
+QVector<uint16_t> frameWithLineAt(int column, QSize size)
+{
+    QVector<uint16_t> frame(size.width() * size.height(), 100);
+    for (int row = 0; row < size.height(); ++row)
+        frame[row * size.width() + column] = 3000;
+    return frame;
+}
+
+const QSize frameSize(32, 8);
+
+// Titles of the message boxes shown while it lives, in order.
+class BoxLog : public QObject
+{
+public:
+    BoxLog() { qApp->installEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                titles << box->windowTitle();
+        return false;
+    }
+};
+
+// What a message box showed when it was answered.
+struct BoxSeen
+{
+    bool shown = false;
+    QString text;
+    QStringList buttons; // in the order of the box's layout
+    QString defaultButton;
+};
+
+// Answers the next box titled title by clicking the button with the given text.
+void clickInNextBox(const QString &title, const QString &buttonText, BoxSeen *seen = nullptr)
+{
+    answerNextModal<QMessageBox>([buttonText, seen](QMessageBox *box) {
+        QAbstractButton *chosen = nullptr;
+        QStringList texts;
+        for (QAbstractButton *button : box->buttons()) {
+            texts << button->text();
+            if (button->text() == buttonText)
+                chosen = button;
+        }
+        if (seen) {
+            seen->shown = true;
+            seen->text = box->text();
+            seen->buttons = texts;
+            seen->defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        }
+        if (!chosen)
+            qFatal("no button %s", qPrintable(buttonText));
+        chosen->click();
+    }, title);
+}
+
+void clickInNextBox(const QString &title, QMessageBox::StandardButton button)
+{
+    answerNextModal<QMessageBox>([button](QMessageBox *box) { box->button(button)->click(); }, title);
+}
+
+// True when QCoreApplication::quit was called outside an event loop since the
+// last check. In Qt 5 every event loop then ends at once, until the
+// application's own loop has run; it is run here to make them usable again.
+bool quitWasRequested()
+{
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+    if (probe.exec() == 0)
+        return false;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    return true;
+}
+
+// Names of the folders in folder, sorted.
+QStringList folders(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString unsavedBackupOf(const SaveData &data)
+{
+    return QDir::cleanPath(backupBasePath() + QStringLiteral("/unsaved/") + QDate::currentDate().toString(Qt::ISODate)
+                           + QLatin1Char('/') + data.defaultName());
+}
+
+QString overwrittenBackups()
+{
+    return QDir::cleanPath(backupBasePath() + QStringLiteral("/overwritten/")
+                           + QDate::currentDate().toString(Qt::ISODate));
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestMeasurementSaving : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    QTemporaryDir homeDir; // the backups go below it
+    std::unique_ptr<QTemporaryDir> saveDir;
+    std::unique_ptr<RamanSpectrometerDevice> device;
+
+    static SaveDataModel *modelOf(MainWindow &window) { return window.findChild<SaveDataModel *>(); }
+    static SaveData &dataOf(MainWindow &window) { return modelOf(window)->saveData(); }
+    static const SaveDataSector &currentLocation(MainWindow &window) { return dataOf(window).constCurrentSector(); }
+    static VideoAcquisitionWindow *video() { return topLevel<VideoAcquisitionWindow>(); }
+    static SampleDataDialog *metadataDialog(MainWindow &window) { return window.findChild<SampleDataDialog *>(); }
+    static QToolButton *saveButton(MainWindow &window) { return child<QToolButton>(&window, "tButtSave"); }
+
+    static void trigger(MainWindow &window, const char *action)
+    {
+        window.findChild<QAction *>(QLatin1String(action))->trigger();
+    }
+
+    // The sample-picture button of the live video window, which stores 100 ms later.
+    static void clickSamplePictureButton()
+    {
+        child<QPushButton>(video(), "buttonSaveSampleImage")->click();
+    }
+
+    static void setFinalIdentification(const QString &name)
+    {
+        child<QLineEdit>(topLevel<SpectrumAnalysisWindow>(), "EditResult")->setText(name);
+    }
+
+    // The picture stored as the current location's sample picture.
+    static bool storeSamplePicture(MainWindow &window, Qt::GlobalColor colour)
+    {
+        video()->setImage(picture(colour));
+        clickSamplePictureButton();
+        return QTest::qWaitFor([&] { return currentLocation(window).with_laser == picture(colour); }, waitMs);
+    }
+
+    // A final exposure of a frame, through the window's frame processing, until
+    // it is in the current location.
+    static bool exposeFinal(MainWindow &window, const QVector<uint16_t> &frame)
+    {
+        window.processExposureData(frameSize, frame, false);
+        return QTest::qWaitFor([&] { return currentLocation(window).exposure_data.ccdRaw == frame; }, waitMs);
+    }
+
+    static void confirmMetadata(MainWindow &window) { metadataDialog(window)->accept(); }
+
+    static SaveData loaded(const QString &folder)
+    {
+        SaveData data;
+        if (!data.load(folder, SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData))
+            qWarning("%s does not load", qPrintable(folder));
+        return data;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid() && homeDir.isValid());
+        qputenv("HOME", QFile::encodeName(homeDir.path()));
+        isolateTestEnvironment(QStringLiteral("tst_measurementsaving"), settingsDir.path());
+        qRegisterMetaType<RamanSpectrometerDevice::OperationMode>();
+        device = startSimulatedDevice(writeBuiltInDescription(settingsDir.path()));
+        QVERIFY(device);
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        saveDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(saveDir->isValid());
+        PathManager::instance()->setSavePath(saveDir->path());
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs)); // backups of the last test
+        QVERIFY(QDir(backupBasePath()).removeRecursively());
+    }
+
+    void cleanupTestCase()
+    {
+        // Fading clear buttons of closed line edits end before the program does.
+        QTest::qWait(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        device.reset();
+    }
+
+    // Replacing stored pictures and results
+
+    void replaceQuestion_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<int>("locations");
+        for (const char *item : {"sample picture", "analysis result", "overview"}) {
+            QTest::addRow("%s, overwrite", item) << item << "Überschreiben" << true << 1;
+            QTest::addRow("%s, cancel", item) << item << "Abbrechen" << false << 1;
+            // The overview belongs to the specimen; the new location still
+            // starts, as the first one got the picture shown when completed.
+            QTest::addRow("%s, new location", item) << item << "Neue Messung" << true << 2;
+        }
+    }
+
+    void replaceQuestion()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        QFETCH(int, locations);
+        auto window = makeMainWindow(device.get());
+
+        // What the location or specimen holds of the item: the picture's colour or the result's name.
+        const auto stored = [&](const SaveDataSector &location) -> QVariant {
+            if (item == QLatin1String("analysis result"))
+                return location.identification_data.mineral_final_identification;
+            const QImage &image = item == QLatin1String("sample picture") ? location.with_laser
+                                                                          : dataOf(*window).metadata().overview;
+            return image.isNull() ? QVariant() : QVariant(image.pixelColor(0, 0));
+        };
+        const auto offer = [&](Qt::GlobalColor colour, const QString &name) {
+            video()->setImage(picture(colour));
+            setFinalIdentification(name);
+            if (item == QLatin1String("sample picture"))
+                clickSamplePictureButton();
+            else if (item == QLatin1String("analysis result"))
+                emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+            else
+                child<QPushButton>(video(), "ButtTakeSpecimenOverviewPic")->click();
+        };
+        const QVariant first = item == QLatin1String("analysis result") ? QVariant(QStringLiteral("Quarz"))
+                                                                        : QVariant(QColor(Qt::red));
+        const QVariant second = item == QLatin1String("analysis result") ? QVariant(QStringLiteral("Calcit"))
+                                                                         : QVariant(QColor(Qt::blue));
+
+        BoxLog boxes;
+        offer(Qt::red, QStringLiteral("Quarz"));
+        QTRY_COMPARE_WITH_TIMEOUT(stored(currentLocation(*window)), first, waitMs);
+        QCOMPARE(boxes.titles, QStringList()); // nothing to replace yet
+
+        BoxSeen seen;
+        clickInNextBox(QStringLiteral("Daten ersetzen"), answer, &seen);
+        offer(Qt::blue, QStringLiteral("Calcit"));
+        QTRY_VERIFY_WITH_TIMEOUT(seen.shown, waitMs);
+        QCOMPARE(boxes.titles, QStringList{"Daten ersetzen"});
+        QCOMPARE(seen.text, QStringLiteral("Es sind bereits Daten vorhanden. Sollen diese überschrieben werden, "
+                                           "oder soll eine neue Messung erstellt werden?"));
+        QCOMPARE(seen.buttons.size(), 3);
+        for (const char *button : {"Überschreiben", "Abbrechen", "Neue Messung"})
+            QVERIFY2(seen.buttons.contains(QString::fromUtf8(button)), button);
+        QCOMPARE(seen.defaultButton, QStringLiteral("Überschreiben"));
+
+        QCOMPARE(stored(currentLocation(*window)), replaced ? second : first);
+        QCOMPARE(modelOf(*window)->rowCount(), locations);
+        QCOMPARE(dataOf(*window).currentSectorIndex(), locations - 1);
+        if (locations == 2 && item != QLatin1String("overview"))
+            QCOMPARE(stored(dataOf(*window).sectors().at(0)), first);
+    }
+
+    void overviewCandidates_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("overview"); // Qt::GlobalColor of the stored overview
+        QTest::newRow("first candidate") << QStringList{"candidate red"} << int(Qt::red);
+        QTest::newRow("candidates while pending") << QStringList{"candidate red", "candidate blue"}
+                                                  << int(Qt::blue);
+        QTest::newRow("candidate after the button")
+            << QStringList{"button red", "candidate blue"} << int(Qt::red);
+        QTest::newRow("first candidate after a new specimen")
+            << QStringList{"button red", "new specimen", "candidate blue"} << int(Qt::blue);
+    }
+
+    void overviewCandidates()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, overview);
+        auto window = makeMainWindow(device.get());
+        BoxLog boxes;
+        for (const QString &step : steps) {
+            const Qt::GlobalColor colour = step.endsWith(QLatin1String("red")) ? Qt::red : Qt::blue;
+            if (step.startsWith(QLatin1String("candidate"))) {
+                video()->setImage(picture(colour));
+                emit video()->overviewImageCandidateAvailable();
+            } else if (step.startsWith(QLatin1String("button"))) {
+                video()->setImage(picture(colour));
+                child<QPushButton>(video(), "ButtTakeSpecimenOverviewPic")->click();
+            } else {
+                trigger(*window, "actionNewSample");
+            }
+        }
+        QCOMPARE(boxes.titles, QStringList()); // candidates never ask
+        QCOMPARE(dataOf(*window).metadata().overview, picture(Qt::GlobalColor(overview)));
+    }
+
+    // Save button and locations
+
+    void saveButtonCountsLocationsAndShowsTheState()
+    {
+        auto window = makeMainWindow(device.get());
+        const QString unsaved = QStringLiteral("color: rgb(181,55,23)");
+        QToolButton *button = saveButton(*window);
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Speichern"));
+        QCOMPARE(button->styleSheet(), unsaved);
+
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Speichern (1)"));
+        trigger(*window, "actionNewSector");
+        QVERIFY(storeSamplePicture(*window, Qt::blue));
+        QCOMPARE(button->text(), QStringLiteral("Speichern (2)"));
+        QCOMPARE(button->styleSheet(), unsaved);
+
+        confirmMetadata(*window);
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(button->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
+        QCOMPARE(button->text(), QStringLiteral("Speichern (2)"));
+        emit topLevel<SpectrumAnalysisWindow>()->saveRequested(); // any change turns it back
+        QCOMPARE(button->styleSheet(), unsaved);
+
+        clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
+        trigger(*window, "actionNewSample");
+        QCOMPARE(button->text(), QStringLiteral("Speichern"));
+        QVERIFY(!button->isEnabled());
+    }
+
+    void newLocationWhileTheCurrentIsEmpty()
+    {
+        auto window = makeMainWindow(device.get());
+        trigger(*window, "actionNewSector");
+        QCOMPARE(modelOf(*window)->rowCount(), 1);
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Neue Messung Nummer 1 angelegt."));
+
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        trigger(*window, "actionNewSector");
+        QCOMPARE(modelOf(*window)->rowCount(), 2);
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Neue Messung Nummer 2 angelegt."));
+        // Completing a location stores the live picture; with none shown, the
+        // new location stays empty.
+        video()->setImage(QImage());
+        window->statusBar()->clearMessage();
+        trigger(*window, "actionNewSector");
+        QCOMPARE(modelOf(*window)->rowCount(), 2);
+        QCOMPARE(dataOf(*window).currentSectorIndex(), 1);
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Neue Messung Nummer 2 angelegt."));
+    }
+
+    // Exposures stay with their location and specimen
+
+    void exposureStaysWithItsLocation_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("exposed"); // per saved location: x holds the exposure, - holds none
+        QTest::newRow("same location") << "" << "x";
+        QTest::newRow("new location") << "actionNewSector" << "x-";
+        QTest::newRow("new specimen") << "actionNewSample" << "-";
+    }
+
+    void exposureStaysWithItsLocation()
+    {
+        QFETCH(QString, next);
+        QFETCH(QString, exposed);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        const QVector<uint16_t> frame = frameWithLineAt(12, frameSize);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(exposeFinal(*window, frame));
+        const RamanData<Wavenumbers> spectrum = currentLocation(*window).exposure_data.rawSpectrum;
+        QVERIFY(!spectrum.y.isEmpty());
+
+        if (next == QLatin1String("actionNewSample")) {
+            clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
+            trigger(*window, "actionNewSample");
+            confirmMetadata(*window);
+        } else if (!next.isEmpty()) {
+            trigger(*window, qPrintable(next));
+        }
+        if (!next.isEmpty())
+            QVERIFY(storeSamplePicture(*window, Qt::blue));
+
+        QVERIFY(window->saveRamanData());
+        const SaveData saved = loaded(dataOf(*window).path());
+        QCOMPARE(saved.sectors().size(), exposed.size());
+        for (int index = 0; index < exposed.size(); ++index) {
+            const SaveDataSector &location = saved.sectors().at(index);
+            const bool holds = exposed.at(index) == QLatin1Char('x');
+            QCOMPARE(location.exposure_data.ccdRaw, holds ? frame : QVector<uint16_t>());
+            QCOMPARE(location.exposure_data.rawSpectrum.y.isEmpty(), !holds);
+            QCOMPARE(location.identification_data.searchresult.isNull(), !holds);
+            QCOMPARE(location.raw_spectrum.isNull(), !holds);
+            // The model holds what was written.
+            QCOMPARE(dataOf(*window).sectors().at(index).exposure_data.ccdRaw, location.exposure_data.ccdRaw);
+        }
+        if (exposed == QLatin1String("x"))
+            QCOMPARE(saved.sectors().at(0).exposure_data.rawSpectrum.y.size(), spectrum.y.size());
+    }
+
+    void analysisSavedWhileAPreviewShowsKeepsTheFinalExposure()
+    {
+        auto window = makeMainWindow(device.get());
+        const QVector<uint16_t> frame = frameWithLineAt(12, frameSize);
+        QVERIFY(exposeFinal(*window, frame));
+        const ExposureData exposure = currentLocation(*window).exposure_data;
+        window->setCurrentSpectrum(computeSpectrumFromCCD(frameSize, frameWithLineAt(25, frameSize)), true);
+
+        setFinalIdentification(QStringLiteral("Quarz"));
+        emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        const SaveDataSector &location = currentLocation(*window);
+        QCOMPARE(location.identification_data.mineral_final_identification, QStringLiteral("Quarz"));
+        QVERIFY(!location.identification_data.searchresult.isNull());
+        QCOMPARE(location.exposure_data.ccdRaw, frame);
+        QCOMPARE(location.exposure_data.rawSpectrum.x, exposure.rawSpectrum.x);
+        QCOMPARE(location.exposure_data.rawSpectrum.y, exposure.rawSpectrum.y); // not the preview's
+    }
+
+    // Closing
+
+    void closing_data()
+    {
+        QTest::addColumn<QString>("state");  // nothing, saved or unsaved
+        QTest::addColumn<int>("answer");     // to "Änderungen speichern"
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        const QStringList none;
+        const QStringList asked{"Änderungen speichern"};
+        QTest::newRow("nothing measured") << "nothing" << 0 << false << none << true << false;
+        QTest::newRow("everything saved") << "saved" << 0 << false << none << true << true;
+        QTest::newRow("cancel") << "unsaved" << int(QMessageBox::Cancel) << false << asked << false << false;
+        QTest::newRow("no") << "unsaved" << int(QMessageBox::No) << false << asked << true << false;
+        QTest::newRow("yes") << "unsaved" << int(QMessageBox::Yes) << false << asked << true << true;
+        QTest::newRow("yes, save fails") << "unsaved" << int(QMessageBox::Yes) << true
+                                         << QStringList{"Änderungen speichern", "Fehler beim Speichern"} << false
+                                         << false;
+    }
+
+    void closing()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, answer);
+        QFETCH(bool, saveFails);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        auto window = makeMainWindow(device.get());
+        window->show();
+        confirmMetadata(*window);
+        if (state != QLatin1String("nothing"))
+            QVERIFY(storeSamplePicture(*window, Qt::red));
+        if (state == QLatin1String("saved"))
+            QVERIFY(window->saveRamanData());
+        if (saveFails) {
+            QFile blocker(saveDir->filePath(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            PathManager::instance()->setSavePath(blocker.fileName() + QStringLiteral("/measurements"));
+        }
+        if (!boxes.isEmpty())
+            clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::StandardButton(answer));
+        if (saveFails)
+            clickInNextBox(QStringLiteral("Fehler beim Speichern"), QMessageBox::Ok);
+
+        const QPointer<VideoAcquisitionWindow> videoWindow = video();
+        BoxLog shown;
+        QCOMPARE(window->close(), closed);
+        QCOMPARE(quitWasRequested(), closed);
+        QCOMPARE(shown.titles, boxes);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(videoWindow.isNull(), closed); // the child windows go with the closed window
+        QCOMPARE(folders(saveDir->path()), written ? QStringList{dataOf(*window).defaultName()} : QStringList());
+        QCOMPARE(dataOf(*window).hasUnsavedChanges(), state == QLatin1String("unsaved") && !written);
+    }
+
+    // Saving
+
+    void savingTwiceBacksUpTheEarlierFolder()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(window->saveRamanData());
+        const QString folder = dataOf(*window).path();
+        const QByteArray first = contentOf(folder + QStringLiteral("/metadata.json"));
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(folders(overwrittenBackups()), QStringList());
+
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(dataOf(*window).path(), folder);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Location1/with_laser.jpg")));
+        const QStringList backups = folders(overwrittenBackups());
+        QCOMPARE(backups.size(), 1);
+        QVERIFY(backups.first().startsWith(dataOf(*window).defaultName() + QStringLiteral("-backup")));
+        QCOMPARE(contentOf(overwrittenBackups() + QLatin1Char('/') + backups.first() + QStringLiteral("/metadata.json")),
+                 first);
+    }
+
+    void unsavedBackups_data()
+    {
+        QTest::addColumn<bool>("namedAtSave"); // the metadata dialog comes up during the save
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("saved") << false << false;
+        QTest::newRow("named while saving") << true << false;
+        QTest::newRow("save fails") << false << true;
+    }
+
+    void unsavedBackups()
+    {
+        QFETCH(bool, namedAtSave);
+        QFETCH(bool, saveFails);
+        auto window = makeMainWindow(device.get());
+        if (namedAtSave)
+            window->updateStoredMetadata(); // as a mode request does
+        else
+            confirmMetadata(*window);
+        const QString backup = unsavedBackupOf(dataOf(*window));
+        const auto backedUpFrame = [&] {
+            if (!QFileInfo::exists(backup + QStringLiteral("/metadata.json")))
+                return QVector<uint16_t>();
+            return loaded(backup).sectors().value(0).exposure_data.ccdRaw;
+        };
+
+        const QVector<uint16_t> first = frameWithLineAt(5, frameSize);
+        QVERIFY(exposeFinal(*window, first));
+        QTRY_COMPARE_WITH_TIMEOUT(backedUpFrame(), first, waitMs);
+        const QVector<uint16_t> second = frameWithLineAt(20, frameSize);
+        QVERIFY(exposeFinal(*window, second));
+        QTRY_COMPARE_WITH_TIMEOUT(backedUpFrame(), second, waitMs); // each final exposure is backed up
+        QCOMPARE(folders(QFileInfo(backup).path()), QStringList{QFileInfo(backup).fileName()});
+
+        if (saveFails) {
+            QFile blocker(saveDir->filePath(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            PathManager::instance()->setSavePath(blocker.fileName());
+            clickInNextBox(QStringLiteral("Fehler beim Speichern"), QMessageBox::Ok);
+        }
+        if (namedAtSave) {
+            answerNextModal<SampleDataDialog>([](SampleDataDialog *dialog) {
+                child<QLineEdit>(dialog, "EditCollectionNumber")->setText(QStringLiteral("S-17"));
+                dialog->accept();
+            });
+        }
+        QCOMPARE(window->saveRamanData(), !saveFails);
+        QCOMPARE(QFileInfo::exists(backup), saveFails);
+        // Under no other name either.
+        QCOMPARE(folders(QFileInfo(backup).path()), saveFails ? QStringList{QFileInfo(backup).fileName()} : QStringList());
+        QCOMPARE(saveButton(*window)->styleSheet(),
+                 saveFails ? QStringLiteral("color: rgb(181,55,23)") : QStringLiteral("color: rgb(70,174,20)"));
+    }
+
+    void backupFollowsTheSpecimenName()
+    {
+        auto window = makeMainWindow(device.get());
+        window->updateStoredMetadata();
+        const QString before = unsavedBackupOf(dataOf(*window));
+        const QVector<uint16_t> frame = frameWithLineAt(7, frameSize);
+        QVERIFY(exposeFinal(*window, frame));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(before + QStringLiteral("/metadata.json")), waitMs);
+
+        child<QLineEdit>(metadataDialog(*window), "EditCollectionNumber")->setText(QStringLiteral("S-17"));
+        confirmMetadata(*window);
+        const QString renamed = unsavedBackupOf(dataOf(*window));
+        QVERIFY(renamed != before);
+        QTRY_COMPARE_WITH_TIMEOUT(folders(QFileInfo(before).path()), QStringList{QFileInfo(renamed).fileName()},
+                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded(renamed).sectors().value(0).exposure_data.ccdRaw, frame, waitMs);
+    }
+
+    void cancelledMetadataDialogWritesNothing()
+    {
+        auto window = makeMainWindow(device.get());
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        bool asked = false;
+        answerNextModal<SampleDataDialog>([&asked](SampleDataDialog *dialog) {
+            asked = true;
+            dialog->reject();
+        });
+        QVERIFY(!window->saveRamanData());
+        QVERIFY(asked);
+        QCOMPARE(QDir(saveDir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        QVERIFY(dataOf(*window).hasUnsavedChanges());
+        QVERIFY(!metadataDialog(*window)->isDataConfirmed());
+
+        // Accepted the next time, the measurement is written.
+        answerNextModal<SampleDataDialog>([](SampleDataDialog *dialog) { dialog->accept(); });
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(folders(saveDir->path()), QStringList{dataOf(*window).defaultName()});
+    }
+
+    void createdDateIsTheLastMetadataUpdate()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(exposeFinal(*window, frameWithLineAt(9, frameSize)));
+        const QDateTime exposed = dataOf(*window).metadata().created_date;
+        QTest::qWait(1100); // the file keeps whole seconds
+        const QDateTime beforeSave = QDateTime::currentDateTime().addMSecs(-999);
+        QVERIFY(window->saveRamanData());
+        const QDateTime created = loaded(dataOf(*window).path()).metadata().created_date;
+        QVERIFY2(created >= beforeSave, qPrintable(created.toString(Qt::ISODate)));
+        QVERIFY(created > exposed);
+    }
+};
+
+QTEST_MAIN(TestMeasurementSaving)
+#include "tst_measurementsaving.moc"

@@ -1,0 +1,405 @@
+#include "autocalibration.h"
+#include "simulatedframes.h"
+#include "calibration.h"
+#include "controlfixtures.h"
+#include "fixtures.h"
+#include "framespectrum.h"
+#include "linearmotor.h"
+#include "mainwindow.h"
+#include "modaldialogs.h"
+#include "pathmanager.h"
+#include "poolblockers.h"
+#include "ramanspectrometerdevice.h"
+#include "rlibrary.h"
+#include "savedatamodel.h"
+#include "simulatedinstrument.h"
+#include "simulatedtmclcard.h"
+#include "spectrumacquisitionwindow.h"
+#include "spectrumanalysiswindow.h"
+#include "spectrumprocessingwidget.h"
+#include "syntheticminerals.h"
+#include "testenvironment.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+// The simulated sensor's column spectrum of the calibration lamp.
+RamanData<RawPixels> lampSpectrum()
+{
+    AsiSimulation::Scene lamp;
+    lamp.lampSlideIn = true;
+    lamp.calibrationLampOn = true;
+    const QVector<float> rates = AsiSimulation::spectralColumnRates(lamp);
+    RamanData<RawPixels> spectrum;
+    for (int column = 0; column < rates.size(); ++column) {
+        spectrum.x.append(column);
+        spectrum.y.append(rates[column]);
+    }
+    return spectrum;
+}
+
+RamanData<RawPixels> flatSpectrum(int points, double level)
+{
+    RamanData<RawPixels> spectrum;
+    for (int i = 0; i < points; ++i) {
+        spectrum.x.append(i);
+        spectrum.y.append(level);
+    }
+    return spectrum;
+}
+
+// A frame of size whose pixels rise with the seed, so that frames differ.
+QVector<quint16> frameOf(QSize size, int seed)
+{
+    QVector<quint16> frame(size.width() * size.height());
+    for (int i = 0; i < frame.size(); ++i)
+        frame[i] = quint16((i * 7 + seed * 131) % 4000);
+    return frame;
+}
+
+// Counts log lines that contain a text while it lives.
+class LogCounter
+{
+public:
+    explicit LogCounter(const QString &text)
+    {
+        watched = text;
+        count = 0;
+        previous = qInstallMessageHandler(&LogCounter::handle);
+    }
+    ~LogCounter() { qInstallMessageHandler(previous); }
+    static int seen() { return count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(watched))
+            ++count;
+        previous(type, context, message);
+    }
+    static inline QString watched;
+    static inline std::atomic<int> count{0};
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// Files written by this process fail while it lives (no signal, EFBIG).
+class FileWritesFail
+{
+public:
+    FileWritesFail()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FileWritesFail() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+private:
+    rlimit saved{};
+};
+
+void clickButton(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    qFatal("no button %s", qPrintable(text));
+}
+
+} // namespace
+
+class TestMeasurementSpectra : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    QTemporaryDir libraryDir;
+    std::unique_ptr<RamanSpectrometerDevice> simulated;
+    std::unique_ptr<MainWindow> window;
+
+    RamanSpectrometerDevice *device() { return simulated.get(); }
+    SaveDataModel *model() { return window->findChild<SaveDataModel *>(); }
+    const SaveDataSector &location() { return model()->saveData().constCurrentSector(); }
+    QString calibrationPath() { return PathManager::instance()->calibrationFilePath(); }
+
+    bool lampSlideIn(bool in)
+    {
+        LinearMotor *slide = device()->calibrationLampMotor();
+        in ? slide->moveOn() : slide->moveOff();
+        return QTest::qWaitFor([&] { return slide->isOn() == in && !device()->isBusy(); }, waitMs);
+    }
+
+    QAction *action(const char *name) { return window->findChild<QAction *>(QLatin1String(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid() && libraryDir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_measurementspectra"), settingsDir.path());
+        QVERIFY(writeSyntheticLibrary(libraryDir.path()));
+        PathManager::instance()->setLibraryPaths({LibraryPathEntry(libraryDir.path(), true, false, false, {})});
+        PathManager::instance()->setSavePath(settingsDir.filePath(QStringLiteral("saved")));
+        simulated = startSimulatedDevice(writeBuiltInDescription(settingsDir.path()));
+        QVERIFY(simulated);
+        window = std::make_unique<MainWindow>(device());
+    }
+
+    void init()
+    {
+        QFile::remove(calibrationPath());
+        QVERIFY(window->newSample(true));
+        QVERIFY(lampSlideIn(false));
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        QTest::qWait(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        simulated.reset();
+    }
+
+    // Identification
+
+    void matchText_data()
+    {
+        QTest::addColumn<QVector<double>>("scores");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty library") << QVector<double>{} << "(unbekannt)";
+        QTest::newRow("best exactly 4") << QVector<double>{1.0, 4.0} << "(unbekannt)";
+        QTest::newRow("best 4.01") << QVector<double>{4.01, 2.0} << "A (Score 4)";
+        QTest::newRow("tie names the first") << QVector<double>{3.0, 7.5, 7.5} << "B (Score 7.5)";
+        QTest::newRow("two digits") << QVector<double>{12.34} << "A (Score 12)";
+        QTest::newRow("all low") << QVector<double>{-1.0, 0.5} << "(unbekannt)";
+    }
+
+    void matchText()
+    {
+        QFETCH(QVector<double>, scores);
+        QFETCH(QString, text);
+        const QString names = QStringLiteral("ABC");
+        QCOMPARE(::matchText(scores, [&names](int index) { return QString(names.at(index)); }), text);
+    }
+
+    void identifiesAgainstTheLibrary()
+    {
+        const SyntheticMineral &calcite = syntheticMinerals().first();
+        QCOMPARE(calcite.name, QStringLiteral("Calcite"));
+        const RamanData<Wavenumbers> measured = measuredSpectrum({{calcite, 1.0}}, exampleConditions(0));
+        RLibrary empty;
+        QCOMPARE(identifySpectrum(measured, &empty), QStringLiteral("(unbekannt)"));
+        RLibrary library;
+        library.readLibraryFromDisk();
+        QVERIFY(library.count() > 20);
+        QVERIFY2(identifySpectrum(measured, &library).startsWith(QStringLiteral("Calcite (Score ")),
+                 qPrintable(identifySpectrum(measured, &library)));
+    }
+
+    // Calibration
+
+    void withoutCalibrationColumnsStandForWavenumbers()
+    {
+        const RamanData<RawPixels> columns = lampSpectrum();
+        const RamanData<Wavenumbers> shown = window->calibratedSpectrum(columns);
+        QCOMPARE(shown.x, columns.x);
+        QCOMPARE(shown.y, columns.y);
+    }
+
+    void autoCalibration_data()
+    {
+        QTest::addColumn<QString>("spectrum"); // "lamp", "flat" or "none"
+        QTest::addColumn<QString>("answer");   // of the question, or "" when none comes
+        QTest::addColumn<bool>("failingWrite");
+        QTest::addColumn<QString>("boxTitle"); // of the box that ends it, or ""
+        QTest::addColumn<bool>("written");
+        QTest::newRow("yes") << "lamp" << "Yes" << false << "" << true;
+        QTest::newRow("no") << "lamp" << "No" << false << "" << false;
+        QTest::newRow("no data") << "none" << "" << false << "Keine Daten" << false;
+        QTest::newRow("no lines") << "flat" << "" << false << "Kalibration fehlgeschlagen" << false;
+        QTest::newRow("unwritable") << "lamp" << "Yes" << true << "Automatische Kalibration" << false;
+    }
+
+    void autoCalibration()
+    {
+        QFETCH(QString, spectrum);
+        QFETCH(QString, answer);
+        QFETCH(bool, failingWrite);
+        QFETCH(QString, boxTitle);
+        QFETCH(bool, written);
+
+        // A fresh window has no spectrum yet.
+        MainWindow *calibrating = window.get();
+        std::unique_ptr<MainWindow> fresh;
+        if (spectrum == QLatin1String("none")) {
+            fresh = std::make_unique<MainWindow>(device());
+            calibrating = fresh.get();
+        } else {
+            calibrating->setCurrentSpectrum(spectrum == QLatin1String("lamp") ? lampSpectrum() : flatSpectrum(4600, 5.0),
+                                            true);
+        }
+        const QByteArray oldCalibration = "550 1000\n555 2000\n560 3000\n";
+        QFile old(calibrationPath());
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(oldCalibration) == oldCalibration.size());
+        old.close();
+
+        QString question;
+        if (!answer.isEmpty())
+            answerNextModal<QMessageBox>([&](QMessageBox *box) {
+                question = box->text();
+                box->button(answer == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+            }, QStringLiteral("Automatische Kalibration"));
+        QString endText;
+        if (!boxTitle.isEmpty())
+            answerNextModal<QMessageBox>([&](QMessageBox *box) {
+                endText = box->text();
+                box->accept();
+            }, boxTitle);
+        {
+            std::unique_ptr<FileWritesFail> failing(failingWrite ? new FileWritesFail : nullptr);
+            QMetaObject::invokeMethod(calibrating, "performAutoCalibration");
+        }
+        QTest::qWait(50);
+        if (!answer.isEmpty())
+            QVERIFY2(question.startsWith(QStringLiteral("Kalibration abgeschlossen, r=")), qPrintable(question));
+        if (!boxTitle.isEmpty())
+            QVERIFY(!endText.isEmpty());
+        if (failingWrite)
+            QVERIFY2(endText.contains(calibrationPath()), qPrintable(endText));
+
+        const QByteArray now = readWholeFile(calibrationPath());
+        if (!written) {
+            QCOMPARE(now, oldCalibration);
+            return;
+        }
+        const QList<QByteArray> lines = now.trimmed().split('\n');
+        QCOMPARE(lines.size(), 6);
+        const CalibrationLines read = loadCalibrationLines();
+        QCOMPARE(read.y.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(std::abs(read.y[i] - calibrationReferenceLines()[i]) < 1e-3);
+        // Later conversions use the new calibration: column 0 lies near 525 nm.
+        QVERIFY(std::abs(applyCalibration(lampSpectrum(), currentCalibration()).x.first() - 525.0) < 0.1);
+        QVERIFY(window->calibratedSpectrum(lampSpectrum()).x.first() != 0.0);
+    }
+
+    void calibrationModeAsksBeforeDroppingData_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("modeOn");
+        QTest::newRow("cancel keeps it off") << "Cancel" << false;
+        QTest::newRow("no drops the data") << "No" << true;
+    }
+
+    void calibrationModeAsksBeforeDroppingData()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, modeOn);
+        window->setCurrentSpectrum(flatSpectrum(300, 3.0), false);
+        QCOMPARE(model()->saveData().nonEmptySectorCount(), 1);
+
+        bool asked = false;
+        answerNextModal<QMessageBox>([&](QMessageBox *box) {
+            asked = true;
+            box->button(answer == QLatin1String("No") ? QMessageBox::No : QMessageBox::Cancel)->click();
+        }, QStringLiteral("Änderungen speichern"));
+        action("actionCalibrationLamp")->trigger();
+        QVERIFY(asked);
+        QCOMPARE(action("actionCalibrationLamp")->isChecked(), modeOn);
+        QCOMPARE(model()->saveData().nonEmptySectorCount(), modeOn ? 0 : 1);
+        auto *statusBar = window->findChild<QStatusBar *>();
+        QCOMPARE(statusBar->currentMessage(), modeOn ? QStringLiteral("Kalibrationsmodus") : QString());
+        QCOMPARE(QTest::qWaitFor([&] { return device()->calibrationLampMotor()->isOn(); }, modeOn ? waitMs : 500),
+                 modeOn);
+        if (!modeOn)
+            return;
+        // Off asks again only when something new was measured.
+        action("actionCalibrationLamp")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !device()->calibrationLampMotor()->isOn(); }, waitMs));
+        QVERIFY(statusBar->currentMessage().isEmpty());
+    }
+
+    // Exposures
+
+    void lampSlideExposureIsStoredButNotAnalysed()
+    {
+        SpectrumProcessingWidget *processing = topLevel<SpectrumAnalysisWindow>()->processingWidget();
+        processing->setSpectrum(RamanData<Wavenumbers>());
+        QVERIFY(lampSlideIn(true));
+        window->setCurrentSpectrum(flatSpectrum(300, 3.0), false);
+        QCOMPARE(location().exposure_data.rawSpectrum.y, flatSpectrum(300, 3.0).y);
+        QVERIFY(processing->processedSpectrum().x.isEmpty());
+
+        QVERIFY(lampSlideIn(false));
+        window->setCurrentSpectrum(flatSpectrum(300, 4.0), false);
+        QCOMPARE(location().exposure_data.rawSpectrum.y, flatSpectrum(300, 4.0).y);
+        QVERIFY(!processing->processedSpectrum().x.isEmpty());
+    }
+
+    void previewAveraging()
+    {
+        auto *preview = window->findChild<QToolButton *>(QStringLiteral("tButtSpecPeview"));
+        const bool blocked = preview->blockSignals(true);
+        preview->setChecked(true);
+        preview->blockSignals(blocked);
+        auto *box = topLevel<SpectrumAcquisitionWindow>()->findChild<QCheckBox *>(QStringLiteral("cBoxCumulateResults"));
+        box->setChecked(false);
+        box->setChecked(true); // a toggle empties the sum
+
+        window->setCurrentSpectrum(flatSpectrum(300, 1.0), true);
+        window->setCurrentSpectrum(flatSpectrum(300, 2.0), true);
+        window->setCurrentSpectrum(flatSpectrum(300, 3.0), false);
+        QCOMPARE(location().exposure_data.rawSpectrum.y, flatSpectrum(300, 2.0).y);
+        // Another length starts the sum anew.
+        window->setCurrentSpectrum(flatSpectrum(200, 7.0), false);
+        QCOMPARE(location().exposure_data.rawSpectrum.y, flatSpectrum(200, 7.0).y);
+
+        box->setChecked(false);
+        preview->blockSignals(true);
+        preview->setChecked(false);
+        preview->blockSignals(blocked);
+    }
+
+    // Under load a preview frame is dropped, a final one waits its turn, and
+    // each result keeps its own frame's flag and pixels.
+    void finalFramesAreNeverDropped()
+    {
+        const QSize size(320, 40);
+        const QVector<quint16> firstPreview = frameOf(size, 1);
+        const QVector<quint16> final = frameOf(size, 3);
+        LogCounter skipped(QStringLiteral("skipping exposure frame processing"));
+        {
+            PoolBlockers busy(QThreadPool::globalInstance());
+            window->processExposureData(size, firstPreview, true);
+            window->processExposureData(size, frameOf(size, 2), true);
+            window->processExposureData(size, final, false);
+            QCOMPARE(LogCounter::seen(), 1);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !location().exposure_data.rawSpectrum.x.isEmpty(); }, waitMs));
+        QCOMPARE(location().exposure_data.ccdRaw, final);
+        QCOMPARE(location().exposure_data.rawSpectrum.y, computeSpectrumFromCCD(size, final).y);
+        QCOMPARE(model()->saveData().nonEmptySectorCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestMeasurementSpectra)
+#include "tst_measurementspectra.moc"

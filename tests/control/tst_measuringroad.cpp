@@ -1,0 +1,277 @@
+#include "asi1600mmc.h"
+#include "asicamerasimulation.h"
+#include "controlfixtures.h"
+#include "framespectrum.h"
+#include "mainwindow.h"
+#include "modaldialogs.h"
+#include "pathmanager.h"
+#include "ramanspectrometerdevice.h"
+#include "sampledatadialog.h"
+#include "savedata.h"
+#include "spectrumacquisitionwindow.h"
+#include "spectrumanalysiswindow.h"
+#include "spectrumprocessingwidget.h"
+#include "syntheticminerals.h"
+#include "testenvironment.h"
+#include "videoacquisitionwindow.h"
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using Mode = RamanSpectrometerDevice::OperationMode;
+
+namespace {
+
+constexpr int waitMs = 60000;
+
+// The spectrum that the live spectrum window draws.
+RamanData<Wavenumbers> shownSpectrum(SpectrumAcquisitionWindow *window)
+{
+    RamanData<Wavenumbers> shown;
+    const QList<QwtPlotItem *> curves = child<QwtPlot>(window, "qwtPlot")->itemList(QwtPlotItem::Rtti_PlotCurve);
+    if (curves.isEmpty())
+        return shown;
+    const auto *curve = static_cast<QwtPlotCurve *>(curves.first());
+    for (size_t index = 0; index < curve->dataSize(); ++index) {
+        shown.x.append(curve->sample(int(index)).x());
+        shown.y.append(curve->sample(int(index)).y());
+    }
+    return shown;
+}
+
+// Equal to the six significant digits that a spectrum file keeps.
+bool equalAsWritten(const QVector<double> &read, const QVector<double> &written)
+{
+    if (read.size() != written.size())
+        return false;
+    for (int index = 0; index < read.size(); ++index) {
+        if (std::abs(read[index] - written[index]) > 1e-5 * std::max(1.0, std::abs(written[index])))
+            return false;
+    }
+    return true;
+}
+
+// The calibration lamp lit and its slide in the beam, or neither.
+bool lampInBeam(bool in)
+{
+    const AsiSimulation::Scene scene = AsiSimulation::scene();
+    return scene.lampSlideIn == in && scene.calibrationLampOn == in;
+}
+
+QString statusText(MainWindow &window)
+{
+    QStringList texts;
+    for (QLabel *label : window.statusBar()->findChildren<QLabel *>())
+        texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestMeasuringRoad : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    std::unique_ptr<RamanSpectrometerDevice> device;
+
+    bool settled(Mode mode)
+    {
+        return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitMs);
+    }
+
+    // False when the window could not be made active for the key.
+    static bool press(MainWindow &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        QTest::keyClick(&window, key, modifiers);
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_measuringroad"), folder.filePath(QStringLiteral("settings")));
+        // The calibration file and the backups go there.
+        qputenv("HOME", QFile::encodeName(folder.filePath(QStringLiteral("home"))));
+        qRegisterMetaType<Mode>();
+        const QString library = folder.filePath(QStringLiteral("library"));
+        QVERIFY(writeSyntheticLibrary(library));
+        PathManager::instance()->setLibraryPaths({LibraryPathEntry(library, true, false, false, {})});
+        PathManager::instance()->setSavePath(folder.filePath(QStringLiteral("save")));
+        QVERIFY(QDir().mkpath(PathManager::instance()->savePath()));
+        device = startSimulatedDevice(writeBuiltInDescription(folder.path()));
+        QVERIFY(device);
+    }
+
+    void cleanupTestCase()
+    {
+        QTest::qWait(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        device.reset();
+    }
+
+    // Start, calibration, pictures, preview with its identification, a
+    // final exposure, the analysis window and saving, as a user goes.
+    void measuringRoad()
+    {
+        auto window = std::make_unique<MainWindow>(device.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(*window).endsWith(QStringLiteral("Verbunden.")), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        auto *spectrumWindow = topLevel<SpectrumAcquisitionWindow>();
+        auto *videoWindow = topLevel<VideoAcquisitionWindow>();
+        auto *analysisWindow = topLevel<SpectrumAnalysisWindow>();
+        auto *save = child<QToolButton>(window.get(), "tButtSave");
+
+        // Calibration from a lamp preview; nothing unsaved, so nothing is asked.
+        QAction *lamp = window->findChild<QAction *>(QStringLiteral("actionCalibrationLamp"));
+        lamp->trigger();
+        QVERIFY(lamp->isChecked());
+        QVERIFY(QTest::qWaitFor([] { return lampInBeam(true); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
+        QVERIFY(press(*window, Qt::Key_F7));
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QVERIFY(QTest::qWaitFor([&] { return !shownSpectrum(spectrumWindow).x.isEmpty(); }, waitMs));
+        QVERIFY(!QFile::exists(PathManager::instance()->calibrationFilePath()));
+        QString question;
+        answerNextModal<QMessageBox>([&question](QMessageBox *box) {
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        }, QStringLiteral("Automatische Kalibration"));
+        window->findChild<QAction *>(QStringLiteral("actionPerformAutoCalibration"))->trigger();
+        QVERIFY2(question.startsWith(QStringLiteral("Kalibration abgeschlossen, r=")), qPrintable(question));
+        QFile calibration(PathManager::instance()->calibrationFilePath());
+        QVERIFY(calibration.open(QIODevice::ReadOnly | QIODevice::Text));
+        QCOMPARE(calibration.readAll().trimmed().split('\n').size(), 6);
+        // The lamp's lines name no mineral; the preview ends before the lamp goes.
+        auto *named = child<QLabel>(spectrumWindow, "analysisResultLabel");
+        QTRY_COMPARE_WITH_TIMEOUT(named->text(), QStringLiteral("(unbekannt)"), waitMs);
+        child<QPushButton>(window.get(), "ButtStopCamSpPreview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        lamp->trigger();
+        QVERIFY(!lamp->isChecked());
+        QVERIFY(QTest::qWaitFor([] { return lampInBeam(false); }, waitMs));
+
+        // Video: the specimen's overview and the location's picture.
+        QVERIFY(press(*window, Qt::Key_F6));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        QVERIFY(videoWindow->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return !videoWindow->currentImage().isNull(); }, waitMs));
+        child<QPushButton>(videoWindow, "ButtTakeSpecimenOverviewPic")->click();
+        child<QPushButton>(videoWindow, "buttonSaveSampleImage")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(save->text(), QStringLiteral("Speichern (1)"), waitMs);
+
+        // Preview: the specimen is named while the user looks.
+        QVERIFY(press(*window, Qt::Key_F7));
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QVERIFY(spectrumWindow->isVisible());
+        const QRegularExpression calcite(QStringLiteral("^Calcite \\(Score [0-9.e+]+\\)$"));
+        QVERIFY(QTest::qWaitFor([&] { return calcite.match(named->text()).hasMatch(); }, waitMs));
+
+        // A final exposure of 2 s, the laser attenuated.
+        QVERIFY(press(*window, Qt::Key_F8));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
+        filters->setCurrentIndex(filters->findText(QStringLiteral("ND 3.0")));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(2);
+        frames.clear();
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !frames.isEmpty(); }, waitMs));
+        QCOMPARE(frames.size(), 1);
+        const QSize size = frames.first().at(0).value<QSize>();
+        const QVector<uint16_t> frame = frames.first().at(1).value<QVector<uint16_t>>();
+        QCOMPARE(frames.first().at(2).toBool(), false);
+        SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
+        QVERIFY(QTest::qWaitFor([&] { return processing->identificationResult().autoSuggestion == "Calcite"; },
+                                waitMs));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        const RamanData<Wavenumbers> shown = shownSpectrum(spectrumWindow);
+        const RamanData<Wavenumbers> expected = window->calibratedSpectrum(computeSpectrumFromCCD(size, frame));
+        QCOMPARE(shown.x, expected.x);
+        QCOMPARE(shown.y, expected.y);
+
+        // The analysis window shows the exposure identified.
+        QVERIFY(press(*window, Qt::Key_F9));
+        QTRY_VERIFY_WITH_TIMEOUT(analysisWindow->isVisible(), waitMs);
+        QCOMPARE(processing->identificationResult().autoSuggestion, QStringLiteral("Calcite"));
+
+        // Saving asks for the specimen's data first.
+        bool filled = false;
+        answerNextModal<SampleDataDialog>([&filled](SampleDataDialog *dialog) {
+            child<QLineEdit>(dialog, "EditCollectionName")->setText(QStringLiteral("Strasse"));
+            child<QLineEdit>(dialog, "EditCollectionNumber")->setText(QStringLiteral("R17"));
+            filled = true;
+            dialog->accept();
+        });
+        QVERIFY(press(*window, Qt::Key_S, Qt::ControlModifier));
+        QVERIFY(filled);
+        QCOMPARE(save->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
+
+        const QDir saveFolder(PathManager::instance()->savePath());
+        const QStringList saved = saveFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Strasse-R17-.{13}$")).match(saved.first()).hasMatch(),
+                 qPrintable(saved.first()));
+        const QDir measurement(saveFolder.filePath(saved.first()));
+        QCOMPARE(measurement.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"Location1", "Overview.jpg", "metadata.json"}));
+        const QStringList locationFiles = QDir(measurement.filePath(QStringLiteral("Location1")))
+                                              .entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList wanted{"with_laser.jpg", "raw_spectrum.png", "ccd_raw.png", "searchresult.png",
+                           "searchresult table.png", "data.csv", "data_raw.csv", "data_ccd_raw.raw",
+                           "calibration_lines.txt", "summary.pdf"};
+        wanted.sort();
+        QCOMPARE(locationFiles, wanted);
+        QFile metadataFile(measurement.filePath(QStringLiteral("metadata.json")));
+        QVERIFY(metadataFile.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(metadataFile.readAll()).object().value("save_data_version").toInt(), 11);
+
+        // The folder gives back the spectrum shown and the frame delivered.
+        SaveData loaded;
+        QVERIFY(loaded.load(measurement.path(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData));
+        QCOMPARE(loaded.sectors().size(), 1);
+        const SaveDataSector &location = loaded.sectors().first();
+        QVERIFY(equalAsWritten(location.exposure_data.rawSpectrum.x, shown.x));
+        QVERIFY(equalAsWritten(location.exposure_data.rawSpectrum.y, shown.y));
+        QCOMPARE(location.exposure_data.ccdRaw, frame);
+        QCOMPARE(location.exposure_data.exp_time, 2);
+        QCOMPARE(location.exposure_data.ND_filter_used, QStringLiteral("ND 3.0"));
+        QCOMPARE(location.identification_data.mineral_suggested_auto, QStringLiteral("Calcite"));
+        QVERIFY(!location.with_laser.isNull());
+        QVERIFY(!loaded.metadata().overview.isNull());
+        QCOMPARE(loaded.metadata().collection_name, QStringLiteral("Strasse"));
+        QCOMPARE(loaded.metadata().collection_id, QStringLiteral("R17"));
+
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
+    }
+};
+
+QTEST_MAIN(TestMeasuringRoad)
+#include "tst_measuringroad.moc"
