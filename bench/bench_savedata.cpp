@@ -118,7 +118,11 @@ void load(benchmark::State &state, unsigned int parts)
         benchmark::DoNotOptimize(data);
     }
 }
-BENCHMARK_CAPTURE(load, all, 7u)->Name("load_5_locations")->Unit(benchmark::kMillisecond);
+// Both sides run long enough for several rounds: a single round of the
+// side that runs first measured mostly the machine's first touch of the
+// 160 MB it had never used, which the other side then found ready.
+constexpr double loadMinSeconds = 2.0;
+BENCHMARK_CAPTURE(load, all, 7u)->Name("load_5_locations")->MinTime(loadMinSeconds)->Unit(benchmark::kMillisecond);
 
 // The floor of loading everything: each file of the folder read once, the
 // pictures decoded by QImage alone, all of it kept until the round ends as a
@@ -144,7 +148,7 @@ void loadFloor(benchmark::State &state)
         benchmark::DoNotOptimize(contents);
     }
 }
-BENCHMARK(loadFloor)->Name("load_5_locations@peer")->Unit(benchmark::kMillisecond);
+BENCHMARK(loadFloor)->Name("load_5_locations@peer")->MinTime(loadMinSeconds)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(load, metadata, 1u)->Name("load_metadata_only")->Unit(benchmark::kMillisecond);
 
 // A catalogue-like measurement of many locations, metadata only: the

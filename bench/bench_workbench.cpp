@@ -1,10 +1,12 @@
 // Peak-line markers: snapping on every mouse move, on a 1,000,000-point curve
 // beside a 3,000-point one; the plot picture stored at every location, with 50
-// lines through PlotRendererWithMarkers beside the plain Qwt renderer. Each
+// lines through PlotRendererWithMarkers beside the plain Qwt renderer; the
+// icon of a spectrum item in the measurement tree beside its text. Each
 // peer runs in this program (case "<name>@peer").
 #include "benchsupport.h"
 #include "lineselectplotcanvas.h"
 #include "plotrendererwithmarkers.h"
+#include "savedatamodel.h"
 #include "spectrumlinemarker.h"
 
 #include <qwt_legend.h>
@@ -119,12 +121,33 @@ void renderPlain(benchmark::State &state)
     }
 }
 
+// A measurement of one location whose processed spectrum has the 4655 points
+// of the spectral camera's width.
+void treeItem(benchmark::State &state, int role)
+{
+    SaveDataModel model;
+    SaveDataSector sector;
+    for (int i = 0; i < 4655; ++i) {
+        sector.exposure_data.processedSpectrum.x.append(-150.0 + i * 0.8123);
+        sector.exposure_data.processedSpectrum.y.append(spectrumAt(i * 0.8123));
+    }
+    model.addSector();
+    model.updateCurrentSector(sector);
+    const QModelIndex spectrumItem = model.index(3, 0, model.index(0, 0));
+    if (!spectrumItem.isValid())
+        state.SkipWithError("no spectrum item");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model.data(spectrumItem, role));
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(snap, large, 1000000)->Name("snap_1000000_points")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(snap, small, 3000)->Name("snap_1000000_points@peer")->Unit(benchmark::kMicrosecond);
 BENCHMARK(renderWithLines)->Name("picture_50_lines")->Unit(benchmark::kMillisecond);
 BENCHMARK(renderPlain)->Name("picture_50_lines@peer")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(treeItem, icon, int(Qt::DecorationRole))->Name("tree_spectrum_icon")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(treeItem, text, int(Qt::DisplayRole))->Name("tree_spectrum_icon@peer")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -227,7 +227,7 @@ public:
     // opened or is damaged.
     bool open()
     {
-        if (!m_file.open(QIODevice::ReadOnly)) {
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             m_error = QStringLiteral("cannot be opened: %1").arg(m_file.errorString());
             return false;
         }
@@ -253,7 +253,7 @@ private:
 
 // Opens the archive, checks it and passes its non-empty members on in file
 // order, in chunks. The members' data point into a buffer that is reused
-// for the next chunk.
+// for the chunk after next.
 bool readCacheMembers(const QString &archivePath, const std::function<void(const QVector<SourceFileData> &)> &consume)
 {
     if (!QFileInfo(archivePath).isFile())
@@ -289,9 +289,16 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
     std::sort(files.begin(), files.end(),
               [](const KArchiveFile *a, const KArchiveFile *b) { return a->position() < b->position(); });
 
-    // Consecutive members are read with one read into one reused buffer.
-    QByteArray buffer;
-    QVector<SourceFileData> chunk;
+    // Consecutive members are read with one read, a span of at most
+    // chunkBytes unless one member is larger.
+    struct Span
+    {
+        int first;
+        int last;
+        qint64 start;
+        qint64 size;
+    };
+    QVector<Span> spans;
     for (int first = 0; first < files.size();) {
         const auto end = [&files](int i) { return files[i]->position() + files[i]->size(); };
         const qint64 start = files[first]->position();
@@ -299,23 +306,41 @@ bool readCacheMembers(const QString &archivePath, const std::function<void(const
         int last = first;
         while (last + 1 < files.size() && std::max(stop, end(last + 1)) - start <= chunkBytes)
             stop = std::max(stop, end(++last));
-        const qint64 span = stop - start;
-        if (span > std::numeric_limits<int>::max() - 1) {
+        if (stop - start > std::numeric_limits<int>::max() - 1) {
             qCWarning(lcDataLibraries) << "member too large in library cache archive" << archivePath;
             return false;
         }
-        buffer.resize(int(span));
-        if (!device->seek(start) || device->read(buffer.data(), span) != span) {
+        spans.append({first, last, start, stop - start});
+        first = last + 1;
+    }
+    if (spans.isEmpty())
+        return true;
+
+    // The next span is read, into the other of two buffers, while the
+    // members of the current one are consumed.
+    const auto readSpan = [device](const Span &span, QByteArray *buffer) {
+        buffer->resize(int(span.size));
+        return device->seek(span.start) && device->read(buffer->data(), span.size) == span.size;
+    };
+    QByteArray buffers[2];
+    QFuture<bool> reading = QtConcurrent::run(readSpan, spans.first(), &buffers[0]);
+    QVector<SourceFileData> chunk;
+    for (int s = 0; s < spans.size(); ++s) {
+        // Waiting for the read before anything else: no read is left running on return.
+        if (!reading.result()) {
             qCWarning(lcDataLibraries) << "failed to read library cache archive" << archivePath << ":"
                                        << device->errorString();
             return false;
         }
+        if (s + 1 < spans.size())
+            reading = QtConcurrent::run(readSpan, spans[s + 1], &buffers[(s + 1) % 2]);
+        const Span &span = spans[s];
+        const QByteArray &buffer = buffers[s % 2];
         chunk.clear();
-        for (int i = first; i <= last; ++i)
-            chunk.append({files[i]->name(), QByteArray::fromRawData(buffer.constData() + (files[i]->position() - start),
+        for (int i = span.first; i <= span.last; ++i)
+            chunk.append({files[i]->name(), QByteArray::fromRawData(buffer.constData() + (files[i]->position() - span.start),
                                                                     int(files[i]->size()))});
         consume(chunk);
-        first = last + 1;
     }
     return true;
 }

@@ -41,6 +41,36 @@ double takeBigEndian(const char *in)
 
 } // namespace
 
+// What one pass over a spectrum's values tells about them.
+struct ValueSurvey
+{
+    bool finite = true;
+    bool xFall = false; // some x lies below the one before it
+    bool xRise = false; // some x lies above the one before it
+
+    void addX(double previous, double x)
+    {
+        finite &= std::isfinite(x);
+        xFall |= x < previous;
+        xRise |= x > previous;
+    }
+    void addY(double y) { finite &= std::isfinite(y); }
+};
+
+namespace {
+
+ValueSurvey surveyOf(const RamanData<Wavenumbers> &data)
+{
+    ValueSurvey survey;
+    for (int i = 0; i < data.x.size(); ++i)
+        survey.addX(data.x[std::max(i - 1, 0)], data.x[i]);
+    for (double y : data.y)
+        survey.addY(y);
+    return survey;
+}
+
+} // namespace
+
 RamanData<Wavenumbers> RamanLibrarySpectrum::normalizedData()
 {
     if (m_normalized.x.isEmpty() || m_normalized.y.isEmpty())
@@ -70,16 +100,39 @@ void RamanLibrarySpectrum::setInfoFromFileName(const QString &fileName)
 
 bool RamanLibrarySpectrum::setDataFromBytes(const QByteArray &bytes)
 {
+    ValueSurvey survey;
+    return decodeBytes(bytes, &survey);
+}
+
+bool RamanLibrarySpectrum::setValidDataFromBytes(const QByteArray &bytes, const QString &source)
+{
+    ValueSurvey survey;
+    return decodeBytes(bytes, &survey) && acceptSurveyed(source, survey);
+}
+
+bool RamanLibrarySpectrum::decodeBytes(const QByteArray &bytes, ValueSurvey *survey)
+{
     m_data = {};
     if (bytes.size() % binarySpectrumPointSize != 0)
         return false;
     const int count = bytes.size() / binarySpectrumPointSize;
-    m_data.reserve(count);
+    m_data.x.resize(count);
+    m_data.y.resize(count);
+    double *x = m_data.x.data();
+    double *y = m_data.y.data();
     const char *p = bytes.constData();
+    ValueSurvey found;
+    double previous = count > 0 ? takeBigEndian(p) : 0.0;
     for (int i = 0; i < count; ++i, p += binarySpectrumPointSize) {
-        m_data.x.append(takeBigEndian(p));
-        m_data.y.append(takeBigEndian(p + 8));
+        const double xi = takeBigEndian(p);
+        const double yi = takeBigEndian(p + 8);
+        x[i] = xi;
+        y[i] = yi;
+        found.addX(previous, xi);
+        found.addY(yi);
+        previous = xi;
     }
+    *survey = found;
     return true;
 }
 
@@ -101,14 +154,25 @@ bool RamanLibrarySpectrum::loadFromFile(const QString &path, int type)
 
 bool RamanLibrarySpectrum::validateData(const QString &source)
 {
+    return acceptSurveyed(source, surveyOf(m_data));
+}
+
+bool RamanLibrarySpectrum::acceptSurveyed(const QString &source, const ValueSurvey &survey)
+{
     if (m_data.x.isEmpty() || m_data.y.isEmpty())
         return false;
     // Non-finite values are kept as they are: rebinning refuses them anyway.
-    const auto finite = [](double v) { return std::isfinite(v); };
-    if (!std::all_of(m_data.x.cbegin(), m_data.x.cend(), finite) || !std::all_of(m_data.y.cbegin(), m_data.y.cend(), finite))
+    if (!survey.finite)
         return true;
-    const QString problem = makeAscending(m_data) ? rebinGridProblem(m_data, commonGridBinWidth)
-                                                  : QStringLiteral("x are not sorted either way");
+    // As makeAscending: x falling from the first to the last point are turned around.
+    const bool descending = m_data.x.first() > m_data.x.last();
+    if (descending) {
+        std::reverse(m_data.x.begin(), m_data.x.end());
+        std::reverse(m_data.y.begin(), m_data.y.end());
+    }
+    const bool ascending = descending ? !survey.xRise : !survey.xFall;
+    const QString problem = ascending ? rebinRangeProblem(m_data, commonGridBinWidth)
+                                      : QStringLiteral("x are not sorted either way");
     if (problem.isEmpty())
         return true;
     qCWarning(lcDataLibraries).noquote() << "Refusing library spectrum from" << source << ":" << problem;
@@ -173,10 +237,10 @@ RamanLibrarySpectrum spectrumFromCacheEntry(const SourceFileData &member)
 {
     RamanLibrarySpectrum entry;
     entry.setInfoFromFileName(member.name);
-    if (!entry.setDataFromBytes(member.data))
+    if (member.data.size() % binarySpectrumPointSize != 0)
         qCWarning(lcDataLibraries) << "Damaged cache member, its size is not a whole number of points:" << member.name
                                    << member.data.size() << "bytes";
     else
-        entry.validateData(QStringLiteral("cache member ") + member.name);
+        entry.setValidDataFromBytes(member.data, QStringLiteral("cache member ") + member.name);
     return entry;
 }

@@ -28,6 +28,8 @@ struct SourceFileData
     QByteArray data;
 };
 
+struct ValueSurvey;
+
 // One reference spectrum with its record and its copy on the common grid.
 class RamanLibrarySpectrum
 {
@@ -49,6 +51,8 @@ public:
     // Binary spectrum bytes; a size that is not a whole number of points is
     // refused (data emptied, false returned).
     bool setDataFromBytes(const QByteArray &bytes);
+    // setDataFromBytes, then validateData, in one pass over the values.
+    bool setValidDataFromBytes(const QByteArray &bytes, const QString &source);
     // True when the loaded x and y are both non-empty.
     bool loadFromFile(const QString &path, int type);
     // Turns descending x around; empties finite data that still cannot go
@@ -62,6 +66,8 @@ public:
 
 private:
     void loadFromSaveDataFolder(const QString &folder);
+    bool decodeBytes(const QByteArray &bytes, ValueSurvey *survey);
+    bool acceptSurveyed(const QString &source, const ValueSurvey &survey);
 
     RamanData<Wavenumbers> m_data;
     rruff_infos m_info;

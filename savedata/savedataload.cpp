@@ -17,6 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -44,22 +48,62 @@ QImage readPicture(const QString &path)
     return isReadablePart(path, maxPictureFileBytes) ? QImage(path) : QImage();
 }
 
-// The highest n of the folder's "Location<n>" subfolders, 0 without any.
-int highestLocationFolder(const QDir &dir)
+// n of a name "Location<n>" with n written plainly (no sign, blanks or
+// leading zeros), -1 for any other name.
+int locationNumber(const char *name)
 {
-    int highest = 0;
-    // Filtered here: a name filter makes QDir build a regular expression per call.
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        if (!name.startsWith(QLatin1String("Location")))
-            continue;
-        bool ok = false;
-        const int number = name.midRef(8).toInt(&ok);
-        if (ok && QString::number(number) == name.midRef(8))
-            highest = std::max(highest, number);
-    }
-    return highest;
+    if (std::strncmp(name, "Location", 8) != 0)
+        return -1;
+    const QByteArray digits(name + 8);
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    return ok && number >= 0 && QByteArray::number(number) == digits ? number : -1;
 }
+
+// Whether a folder entry is a directory or a link to one.
+bool isDirectoryEntry(const QByteArray &folder, const dirent &entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat info;
+    return ::stat((folder + '/' + entry.d_name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder's "Location<n>" subfolders, from one listing of the folder
+// instead of a look at each location's path. Read with readdir: QDir's file
+// information per entry cost as much as the rest of a large folder's load.
+class LocationFolders
+{
+public:
+    // Notes which of the numbers 1 to listed have a folder, and the highest
+    // number of any.
+    LocationFolders(const QString &folder, int listed)
+        : m_present(listed + 1, false)
+    {
+        const QByteArray path = QFile::encodeName(folder);
+        DIR *dir = ::opendir(path.constData());
+        if (!dir)
+            return;
+        while (const dirent *entry = ::readdir(dir)) {
+            const int number = locationNumber(entry->d_name);
+            if (number < 0 || !isDirectoryEntry(path, *entry))
+                continue;
+            m_highest = std::max(m_highest, number);
+            if (number <= listed)
+                m_present[number] = true;
+        }
+        ::closedir(dir);
+    }
+
+    int highest() const { return m_highest; }
+    bool contains(int number) const { return number >= 0 && number < m_present.size() && m_present[number]; }
+
+private:
+    QVector<bool> m_present;
+    int m_highest = 0;
+};
 
 // The format version of a metadata object; false when the value is not a
 // version this reader knows (a missing key counts as version 0).
@@ -301,7 +345,8 @@ bool SaveData::load(const QString &folder, unsigned int parts)
     // claim more locations than the folder holds folders for.
     const QJsonArray sectorsArray = sectorsValue.toArray();
     int count = sectorsArray.size();
-    const int highestFolder = highestLocationFolder(dir);
+    const LocationFolders locationFolders(folder, count);
+    const int highestFolder = locationFolders.highest();
     if (count > highestFolder) {
         qCWarning(lcDataIo) << metadataPath << "lists" << count << "locations, the folder holds only" << highestFolder
                             << "; skipping the rest";
@@ -309,26 +354,33 @@ bool SaveData::load(const QString &folder, unsigned int parts)
     }
     if (count > 0)
         m_sectors.reserve(m_sectors.size() + count);
+    // Missing calibration lines are reported once for the folder.
+    QString firstUnreadCalibration;
+    int unreadCalibrations = 0;
     for (int k = 1; k <= count; ++k) {
         // As addSector() would, in one pass at the end: a location read
         // back empty is dropped once another one follows.
         m_sectors.append(SaveDataSector());
         SaveDataSector &sector = m_sectors.last();
         readSectorJson(sectorsArray.at(k - 1).toObject(), sector);
-        const QString locationName = QStringLiteral("Location%1").arg(k);
-        QDir location(dir);
-        if (!location.cd(locationName)) {
+        const QString locationName = QLatin1String("Location") + QString::number(k);
+        if (!locationFolders.contains(k)) {
             qCWarning(lcDataIo) << "Could not descend into location directory" << locationName;
             continue;
         }
+        const QString locationPath = dir.filePath(locationName);
         if (parts & PartPictures)
-            readPictures(location, files, sector);
+            readPictures(QDir(locationPath), files, sector);
         if (parts & PartData)
-            readData(location, version, files, sector.exposure_data);
-        if (version > 6)
-            sector.exposure_data.calibrationLines =
-                loadCalibrationLines(location.filePath(QStringLiteral("calibration_lines.txt")));
+            readData(QDir(locationPath), version, files, sector.exposure_data);
+        if (version > 6) {
+            const QString path = locationPath + QLatin1String("/calibration_lines.txt");
+            if (!readCalibrationLines(path, &sector.exposure_data.calibrationLines) && unreadCalibrations++ == 0)
+                firstUnreadCalibration = path;
+        }
     }
+    if (unreadCalibrations > 0)
+        warnUnreadCalibrationLines(firstUnreadCalibration, unreadCalibrations - 1);
 
     if (count > 0) {
         const auto emptyBeforeLast = std::remove_if(m_sectors.begin(), m_sectors.end() - 1,

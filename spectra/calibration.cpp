@@ -80,12 +80,18 @@ QuadraticCoefficients fitQuadratic(const QVector<double> &x, const QVector<doubl
 CalibrationLines loadCalibrationLines(const QString &path)
 {
     const QString filePath = path.isEmpty() ? PathManager::instance()->calibrationFilePath() : path;
-    QByteArray content;
-    if (!readBoundedRegularFile(filePath, maxTextFileBytes, &content)) {
-        qCWarning(lcUiOptions) << "failed to load calibration lines: failed to open file" << filePath << "for reading";
-        return {};
-    }
     CalibrationLines lines;
+    if (!readCalibrationLines(filePath, &lines))
+        warnUnreadCalibrationLines(filePath);
+    return lines;
+}
+
+bool readCalibrationLines(const QString &path, CalibrationLines *lines)
+{
+    *lines = {};
+    QByteArray content;
+    if (!readBoundedRegularFile(path, maxTextFileBytes, &content))
+        return false;
     QTextStream stream(content);
     for (int lineNumber = 1; !stream.atEnd(); ++lineNumber) {
         const QString line = stream.readLine();
@@ -95,14 +101,24 @@ CalibrationLines loadCalibrationLines(const QString &path)
         const double wavelength = fields.value(0).toDouble(&wavelengthOk);
         const double pixel = fields.value(1).toDouble(&pixelOk);
         if (!wavelengthOk || !pixelOk) {
-            qCWarning(lcUiOptions) << "skipping calibration line" << lineNumber << "of" << filePath
+            qCWarning(lcUiOptions) << "skipping calibration line" << lineNumber << "of" << path
                                    << "without a wavelength and a pixel position:" << line;
             continue;
         }
-        lines.x.append(pixel);
-        lines.y.append(wavelength);
+        lines->x.append(pixel);
+        lines->y.append(wavelength);
     }
-    return lines;
+    return true;
+}
+
+void warnUnreadCalibrationLines(const QString &path, int others)
+{
+    if (others > 0) {
+        qCWarning(lcUiOptions) << "failed to load calibration lines: failed to open file" << path << "for reading"
+                               << "(nor those of" << others << "more locations)";
+    } else {
+        qCWarning(lcUiOptions) << "failed to load calibration lines: failed to open file" << path << "for reading";
+    }
 }
 
 void writeCalibrationLines(const CalibrationLines &lines, QTextStream &stream)

@@ -33,6 +33,13 @@ QuadraticCoefficients fitQuadratic(const QVector<double> &x, const QVector<doubl
 // Reads "wavelength pixel" lines; an empty path reads the default calibration
 // file. Lines without two readable numbers are skipped with a warning.
 CalibrationLines loadCalibrationLines(const QString &path = QString());
+// The same for the file at path, but false and empty lines, with nothing
+// logged, when the file cannot be opened; callers that read many files
+// report those themselves.
+bool readCalibrationLines(const QString &path, CalibrationLines *lines);
+// Warns that the calibration-lines file at path cannot be opened, and
+// the files of `others` more locations neither.
+void warnUnreadCalibrationLines(const QString &path, int others = 0);
 // Writes one "wavelength pixel" line per entry to an open stream.
 void writeCalibrationLines(const CalibrationLines &lines, QTextStream &stream);
 

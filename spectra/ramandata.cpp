@@ -182,6 +182,12 @@ QString rebinGridProblem(const RamanData<Unit> &data, double binWidth)
         return QStringLiteral("spectrum holds non-finite values");
     if (!std::is_sorted(data.x.cbegin(), data.x.cend()))
         return QStringLiteral("x are not ascending");
+    return rebinRangeProblem(data, binWidth);
+}
+
+template <XAxisUnit Unit>
+QString rebinRangeProblem(const RamanData<Unit> &data, double binWidth)
+{
     if (data.x.isEmpty())
         return {};
     // Grid indexes stay exact integers in a double.
@@ -231,6 +237,10 @@ template RamanData<Wavenumbers> rebin(const RamanData<Wavenumbers> &, double);
 template QString rebinGridProblem(const RamanData<RawPixels> &, double);
 template QString rebinGridProblem(const RamanData<Wavelengths> &, double);
 template QString rebinGridProblem(const RamanData<Wavenumbers> &, double);
+
+template QString rebinRangeProblem(const RamanData<RawPixels> &, double);
+template QString rebinRangeProblem(const RamanData<Wavelengths> &, double);
+template QString rebinRangeProblem(const RamanData<Wavenumbers> &, double);
 
 template bool makeAscending(RamanData<RawPixels> &);
 template bool makeAscending(RamanData<Wavelengths> &);

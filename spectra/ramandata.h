@@ -68,6 +68,10 @@ RamanData<Unit> rebin(const RamanData<Unit> &data, double binWidth);
 // maxRebinnedPoints points. Empty when it can.
 template <XAxisUnit Unit>
 QString rebinGridProblem(const RamanData<Unit> &data, double binWidth);
+// The part of rebinGridProblem() left once the values are known to be
+// finite with ascending x and binWidth to be a valid width: the grid range.
+template <XAxisUnit Unit>
+QString rebinRangeProblem(const RamanData<Unit> &data, double binWidth);
 
 // Reverses a spectrum whose x fall from the first to the last point, as the
 // readers do. False when x are not ascending afterwards.

@@ -167,6 +167,12 @@ QVariant SaveDataModel::itemData(const SaveDataSector &sector, int item, int col
     if (role == Qt::DecorationRole) {
         if (column != 0)
             return {};
+        // A spectrum's text is empty exactly when it has no points or x and
+        // y differ in length: decided without writing the text.
+        if (item == 2 || item == 3) {
+            const RamanData<Wavenumbers> &spectrum = item == 2 ? exposure.rawSpectrum : exposure.processedSpectrum;
+            return statusIcon(!spectrum.x.isEmpty() && spectrum.x.size() == spectrum.y.size());
+        }
         return statusIcon(!isEmptyValue(itemData(sector, item, 0, PreviewRole)));
     }
     if (role == PreviewRole) {

@@ -96,13 +96,22 @@ void SaveDataBrowseModel::loadNextChunk()
     const int count = qMin(m_chunkSize, m_pending.size());
     const QVector<QString> chunk = m_pending.mid(0, count);
     m_pending.remove(0, count);
+    // The measurements of a step are appended with one notification, so a
+    // sorting proxy and its view take them in once per step.
+    QVector<SaveData> found;
     for (const QString &relativePath : chunk)
-        visit(relativePath);
+        visit(relativePath, &found);
+    if (!found.isEmpty()) {
+        const int first = m_entries.size();
+        beginInsertRows(QModelIndex(), first, first + found.size() - 1);
+        m_entries += found;
+        endInsertRows();
+    }
     queueNextChunk();
     emit progress(m_entries.size(), m_entries.size() + m_pending.size());
 }
 
-void SaveDataBrowseModel::visit(const QString &relativePath)
+void SaveDataBrowseModel::visit(const QString &relativePath, QVector<SaveData> *found)
 {
     // An empty source directory must not turn into the file system root.
     if (m_sourceDirectory.isEmpty())
@@ -115,10 +124,7 @@ void SaveDataBrowseModel::visit(const QString &relativePath)
 
     SaveData entry;
     if (entry.load(fullPath, SaveData::PartMetadata)) {
-        const int row = m_entries.size();
-        beginInsertRows(QModelIndex(), row, row);
-        m_entries.append(entry);
-        endInsertRows();
+        found->append(entry);
         return;
     }
     const QStringList names = subfoldersNewestFirst(fullPath);

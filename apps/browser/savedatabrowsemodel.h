@@ -49,7 +49,8 @@ signals:
     void progress(int done, int totalApprox);
 
 private:
-    void visit(const QString &relativePath);
+    // Loads the folder at relativePath into found, or queues its subfolders.
+    void visit(const QString &relativePath, QVector<SaveData> *found);
     void queueNextChunk();
     QVariant displayData(const SaveData &entry, int column) const;
     QVariant sortData(const SaveData &entry, int column) const;

@@ -6,6 +6,15 @@
 
 #include <QFileDialog>
 #include <QStyleOptionViewItem>
+#include <QTimer>
+
+namespace {
+
+// While a scan appends rows, the table is painted at most this often
+// instead of after every step of the walk.
+constexpr int scanRepaintMilliseconds = 50;
+
+} // namespace
 
 SaveDataBrowseWidget::SaveDataBrowseWidget(QWidget *parent)
     : QWidget(parent)
@@ -13,6 +22,7 @@ SaveDataBrowseWidget::SaveDataBrowseWidget(QWidget *parent)
     , filterModel(new SaveDataBrowseFilterModel(this))
     , m_model(new SaveDataBrowseModel(this))
     , columnsDialog(new SelectTableColumnsDialog(m_model, this))
+    , repaintHold(new QTimer(this))
 {
     ui->setupUi(this);
     ui->ratingMin->setRating(1);
@@ -56,6 +66,11 @@ SaveDataBrowseWidget::SaveDataBrowseWidget(QWidget *parent)
     connect(ui->cBoxHideEmpty, &QCheckBox::toggled, this, &SaveDataBrowseWidget::emitFilter);
     connect(ui->cBoxHideUnrated, &QCheckBox::toggled, this, &SaveDataBrowseWidget::emitFilter);
     connect(m_model, &SaveDataBrowseModel::loadingFinished, table, &QTableView::resizeColumnsToContents);
+    repaintHold->setSingleShot(true);
+    repaintHold->setInterval(scanRepaintMilliseconds);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SaveDataBrowseWidget::holdTableRepaint);
+    connect(repaintHold, &QTimer::timeout, this, &SaveDataBrowseWidget::releaseTableRepaint);
+    connect(m_model, &SaveDataBrowseModel::loadingFinished, this, &SaveDataBrowseWidget::releaseTableRepaint);
     connect(this, &SaveDataBrowseWidget::filterChanged, filterModel, &SaveDataBrowseFilterModel::setFilter);
 
     emitFilter();
@@ -100,6 +115,23 @@ void SaveDataBrowseWidget::endModelChange()
         return;
     selectionMovedByModel = false;
     ui->tableView->selectionModel()->clear();
+}
+
+// Repainting the whole table after each step of a scan took most of its
+// time: rows that arrive within the hold are painted together.
+void SaveDataBrowseWidget::holdTableRepaint()
+{
+    if (repaintHold->isActive())
+        return;
+    ui->tableView->setUpdatesEnabled(false);
+    repaintHold->start();
+}
+
+void SaveDataBrowseWidget::releaseTableRepaint()
+{
+    repaintHold->stop();
+    // Enabling updates repaints the whole table.
+    ui->tableView->setUpdatesEnabled(true);
 }
 
 void SaveDataBrowseWidget::chooseColumns()

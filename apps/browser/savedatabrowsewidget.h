@@ -7,6 +7,7 @@
 class SaveDataBrowseModel;
 class SelectTableColumnsDialog;
 class QItemSelection;
+class QTimer;
 
 namespace Ui {
 class SaveDataBrowseWidget;
@@ -43,11 +44,15 @@ private:
     void onSelectionChanged(const QItemSelection &selected);
     void endModelChange();
     void chooseColumns();
+    void holdTableRepaint();
+    void releaseTableRepaint();
 
     Ui::SaveDataBrowseWidget *ui;
     SaveDataBrowseFilterModel *filterModel;
     SaveDataBrowseModel *m_model;
     SelectTableColumnsDialog *columnsDialog;
+    // Runs while the table's repaints are held during a scan.
+    QTimer *repaintHold;
     // Changes of the table's model under way (rows going, layout, reset).
     int modelChanges = 0;
     bool selectionMovedByModel = false;

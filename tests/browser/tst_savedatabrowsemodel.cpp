@@ -56,9 +56,15 @@ private slots:
         SaveDataBrowseModel model;
         QSignalSpy progress(&model, &SaveDataBrowseModel::progress);
         QSignalSpy finished(&model, &SaveDataBrowseModel::loadingFinished);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         model.setSourceDirectory(root.path());
         QVERIFY(finished.wait(60000));
         QCOMPARE(progressOf(progress), (QList<Progress>{{0, 25}, {10, 25}, {20, 25}, {25, 25}}));
+        // The rows of one step arrive with one insertion.
+        QList<QPair<int, int>> insertions;
+        for (const QList<QVariant> &arguments : inserted)
+            insertions.append({arguments.at(1).toInt(), arguments.at(2).toInt()});
+        QCOMPARE(insertions, (QList<QPair<int, int>>{{0, 9}, {10, 19}, {20, 24}}));
         QCOMPARE(model.rowCount(), 25);
         QTest::qWait(100);
         QCOMPARE(finished.count(), 1);

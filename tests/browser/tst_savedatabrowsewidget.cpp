@@ -115,6 +115,23 @@ private slots:
         QVERIFY(table->verticalHeader()->defaultSectionSize() < 2 * table->fontMetrics().height() + 8);
     }
 
+    // Repaints held while a scan appends rows are let through when it ends,
+    // also after a restart in the middle of a scan.
+    void tablePaintsAgainAfterScan()
+    {
+        auto widget = scannedWidget();
+        auto *table = child<QTableView>(widget.get(), "tableView");
+        QVERIFY(table->updatesEnabled());
+        QVERIFY(table->viewport()->updatesEnabled());
+        QSignalSpy inserted(widget->model(), &QAbstractItemModel::rowsInserted);
+        widget->selectSourceDirectory(m_root.path());
+        QVERIFY(inserted.wait(10000));
+        widget->selectSourceDirectory(m_root.path());
+        QVERIFY(waitForScan(*widget->model()));
+        QVERIFY(table->updatesEnabled());
+        QCOMPARE(table->model()->rowCount(), 4);
+    }
+
     void refiltersOnEveryKeystroke()
     {
         auto widget = scannedWidget();

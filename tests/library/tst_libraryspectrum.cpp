@@ -17,6 +17,14 @@ RamanLibrarySpectrum entryFromBytes(const QByteArray &bytes, const QString &name
     return spectrumFromCacheEntry({name, bytes});
 }
 
+// Equal value by value, NaN equal to NaN.
+bool sameValues(const QVector<double> &a, const QVector<double> &b)
+{
+    return a.size() == b.size()
+           && std::equal(a.cbegin(), a.cend(), b.cbegin(),
+                         [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); });
+}
+
 } // namespace
 
 class TestLibrarySpectrum : public QObject
@@ -199,6 +207,64 @@ private slots:
         QVERIFY(entry.data().x.isEmpty());
         QVERIFY(spectrumFromFile(path, type) == RamanLibrarySpectrum());
         QVERIFY(spectrumFromFile(path, TextFile) != RamanLibrarySpectrum());
+    }
+
+    // A cache member is decoded and checked in one pass; the result is the
+    // one of decoding and then checking the data.
+    void cacheMemberCheckedWhileDecoded_data()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<QVector<double>>("x");
+        QTest::addColumn<QVector<double>>("y");
+        QTest::addColumn<QVector<double>>("expectedX");
+        QTest::addColumn<QVector<double>>("expectedY");
+        QTest::addColumn<QString>("warning");
+        const QVector<double> none;
+        QTest::newRow("ascending") << QVector<double>{100, 101, 103} << QVector<double>{1, 2, 3}
+                                   << QVector<double>{100, 101, 103} << QVector<double>{1, 2, 3} << "";
+        QTest::newRow("equal x") << QVector<double>{100, 100, 101} << QVector<double>{1, 2, 3}
+                                 << QVector<double>{100, 100, 101} << QVector<double>{1, 2, 3} << "";
+        QTest::newRow("descending") << QVector<double>{103, 101, 100} << QVector<double>{3, 2, 1}
+                                    << QVector<double>{100, 101, 103} << QVector<double>{1, 2, 3} << "";
+        QTest::newRow("descending, rising inside") << QVector<double>{103, 100, 101} << QVector<double>{3, 2, 1}
+                                                   << none << none << "not sorted either way";
+        QTest::newRow("ascending, falling inside") << QVector<double>{100, 103, 101} << QVector<double>{1, 2, 3}
+                                                   << none << none << "not sorted either way";
+        QTest::newRow("one point") << QVector<double>{100} << QVector<double>{1} << QVector<double>{100}
+                                   << QVector<double>{1} << "";
+        QTest::newRow("NaN x kept unsorted") << QVector<double>{103, nan, 100} << QVector<double>{3, 2, 1}
+                                             << QVector<double>{103, nan, 100} << QVector<double>{3, 2, 1} << "";
+        QTest::newRow("infinite y kept") << QVector<double>{103, 100} << QVector<double>{inf, 1}
+                                         << QVector<double>{103, 100} << QVector<double>{inf, 1} << "";
+        QTest::newRow("beyond the grid") << QVector<double>{1e20} << QVector<double>{1} << none << none
+                                         << "lie beyond the grid";
+        QTest::newRow("too wide") << QVector<double>{0, 1e9} << QVector<double>{1, 1} << none << none
+                                  << "need more than 1000000 grid points";
+    }
+
+    void cacheMemberCheckedWhileDecoded()
+    {
+        QFETCH(QVector<double>, x);
+        QFETCH(QVector<double>, y);
+        QFETCH(QVector<double>, expectedX);
+        QFETCH(QVector<double>, expectedY);
+        QFETCH(QString, warning);
+        const QByteArray bytes = binarySpectrumBytes(makeSpectrum(x, y));
+        if (!warning.isEmpty()) {
+            for (int i = 0; i < 2; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+        }
+
+        const RamanLibrarySpectrum member = entryFromBytes(bytes, QStringLiteral("M.bin"));
+        QVERIFY(sameValues(member.data().x, expectedX));
+        QVERIFY(sameValues(member.data().y, expectedY));
+
+        RamanLibrarySpectrum checkedAfterwards;
+        QVERIFY(checkedAfterwards.setDataFromBytes(bytes));
+        QCOMPARE(checkedAfterwards.validateData(QStringLiteral("M.bin")), !expectedX.isEmpty());
+        QVERIFY(sameValues(checkedAfterwards.data().x, expectedX));
+        QVERIFY(sameValues(checkedAfterwards.data().y, expectedY));
     }
 
     void normalizedDataIsTheCommonGridCopy()

@@ -81,6 +81,30 @@ void writeAllVersionsFolder(const QString &folder, const QJsonObject &root)
     writeFile(location + "/calibration_lines.txt", "546.075 1000\n");
 }
 
+// The warnings logged while it lives.
+class WarningRecorder
+{
+public:
+    WarningRecorder()
+    {
+        s_warnings.clear();
+        s_previous = qInstallMessageHandler(record);
+    }
+    ~WarningRecorder() { qInstallMessageHandler(s_previous); }
+    QStringList warnings() const { return s_warnings; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg)
+            s_warnings.append(message);
+        s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_warnings;
+};
+
 double marker(const RamanData<Wavenumbers> &data)
 {
     return data.y.isEmpty() ? 0.0 : data.y.first();
@@ -344,6 +368,84 @@ private slots:
         QVERIFY(data.sectors().at(0).exposure_data.rawSpectrum.x.isEmpty());
         QVERIFY(data.sectors().at(0).exposure_data.ccdRaw.isEmpty());
         QCOMPARE(data.sectors().at(0).exposure_data.calibrationLines.x.size(), 3);
+    }
+
+    // Locations without calibration lines are reported with one warning
+    // for the folder, which names the first of them.
+    void missingCalibrationLinesWarnOncePerFolder_data()
+    {
+        QTest::addColumn<QList<int>>("missing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << QList<int>{2} << "Location2/calibration_lines.txt\" for reading";
+        QTest::newRow("all") << QList<int>{1, 2, 3}
+                             << "Location1/calibration_lines.txt\" for reading (nor those of 2 more locations)";
+    }
+
+    void missingCalibrationLinesWarnOncePerFolder()
+    {
+        QFETCH(QList<int>, missing);
+        QFETCH(QString, expected);
+        QVERIFY(measurement(3, 1).storeToFolder(m_dir->path(), QStringLiteral("M"), SaveData::allSectors));
+        for (int location : missing)
+            QVERIFY(QFile::remove(folder() + QStringLiteral("/Location%1/calibration_lines.txt").arg(location)));
+
+        SaveData data;
+        QStringList warnings;
+        {
+            WarningRecorder recorder;
+            QVERIFY(data.load(folder(), 1));
+            warnings = recorder.warnings().filter(QStringLiteral("failed to load calibration lines"));
+        }
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().endsWith(expected), qPrintable(warnings.first()));
+        QCOMPARE(data.sectors().size(), 3);
+        for (int location = 1; location <= 3; ++location) {
+            const int lines = data.sectors().at(location - 1).exposure_data.calibrationLines.x.size();
+            QCOMPARE(lines, missing.contains(location) ? 0 : 3);
+        }
+    }
+
+    // A location's folder is what the folder listing shows as a directory,
+    // a link to one included.
+    void locationFolderKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("link to a folder") << "link" << true;
+        QTest::newRow("plain file") << "file" << false;
+        QTest::newRow("broken link") << "broken link" << false;
+        QTest::newRow("leading zero") << "Location02" << false;
+    }
+
+    void locationFolderKinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QVERIFY(measurement(3, 1).storeToFolder(m_dir->path(), QStringLiteral("M"), SaveData::allSectors));
+        const QString location = folder() + QStringLiteral("/Location2");
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().rename(location, elsewhere));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere, location));
+        else if (kind == QLatin1String("file"))
+            writeFile(location, "not a folder");
+        else if (kind == QLatin1String("broken link"))
+            QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("nothing")), location));
+        else
+            QVERIFY(QDir().rename(elsewhere, folder() + QLatin1Char('/') + kind));
+
+        SaveData data;
+        QStringList warnings;
+        {
+            WarningRecorder recorder;
+            QVERIFY(data.load(folder(), 7));
+            warnings = recorder.warnings().filter(QStringLiteral("Could not descend into location directory"));
+        }
+        QCOMPARE(warnings.size(), read ? 0 : 1);
+        QCOMPARE(data.sectors().size(), 3);
+        QCOMPARE(data.sectors().at(1).exposure_data.calibrationLines.x.size(), read ? 3 : 0);
+        QCOMPARE(data.sectors().at(1).with_laser.isNull(), !read);
+        QCOMPARE(data.sectors().at(2).exposure_data.calibrationLines.x.size(), 3);
     }
 
     void missingLocationFolder()

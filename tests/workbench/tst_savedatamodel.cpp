@@ -220,6 +220,12 @@ private slots:
         QTest::newRow("missing photo icon") << SectorKind::Empty << 0 << 0 << decoration << QVariant(QStringLiteral("attention"));
         QTest::newRow("unequal spectrum icon") << SectorKind::UnequalSpectrum << 2 << 0 << decoration
                                                << QVariant(QStringLiteral("attention"));
+        QTest::newRow("raw spectrum icon") << SectorKind::Measured << 2 << 0 << decoration
+                                           << QVariant(QStringLiteral("complete"));
+        QTest::newRow("processed spectrum icon") << SectorKind::Measured << 3 << 0 << decoration
+                                                 << QVariant(QStringLiteral("complete"));
+        QTest::newRow("empty spectrum icon") << SectorKind::Empty << 3 << 0 << decoration
+                                             << QVariant(QStringLiteral("attention"));
         QTest::newRow("empty identification icon") << SectorKind::Empty << 6 << 0 << decoration
                                                    << QVariant(QStringLiteral("complete"));
         QTest::newRow("empty exposure icon") << SectorKind::Empty << 8 << 0 << decoration
