@@ -289,16 +289,8 @@ void SaveDataDisplayWidget::saveAnalysis(SpectrumAnalysisWindow *window, const Q
                              QMessageBox::Ok);
         return;
     }
-    const SpectrumProcessingWidget *processing = window->processingWidget();
-    const IdentificationResult result = processing->identificationResult();
     SaveDataSector sector = *stored;
-    IdentificationData &identification = sector.identification_data;
-    identification.mineral_suggested_auto = result.autoSuggestion;
-    identification.auto_korrelation = result.score;
-    identification.mineral_suggested_manual = result.manualSelection;
-    identification.mineral_final_identification = result.finalIdentification;
-    identification.searchresult = processing->spectrumPlotImage();
-    identification.searchresultTable = processing->resultTableImage();
+    storeIdentification(*window->processingWidget(), sector.identification_data);
     const int row = analysed.row();
     model->setCurrentSectorIndex(row);
     model->updateCurrentSector(sector);

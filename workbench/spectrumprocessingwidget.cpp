@@ -4,6 +4,7 @@
 #include "cachedlabelscaledraw.h"
 #include "correlationparametersdialog.h"
 #include "fingerprint.h"
+#include "identificationdata.h"
 #include "horizontalzoomrectpicker.h"
 #include "lineselectplotcanvas.h"
 #include "mineralsortfilterproxymodel.h"
@@ -540,4 +541,15 @@ void SpectrumProcessingWidget::proposePeakLines()
 {
     showLines(queryFingerprint(true).peakPositions());
     updateProcessing();
+}
+
+void storeIdentification(const SpectrumProcessingWidget &processing, IdentificationData &data)
+{
+    const IdentificationResult result = processing.identificationResult();
+    data.mineral_suggested_auto = result.autoSuggestion;
+    data.auto_korrelation = result.score;
+    data.mineral_suggested_manual = result.manualSelection;
+    data.mineral_final_identification = result.finalIdentification;
+    data.searchresult = processing.spectrumPlotImage();
+    data.searchresultTable = processing.resultTableImage();
 }

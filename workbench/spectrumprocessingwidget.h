@@ -159,3 +159,7 @@ QString twoMineralProgressText(uint value, uint maximum, uint count, qint64 elap
 // The table's fixed row height and the width of its formula column.
 int tableRowHeight(QTableView *table);
 int formulaColumnWidth(QTableView *table);
+
+struct IdentificationData;
+// Puts the widget's identification result and its two pictures into data.
+void storeIdentification(const SpectrumProcessingWidget &processing, IdentificationData &data);

@@ -121,15 +121,7 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
     if (shownSpectrumIsFinal)
         storeCurrentExposure();
     SaveDataSector location = model->saveData().constCurrentSector();
-    const SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
-    const IdentificationResult result = processing->identificationResult();
-    IdentificationData &identification = location.identification_data;
-    identification.mineral_suggested_auto = result.autoSuggestion;
-    identification.auto_korrelation = result.score;
-    identification.mineral_suggested_manual = result.manualSelection;
-    identification.mineral_final_identification = result.finalIdentification;
-    identification.searchresult = processing->spectrumPlotImage();
-    identification.searchresultTable = processing->resultTableImage();
+    storeIdentification(*analysisWindow->processingWidget(), location.identification_data);
     model->updateCurrentSector(location);
     updateSaveButton(false);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QtGlobal>
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 class MainWindow;
@@ -29,3 +31,28 @@ T *topLevel()
 // A main window on device. The box about its empty library, which it shows
 // once after construction, is answered here.
 std::unique_ptr<MainWindow> makeMainWindow(RamanSpectrometerDevice *device);
+
+// Counts the log lines that contain a text while it lives.
+class LogCounter
+{
+public:
+    explicit LogCounter(const QString &text)
+    {
+        watched = text;
+        count = 0;
+        previous = qInstallMessageHandler(&LogCounter::handle);
+    }
+    ~LogCounter() { qInstallMessageHandler(previous); }
+    static int seen() { return count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(watched))
+            ++count;
+        previous(type, context, message);
+    }
+    static inline QString watched;
+    static inline std::atomic<int> count{0};
+    static inline QtMessageHandler previous = nullptr;
+};

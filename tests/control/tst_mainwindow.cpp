@@ -65,31 +65,6 @@ QStringList entryNames(const QList<QAction *> &actions)
     return names;
 }
 
-// Counts log lines of one text while it lives.
-class LogCounter
-{
-public:
-    explicit LogCounter(const QString &text)
-    {
-        watched = text;
-        count = 0;
-        previous = qInstallMessageHandler(&LogCounter::handle);
-    }
-    ~LogCounter() { qInstallMessageHandler(previous); }
-    static int seen() { return count; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (message == watched)
-            ++count;
-        previous(type, context, message);
-    }
-    static inline QString watched;
-    static inline int count = 0;
-    static inline QtMessageHandler previous = nullptr;
-};
-
 // Value of a slider, spin box, combo box (index), check box or group box (0 or 1).
 int valueOf(QObject *widget)
 {

@@ -73,31 +73,6 @@ QVector<quint16> frameOf(QSize size, int seed)
     return frame;
 }
 
-// Counts log lines that contain a text while it lives.
-class LogCounter
-{
-public:
-    explicit LogCounter(const QString &text)
-    {
-        watched = text;
-        count = 0;
-        previous = qInstallMessageHandler(&LogCounter::handle);
-    }
-    ~LogCounter() { qInstallMessageHandler(previous); }
-    static int seen() { return count; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (message.contains(watched))
-            ++count;
-        previous(type, context, message);
-    }
-    static inline QString watched;
-    static inline std::atomic<int> count{0};
-    static inline QtMessageHandler previous = nullptr;
-};
-
 // Files written by this process fail while it lives (no signal, EFBIG).
 class FileWritesFail
 {
