@@ -235,6 +235,16 @@ RLibrary::~RLibrary()
     lock.unlock();
 }
 
+QSharedPointer<RLibrary> newSharedLibrary()
+{
+    return QSharedPointer<RLibrary>(new RLibrary, [](RLibrary *library) {
+        if (library->thread() == QThread::currentThread())
+            delete library;
+        else
+            library->deleteLater();
+    });
+}
+
 void RLibrary::readLibraryFromDisk()
 {
     const QVector<LibraryPathEntry> folders = PathManager::instance()->libraryPaths();

@@ -114,6 +114,11 @@ private:
 
 Q_DECLARE_METATYPE(LinearCombinationResult)
 
+// A new library for sharing with pool tasks: when the last reference goes on
+// another thread, the library (and its file watcher) is deleted on its own
+// thread, later; on its own thread at once.
+QSharedPointer<RLibrary> newSharedLibrary();
+
 // The fingerprint of an entry's comparison-grid copy, with the library's
 // stricter peak noise factor.
 SpectrumFingerprint libraryFingerprint(const RamanLibrarySpectrum &entry);

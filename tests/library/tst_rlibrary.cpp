@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -110,6 +111,25 @@ class TestRLibrary : public QObject
     }
 
 private slots:
+    // The identification task may hold the last reference.
+    void sharedLibraryIsDeletedOnItsOwnThread()
+    {
+        // The one reference, dropped on a pool thread.
+        const auto holder = std::make_shared<QSharedPointer<RLibrary>>(newSharedLibrary());
+        QPointer<RLibrary> watched = holder->data();
+        Qt::HANDLE deletedOn = nullptr;
+        connect(holder->data(), &QObject::destroyed, [&deletedOn] { deletedOn = QThread::currentThreadId(); });
+        QtConcurrent::run([holder] { holder->reset(); }).waitForFinished();
+        QVERIFY(watched);
+        QTRY_VERIFY(!watched);
+        QCOMPARE(deletedOn, QThread::currentThreadId());
+
+        QSharedPointer<RLibrary> library = newSharedLibrary();
+        watched = library.data();
+        library.reset();
+        QVERIFY(!watched);
+    }
+
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
