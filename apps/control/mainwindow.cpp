@@ -355,6 +355,12 @@ void MainWindow::applyStoredValues()
     videoSettingsDialog->ui->hSliExpTime->setValue(imagingExposureAtStart);
 }
 
+void MainWindow::saveSettingsAndQuit()
+{
+    storeSetting(secondsKey, exposureInSeconds);
+    QCoreApplication::quit();
+}
+
 void MainWindow::updateSpecimenLabelFromDialog()
 {
     ui->SampleNameLabel->setText(collectionNumberEdit(sampleDataDialog)->text());

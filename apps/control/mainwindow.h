@@ -1,7 +1,9 @@
 #pragma once
 
+#include "calibration.h"
 #include "framespectrum.h"
 #include "geometryrestore.h"
+#include "laserwavelength.h"
 #include "ramandata.h"
 #include "ramanspectrometerdevice.h"
 
@@ -16,7 +18,6 @@
 
 #include <functional>
 
-struct CalibrationLines;
 class DialogDisplaySaveData;
 class LaserWavelengthDialog;
 class MotorControlDialog;
@@ -38,6 +39,10 @@ class MainWindow;
 // The best match of the spectrum in the library (matchText of its scores).
 // Runs on a pool thread.
 QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library);
+// Sensor columns to Raman shift with a calibration and the laser options;
+// without a calibration (c2 not finite) the columns stand as wavenumbers.
+RamanData<Wavenumbers> toRamanShift(const RamanData<RawPixels> &spectrum, const CalibrationParameters &calibration,
+                                    const LaserWavelengthOptions &options);
 // "<name> (Score <score>)" for the highest score (the first of equal ones)
 // when it is above 4, else "(unbekannt)".
 QString matchText(const QVector<double> &scores, const std::function<QString(int)> &nameOf);
@@ -181,7 +186,6 @@ private:
     double acquisitionTemperature = 0.0;
     int countdownSeconds = 0;
     bool overviewImagePending = true;
-    bool lastFrameWasVideo = false;
     QVector<uint16_t> lastRawFrame;
     // The frame being computed and the final exposures that wait for it:
     // a final exposure is never dropped, and each result keeps its flag.

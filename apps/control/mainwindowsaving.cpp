@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QStyle>
 
 void MainWindow::storeAcquisitionParameters()
@@ -255,10 +254,4 @@ void MainWindow::closeEvent(QCloseEvent *event)
             window->deleteLater();
     }
     saveSettingsAndQuit();
-}
-
-void MainWindow::saveSettingsAndQuit()
-{
-    QSettings().setValue(QStringLiteral("mainwindow/exp_factor_seconds"), exposureInSeconds);
-    QCoreApplication::quit();
 }

@@ -52,7 +52,6 @@ QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library)
 void MainWindow::processExposureData(QSize size, QVector<uint16_t> frame, bool isVideoFrame)
 {
     qCInfo(lcDataAcquisition) << "processing exposure data";
-    lastFrameWasVideo = isVideoFrame;
     const SpectralFrame arrived{size, frame, isVideoFrame};
     if (spectrumWatcher.isFinished()) {
         startSpectrumComputation(arrived);
@@ -62,10 +61,8 @@ void MainWindow::processExposureData(QSize size, QVector<uint16_t> frame, bool i
         qCDebug(lcDataAcquisition) << "final exposure waits for the running frame computation";
         waitingFinalFrames.enqueue(arrived);
     }
-    if (!isVideoFrame) {
+    if (!isVideoFrame)
         qCDebug(lcDataAcquisition) << "long-time exposure completed";
-        lastRawFrame = frame;
-    }
 }
 
 void MainWindow::startSpectrumComputation(const SpectralFrame &frame)
@@ -81,12 +78,17 @@ void MainWindow::spectrumComputed()
     const SpectralFrame computed = computingFrame;
     if (!waitingFinalFrames.isEmpty())
         startSpectrumComputation(waitingFinalFrames.dequeue());
+    // The pixels stored with a final exposure are those of its own frame.
     if (!computed.isVideoFrame)
         lastRawFrame = computed.pixels;
     setCurrentSpectrum(spectrum, computed.isVideoFrame);
     if (identificationWatcher.isFinished()) {
-        identificationWatcher.setFuture(QtConcurrent::run(
-            [query = calibratedSpectrum(spectrum), library = library] { return identifySpectrum(query, library.data()); }));
+        // Converted on the pool thread, with the calibration and laser options of now.
+        identificationWatcher.setFuture(
+            QtConcurrent::run([spectrum, calibration = currentCalibration(), options = laserWavelengthDialog->options(),
+                               library = library] {
+                return identifySpectrum(toRamanShift(spectrum, calibration, options), library.data());
+            }));
     }
 }
 
@@ -118,12 +120,17 @@ void MainWindow::setCurrentSpectrum(RamanData<RawPixels> spectrum, bool isVideoF
     model->backupUnsaved();
 }
 
+RamanData<Wavenumbers> toRamanShift(const RamanData<RawPixels> &spectrum, const CalibrationParameters &calibration,
+                                    const LaserWavelengthOptions &options)
+{
+    if (!std::isfinite(calibration.c2))
+        return spectrum.withUnit<Wavenumbers>();
+    return toWavenumbers(applyCalibration(spectrum, calibration), options);
+}
+
 RamanData<Wavenumbers> MainWindow::calibratedSpectrum(const RamanData<RawPixels> &spectrum) const
 {
-    const CalibrationParameters parameters = currentCalibration();
-    if (!std::isfinite(parameters.c2))
-        return spectrum.withUnit<Wavenumbers>();
-    return toWavenumbers(applyCalibration(spectrum, parameters), laserWavelengthDialog->options());
+    return toRamanShift(spectrum, currentCalibration(), laserWavelengthDialog->options());
 }
 
 void MainWindow::performAutoCalibration()
