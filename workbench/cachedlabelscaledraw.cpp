@@ -1,4 +1,5 @@
 #include "cachedlabelscaledraw.h"
+#include "fonttextkey.h"
 
 #include <qwt_plot.h>
 #include <qwt_text.h>
@@ -20,7 +21,7 @@ class RememberingTextEngine : public QwtPlainTextEngine
 public:
     QSizeF textSize(const QFont &font, int flags, const QString &text) const override
     {
-        const Key key{font, flags, text};
+        const FontTextKey key{font, flags, text};
         auto found = sizes.constFind(key);
         if (found == sizes.constEnd()) {
             limit(sizes);
@@ -32,7 +33,7 @@ public:
     void textMargins(const QFont &font, const QString &text, double &left, double &right, double &top,
                      double &bottom) const override
     {
-        const Key key{font, 0, text};
+        const FontTextKey key{font, 0, text};
         auto found = margins.constFind(key);
         if (found == margins.constEnd()) {
             limit(margins);
@@ -47,20 +48,6 @@ public:
     }
 
 private:
-    struct Key
-    {
-        QFont font;
-        int flags;
-        QString text;
-        bool operator==(const Key &other) const
-        {
-            return flags == other.flags && text == other.text && font == other.font;
-        }
-        friend uint qHash(const Key &key, uint seed)
-        {
-            return qHash(key.font, seed) ^ qHash(key.text, seed) ^ uint(key.flags);
-        }
-    };
     using Margins = std::array<double, 4>;
 
     // Zooming brings new labels; the oldest are not worth tracking, so a full table starts over.
@@ -71,8 +58,8 @@ private:
             table.clear();
     }
 
-    mutable QHash<Key, QSizeF> sizes;
-    mutable QHash<Key, Margins> margins;
+    mutable QHash<FontTextKey, QSizeF> sizes;
+    mutable QHash<FontTextKey, Margins> margins;
 };
 
 } // namespace

@@ -31,7 +31,7 @@ QSharedPointer<QTextDocument> RichTextItemDelegate::document(const QStyleOptionV
                                                              const QString &text) const
 {
     const bool selected = option.state.testFlag(QStyle::State_Selected) && option.state.testFlag(QStyle::State_Active);
-    const DocumentKey key{option.font, selected, text};
+    const FontTextKey key{option.font, selected, text};
     QSharedPointer<QTextDocument> &kept = documents[key];
     if (!kept) {
         kept.reset(new QTextDocument);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fonttextkey.h"
+
 #include <QFont>
 #include <QHash>
 #include <QSharedPointer>
@@ -30,22 +32,7 @@ private:
     // text again.
     QSharedPointer<QTextDocument> document(const QStyleOptionViewItem &option, const QString &text) const;
 
-    struct DocumentKey
-    {
-        QFont font;
-        bool selected;
-        QString text;
-        bool operator==(const DocumentKey &other) const
-        {
-            return selected == other.selected && text == other.text && font == other.font;
-        }
-        friend uint qHash(const DocumentKey &key, uint seed)
-        {
-            return qHash(key.font, seed) ^ qHash(key.text, seed) ^ uint(key.selected);
-        }
-    };
-
-    mutable QHash<DocumentKey, QSharedPointer<QTextDocument>> documents;
+    mutable QHash<FontTextKey, QSharedPointer<QTextDocument>> documents;
     QString selectedStyle;
     QString normalStyle;
 };
