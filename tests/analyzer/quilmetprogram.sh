@@ -7,22 +7,7 @@ set -u
 quilmet=$1
 topwindows=$2
 demo=$(dirname "$quilmet")/../raman-libs/demo-minerals
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    # What the instances logged, for a failure that is theirs.
-    for log in "$work"/*.log; do
-        [[ -s $log ]] && { echo "== $(basename "$log")"; tail -n 40 "$log"; }
-    done
-    exit 1
-}
+source "$(dirname "$0")/../support/programtest.sh"
 
 export HOME=$work/home
 # No session bus: Qt's accessibility probe must not wait for one.

@@ -10,22 +10,7 @@ set -u
 orvex=$1
 topwindows=$2
 defaultDescription=$3
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    # What the instances logged, for a failure that is theirs.
-    for log in "$work"/*.log; do
-        [[ -s $log ]] && { echo "== $(basename "$log")"; tail -n 40 "$log"; }
-    done
-    exit 1
-}
+source "$(dirname "$0")/../support/programtest.sh"
 
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
