@@ -33,15 +33,27 @@ QString writeBuiltInDescription(const QString &folder)
     return path;
 }
 
+bool deviceReady(RamanSpectrometerDevice *device)
+{
+    return QTest::qWaitFor([device] { return device->isConnected() && !device->isBusy(); }, startTimeout);
+}
+
 std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath)
 {
     startSimulatedInstrument().setStepsPerSecond(fastSteps);
     auto device = std::make_unique<RamanSpectrometerDevice>(descriptionPath);
-    if (!QTest::qWaitFor([&] { return device->isConnected() && !device->isBusy(); }, startTimeout)) {
+    if (!deviceReady(device.get())) {
         qWarning("simulated device not ready in time");
         return nullptr;
     }
     return device;
+}
+
+bool plugInAgain(SimulatedTmclCard &card, RamanSpectrometerDevice *device)
+{
+    if (card.portName().isEmpty() && !card.plugIn())
+        return false;
+    return deviceReady(device);
 }
 
 std::unique_ptr<MainWindow> makeMainWindow(RamanSpectrometerDevice *device)

@@ -10,6 +10,7 @@
 
 class MainWindow;
 class RamanSpectrometerDevice;
+class SimulatedTmclCard;
 
 // Writes the built-in hardware description into folder and returns its path.
 QString writeBuiltInDescription(const QString &folder);
@@ -17,6 +18,11 @@ QString writeBuiltInDescription(const QString &folder);
 // A device on the simulated instrument (started on first use), connected and
 // referenced; null, with a warning, when it does not get there in time.
 std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath);
+// The device connected and idle within 20 s.
+bool deviceReady(RamanSpectrometerDevice *device);
+// Plugs the simulated card in again when a test pulled it, and waits until
+// the device is ready.
+bool plugInAgain(SimulatedTmclCard &card, RamanSpectrometerDevice *device);
 
 // The first top-level widget of type T, or null.
 template <typename T>

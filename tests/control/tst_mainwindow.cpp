@@ -149,9 +149,7 @@ private slots:
     {
         QSettings().clear();
         card->setAxisStalled(1, false);
-        if (card->portName().isEmpty())
-            QVERIFY(card->plugIn());
-        QVERIFY(QTest::qWaitFor([this] { return device()->isConnected() && !device()->isBusy(); }, waitMs));
+        QVERIFY(plugInAgain(*card, device()));
     }
 
     void cleanupTestCase()

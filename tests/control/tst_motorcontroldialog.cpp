@@ -129,9 +129,7 @@ private slots:
         for (int axis = 1; axis <= 4; ++axis)
             card->setAxisStalled(axis, false);
         card->setSupplyTenthsOfVolts(240);
-        if (card->portName().isEmpty())
-            QVERIFY(card->plugIn());
-        QVERIFY(QTest::qWaitFor([this] { return device()->isConnected() && !device()->isBusy(); }, waitMs));
+        QVERIFY(plugInAgain(*card, device()));
         QVERIFY(wheelSettled());
     }
 
