@@ -10,7 +10,6 @@
 namespace {
 
 constexpr quint16 controllerVendorId = 0x2A3C;
-constexpr int replyTimeout = 250;        // ms
 constexpr int versionTimeout = 2000;     // ms
 constexpr int programPollInterval = 100; // ms
 constexpr quint32 versionMagic = 0x0ABC;
@@ -43,7 +42,19 @@ bool isTargetReachedMessage(const TMCLReply &reply)
     return reply.command == TMCL::RTPR && reply.status == TMCL::STATUS_POSITION_REACHED;
 }
 
+int replyTimeoutSetting = ControllerInterface::defaultReplyTimeout;
+
 } // namespace
+
+void ControllerInterface::setReplyTimeout(int msecs)
+{
+    replyTimeoutSetting = msecs;
+}
+
+int ControllerInterface::replyTimeout()
+{
+    return replyTimeoutSetting;
+}
 
 ControllerInterface::ControllerInterface(QObject *parent)
     : QObject(parent)
@@ -54,10 +65,9 @@ ControllerInterface::ControllerInterface(QObject *parent)
     versionPause.setInterval(versionPollPause);
     connect(&versionPause, &QTimer::timeout, this, &ControllerInterface::pollVersionProgram);
     versionReplyTimeout.setSingleShot(true);
-    versionReplyTimeout.setInterval(replyTimeout);
     connect(&versionReplyTimeout, &QTimer::timeout, this, [this] {
         versionPollSent = false;
-        handleReplyTimeout(replyTimeout, rxBuffer.size());
+        handleReplyTimeout(versionReplyTimeout.interval(), rxBuffer.size());
     });
 }
 
@@ -164,7 +174,7 @@ void ControllerInterface::pollVersionProgram()
         return;
     }
     versionPollSent = true;
-    versionReplyTimeout.start();
+    versionReplyTimeout.start(replyTimeout());
 }
 
 void ControllerInterface::handleVersionPollReply(const TMCLReply &reply)
@@ -361,9 +371,9 @@ TMCLReply ControllerInterface::transact(const TMCLCommand &command)
         handleCommunicationError();
         reply = failedReply();
     } else {
-        reply = waitForReply(command.command, replyTimeout);
+        reply = waitForReply(command.command, replyTimeout());
         if (reply.status == TMCL::STATUS_COMMUNICATION_ERROR) {
-            qCWarning(lcHwMotors) << "didn't get a valid reply from motor controller in" << replyTimeout << "ms";
+            qCWarning(lcHwMotors) << "didn't get a valid reply from motor controller in" << replyTimeout() << "ms";
             handleCommunicationError();
         }
     }
@@ -384,7 +394,7 @@ TMCLReply ControllerInterface::transact(const TMCLCommand &command)
 TMCLReply ControllerInterface::waitForReply(quint8 command, int timeout)
 {
     if (timeout < 0)
-        timeout = replyTimeout;
+        timeout = replyTimeout();
     QElapsedTimer elapsed;
     elapsed.start();
     for (;;) {

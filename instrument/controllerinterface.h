@@ -33,6 +33,13 @@ class ControllerInterface : public QObject
 
 public:
     static constexpr quint8 programAxis = 255; // pseudo-axis of a running TMCL program
+    static constexpr int defaultReplyTimeout = 250; // ms
+
+    // How long every controller waits for the card's reply to one command;
+    // the default unless set. Class-wide, so that it holds from the first
+    // exchange of a controller that connects on construction.
+    static void setReplyTimeout(int msecs);
+    static int replyTimeout();
 
     explicit ControllerInterface(QObject *parent = nullptr);
     ~ControllerInterface() override;

@@ -18,11 +18,16 @@
 #include <QWaitCondition>
 #include <QtConcurrent>
 
+#include <atomic>
+
 namespace {
+
+constexpr qint64 noFixedDay = 0; // Julian day 0 lies in 4714 BC
+std::atomic<qint64> fixedJulianDay{noFixedDay};
 
 QString today()
 {
-    return QDate::currentDate().toString(Qt::ISODate);
+    return backupDate().toString(Qt::ISODate);
 }
 
 // Runs the unsaved backups on the global thread pool, one at a time per
@@ -116,6 +121,17 @@ bool copyToBackup(const QString &folder, const QString &backup)
 }
 
 } // namespace
+
+QDate backupDate()
+{
+    const qint64 day = fixedJulianDay;
+    return day == noFixedDay ? QDate::currentDate() : QDate::fromJulianDay(day);
+}
+
+void setBackupDate(const QDate &date)
+{
+    fixedJulianDay = date.isValid() ? date.toJulianDay() : noFixedDay;
+}
 
 QString backupBasePath()
 {

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 // "<first application-data location>/backups/"; empty when there is no
 // application-data location.
 QString backupBasePath();
+
+// The day whose folders take new backups and lose removed ones: today by the
+// clock, or the day fixed by setBackupDate (an invalid date gives the clock
+// back). A fixed day keeps a backup and its check on one day across midnight.
+QDate backupDate();
+void setBackupDate(const QDate &date);
 
 // A fresh path for the backup of the folder name in parentFolder: name +
 // "-backup" + a random number in today's overwritten backups, which are

@@ -30,7 +30,7 @@ namespace {
 const char builtInTemplate[] = ":/report-templates/basic.tex";
 const char builtInLogo[] = ":/icons/logo_Galvenor.png";
 constexpr qint64 maximumTemplateSize = 1024 * 1024;
-constexpr int pdflatexTimeLimitMs = 15000;
+int pdflatexTimeLimitSetting = ReportGenerator::defaultPdflatexTimeLimit;
 
 const QString executablePathKey = QStringLiteral("pdflatexExecutablePath");
 const QString argumentsKey = QStringLiteral("pdflatexArguments");
@@ -180,6 +180,16 @@ QStringList ReportGenerator::pdflatexArguments()
 QStringList ReportGenerator::defaultPdflatexArguments()
 {
     return {QStringLiteral("-interaction"), QStringLiteral("nonstopmode")};
+}
+
+void ReportGenerator::setPdflatexTimeLimit(int msecs)
+{
+    pdflatexTimeLimitSetting = msecs;
+}
+
+int ReportGenerator::pdflatexTimeLimit()
+{
+    return pdflatexTimeLimitSetting;
 }
 
 bool ReportGenerator::generate(const QString &destinationPdf, unsigned int sectorIndex)
@@ -371,8 +381,9 @@ bool ReportGenerator::runPdflatex(const QString &source, const QString &folder, 
         return false;
     }
     process.closeWriteChannel(); // a compiler asking for input reads the end instead of waiting
-    if (!process.waitForFinished(pdflatexTimeLimitMs) && process.state() != QProcess::NotRunning) {
-        addError(QStringLiteral("The given TeX compiler did not finish within 15 seconds"));
+    const int timeLimit = pdflatexTimeLimit();
+    if (!process.waitForFinished(timeLimit) && process.state() != QProcess::NotRunning) {
+        addError(QStringLiteral("The given TeX compiler did not finish within %1 seconds").arg(timeLimit / 1000.0));
         addError(QString::fromUtf8(process.readAllStandardError()));
         process.kill();
         process.waitForFinished();

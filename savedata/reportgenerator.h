@@ -35,6 +35,12 @@ public:
     static QStringList pdflatexArguments();
     static QStringList defaultPdflatexArguments();
 
+    static constexpr int defaultPdflatexTimeLimit = 15000; // ms
+    // How long every generator lets pdflatex run before it stops it; the
+    // default unless set.
+    static void setPdflatexTimeLimit(int msecs);
+    static int pdflatexTimeLimit();
+
 private:
     bool copyImages(unsigned int sectorIndex, const QString &folder) const;
     void fillReplacements(unsigned int sectorIndex);

@@ -155,9 +155,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid() && m_saveFolder.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         // "&" and "<" show whether paths in boxes are escaped.
         isolateTestEnvironment(QStringLiteral("tst_browser <&> window"), m_home.path());
+        allowSlowPdflatex();
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
         initSharedResources();
         PathManager::instance()->setSavePath(m_saveFolder.path());

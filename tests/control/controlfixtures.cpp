@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "modaldialogs.h"
 #include "ramanspectrometerdevice.h"
+#include "replytimeout.h"
 #include "sharedresources.h"
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
@@ -40,6 +41,7 @@ bool deviceReady(RamanSpectrometerDevice *device)
 
 std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath)
 {
+    allowSlowCardReplies();
     startSimulatedInstrument().setStepsPerSecond(fastSteps);
     auto device = std::make_unique<RamanSpectrometerDevice>(descriptionPath);
     if (!deviceReady(device.get())) {

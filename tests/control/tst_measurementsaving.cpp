@@ -2,6 +2,7 @@
 #include "controlfixtures.h"
 #include "framespectrum.h"
 #include "mainwindow.h"
+#include "measurementfixtures.h"
 #include "modaldialogs.h"
 #include "pathmanager.h"
 #include "ramanspectrometerdevice.h"
@@ -127,14 +128,14 @@ QStringList folders(const QString &folder)
 
 QString unsavedBackupOf(const SaveData &data)
 {
-    return QDir::cleanPath(backupBasePath() + QStringLiteral("/unsaved/") + QDate::currentDate().toString(Qt::ISODate)
+    return QDir::cleanPath(backupBasePath() + QStringLiteral("/unsaved/") + backupDate().toString(Qt::ISODate)
                            + QLatin1Char('/') + data.defaultName());
 }
 
 QString overwrittenBackups()
 {
     return QDir::cleanPath(backupBasePath() + QStringLiteral("/overwritten/")
-                           + QDate::currentDate().toString(Qt::ISODate));
+                           + backupDate().toString(Qt::ISODate));
 }
 
 QByteArray contentOf(const QString &path)
@@ -150,7 +151,6 @@ class TestMeasurementSaving : public QObject
     Q_OBJECT
 
     QTemporaryDir settingsDir;
-    QTemporaryDir homeDir; // the backups go below it
     std::unique_ptr<QTemporaryDir> saveDir;
     std::unique_ptr<RamanSpectrometerDevice> device;
 
@@ -206,9 +206,9 @@ class TestMeasurementSaving : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(settingsDir.isValid() && homeDir.isValid());
-        qputenv("HOME", QFile::encodeName(homeDir.path()));
+        QVERIFY(settingsDir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_measurementsaving"), settingsDir.path());
+        fixBackupDate();
         qRegisterMetaType<RamanSpectrometerDevice::OperationMode>();
         device = startSimulatedDevice(writeBuiltInDescription(settingsDir.path()));
         QVERIFY(device);

@@ -115,8 +115,6 @@ private slots:
     {
         QVERIFY(folder.isValid());
         isolateTestEnvironment(QStringLiteral("tst_measuringroad"), folder.filePath(QStringLiteral("settings")));
-        // The calibration file and the backups go there.
-        qputenv("HOME", QFile::encodeName(folder.filePath(QStringLiteral("home"))));
         qRegisterMetaType<Mode>();
         const QString library = folder.filePath(QStringLiteral("library"));
         QVERIFY(writeSyntheticLibrary(library));

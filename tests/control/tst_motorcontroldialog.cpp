@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -76,6 +77,13 @@ int motorWarnings(const LogCapture &log, const QString &fragment = QString())
             ++count;
     }
     return count;
+}
+
+// Gives a slide its on distance back when the test function ends, also
+// after a failed check.
+auto restoreStepsOf(LinearMotor *slide)
+{
+    return qScopeGuard([slide, steps = slide->steps] { slide->steps = steps; });
 }
 
 QString fieldText(QWidget *dialog, const char *name)
@@ -292,7 +300,7 @@ private slots:
         LinearMotor *slide = axis == 1 ? device()->beamSplitterMotor() : device()->calibrationLampMotor();
         QVERIFY(!slide->isOn());
         const int position = card->state().positions.value(axis);
-        const int steps = slide->steps;
+        const auto restoreSteps = restoreStepsOf(slide);
         slide->steps = slide->maxPosition - position + beyond;
         auto dialog = makeDialog();
         card->clearFrameLog();
@@ -310,7 +318,8 @@ private slots:
                                           {174, axis, 50}, {181, axis, 2000}}));
             QVERIFY(poll->isActive());
             QVERIFY(QTest::qWaitFor([&] { return !poll->isActive(); }, waitMs));
-            QVERIFY(slide->isOn());
+            // The flag can be read before the target-reached message ends the move.
+            QVERIFY(QTest::qWaitFor([&] { return slide->isOn(); }, waitMs));
             QCOMPARE(card->state().positions.value(axis), slide->maxPosition);
             QCOMPARE(motorWarnings(log), 0);
             QVERIFY(!timer(dialog.get(), axis == 1 ? "timerPosMot1" : "timerPosMot2")->isActive());
@@ -320,7 +329,6 @@ private slots:
             QCOMPARE(child<QSpinBox>(dialog.get(), axis == 1 ? "sBoxMotor1ActPos" : "sBoxMotor2ActPos")->value(),
                      slide->maxPosition);
         }
-        slide->steps = steps;
         if (slide->isOn()) {
             Outcome off(slide->moveOff());
             QVERIFY(QTest::qWaitFor([&] { return !off.results.isEmpty(); }, waitMs));
@@ -330,7 +338,7 @@ private slots:
     void slideOnAgainAndBack()
     {
         LinearMotor *slide = device()->beamSplitterMotor();
-        const int steps = slide->steps;
+        const auto restoreSteps = restoreStepsOf(slide);
         slide->steps = 100000; // twice within the guard
         auto dialog = makeDialog();
         QTimer *poll = timer(dialog.get(), "timerTargetMot1");
@@ -352,13 +360,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !slide->isOn(); }, waitMs));
         QCOMPARE(card->state().positions.value(1), 0);
         QCOMPARE(card->state().programEntries.last(), 1);
-        slide->steps = steps;
     }
 
     void setOnPositionTakesTheTypedNumber()
     {
         LinearMotor *slide = device()->calibrationLampMotor();
-        const int steps = slide->steps;
+        const auto restoreSteps = restoreStepsOf(slide);
         auto dialog = makeDialog();
         dialog->show();
         auto *display = child<QSpinBox>(dialog.get(), "sBoxMotor2ActPos");
@@ -367,7 +374,6 @@ private slots:
         child<QPushButton>(dialog.get(), "ButtSetOnPositionMot2")->click();
         QCOMPARE(slide->steps, 123456);
         QCOMPARE(child<QSpinBox>(dialog.get(), "sBoxMot2OnPos")->value(), 123456);
-        slide->steps = steps;
     }
 
     // Rotation axes
@@ -455,23 +461,26 @@ private slots:
     void unpluggedCardEndsThePolls_data()
     {
         QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("axis");
         QTest::addColumn<QString>("poll");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("index"); // shown after the failure
-        QTest::newRow("beam splitter on") << "ButtBSEin" << "timerTargetMot1" << "" << "";
-        QTest::newRow("filter wheel Init") << "ButtMot3Init" << "timerRefMot3" << "EditMot3FwActFilter" << "-1";
-        QTest::newRow("revolver Init") << "ButtMot4Init" << "timerRefMot4" << "EditMot4FwActFilter" << "2";
+        QTest::newRow("beam splitter on") << "ButtBSEin" << 1 << "timerTargetMot1" << "" << "";
+        QTest::newRow("filter wheel Init") << "ButtMot3Init" << 3 << "timerRefMot3" << "EditMot3FwActFilter" << "-1";
+        QTest::newRow("revolver Init") << "ButtMot4Init" << 4 << "timerRefMot4" << "EditMot4FwActFilter" << "2";
     }
 
     void unpluggedCardEndsThePolls()
     {
         QFETCH(QString, button);
+        QFETCH(int, axis);
         QFETCH(QString, poll);
         QFETCH(QString, field);
         QFETCH(QString, index);
         auto dialog = makeDialog();
         child<QToolButton>(dialog.get(), "ButtInitPhotar40")->click();
         LogCapture log;
+        card->setAxisStalled(axis, true); // the unplug comes mid-move
         child<QPushButton>(dialog.get(), qPrintable(button))->click();
         card->unplug();
         QTimer *watched = timer(dialog.get(), qPrintable(poll));

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace AsiSimulation;
@@ -43,6 +44,14 @@ class TestSpectrumSettingsDialog : public QObject
             return false;
         setCameraPresent(SpectralCamera, true);
         return QTest::qWaitFor([this] { return camera()->isConnected(); }, cameraWait);
+    }
+
+    // Waits until the camera thread has handled every call posted to it so far.
+    bool cameraThreadCaughtUp()
+    {
+        const auto handled = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(camera(), [handled] { *handled = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&handled] { return handled->load(); }, cameraWait);
     }
 
 private slots:
@@ -105,9 +114,10 @@ private slots:
         slider->setValue(5);
         slider->setValue(2);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), microseconds, cameraWait);
-        // The camera may show the value before the slider's later posts have run.
-        QTRY_COMPARE_WITH_TIMEOUT(controlValue(SpectralCamera, ASI_EXPOSURE), long(microseconds), cameraWait);
+        // An earlier post may have set the same value: compare after the last one.
+        QVERIFY(cameraThreadCaughtUp());
+        QCOMPARE(camera()->exposureTime(), microseconds);
+        QCOMPARE(controlValue(SpectralCamera, ASI_EXPOSURE), long(microseconds));
     }
 
     void unitToggleResendsTheExposure()

@@ -5,6 +5,7 @@
 #include "camerafixture.h"
 #include "hardwaredescription.h"
 #include "ramanspectrometerdevice.h"
+#include "replytimeout.h"
 #include "sharedresources.h"
 #include "simulatedinstrument.h"
 #include "testenvironment.h"
@@ -70,6 +71,7 @@ private slots:
     {
         QVERIFY(settingsDir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_camerastreams"), settingsDir.path());
+        allowSlowCardReplies();
         initSharedResources();
         QFile resource(QStringLiteral(":/hardware-default-config.json"));
         HardwareDescription description;

@@ -2,6 +2,7 @@
 #include "controllerinterface.h"
 #include "logcapture.h"
 #include "pendingmotion.h"
+#include "replytimeout.h"
 #include "serialportlister.h"
 #include "simulatedtmclcard.h"
 #include "testenvironment.h"
@@ -55,7 +56,11 @@ class TestControllerInterface : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolateTestEnvironment(QStringLiteral("tst_controllerinterface"), settings.path()); }
+    void initTestCase()
+    {
+        isolateTestEnvironment(QStringLiteral("tst_controllerinterface"), settings.path());
+        allowSlowCardReplies();
+    }
 
     void init()
     {
@@ -235,7 +240,9 @@ private slots:
         QTest::newRow("reply after its exchange gave up")
             << Disturbance([](SimulatedTmclCard &card, ControllerInterface &controller) {
                    card.setReplyDelay(400);
+                   ControllerInterface::setReplyTimeout(ControllerInterface::defaultReplyTimeout);
                    controller.storeCoordinate(2, 4, 777); // given up after 250 ms
+                   allowSlowCardReplies();
                    card.setReplyDelay(0);
                    if (!connectController(controller))
                        qWarning("no new connection");
@@ -499,21 +506,22 @@ private slots:
     {
         QTest::addColumn<SimulatedTmclCard::ReplyFault>("fault");
         QTest::addColumn<int>("delay");
+        QTest::addColumn<bool>("productTimeout"); // else the healthy card's
         QTest::addColumn<QString>("warning");
 
-        QTest::newRow("error status") << SimulatedTmclCard::ReplyFault::ErrorStatus << 0
+        const QString timedOut
+            = QStringLiteral("timeout: no reply received from TMCL-6110 Controller Card after %1 "
+                             "(received only  %2 bytes)");
+        QTest::newRow("error status") << SimulatedTmclCard::ReplyFault::ErrorStatus << 0 << false
                                       << "Reply claims failure, disconnecting";
-        QTest::newRow("8-byte reply") << SimulatedTmclCard::ReplyFault::ShortReply << 0
-                                      << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
-                                         "(received only  8 bytes)";
-        QTest::newRow("no reply") << SimulatedTmclCard::ReplyFault::Drop << 0
-                                  << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
-                                     "(received only  0 bytes)";
-        QTest::newRow("late reply") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 400
-                                    << "timeout: no reply received from TMCL-6110 Controller Card after 250 "
-                                       "(received only  0 bytes)";
+        // The eight bytes must arrive before the time-out, also on a busy machine.
+        QTest::newRow("8-byte reply") << SimulatedTmclCard::ReplyFault::ShortReply << 0 << false
+                                      << timedOut.arg(healthyCardReplyTimeout).arg(8);
+        QTest::newRow("no reply") << SimulatedTmclCard::ReplyFault::Drop << 0 << true << timedOut.arg(250).arg(0);
+        QTest::newRow("late reply") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 400 << true
+                                    << timedOut.arg(250).arg(0);
         // Its bytes are dropped as no frame: no answer.
-        QTest::newRow("wrong checksum") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 0
+        QTest::newRow("wrong checksum") << SimulatedTmclCard::ReplyFault::CorruptChecksum << 0 << false
                                         << "dropped 1 bytes that form no TMCL frame";
     }
 
@@ -521,17 +529,22 @@ private slots:
     {
         QFETCH(SimulatedTmclCard::ReplyFault, fault);
         QFETCH(int, delay);
+        QFETCH(bool, productTimeout);
         QFETCH(QString, warning);
 
         QVERIFY(connectController(*controller));
         card().setStepsPerSecond(10000);
+        card().setAxisStalled(0, true); // the move is under way when the link drops
         Outcome move(controller->moveRelative(5000, 0)); // 0.5 s
         controller->setAxisParameter(TMCL::ActualPosition, 3, 99);
         QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
         card().injectReplyFault(fault, TMCL::GAP);
         card().setReplyDelay(delay);
         LogCapture log;
+        if (productTimeout)
+            ControllerInterface::setReplyTimeout(ControllerInterface::defaultReplyTimeout);
         const int value = controller->actualPosition(3);
+        allowSlowCardReplies();
         card().setReplyDelay(0);
         QCOMPARE(value, 0);
         QVERIFY(!controller->isConnected());
@@ -539,6 +552,7 @@ private slots:
         QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('\n')));
         QVERIFY(log.warnings().contains("communication error with motor controller card, closing serial port"));
         QTRY_COMPARE(move.results, QList<bool>{false});
+        card().setAxisStalled(0, false);
         // Down: every request fails without a frame.
         card().clearFrameLog();
         Outcome refused(controller->moveRelative(10, 1));

@@ -4,6 +4,7 @@
 #include "linearmotor.h"
 #include "logcapture.h"
 #include "objectiverevolver.h"
+#include "replytimeout.h"
 #include "sharedresources.h"
 #include "testenvironment.h"
 
@@ -67,7 +68,11 @@ class TestMotorAxes : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolateTestEnvironment(QStringLiteral("tst_motoraxes"), settings.path()); }
+    void initTestCase()
+    {
+        isolateTestEnvironment(QStringLiteral("tst_motoraxes"), settings.path());
+        allowSlowCardReplies();
+    }
 
     void init()
     {

@@ -9,6 +9,7 @@
 #include "linearmotor.h"
 #include "logcapture.h"
 #include "ramanspectrometerdevice.h"
+#include "replytimeout.h"
 #include "sharedresources.h"
 #include "simulatedinstrument.h"
 #include "testenvironment.h"
@@ -116,6 +117,7 @@ private slots:
     {
         QVERIFY(settingsDir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_ramanspectrometerdevice"), settingsDir.path());
+        allowSlowCardReplies();
         card = &startSimulatedInstrument();
         descriptionPath = settingsDir.filePath(QStringLiteral("hardware.json"));
         QVERIFY(builtIn().saveToFile(descriptionPath));

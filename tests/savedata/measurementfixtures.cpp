@@ -1,5 +1,8 @@
 #include "measurementfixtures.h"
 
+#include "backups.h"
+#include "reportgenerator.h"
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -264,4 +267,14 @@ bool setImmutable(const QString &path, bool immutable)
     }
     ::close(fd);
     return ok;
+}
+
+void fixBackupDate()
+{
+    setBackupDate(QDate(2024, 2, 29));
+}
+
+void allowSlowPdflatex()
+{
+    ReportGenerator::setPdflatexTimeLimit(60000);
 }

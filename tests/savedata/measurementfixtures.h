@@ -3,6 +3,7 @@
 #include "savedata.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QImage>
 #include <QMap>
 #include <QString>
@@ -33,3 +34,12 @@ QString measurementDifference(const SaveData &expected, const SaveData &actual);
 // Marks a file or folder immutable (works for root too) or takes that mark
 // away; false where the file system cannot.
 bool setImmutable(const QString &path, bool immutable);
+
+// Fixes the day of the backups (see setBackupDate) for the test process, so
+// that midnight never falls between a backup and its check. Not today: a
+// backup filed under the clock's day shows.
+void fixBackupDate();
+
+// Lets pdflatex run for a minute: a busy machine slows the real one far
+// beyond the product's limit.
+void allowSlowPdflatex();

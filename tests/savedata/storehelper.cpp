@@ -5,6 +5,7 @@
 // after these: "stop:<step>#<n>" kills the process the n-th time the store
 // reaches that step, "refuse:<step>" makes that step fail.
 #include "backups.h"
+#include "measurementfixtures.h"
 #include "savedata.h"
 #include "storesteps.h"
 #include "testenvironment.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     QGuiApplication app(argc, argv);
     isolateTestEnvironment(QStringLiteral("savedata_storehelper"), QDir::homePath());
+    fixBackupDate();
     const QStringList arguments = app.arguments();
     if (arguments.size() < 4)
         return 2;

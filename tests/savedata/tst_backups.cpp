@@ -5,20 +5,21 @@
 #include "testenvironment.h"
 
 #include <QAtomicInt>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
 namespace {
 
-QString todaysFolder(const QString &kind)
+QString dayFolder(const QString &kind)
 {
-    return backupBasePath() + kind + QLatin1Char('/') + QDate::currentDate().toString(Qt::ISODate);
+    return backupBasePath() + kind + QLatin1Char('/') + backupDate().toString(Qt::ISODate);
 }
 
 QString unsavedFolder(const SaveData &data)
 {
-    return todaysFolder(QStringLiteral("unsaved")) + QLatin1Char('/') + data.defaultName();
+    return dayFolder(QStringLiteral("unsaved")) + QLatin1Char('/') + data.defaultName();
 }
 
 SaveData loaded(const QString &folder)
@@ -64,8 +65,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         isolateTestEnvironment(QStringLiteral("tst_backups"), m_home.path());
+        fixBackupDate();
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
         previousHandler = qInstallMessageHandler(countingHandler);
     }
@@ -82,6 +83,17 @@ private slots:
         QCOMPARE(warnings.loadAcquire(), 0);
     }
 
+    // The tests fix the day; the program takes it from the clock.
+    void withoutAFixedDayTheClockGivesTheDay()
+    {
+        const auto fixAgain = qScopeGuard([] { fixBackupDate(); });
+        setBackupDate(QDate());
+        const QDate before = QDate::currentDate();
+        const QDate day = backupDate();
+        const QDate after = QDate::currentDate();
+        QVERIFY2(day == before || day == after, qPrintable(day.toString(Qt::ISODate)));
+    }
+
     void secondBackupMovesTheFirstToTheOverwrittenBackups()
     {
         SaveData data = measurement(2, 1);
@@ -94,17 +106,17 @@ private slots:
         data.backupUnsaved();
         waitForBackups();
 
-        QCOMPARE(folderEntries(todaysFolder(QStringLiteral("unsaved"))), QStringList{data.defaultName()});
+        QCOMPARE(folderEntries(dayFolder(QStringLiteral("unsaved"))), QStringList{data.defaultName()});
         QString difference = backupDifference(data, loaded(unsavedFolder(data)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-        const QStringList overwritten = folderEntries(todaysFolder(QStringLiteral("overwritten")));
+        const QStringList overwritten = folderEntries(dayFolder(QStringLiteral("overwritten")));
         QCOMPARE(overwritten.size(), 1);
         QVERIFY(QRegularExpression('^' + QRegularExpression::escape(data.defaultName()) + "-backup\\d+$")
                     .match(overwritten.first())
                     .hasMatch());
         difference = backupDifference(
-            first, loaded(todaysFolder(QStringLiteral("overwritten")) + QLatin1Char('/') + overwritten.first()));
+            first, loaded(dayFolder(QStringLiteral("overwritten")) + QLatin1Char('/') + overwritten.first()));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -129,11 +141,11 @@ private slots:
         data.currentSector().identification_data.mineral_final_identification = QStringLiteral("geändert");
         waitForBackups();
 
-        QCOMPARE(folderEntries(todaysFolder(QStringLiteral("unsaved"))), QStringList{data.defaultName()});
+        QCOMPARE(folderEntries(dayFolder(QStringLiteral("unsaved"))), QStringList{data.defaultName()});
         const QString difference = backupDifference(last, loaded(unsavedFolder(data)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-        const QString overwritten = todaysFolder(QStringLiteral("overwritten"));
+        const QString overwritten = dayFolder(QStringLiteral("overwritten"));
         for (const QString &name : folderEntries(overwritten)) {
             const SaveData backup = loaded(overwritten + QLatin1Char('/') + name);
             const int stand = backup.metadata().owner.mid(6).toInt();
@@ -174,9 +186,9 @@ private slots:
         waitForBackups();
 
         data.removeBackup();
-        QCOMPARE(folderEntries(todaysFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
+        QCOMPARE(folderEntries(dayFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
         data.removeBackup(); // nothing left to remove
-        QCOMPARE(folderEntries(todaysFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
+        QCOMPARE(folderEntries(dayFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
     }
 
     void removeBackupKeepsAFolderWithoutMetadata()

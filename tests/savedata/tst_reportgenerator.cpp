@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -279,8 +280,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path())); // backups and TeX's caches go there
         isolateTestEnvironment(QStringLiteral("tst_reportgenerator"), m_home.path());
+        allowSlowPdflatex();
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdflatex")).isEmpty(), "pdflatex is not installed");
@@ -619,15 +620,18 @@ private slots:
         QCOMPARE(readFile(pdf), QByteArray("older report"));
     }
 
-    // Takes the full 15 seconds.
+    // Takes the full time limit, short here: the stub reports at once.
     void pdflatexTimeOut()
     {
+        QCOMPARE(ReportGenerator::defaultPdflatexTimeLimit, 15000);
+        ReportGenerator::setPdflatexTimeLimit(5000);
+        const auto allowSlowAgain = qScopeGuard([] { allowSlowPdflatex(); });
         SaveData data = storedMeasurement();
         ReportGenerator generator(&data);
         const QString pdf = dir() + QStringLiteral("/report.pdf");
         QVERIFY(writeFile(pdf, "older report"));
         useStub(QStringLiteral("hang"), recordPath());
-        const QStringList errors{"The given TeX compiler did not finish within 15 seconds", "stub still working\n"};
+        const QStringList errors{"The given TeX compiler did not finish within 5 seconds", "stub still working\n"};
         expectWarnings(errors);
         QVERIFY(!generator.generate(pdf, 0));
         QCOMPARE(generator.errors(), errors);

@@ -89,10 +89,10 @@ bool refuseListedSteps(const char *step)
     return !refusedSteps.contains(QLatin1String(step));
 }
 
-// The folders of today's overwritten backups in this process.
-QString todaysOverwrittenBackups()
+// The folders of the backup day's overwritten backups in this process.
+QString daysOverwrittenBackups()
 {
-    return backupBasePath() + QStringLiteral("overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+    return backupBasePath() + QStringLiteral("overwritten/") + backupDate().toString(Qt::ISODate);
 }
 
 struct Outcome
@@ -198,11 +198,11 @@ class TestSaveDataFaults : public QObject
         return measurementDifference(expectedNew, loaded).isEmpty() ? QStringLiteral("new") : QString();
     }
 
-    // Every backup made today holds the old or the new measurement
+    // Every backup of the backup day holds the old or the new measurement
     // completely; returns the names of the visible ones.
     QStringList verifiedBackups(const QString &backups, const SaveData &expectedNew)
     {
-        const QString day = backups + QStringLiteral("/overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+        const QString day = backups + QStringLiteral("/overwritten/") + backupDate().toString(Qt::ISODate);
         QStringList visible;
         for (const QString &name : entries(day)) {
             if (name.startsWith(QLatin1Char('.')))
@@ -219,8 +219,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path())); // backups of overwritten folders go there
         isolateTestEnvironment(QStringLiteral("tst_savedatafaults"), m_home.path());
+        fixBackupDate(); // the store helper fixes the same day
     }
 
     void init()
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(stored.metadata().owner, data.metadata().owner);
 
         const QString day = outcome.result.value("backups").toString() + QStringLiteral("/overwritten/")
-                            + QDate::currentDate().toString(Qt::ISODate);
+                            + backupDate().toString(Qt::ISODate);
         const QStringList backups = entries(day);
         QCOMPARE(backups.size(), 1);
         QVERIFY(backups.first().startsWith(QStringLiteral("M-backup")));
@@ -340,7 +340,7 @@ private slots:
         QVERIFY2(outcome.log.contains(QStringLiteral("Copy failed:")), qPrintable(outcome.log));
         verifyOldFolderKept(outcome, source);
         const QString day = outcome.result.value("backups").toString() + QStringLiteral("/overwritten/")
-                            + QDate::currentDate().toString(Qt::ISODate);
+                            + backupDate().toString(Qt::ISODate);
         QVERIFY(entries(day).isEmpty());
     }
 
@@ -426,7 +426,7 @@ private slots:
         const QStringList held = verifiedBackups(backups, expectedNew);
         QVERIFY2(held.filter("incomplete").isEmpty(), qPrintable(held.join(", ")));
         QCOMPARE(held.contains("old"), overExisting);
-        const QString day = backups + QStringLiteral("/overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+        const QString day = backups + QStringLiteral("/overwritten/") + backupDate().toString(Qt::ISODate);
         QVERIFY2(entries(day).filter(QRegularExpression("^\\.")).isEmpty(), qPrintable(entries(day).join(", ")));
     }
 
@@ -455,9 +455,9 @@ private slots:
         QVERIFY(!stored);
         QCOMPARE(entries(parent()), QStringList{"M"});
         QCOMPARE(folderSnapshot(target()), m_oldFiles);
-        for (const QString &backup : entries(todaysOverwrittenBackups())) {
+        for (const QString &backup : entries(daysOverwrittenBackups())) {
             QVERIFY2(!backup.startsWith(QLatin1Char('.')), qPrintable(backup));
-            QCOMPARE(folderSnapshot(todaysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
+            QCOMPARE(folderSnapshot(daysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
         }
     }
 
@@ -488,10 +488,10 @@ private slots:
         QStringList expected = others + QStringList{".M.saving-3", ".M.saving-99", "M"};
         expected.sort();
         QCOMPARE(entries(parent()), expected);
-        const QStringList backups = entries(todaysOverwrittenBackups());
+        const QStringList backups = entries(daysOverwrittenBackups());
         QCOMPARE(backups.size(), 2);
         for (const QString &backup : backups)
-            QCOMPARE(folderSnapshot(todaysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
+            QCOMPARE(folderSnapshot(daysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
     }
 };
 

@@ -125,7 +125,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path())); // backups of overwritten folders go there
         isolateTestEnvironment(QStringLiteral("tst_savedataload"), m_home.path());
     }
 

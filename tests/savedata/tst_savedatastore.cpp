@@ -36,10 +36,10 @@ SaveData loaded(const QString &folder, unsigned int parts = 7)
     return data;
 }
 
-// The folders in today's overwritten backups.
+// The folders in the backup day's overwritten backups.
 QStringList overwrittenBackups()
 {
-    const QString day = backupBasePath() + QStringLiteral("overwritten/") + QDate::currentDate().toString(Qt::ISODate);
+    const QString day = backupBasePath() + QStringLiteral("overwritten/") + backupDate().toString(Qt::ISODate);
     QStringList result;
     for (const QString &name : folderEntries(day))
         result << day + QLatin1Char('/') + name;
@@ -61,8 +61,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path())); // backups of overwritten folders go there
         isolateTestEnvironment(QStringLiteral("tst_savedatastore"), m_home.path());
+        fixBackupDate();
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     }
 

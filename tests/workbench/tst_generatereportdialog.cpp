@@ -76,8 +76,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         isolateTestEnvironment(QStringLiteral("tst_generatereportdialog"), m_home.path());
+        allowSlowPdflatex();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
     }
 

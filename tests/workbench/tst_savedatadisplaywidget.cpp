@@ -196,8 +196,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         isolateTestEnvironment(QStringLiteral("tst_savedatadisplaywidget"), m_home.path());
+        allowSlowPdflatex();
         initSharedResources();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
     }

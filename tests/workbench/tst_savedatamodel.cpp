@@ -112,7 +112,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         isolateTestEnvironment(QStringLiteral("tst_savedatamodel"), m_home.path());
         initSharedResources();
     }

@@ -87,6 +87,7 @@ class TestSingleInstance : public QObject
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_runtime;
+    QByteArray m_isolatedRuntime; // the runtime folder between the tests
 
     QString socketPath() const { return m_runtime->filePath(QStringLiteral("test.socket")); }
 
@@ -111,6 +112,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         isolateTestEnvironment(QStringLiteral("tst_singleinstance"), m_home.path());
+        m_isolatedRuntime = qgetenv("XDG_RUNTIME_DIR");
     }
 
     void init()
@@ -293,7 +295,7 @@ private slots:
         SingleInstanceChannel apart(SingleInstanceChannel::defaultSocketPath());
         QVERIFY(apart.socketPath().startsWith(otherRuntime.path() + QLatin1Char('/')));
         becomeInstance(apart);
-        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_isolatedRuntime);
     }
 
     // Programs with the same organisation and application names.
@@ -303,7 +305,7 @@ private slots:
         const QString shared = SingleInstanceChannel::defaultSocketPath();
         const QString own = SingleInstanceChannel::defaultSocketPath(QStringLiteral("orvex"));
         const QString other = SingleInstanceChannel::defaultSocketPath(QStringLiteral("dorrit"));
-        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_isolatedRuntime);
         QVERIFY(own.startsWith(m_runtime->path() + QLatin1Char('/')));
         QVERIFY(own != shared);
         QVERIFY(own != other);
@@ -324,7 +326,7 @@ private slots:
         QVERIFY(application);
         QVERIFY(!application->sendMessage(QStringLiteral("first start"), generousWait));
         const QString path = SingleInstanceChannel::defaultSocketPath();
-        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_isolatedRuntime);
 
         QSignalSpy received(application, &SingleInstanceApplication::messageReceived);
         QFuture<bool> sent = sendFromAnotherStart(path, QStringLiteral("CREATE_WINDOW"));
