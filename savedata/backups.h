@@ -14,8 +14,8 @@ QDate backupDate();
 void setBackupDate(const QDate &date);
 
 // A fresh path for the backup of the folder name in parentFolder: name +
-// "-backup" + a random number in today's overwritten backups, which are
-// created when missing; empty when they cannot be made.
+// "-backup" + a random number in the overwritten backups of the backup day,
+// which are created when missing; empty when they cannot be made.
 QString newOverwrittenBackupPath(const QString &parentFolder, const QString &name);
 
 enum class BackupMove { Renamed, Copied, Failed };
