@@ -23,21 +23,23 @@ mainTitle="Orvex 1.5.0"
 windowCount() { "$topwindows" count "$1"; }
 windowsAre() { [[ $(windowCount "$1") -eq $2 ]]; }
 
-# closeUntil <title> <what> <command...>: asks the windows with the title to
-# close until the command succeeds, again every 5 s (a request can get lost on
+# closeUntil <title> <what> <command...>: waits for the command, asking the
+# windows with the title to close, again every 5 s (a request can get lost on
 # a loaded X server).
 closeUntil() {
-    local title=$1 what=$2 asked=-5
+    local title=$1 what=$2
     shift 2
-    until "$@"; do
-        if ((SECONDS - asked >= 5)); then
-            "$topwindows" close "$title" >/dev/null
-            asked=$SECONDS
-        fi
-        checkAlive "$what"
-        ((SECONDS < deadline)) || fail "the deadline of $deadline s passed while waiting for $what"
-        sleep 0.1
-    done
+    closeAsked=-5
+    waitFor "$what" askingToClose "$title" "$@"
+}
+askingToClose() {
+    local title=$1
+    shift
+    if ((SECONDS - closeAsked >= 5)); then
+        "$topwindows" close "$title" >/dev/null
+        closeAsked=$SECONDS
+    fi
+    "$@"
 }
 
 # closeMainWindow <pid>: returns the exit status.
@@ -102,11 +104,14 @@ for description in "" "$work/missing.json"; do
     waitFor "the box about the hardware description '$description'" \
         windowsAre "Keine Hardware-Konfiguration" 1
     windowsAre "$mainTitle" 0 || fail "the main window came before the box"
+    phase "answering the box"
     closeUntil "Keine Hardware-Konfiguration" "the main window without a description" windowsAre "$mainTitle" 1
+    phase "reconnect passes"
     # Some reconnect passes with the window up: Qt never deletes the fade-in
     # animation of a line edit's clear button still running at the end.
     passes=$(grep -cE "$unconnectedPass" "$work/unconfigured.log")
     waitFor "reconnect passes with the window up" passesAbove $((passes + 2))
+    phase "closing the main window"
     alive=()
     closeMainWindow "$pid"
     status=$?

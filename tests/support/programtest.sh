@@ -12,9 +12,9 @@ alive=()
 xserver=
 display=
 
-# The caller's language, platform and logging rules stay outside.
+# The caller's display, language, platform and logging rules stay outside.
 export LC_ALL=C.UTF-8
-unset LANGUAGE QT_QPA_PLATFORM QT_LOGGING_RULES
+unset DISPLAY LANGUAGE QT_QPA_PLATFORM QT_LOGGING_RULES
 # No session bus: Qt's accessibility probe must not wait for one.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
 
@@ -31,7 +31,7 @@ useHome() {
 
 stopXServer() {
     [[ -n $xserver ]] || return 0
-    # On TERM the server removes its lock file and socket itself.
+    # On TERM the server removes its socket files itself.
     kill "$xserver" 2>/dev/null
     for _ in $(seq 1 50); do
         kill -0 "$xserver" 2>/dev/null || break
@@ -49,8 +49,10 @@ stopXServer() {
 }
 
 cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
-    wait "${pids[@]}" 2>/dev/null
+    if ((${#pids[@]})); then
+        kill -9 "${pids[@]}" 2>/dev/null
+        wait "${pids[@]}" 2>/dev/null
+    fi
     stopXServer
     rm -rf "$work"
 }
@@ -63,14 +65,15 @@ fail() {
     for log in "$work"/*.log; do
         [[ -s $log ]] && { echo "== $(basename "$log")"; tail -n 40 "$log"; }
     done
-    if [[ -n $xserver ]]; then
+    if [[ -n $xserver && -n ${DISPLAY:-} ]]; then
         echo "== top-level windows of $DISPLAY"
         timeout 10 xwininfo -root -children 2>&1 | grep '"'
     fi
     exit 1
 }
 
-secondsLeft() { echo $((deadline - SECONDS)); }
+# For timeout, where 0 would mean none.
+secondsLeft() { echo $((SECONDS < deadline ? deadline - SECONDS : 1)); }
 
 checkAlive() {
     [[ -z $xserver ]] || kill -0 "$xserver" 2>/dev/null || fail "the X server ended while waiting for $1"
@@ -99,9 +102,10 @@ displayNumberWritten() { read -r display <"$work/display"; }
 clientConnects() { xdpyinfo >/dev/null 2>&1; }
 
 # An X server of its own. With -displayfd the server takes a display number
-# whose lock file and sockets are all free (xvfb-run -a looks at lock files
-# only, so that two servers can end up on one number), and writes it once it
-# accepts connections.
+# whose sockets are free (xvfb-run -a looks at lock files only) and writes it
+# once it accepts connections. -noreset: by default the server resets when its
+# last client leaves, and a program connecting meanwhile, while topwindows
+# polls, is refused.
 startXServer() {
     phase "starting the X server"
     export XAUTHORITY=$work/Xauthority
