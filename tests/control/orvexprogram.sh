@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The built program on the simulated instrument under an X server (run through
-# xvfb-run), with its own HOME, settings, data and runtime folder: it connects
-# and shows its window; a second start shows "Anwendung läuft bereits", exits 0
-# once that box is answered, and one window stays; the log file copy has the
-# thread column and no colour codes; closing the window ends it with 0. Then,
-# without a hardware description and with one that does not load, the box
+# The built program on the simulated instrument under an X server of its own,
+# with its own HOME, settings, data and runtime folder: it connects and shows
+# its window; a second start shows "Anwendung läuft bereits", exits 0 once that
+# box is answered, and one window stays; the log file copy has the thread
+# column and no colour codes; closing the window ends it with 0. Then, without
+# a hardware description and with one that does not load, the box
 # "Keine Hardware-Konfiguration" comes before the window.
 set -u
 orvex=$1
@@ -12,72 +12,66 @@ topwindows=$2
 defaultDescription=$3
 source "$(dirname "$0")/../support/programtest.sh"
 
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+startXServer
+useHome home
 export RAMAN_SIMULATED_INSTRUMENT=1
-# No session bus: Qt's accessibility probe must not wait for one.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Vexlor"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME/Vexlor"
 settings=$XDG_CONFIG_HOME/Vexlor/RAMAN.ini
 logs=$XDG_DATA_HOME/Vexlor/RAMAN/logs
 mainTitle="Orvex 1.5.0"
 
 windowCount() { "$topwindows" count "$1"; }
-
-# waitFor <seconds> <what> <command...>
-waitFor() {
-    local seconds=$1 what=$2
-    shift 2
-    for _ in $(seq 1 $((seconds * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    fail "waited $seconds s for $what"
-}
 windowsAre() { [[ $(windowCount "$1") -eq $2 ]]; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 
-# exitStatusOf <pid>: waits for the process to end by itself.
-exitStatusOf() {
-    waitFor 60 "process $1 to end" ended "$1"
+# closeUntil <title> <what> <command...>: waits for the command, asking the
+# windows with the title to close, again every 5 s (a request can get lost on
+# a loaded X server).
+closeUntil() {
+    local title=$1 what=$2
+    shift 2
+    closeAsked=-5
+    waitFor "$what" askingToClose "$title" "$@"
+}
+askingToClose() {
+    local title=$1
+    shift
+    if ((SECONDS - closeAsked >= 5)); then
+        "$topwindows" close "$title" >/dev/null
+        closeAsked=$SECONDS
+    fi
+    "$@"
+}
+
+# closeMainWindow <pid>: returns the exit status.
+closeMainWindow() {
+    closeUntil "$mainTitle" "process $1 to end after its window was closed" ended "$1"
     wait "$1"
 }
 
-# closeMainWindow <pid>: asks the main window to close, again every 5 s (a
-# request can get lost on a loaded X server), and returns the exit status.
-closeMainWindow() {
-    for _ in $(seq 1 12); do
-        "$topwindows" close "$mainTitle" >/dev/null
-        for _ in $(seq 1 50); do
-            ended "$1" && { wait "$1"; return; }
-            sleep 0.1
-        done
-    done
-    fail "process $1 did not end after 60 s of close requests"
-}
-
+phase "first instance"
 cp "$defaultDescription" "$work/hardware.json"
 printf '[General]\nHardwareDescriptionPath=%s\n' "$work/hardware.json" >"$settings"
-
 "$orvex" >"$work/first.log" 2>&1 &
 first=$!
 pids+=($first)
-waitFor 60 "the main window" windowsAre "$mainTitle" 1
-waitFor 60 "the simulated instrument" grep -q "All motors referenced successfully" "$work/first.log"
+alive=($first)
+waitFor "the main window" windowsAre "$mainTitle" 1
+waitFor "the simulated instrument" grep -q "All motors referenced successfully" "$work/first.log"
 
-timeout 60 "$orvex" >"$work/second.log" 2>&1 &
+phase "second start"
+timeout "$(secondsLeft)" "$orvex" >"$work/second.log" 2>&1 &
 second=$!
 pids+=($second)
-waitFor 60 "the box of a second start" windowsAre "Anwendung läuft bereits" 1
-"$topwindows" close "Anwendung läuft bereits" >/dev/null
-exitStatusOf "$second"
+waitFor "the box of a second start" windowsAre "Anwendung läuft bereits" 1
+closeUntil "Anwendung läuft bereits" "the second start to end after its box was answered" ended "$second"
+wait "$second"
 status=$?
 [[ $status -eq 0 ]] || fail "second start exited with $status"
 grep -q "start sequence completed" "$work/second.log" && fail "the second start built a main window"
 windowsAre "$mainTitle" 1 || fail "expected one main window after the second start"
-kill -0 "$first" || fail "first instance ended"
+checkAlive "the second start"
 
+phase "log files"
 # One file per start; the first one's holds what came after its handler.
 [[ $(ls "$logs" | wc -l) -eq 2 ]] || fail "expected two log files: $(ls "$logs")"
 firstLog=$(grep -l "start sequence completed" "$logs"/*.log)
@@ -90,6 +84,8 @@ grep -q "Orvex version" "$firstLog" && fail "a line from before the handler in $
 grep -q $'\033\[32m info\033\[0m | \033\[1msystem\033\[0m: start sequence completed' "$work/first.log" \
     || fail "no coloured start line on standard error"
 
+phase "closing the main window"
+alive=()
 closeMainWindow "$first"
 status=$?
 [[ $status -eq 0 ]] || fail "closing the window exited with $status"
@@ -99,22 +95,28 @@ grep -q "destroying spectrometer device" "$work/first.log" || fail "the device w
 unconnectedPass="No config file set up, not attempting to connect|the motor controller card stays disconnected"
 passesAbove() { [[ $(grep -cE "$unconnectedPass" "$work/unconfigured.log") -gt $1 ]]; }
 for description in "" "$work/missing.json"; do
+    phase "hardware description '$description'"
     printf '[General]\nHardwareDescriptionPath=%s\n' "$description" >"$settings"
     "$orvex" >"$work/unconfigured.log" 2>&1 &
     pid=$!
     pids+=($pid)
-    waitFor 60 "the box about the hardware description '$description'" \
+    alive=($pid)
+    waitFor "the box about the hardware description '$description'" \
         windowsAre "Keine Hardware-Konfiguration" 1
     windowsAre "$mainTitle" 0 || fail "the main window came before the box"
-    "$topwindows" close "Keine Hardware-Konfiguration" >/dev/null
-    waitFor 60 "the main window without a description" windowsAre "$mainTitle" 1
+    phase "answering the box"
+    closeUntil "Keine Hardware-Konfiguration" "the main window without a description" windowsAre "$mainTitle" 1
+    phase "reconnect passes"
     # Some reconnect passes with the window up: Qt never deletes the fade-in
     # animation of a line edit's clear button still running at the end.
     passes=$(grep -cE "$unconnectedPass" "$work/unconfigured.log")
-    waitFor 60 "reconnect passes with the window up" passesAbove $((passes + 2))
+    waitFor "reconnect passes with the window up" passesAbove $((passes + 2))
+    phase "closing the main window"
+    alive=()
     closeMainWindow "$pid"
     status=$?
     [[ $status -eq 0 ]] || fail "without a description '$description' it exited with $status"
 done
 
+phase "done"
 echo "1 passed, 0 failed"
