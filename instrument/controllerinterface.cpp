@@ -18,6 +18,7 @@ constexpr quint32 minimumVersion = 4;
 constexpr int applicationFinished = 26;
 constexpr quint8 reportedAxesMask = 63; // axes 0 to 5
 constexpr int versionProgram = 14;
+constexpr int referenceAllEntry = 15;
 constexpr quint8 versionVariable = 255;
 constexpr int versionPollPause = 1; // ms
 
@@ -41,6 +42,25 @@ TMCLReply failedReply()
 bool isTargetReachedMessage(const TMCLReply &reply)
 {
     return reply.command == TMCL::RTPR && reply.status == TMCL::STATUS_POSITION_REACHED;
+}
+
+constexpr quint8 motorAxes = 6; // axes 0 to 5
+
+// The axes that an entry of the card's program drives: 1 to 4 reference
+// their axis, 6 to 13 step the revolver, 15 references all; the others
+// (14 reads the version) drive none.
+bool programMovesAxis(int entry, quint8 axis)
+{
+    if (entry >= 1 && entry <= 4)
+        return axis == entry;
+    if (entry >= 6 && entry <= 13)
+        return axis == 4;
+    return entry == referenceAllEntry;
+}
+
+bool movesAxis(TMCL::AxisParameters parameter)
+{
+    return parameter == TMCL::TargetPosition || parameter == TMCL::ActualPosition;
 }
 
 } // namespace
@@ -78,7 +98,12 @@ bool ControllerInterface::isConnecting() const
 
 bool ControllerInterface::isAxisBusy(quint8 axis) const
 {
-    return busyAxes.value(axis, false);
+    return busyAxes.value(axis, false) || isDrivenByProgram(axis);
+}
+
+bool ControllerInterface::isDrivenByProgram(quint8 axis) const
+{
+    return axis != programAxis && busyAxes.value(programAxis, false) && programMovesAxis(runningProgram, axis);
 }
 
 QString ControllerInterface::findControllerPort() const
@@ -224,11 +249,19 @@ void ControllerInterface::finishVersionRead(quint32 version)
 PendingMotion *ControllerInterface::executeTMCLProgram(int address)
 {
     qCInfo(lcHwMotorsTmcl) << "execute TMCL program:" << address;
-    if (!checkSupplyVoltage(true) || isAxisBusy(programAxis)) {
+    bool drivesBusyAxis = false;
+    for (quint8 axis = 0; axis < motorAxes; ++axis)
+        drivesBusyAxis = drivesBusyAxis || (programMovesAxis(address, axis) && isAxisBusy(axis));
+    if (!checkSupplyVoltage(true) || isAxisBusy(programAxis) || drivesBusyAxis) {
         qCWarning(lcHwMotors) << "Not executing TMCL program: card busy or no supply connected";
         return createMotionNotifier(programAxis, false);
     }
+    for (quint8 axis = 0; axis < motorAxes; ++axis) {
+        if (programMovesAxis(address, axis))
+            ++moveCounts[axis];
+    }
     const TMCLReply reply = transact(frame(TMCL::CTLRunApplication, 1, 0, address));
+    runningProgram = address;
     return createMotionNotifier(programAxis, reply.status == TMCL::STATUS_SUCCESS);
 }
 
@@ -236,6 +269,7 @@ PendingMotion *ControllerInterface::moveRelative(int steps, quint8 axis)
 {
     if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return createMotionNotifier(axis, false);
+    ++moveCounts[axis];
     const TMCLReply reply = transact(frame(TMCL::MVP, 1, axis, steps));
     return createMotionNotifier(axis, reply.status == TMCL::STATUS_SUCCESS);
 }
@@ -256,6 +290,7 @@ void ControllerInterface::rotate(TMCL::CommandCode command, int velocity, quint8
 {
     if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return;
+    ++moveCounts[axis];
     if (transact(frame(command, 0, axis, velocity)).status == TMCL::STATUS_SUCCESS)
         busyAxes[axis] = true;
 }
@@ -265,6 +300,11 @@ void ControllerInterface::stopMotor(quint8 axis)
     qCInfo(lcHwMotorsTmcl) << "stop motor:" << int(axis);
     if (!checkSupplyVoltage(true))
         return;
+    if (isDrivenByProgram(axis)) {
+        qCWarning(lcHwMotors) << "axis" << int(axis) << "is driven by a card program, not stopping it";
+        return;
+    }
+    ++moveCounts[axis];
     if (transact(frame(TMCL::MST, 0, axis, 0)).status == TMCL::STATUS_SUCCESS)
         busyAxes[axis] = false;
 }
@@ -273,6 +313,8 @@ void ControllerInterface::setAxisParameter(TMCL::AxisParameters parameter, quint
 {
     qCInfo(lcHwMotorsTmcl) << "set axis parameter: axis" << int(axis) << TMCL::keyName<TMCL::AxisParameters>(parameter)
                            << "=" << value;
+    if (movesAxis(parameter))
+        ++moveCounts[axis];
     transact(frame(TMCL::SAP, static_cast<quint8>(parameter), axis, value));
 }
 
