@@ -17,6 +17,7 @@ constexpr quint32 minimumVersion = 4;
 constexpr int applicationFinished = 26;
 constexpr quint8 reportedAxesMask = 63; // axes 0 to 5
 constexpr int versionProgram = 14;
+constexpr int referenceAllEntry = 15;
 constexpr quint8 versionVariable = 255;
 constexpr int versionPollPause = 1; // ms
 
@@ -43,6 +44,25 @@ bool isTargetReachedMessage(const TMCLReply &reply)
 }
 
 int replyTimeoutSetting = ControllerInterface::defaultReplyTimeout;
+
+constexpr quint8 motorAxes = 6; // axes 0 to 5
+
+// The axes that an entry of the card's program drives: 1 to 4 reference
+// their axis, 6 to 13 step the revolver, 15 references all; the others
+// (14 reads the version) drive none.
+bool programMovesAxis(int entry, quint8 axis)
+{
+    if (entry >= 1 && entry <= 4)
+        return axis == entry;
+    if (entry >= 6 && entry <= 13)
+        return axis == 4;
+    return entry == referenceAllEntry;
+}
+
+bool movesAxis(TMCL::AxisParameters parameter)
+{
+    return parameter == TMCL::TargetPosition || parameter == TMCL::ActualPosition;
+}
 
 } // namespace
 
@@ -88,7 +108,12 @@ bool ControllerInterface::isConnecting() const
 
 bool ControllerInterface::isAxisBusy(quint8 axis) const
 {
-    return busyAxes.value(axis, false);
+    return busyAxes.value(axis, false) || isDrivenByProgram(axis);
+}
+
+bool ControllerInterface::isDrivenByProgram(quint8 axis) const
+{
+    return axis != programAxis && busyAxes.value(programAxis, false) && programMovesAxis(runningProgram, axis);
 }
 
 QString ControllerInterface::findControllerPort() const
@@ -234,11 +259,19 @@ void ControllerInterface::finishVersionRead(quint32 version)
 PendingMotion *ControllerInterface::executeTMCLProgram(int address)
 {
     qCInfo(lcHwMotorsTmcl) << "execute TMCL program:" << address;
-    if (!checkSupplyVoltage(true) || isAxisBusy(programAxis)) {
+    bool drivesBusyAxis = false;
+    for (quint8 axis = 0; axis < motorAxes; ++axis)
+        drivesBusyAxis = drivesBusyAxis || (programMovesAxis(address, axis) && isAxisBusy(axis));
+    if (!checkSupplyVoltage(true) || isAxisBusy(programAxis) || drivesBusyAxis) {
         qCWarning(lcHwMotors) << "Not executing TMCL program: card busy or no supply connected";
         return createMotionNotifier(programAxis, false);
     }
+    for (quint8 axis = 0; axis < motorAxes; ++axis) {
+        if (programMovesAxis(address, axis))
+            ++moveCounts[axis];
+    }
     const TMCLReply reply = transact(frame(TMCL::CTLRunApplication, 1, 0, address));
+    runningProgram = address;
     return createMotionNotifier(programAxis, reply.status == TMCL::STATUS_SUCCESS);
 }
 
@@ -246,6 +279,7 @@ PendingMotion *ControllerInterface::moveRelative(int steps, quint8 axis)
 {
     if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return createMotionNotifier(axis, false);
+    ++moveCounts[axis];
     const TMCLReply reply = transact(frame(TMCL::MVP, 1, axis, steps));
     return createMotionNotifier(axis, reply.status == TMCL::STATUS_SUCCESS);
 }
@@ -266,6 +300,7 @@ void ControllerInterface::rotate(TMCL::CommandCode command, int velocity, quint8
 {
     if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return;
+    ++moveCounts[axis];
     if (transact(frame(command, 0, axis, velocity)).status == TMCL::STATUS_SUCCESS)
         busyAxes[axis] = true;
 }
@@ -275,6 +310,11 @@ void ControllerInterface::stopMotor(quint8 axis)
     qCInfo(lcHwMotorsTmcl) << "stop motor:" << int(axis);
     if (!checkSupplyVoltage(true))
         return;
+    if (isDrivenByProgram(axis)) {
+        qCWarning(lcHwMotors) << "axis" << int(axis) << "is driven by a card program, not stopping it";
+        return;
+    }
+    ++moveCounts[axis];
     if (transact(frame(TMCL::MST, 0, axis, 0)).status == TMCL::STATUS_SUCCESS)
         busyAxes[axis] = false;
 }
@@ -283,6 +323,8 @@ void ControllerInterface::setAxisParameter(TMCL::AxisParameters parameter, quint
 {
     qCInfo(lcHwMotorsTmcl) << "set axis parameter: axis" << int(axis) << TMCL::keyName<TMCL::AxisParameters>(parameter)
                            << "=" << value;
+    if (movesAxis(parameter))
+        ++moveCounts[axis];
     transact(frame(TMCL::SAP, static_cast<quint8>(parameter), axis, value));
 }
 

@@ -27,6 +27,11 @@ class QSerialPort;
 // sequence numbers, so a stray reply of the same command cannot be told
 // apart). The status poll of a program ends with the program's motion, also
 // when that timed out.
+//
+// A running program drives the axes of its entry (1 to 4 that axis, 6 to 13
+// the revolver, 15 all, any other none): while it runs, those axes
+// are busy for every command, a stop included, and a program that would
+// drive a busy axis is refused.
 class ControllerInterface : public QObject
 {
     Q_OBJECT
@@ -53,6 +58,10 @@ public:
     // A connection attempt is reading the card's program version.
     bool isConnecting() const;
     bool isAxisBusy(quint8 axis) const;
+    // Grows with every command sent that may move the axis (moves,
+    // rotations, stops, a set position, a program driving it): a position
+    // known at one count holds only while the count stays.
+    quint64 axisMoves(quint8 axis) const { return moveCounts.value(axis, 0); }
 
     PendingMotion *executeTMCLProgram(int address);
     PendingMotion *moveRelative(int steps, quint8 axis);
@@ -100,10 +109,13 @@ private:
 
     void releasePort();
     void rotate(TMCL::CommandCode command, int velocity, quint8 axis);
+    bool isDrivenByProgram(quint8 axis) const;
 
     QByteArray rxBuffer;
     bool inTransaction = false;
     QMap<quint8, bool> busyAxes;
+    int runningProgram = -1; // entry of the program while pseudo-axis 255 is busy
+    QMap<quint8, quint64> moveCounts;
     QTimer programPollTimer;
     QSharedPointer<QSerialPort> port;
     Link link = Link::Down;

@@ -68,9 +68,45 @@ void FilterWheelMotor::initializeParameters()
     controller->setAxisParameter(TMCL::ReferenceSearchSpeed, m_axis, referenceSearchSpeed);
 }
 
+int FilterWheelMotor::currentFilter() const
+{
+    return controller->axisMoves(m_axis) == indexMoves ? m_currentFilter : -1;
+}
+
+void FilterWheelMotor::setCurrentFilter(int index)
+{
+    m_currentFilter = index;
+    indexMoves = controller->axisMoves(m_axis);
+}
+
+double FilterWheelMotor::densityInBeam() const
+{
+    const int index = currentFilter();
+    return index < 0 ? -1.0 : hardwareDescription.densityForFilter(index);
+}
+
+bool FilterWheelMotor::refuseWhileUnknown() const
+{
+    if (currentFilter() >= 0)
+        return false;
+    qCWarning(lcHwMotors) << "filter in the beam unknown, reference run needed";
+    return true;
+}
+
+void FilterWheelMotor::referenceStarted()
+{
+    referenceMoves = controller->axisMoves(m_axis);
+}
+
 void FilterWheelMotor::referenceCompleted()
 {
-    m_currentFilter = filterAfterReference;
+    const bool undisturbed = referenceMoves && *referenceMoves == controller->axisMoves(m_axis);
+    referenceMoves.reset();
+    if (!undisturbed) {
+        qCWarning(lcHwMotors) << "filter wheel moved during its reference run, the filter in the beam stays unknown";
+        return;
+    }
+    setCurrentFilter(filterAfterReference);
 }
 
 double FilterWheelMotor::choosePath(int from, int to, double minFilter, bool preferShorter, int &direction) const
@@ -133,7 +169,7 @@ PendingMotion *FilterWheelMotor::selectFilter(double target, double minFilter)
 {
     const int targetIndex = hardwareDescription.filterIndexForDensity(target);
     qCInfo(lcHwMotors) << "select filter density:" << target << "with min density" << minFilter;
-    qCInfo(lcHwMotors) << "filter indices: current" << m_currentFilter << "target" << targetIndex;
+    qCInfo(lcHwMotors) << "filter indices: current" << currentFilter() << "target" << targetIndex;
     // Even a request for the target under way: the filter is not there yet.
     if (refuseWhileMoving())
         return PendingMotion::failed();
@@ -141,14 +177,12 @@ PendingMotion *FilterWheelMotor::selectFilter(double target, double minFilter)
         qCWarning(lcHwMotors) << "no filter of density" << target << "on the wheel";
         return PendingMotion::failed();
     }
-    if (m_currentFilter < 0) {
-        qCWarning(lcHwMotors) << "filter in the beam unknown after a failed move, reference run needed";
+    if (refuseWhileUnknown())
         return PendingMotion::failed();
-    }
-    if (targetIndex == m_currentFilter)
+    if (targetIndex == currentFilter())
         return PendingMotion::succeeded();
     int direction = -1;
-    const double pathMinimum = choosePath(m_currentFilter, targetIndex, minFilter, true, direction);
+    const double pathMinimum = choosePath(currentFilter(), targetIndex, minFilter, true, direction);
     if (minFilter > pathMinimum) {
         qCWarning(lcHwMotors) << "no movement possible because min density of path:" << pathMinimum
                               << "is smaller then allowed minimal filter density:" << minFilter;
@@ -167,21 +201,20 @@ PendingMotion *FilterWheelMotor::moveToFilter(int index, int direction)
                               << filterCount - 1 << "]";
         return PendingMotion::failed();
     }
-    if (m_currentFilter < 0) {
-        qCWarning(lcHwMotors) << "filter in the beam unknown after a failed move, reference run needed";
+    if (refuseWhileUnknown())
         return PendingMotion::failed();
-    }
-    if (index == m_currentFilter) {
+    const int current = currentFilter();
+    if (index == current) {
         qCDebug(lcHwMotors) << "ignoring request to move to already active filter index" << index;
         return PendingMotion::succeeded();
     }
     qCDebug(lcHwMotors) << "moving to filter index" << index;
     if (direction == Right) {
-        const int sections = index < m_currentFilter ? m_currentFilter - index : m_currentFilter - index + filterCount;
+        const int sections = index < current ? current - index : current - index + filterCount;
         return nextFilter(sections);
     }
     if (direction == Left) {
-        const int sections = index > m_currentFilter ? index - m_currentFilter : filterCount - m_currentFilter + index;
+        const int sections = index > current ? index - current : filterCount - current + index;
         return previousFilter(sections);
     }
     return PendingMotion::failed();
@@ -209,15 +242,16 @@ PendingMotion *FilterWheelMotor::nextFilter(int sections)
 
 PendingMotion *FilterWheelMotor::moveSections(qint64 steps, int indexChange)
 {
-    if (refuseWhileMoving())
+    if (refuseWhileMoving() || refuseWhileUnknown())
         return PendingMotion::failed();
+    const int from = currentFilter();
     // Less than a turn, which canTurn() keeps within the card's range.
     PendingMotion *motion = controller->moveRelative(int(steps), m_axis);
-    if (m_currentFilter >= 0)
-        m_currentFilter = ((m_currentFilter + indexChange) % filterCount + filterCount) % filterCount;
+    setCurrentFilter(((from + indexChange) % filterCount + filterCount) % filterCount);
     // Where a failed or timed-out move stopped is unknown.
-    connect(motion, &PendingMotion::completed, this, [this](bool success) {
-        if (!success)
+    const quint64 moves = indexMoves;
+    connect(motion, &PendingMotion::completed, this, [this, moves](bool success) {
+        if (!success && indexMoves == moves)
             m_currentFilter = -1;
     });
     return motion;
@@ -228,10 +262,11 @@ PendingMotion *FilterWheelMotor::doReference()
     if (refuseWhileMoving())
         return PendingMotion::failed();
     PendingMotion *motion = controller->executeTMCLProgram(m_axis);
+    referenceStarted();
     setBusy(true);
     connect(motion, &PendingMotion::completed, this, [this](bool success) {
         if (success)
-            m_currentFilter = filterAfterReference;
+            referenceCompleted();
         setBusy(false);
     });
     return motion;

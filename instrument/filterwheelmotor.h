@@ -2,15 +2,18 @@
 
 #include "stepmotor.h"
 
+#include <optional>
+
 class PendingMotion;
 
 // The wheel of neutral-density filters in the laser beam (axis 3). Reaches a
 // filter of at least the requested density along the path whose weakest
 // crossed filter is not below an allowed minimum. While the wheel stands
 // still its index names the filter in the beam; -1 means unknown (a move
-// failed) until a reference run, and every move is refused until then.
-// A request while the wheel moves is refused: busy state and index follow
-// the move under way.
+// failed, or something else moved the axis: a jog, a card program) until a
+// reference run, and every move is refused until then. A request while the
+// wheel moves, or while a card program drives its axis, is refused: busy
+// state and index follow the move under way.
 class FilterWheelMotor : public StepMotor
 {
     Q_OBJECT
@@ -20,8 +23,11 @@ public:
 
     FilterWheelMotor(ControllerInterface *controller, quint8 axis, const HardwareDescription &description);
 
-    int currentFilter() const { return m_currentFilter; }
-    void setCurrentFilter(int index) { m_currentFilter = index; }
+    // -1 once anything but this wheel moved the axis since the index was set.
+    int currentFilter() const;
+    void setCurrentFilter(int index);
+    // The density of the filter in the beam; -1 while unknown.
+    double densityInBeam() const;
     bool isBusy() const { return busy; }
     // Microsteps from the reference switch to filter 1, stored on the card
     // when the axis is initialised. Step and offset that would take a turn
@@ -41,6 +47,8 @@ public:
     double choosePath(int from, int to, double minFilter, bool preferShorter, int &direction) const;
 
     void initializeParameters() override;
+    void referenceStarted() override;
+    // Filter 1, unless something else moved the axis since referenceStarted().
     void referenceCompleted() override;
 
 public slots:
@@ -55,11 +63,14 @@ private:
     bool canTurn() const;
     PendingMotion *moveSections(qint64 steps, int indexChange);
     bool refuseWhileMoving() const;
+    bool refuseWhileUnknown() const;
     void setBusy(bool value);
 
     int filterCount;
     int m_offset;
     int m_step;
     int m_currentFilter = 0;
+    quint64 indexMoves = 0;                // the axis's move count when the index was set
+    std::optional<quint64> referenceMoves; // the count when a reference run started
     bool busy = false;
 };

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QMetaEnum>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint8 lampBank = 2;
@@ -101,6 +103,11 @@ RamanSpectrometerDevice::~RamanSpectrometerDevice()
     delete m_objectiveRevolver;
 }
 
+QVector<StepMotor *> RamanSpectrometerDevice::motors() const
+{
+    return {m_calibrationLampMotor, m_beamSplitterMotor, m_filterWheel, m_objectiveRevolver};
+}
+
 bool RamanSpectrometerDevice::isConnected() const
 {
     return controller->isConnected() && m_spectralCamera->isConnected() && m_imagingCamera->isConnected();
@@ -165,7 +172,12 @@ void RamanSpectrometerDevice::initializeMotors()
     setMode(ModeInvalid);
     updateBusyState();
     PendingMotion *referencing = controller->executeTMCLProgram(referencingProgramEntry);
+    for (StepMotor *motor : motors())
+        motor->referenceStarted();
     connect(referencing, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleMotorInitializationCompleted);
+    // A switch or stop requested meanwhile moves once the run has ended.
+    ++switchMotionsRunning;
+    connect(referencing, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
     updateReadyState();
 }
 
@@ -176,10 +188,8 @@ void RamanSpectrometerDevice::handleMotorInitializationCompleted(bool successful
         return;
     }
     qCInfo(lcHwGeneral) << "All motors referenced successfully.";
-    m_calibrationLampMotor->referenceCompleted();
-    m_beamSplitterMotor->referenceCompleted();
-    m_filterWheel->referenceCompleted();
-    m_objectiveRevolver->referenceCompleted();
+    for (StepMotor *motor : motors())
+        motor->referenceCompleted();
     motorsReferenced = true;
     updateBusyState();
 }
@@ -231,7 +241,23 @@ PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, con
     }
     if (!isConnected())
         return PendingMotion::failed();
+    const double density = ndFilterDensity;
+    return beginSwitch(requested, [this, requested, density] { return startModeMotions(requested, density); });
+}
 
+PendingMotion *RamanSpectrometerDevice::stop(double chosenDensity)
+{
+    qCInfo(lcHwState) << "Stop requested, chosen density" << chosenDensity;
+    m_imagingCamera->abortAcquisition();
+    m_spectralCamera->abortAcquisition();
+    if (!controller->isConnected())
+        return PendingMotion::failed();
+    return beginSwitch(ModeNone, [this, chosenDensity] { return collectSwitchMotions({blockBeam(chosenDensity)}); });
+}
+
+PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
+                                                    const std::function<MotionGroup *()> &startMotions)
+{
     if (modeSwitch) {
         qCInfo(lcHwState) << "switch to a new mode supersedes the one under way";
         disconnect(modeSwitch, nullptr, this, nullptr);
@@ -245,15 +271,14 @@ PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, con
     m_spectralCamera->abortAcquisition();
     setSpecimenLamp(false);
 
-    // Motions of a superseded switch still run: moving the same axes now
-    // would be refused or end in the other arrangement.
-    const double density = ndFilterDensity;
+    // Motions of a superseded switch or of the referencing still run:
+    // moving the same axes now would be refused or end in the other
+    // arrangement.
     MotionGroup *group;
     if (switchMotionsRunning == 0) {
-        group = startModeMotions(requested, density);
+        group = startMotions();
     } else {
-        group = MotionGroup::sequence({[this] { return whenSwitchMotionsEnded(); },
-                                       [this, requested, density] { return startModeMotions(requested, density); }});
+        group = MotionGroup::sequence({[this] { return whenSwitchMotionsEnded(); }, startMotions});
         group->setParent(this);
     }
     modeSwitch = group;
@@ -272,10 +297,10 @@ MotionGroup *RamanSpectrometerDevice::startModeMotions(OperationMode requested, 
         motions << m_beamSplitterMotor->moveOff() << m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity);
         break;
     case ModeAcquisition:
-        motions << m_beamSplitterMotor->moveOff() << m_filterWheel->selectFilter(blockingDensity, ndFilterDensity);
+        motions << m_beamSplitterMotor->moveOff() << blockBeam(ndFilterDensity);
         break;
     case ModeVideoColor:
-        motions << m_beamSplitterMotor->moveOn() << m_filterWheel->selectFilter(blockingDensity, ndFilterDensity);
+        motions << m_beamSplitterMotor->moveOn() << blockBeam(ndFilterDensity);
         break;
     case ModeAcquisitionActive:
         motions << m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity);
@@ -285,13 +310,27 @@ MotionGroup *RamanSpectrometerDevice::startModeMotions(OperationMode requested, 
     }
     if (requested == ModeVideoColor || requested == ModeVideoColorActive)
         setSpecimenLamp(true);
-    for (PendingMotion *motion : qAsConst(motions)) {
+    return collectSwitchMotions(motions);
+}
+
+MotionGroup *RamanSpectrometerDevice::collectSwitchMotions(const QVector<PendingMotion *> &motions)
+{
+    for (PendingMotion *motion : motions) {
         ++switchMotionsRunning;
         connect(motion, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
     }
     // The device's child: a switch whose motions go with the controller is
     // still freed.
     return new MotionGroup(motions, this);
+}
+
+// The filter wheel's way to a blocking filter may cross what is in the beam
+// already, so a raised chosen density does not keep a weaker filter there.
+PendingMotion *RamanSpectrometerDevice::blockBeam(double chosenDensity)
+{
+    const double inBeam = m_filterWheel->densityInBeam();
+    const double lowest = inBeam < 0 ? chosenDensity : std::min(chosenDensity, inBeam);
+    return m_filterWheel->selectFilter(blockingDensity, lowest);
 }
 
 PendingMotion *RamanSpectrometerDevice::whenSwitchMotionsEnded()

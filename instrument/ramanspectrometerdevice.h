@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 class ASI1600MMC;
 class ASI185Cam;
 class ControllerInterface;
@@ -16,6 +18,7 @@ class LinearMotor;
 class MotionGroup;
 class ObjectiveRevolver;
 class PendingMotion;
+class StepMotor;
 
 // The whole instrument: the controller card with its four axes, the two
 // cameras on their own thread, the lamps and the operation modes. Keeps
@@ -68,6 +71,12 @@ public:
     // the motions already started have ended. Destroying the device fails
     // the switch under way.
     PendingMotion *requestMode(OperationMode requested, const double &ndFilterDensity);
+    // Stops both cameras and supersedes the switch under way (no mode it was
+    // heading for is reached); once the motions already started have ended,
+    // the filter wheel puts a density of 3.0 or more into the beam, and the
+    // device is in ModeNone. A move to such a filter never crosses one below
+    // the lower of the chosen density and the one in the beam.
+    PendingMotion *stop(double chosenDensity);
     void setCalibrationLamp(bool on);
     void setSpecimenLamp(bool on);
     void logCameraParameters() const;
@@ -84,10 +93,15 @@ signals:
     void busyStateChanged(bool busy);
 
 private:
+    // In the order of their initialisation.
+    QVector<StepMotor *> motors() const;
     void connectMotorController();
     void initializeMotors();
     void setMode(OperationMode newMode);
+    PendingMotion *beginSwitch(OperationMode requested, const std::function<MotionGroup *()> &startMotions);
     MotionGroup *startModeMotions(OperationMode requested, double ndFilterDensity);
+    MotionGroup *collectSwitchMotions(const QVector<PendingMotion *> &motions);
+    PendingMotion *blockBeam(double chosenDensity);
     PendingMotion *whenSwitchMotionsEnded();
     void handleSwitchMotionEnded();
     void handleModeReached(OperationMode requested, bool success);

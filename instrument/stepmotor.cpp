@@ -37,6 +37,10 @@ void StepMotor::initializeParameters()
     controller->setAxisParameters(defaultAxisParameters(), m_axis);
 }
 
+void StepMotor::referenceStarted()
+{
+}
+
 void StepMotor::referenceCompleted()
 {
 }

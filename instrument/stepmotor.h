@@ -25,8 +25,9 @@ public slots:
     virtual void initializeParameters();
 
 public:
-    // The card's program referenced all axes: the axis takes the state it
-    // left it in.
+    // A card program referencing the axis was started, and it completed
+    // successfully: the axis takes the state the run left it in.
+    virtual void referenceStarted();
     virtual void referenceCompleted();
 
 protected:

@@ -47,7 +47,6 @@ const QString brightnessBaseKey = QStringLiteral("mainwindow/BrightnessBase");
 const QString secondsKey = QStringLiteral("mainwindow/exp_factor_seconds");
 
 constexpr int autoMaxBrightnessControl = 12; // ASI_AUTO_MAX_BRIGHTNESS
-constexpr double stopDensity = 3.0;          // laser attenuation after a stop
 constexpr double highestOfferedDensity = 99.0;
 constexpr int highQualityGain = 50;
 constexpr int imagingExposureAtStart = 200;
@@ -575,11 +574,13 @@ void MainWindow::startVideo()
 void MainWindow::stopSpectralCamera()
 {
     qCInfo(lcHwGeneral) << "interrupting spectral camera";
+    // No acquisition follows a stop, whatever switch was under way.
+    activateImmediately = false;
     device->spectralCamera()->abortAcquisition();
     countdownTimer.stop();
     ui->cBoxSensitivity->setEnabled(true);
     ui->hSliMinimumNDFilter->setEnabled(true);
-    device->filterWheel()->selectFilter(stopDensity, selectedDensity());
+    device->stop(selectedDensity());
 }
 
 void MainWindow::stopImagingCamera()

@@ -26,7 +26,6 @@ constexpr int pollInterval = 100;   // ms
 constexpr int slowJog = 2;
 constexpr int fastJog = 40;
 constexpr quint8 offsetBank = 4;
-constexpr int unknownFilter = -1;
 
 const QString descriptionPathKey = QStringLiteral("HardwareDescriptionPath");
 const QString descriptionFilter = QStringLiteral("JSON files (*.json);;");
@@ -340,7 +339,8 @@ void MotorControlDialog::runSlideReference(LinearMotor *slide)
 }
 
 // The card's entry 3 ends at filter 1, as the device's own reference run
-// does. The filter in the beam is unknown until the run has succeeded.
+// does. The filter in the beam is unknown until the run has succeeded with
+// nothing else moving the wheel meanwhile.
 void MotorControlDialog::InitMot3Pos()
 {
     qCDebug(lcHwMotors) << "InitMot3Pos";
@@ -350,12 +350,12 @@ void MotorControlDialog::InitMot3Pos()
     }
     showPosition(3);
     controller->setAxisParameters(wheelParameters, 3);
-    filterWheel->setCurrentFilter(unknownFilter);
     PendingMotion *run = controller->executeTMCLProgram(3);
+    filterWheel->referenceStarted();
     ui->EditMot3FwActFilter->setText(QString::number(filterWheel->currentFilter()));
     connect(run, &PendingMotion::completed, this, [this](bool success) {
         if (success)
-            filterWheel->setCurrentFilter(indexAfterInit);
+            filterWheel->referenceCompleted();
         else
             qCWarning(lcHwMotors) << "filter wheel Init failed: the filter in the beam is unknown until a reference run";
         ui->EditMot3FwActFilter->setText(QString::number(filterWheel->currentFilter()));

@@ -114,6 +114,7 @@ struct SimulatedCamera
     QVector<VideoDataCall> videoReads;
     int videoStarts = 0;
     int videoStops = 0;
+    int exposureStarts = 0;
     double temperature = ambientTemperature;
     Clock::time_point temperatureTime = Clock::now();
     std::function<void()> hook;
@@ -464,6 +465,7 @@ int ASIStartExposure(int cameraIndex, int isDark)
     if (camera->exposing && camera->exposureStatus == ASI_EXP_WORKING)
         return ASI_EXPOSURE_IN_PROGRESS;
     camera->exposing = true;
+    ++camera->exposureStarts;
     camera->exposureStart = Clock::now();
     camera->exposureUs = camera->value(ASI_EXPOSURE);
     camera->exposureStatus = ASI_EXP_WORKING;
@@ -616,6 +618,7 @@ void reset()
         c.videoReads.clear();
         c.videoStarts = 0;
         c.videoStops = 0;
+        c.exposureStarts = 0;
         c.temperature = ambientTemperature;
         c.temperatureTime = Clock::now();
         c.hook = nullptr;
@@ -673,6 +676,12 @@ int videoStops(Camera camera)
 {
     std::lock_guard<std::mutex> lock(library().mutex);
     return cameraOf(camera).videoStops;
+}
+
+int exposureStarts(Camera camera)
+{
+    std::lock_guard<std::mutex> lock(library().mutex);
+    return cameraOf(camera).exposureStarts;
 }
 
 bool isOpen(Camera camera)

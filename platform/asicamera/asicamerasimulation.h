@@ -62,6 +62,7 @@ bool controlAuto(Camera camera, int controlType);
 QVector<VideoDataCall> videoReads(Camera camera);
 int videoStarts(Camera camera);
 int videoStops(Camera camera);
+int exposureStarts(Camera camera);
 bool isOpen(Camera camera);
 
 // The truth behind the spectral frames.

@@ -1,5 +1,7 @@
 #include "controlfixtures.h"
 
+#include "asi1600mmc.h"
+#include "asicamerasimulation.h"
 #include "hardwaredescription.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
@@ -56,6 +58,23 @@ bool plugInAgain(SimulatedTmclCard &card, RamanSpectrometerDevice *device)
     if (card.portName().isEmpty() && !card.plugIn())
         return false;
     return deviceReady(device);
+}
+
+int acquisitionsStarted()
+{
+    using namespace AsiSimulation;
+    return videoStarts(SpectralCamera) + videoStarts(ImagingCamera) + exposureStarts(SpectralCamera)
+           + exposureStarts(ImagingCamera);
+}
+
+bool camerasCaughtUp(RamanSpectrometerDevice *device)
+{
+    const auto ran = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(device->spectralCamera(), [ran] { *ran = true; }, Qt::QueuedConnection);
+    if (!QTest::qWaitFor([ran] { return ran->load(); }, startTimeout))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
 }
 
 std::unique_ptr<MainWindow> makeMainWindow(RamanSpectrometerDevice *device)

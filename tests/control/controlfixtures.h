@@ -24,6 +24,12 @@ bool deviceReady(RamanSpectrometerDevice *device);
 // the device is ready.
 bool plugInAgain(SimulatedTmclCard &card, RamanSpectrometerDevice *device);
 
+// Video streams and exposures that the simulated cameras have started.
+int acquisitionsStarted();
+// The calls posted to the cameras so far have run on their thread, and what
+// they emitted has reached this thread; false when not within 20 s.
+bool camerasCaughtUp(RamanSpectrometerDevice *device);
+
 // The first top-level widget of type T, or null.
 template <typename T>
 T *topLevel()

@@ -4,6 +4,7 @@
 #include "asicamerasimulation.h"
 #include "controlfixtures.h"
 #include "dialogdisplaysavedata.h"
+#include "filterwheelmotor.h"
 #include "librarymanagementdialog.h"
 #include "pathmanager.h"
 #include "sampledatadialog.h"
@@ -149,6 +150,7 @@ private slots:
     {
         QSettings().clear();
         card->setAxisStalled(1, false);
+        card->setAxisStalled(3, false);
         QVERIFY(plugInAgain(*card, device()));
     }
 
@@ -850,6 +852,83 @@ private slots:
                                  waitMs);
         QVERIFY(card->state().densityInBeam >= 3.0);
         QVERIFY(card->state().weakestCrossed.last() >= density);
+    }
+
+    // Stop at the moments that let a weaker filter stay in the beam: after
+    // the chosen density was raised, while the wheel moves for a preview or
+    // an exposure, and while the reference run after a replug turns it.
+    // Afterwards a density of 3.0 or more is in the beam, the wheel believes
+    // what the card holds, and no acquisition starts.
+    void stopBlocksTheBeam_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<int>("chosen"); // entry of the filter box
+        QTest::newRow("chosen density raised in preview") << "raised" << 1;
+        QTest::newRow("wheel moving for F7") << "F7" << 0;
+        QTest::newRow("wheel moving for an exposure after F8") << "F8" << 0;
+        QTest::newRow("reference run after a replug") << "replug" << 0;
+    }
+
+    void stopBlocksTheBeam()
+    {
+        QFETCH(QString, moment);
+        QFETCH(int, chosen);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
+        child<QToolButton>(window.get(), "tButtSpecExposure")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        filters->setCurrentIndex(chosen);
+        const double density = filters->currentData().toDouble();
+        QSignalSpy reached(device(), &RamanSpectrometerDevice::stateReached);
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+
+        const auto whileTheWheelIsHeld = [&](const std::function<void()> &start) {
+            card->setAxisStalled(3, true);
+            start();
+            return QTest::qWaitFor([this] { return device()->filterWheel()->isBusy(); }, waitMs);
+        };
+        if (moment == "raised") {
+            child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), waitMs);
+            QCOMPARE(card->state().densityInBeam, density);
+            filters->setCurrentIndex(filters->findText(QStringLiteral("ND 3.0")));
+        } else if (moment == "F7") {
+            QVERIFY(whileTheWheelIsHeld([&] { child<QToolButton>(window.get(), "tButtSpecPeview")->click(); }));
+        } else if (moment == "F8") {
+            child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+            QVERIFY(whileTheWheelIsHeld([&] { child<QPushButton>(window.get(), "ButtStartSingleShot")->click(); }));
+        } else {
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
+            card->setAxisStalled(3, true);
+            QVERIFY(card->plugIn());
+            QVERIFY(QTest::qWaitFor([this] { return device()->isConnected() && card->state().programRunning; },
+                                    waitMs));
+            QCOMPARE(card->state().programEntries.last(), 15);
+        }
+        const double inBeamAtStop = card->state().densityInBeam;
+        const int movesAtStop = card->state().weakestCrossed.size();
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(camerasCaughtUp(device()));
+        const int framesAtStop = frames.size();
+        const int acquisitionsAtStop = acquisitionsStarted();
+        reached.clear();
+        card->setAxisStalled(3, false);
+
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy() && !card->state().moving.value(3); }, waitMs));
+        QVERIFY(camerasCaughtUp(device()));
+        QCOMPARE(acquisitionsStarted(), acquisitionsAtStop);
+        QCOMPARE(frames.size(), framesAtStop);
+        const SimulatedTmclCard::State state = card->state();
+        QVERIFY2(state.densityInBeam >= 3.0, qPrintable(QString::number(state.densityInBeam)));
+        QCOMPARE(device()->filterWheel()->densityInBeam(), state.densityInBeam);
+        QVERIFY(state.weakestCrossed.size() > movesAtStop);
+        QVERIFY(state.weakestCrossed.last() >= std::min(density, inBeamAtStop));
+        QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeNone);
+        for (const QList<QVariant> &mode : reached)
+            QVERIFY(mode.first().value<Mode>() == RamanSpectrometerDevice::ModeNone);
     }
 
     void filterBoxFromDescription_data()

@@ -1,6 +1,7 @@
 #include "asi1600mmc.h"
 #include "asicamerasimulation.h"
 #include "controlfixtures.h"
+#include "filterwheelmotor.h"
 #include "framespectrum.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
@@ -8,6 +9,8 @@
 #include "ramanspectrometerdevice.h"
 #include "sampledatadialog.h"
 #include "savedata.h"
+#include "simulatedinstrument.h"
+#include "simulatedtmclcard.h"
 #include "spectrumacquisitionwindow.h"
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -268,6 +272,57 @@ private slots:
 
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
+    }
+
+    // The road's steps (video, preview, an exposure) with Stop pressed at
+    // seeded random moments, on a card slow enough for Stop to land inside
+    // the moves: no move crosses a filter below the chosen density, and
+    // after each Stop 3.0 or more is in the beam, the wheel believes what
+    // the card holds, and no acquisition starts.
+    void stopAtRandomMoments()
+    {
+        SimulatedTmclCard &card = startSimulatedInstrument();
+        auto window = std::make_unique<MainWindow>(device.get());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        QAction *stop = window->findChild<QAction *>(QStringLiteral("actionStop"));
+        card.setStepsPerSecond(1.5e6); // a filter in about 35 ms, a slide in about 170 ms
+        QRandomGenerator random(43);
+        for (int round = 0; round < 12; ++round) {
+            const int step = random.bounded(3);
+            filters->setCurrentIndex(random.bounded(filters->count()));
+            const double chosen = filters->currentData().toDouble();
+            const int movesBefore = card.state().weakestCrossed.size();
+            if (step == 0) {
+                child<QToolButton>(window.get(), "tButtVideo")->click();
+            } else if (step == 1) {
+                child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+            } else {
+                child<QToolButton>(window.get(), "tButtSpecExposure")->click();
+                QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+                child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            }
+            const int delay = random.bounded(400); // ms: the Stop moment
+            QTest::qWait(delay);
+            stop->trigger();
+            QVERIFY(camerasCaughtUp(device.get()));
+            const int acquisitionsAtStop = acquisitionsStarted();
+
+            const QString where = QStringLiteral("round %1, step %2, ND %3, Stop after %4 ms")
+                                      .arg(round).arg(step).arg(chosen).arg(delay);
+            QVERIFY2(QTest::qWaitFor([&] { return !device->isBusy() && !card.state().moving.value(3); }, waitMs),
+                     qPrintable(where));
+            QVERIFY2(camerasCaughtUp(device.get()), qPrintable(where));
+            QVERIFY2(acquisitionsStarted() == acquisitionsAtStop, qPrintable(where));
+            const SimulatedTmclCard::State state = card.state();
+            QVERIFY2(state.densityInBeam >= 3.0, qPrintable(where));
+            QVERIFY2(device->filterWheel()->densityInBeam() == state.densityInBeam, qPrintable(where));
+            for (int i = movesBefore; i < state.weakestCrossed.size(); ++i)
+                QVERIFY2(state.weakestCrossed[i] >= chosen, qPrintable(where));
+            QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
+        }
+        card.setStepsPerSecond(20e6);
     }
 };
 

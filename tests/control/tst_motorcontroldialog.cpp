@@ -14,6 +14,7 @@
 #include "testenvironment.h"
 #include "ui_motorcontroldialog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -411,6 +412,76 @@ private slots:
         QCOMPARE(log.texts(QStringLiteral("hw.motors")).count(QStringLiteral(" Motor 3 Referenzschalter erreicht !")),
                  1);
         QCOMPARE(motorWarnings(log), 1);
+    }
+
+    // A request or a jog of the wheel while its Init runs is refused, so
+    // the Init ends where the wheel is: filter 1, and the index says so.
+    void wheelInitAgainstRequests_data()
+    {
+        QTest::addColumn<QString>("button"); // pressed and released during the Init
+        QTest::addColumn<bool>("select");    // a wheel request during the Init
+        QTest::newRow("next filter") << "ButtMot3NextFilter" << false;
+        QTest::newRow("previous filter") << "ButtMot3PrevFilter" << false;
+        QTest::newRow("jog left") << "tButtMot3Left" << false;
+        QTest::newRow("jog right") << "tButtMot3Right" << false;
+        QTest::newRow("wheel request") << "" << true;
+    }
+
+    void wheelInitAgainstRequests()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, select);
+        FilterWheelMotor *wheel = device()->filterWheel();
+        Outcome reference(wheel->doReference());
+        QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
+        Outcome away(wheel->nextFilter(2));
+        QVERIFY(QTest::qWaitFor([&] { return !away.results.isEmpty(); }, waitMs));
+        QCOMPARE(card->state().densityInBeam, 0.0); // away from filter 1
+
+        auto dialog = makeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        card->setAxisStalled(3, true);
+        child<QPushButton>(dialog.get(), "ButtMot3Init")->click();
+        card->clearFrameLog();
+        std::unique_ptr<Outcome> request;
+        if (select)
+            request = std::make_unique<Outcome>(wheel->selectFilter(3.0, 0.0));
+        if (!button.isEmpty()) {
+            auto *pressed = child<QAbstractButton>(dialog.get(), qPrintable(button));
+            QTest::mousePress(pressed, Qt::LeftButton);
+            QTest::mouseRelease(pressed, Qt::LeftButton);
+        }
+        card->setAxisStalled(3, false);
+        // The field is written when the Init has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(fieldText(dialog.get(), "EditMot3FwActFilter"), QStringLiteral("1"), waitMs);
+        QVERIFY(wheelSettled());
+        if (request)
+            QTRY_COMPARE(request->results, QList<bool>{false});
+
+        for (TMCL::CommandCode command : {TMCL::MVP, TMCL::ROR, TMCL::ROL, TMCL::MST})
+            QVERIFY(received(*card, command).isEmpty());
+        QCOMPARE(wheel->currentFilter(), 1);
+        QCOMPARE(card->state().densityInBeam, 100.0);
+    }
+
+    // A jog outside an Init moves the wheel: its index is unknown until a
+    // reference run.
+    void jogLeavesTheFilterUnknown()
+    {
+        FilterWheelMotor *wheel = device()->filterWheel();
+        Outcome reference(wheel->doReference());
+        QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
+        QCOMPARE(wheel->currentFilter(), 1);
+        auto dialog = makeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto *jog = child<QToolButton>(dialog.get(), "tButtMot3Left");
+        QTest::mousePress(jog, Qt::LeftButton);
+        QTest::mouseRelease(jog, Qt::LeftButton);
+        QCOMPARE(wheel->currentFilter(), -1);
+        Outcome refused(wheel->selectFilter(3.0, 0.0));
+        QTRY_COMPARE(refused.results, QList<bool>{false});
     }
 
     void stalledWheelInitLeavesTheFilterUnknown()

@@ -62,6 +62,7 @@ QString objectiveKey()
 } // namespace
 
 Q_DECLARE_METATYPE(WheelRequest)
+Q_DECLARE_METATYPE(std::function<void(ControllerInterface &)>)
 
 class TestMotorAxes : public QObject
 {
@@ -321,6 +322,130 @@ private slots:
         QTRY_COMPARE(next.results, QList<bool>{true});
         QCOMPARE(wheel.currentFilter(), 2);
         QCOMPARE(card->state().densityInBeam, 1.0);
+    }
+
+    // While a card program drives the wheel's axis, every request and jog
+    // is refused and the filter in the beam is unknown until the run ends; a
+    // program on another axis leaves the wheel free.
+    void wheelWhileACardProgramRuns_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("heldAxis"); // stalled until the requests were made
+        QTest::addColumn<bool>("drivesWheel");
+        QTest::newRow("wheel reference") << 3 << 3 << true;
+        QTest::newRow("reference of all axes") << 15 << 3 << true;
+        QTest::newRow("beam splitter reference") << 1 << 1 << false;
+    }
+
+    void wheelWhileACardProgramRuns()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, heldAxis);
+        QFETCH(bool, drivesWheel);
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        placeWheel(wheel, 2);
+        controller->setAxisParameter(TMCL::ActualPosition, 1, 1000); // the splitter's run has a way to go
+        card->setAxisStalled(heldAxis, true);
+        Outcome run(controller->executeTMCLProgram(entry));
+        wheel.referenceStarted();
+        card->clearFrameLog();
+        QVERIFY(controller->isAxisBusy(3) == drivesWheel);
+
+        LogCapture log;
+        std::list<Outcome> requests;
+        requests.emplace_back(wheel.selectFilter(3.0, 1.0));
+        if (drivesWheel) {
+            QCOMPARE(wheel.currentFilter(), -1);
+            requests.emplace_back(wheel.nextFilter(1));
+            requests.emplace_back(wheel.previousFilter(1));
+            requests.emplace_back(wheel.doReference());
+            controller->rotateRight(2, 3);
+            controller->stopMotor(3);
+            for (const Outcome &request : requests)
+                QTRY_COMPARE(request.results, QList<bool>{false});
+            for (TMCL::CommandCode command : {TMCL::MVP, TMCL::ROR, TMCL::MST, TMCL::CTLRunApplication})
+                QVERIFY(received(*card, command).isEmpty());
+            QCOMPARE(log.count(QtWarningMsg, "filter wheel is moving, request refused"), 4);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(requests.front().results, QList<bool>{true}, 15000);
+            QCOMPARE(wheel.currentFilter(), 0);
+        }
+        card->setAxisStalled(heldAxis, false);
+        QTRY_COMPARE_WITH_TIMEOUT(run.results, QList<bool>{true}, 15000);
+        if (drivesWheel) {
+            wheel.referenceCompleted();
+            QCOMPARE(wheel.currentFilter(), 1);
+        }
+        QCOMPARE(card->state().densityInBeam, description.densityForFilter(wheel.currentFilter()));
+    }
+
+    // A reference run counts only when nothing else moved the axis meanwhile.
+    void referenceRunDisturbed_data()
+    {
+        QTest::addColumn<std::function<void(ControllerInterface &)>>("disturbance");
+        QTest::addColumn<bool>("believed");
+        using Disturbance = std::function<void(ControllerInterface &)>;
+        QTest::newRow("jog, refused") << Disturbance([](ControllerInterface &c) {
+            c.rotateLeft(40, 3);
+            c.stopMotor(3);
+        }) << true;
+        QTest::newRow("move, refused") << Disturbance([](ControllerInterface &c) { c.moveRelative(51200, 3); })
+                                       << true;
+        QTest::newRow("position set") << Disturbance([](ControllerInterface &c) {
+            c.setAxisParameter(TMCL::ActualPosition, 3, 60000);
+        }) << false;
+        QTest::newRow("other axis moved") << Disturbance([](ControllerInterface &c) { c.moveRelative(500, 2); })
+                                          << true;
+    }
+
+    void referenceRunDisturbed()
+    {
+        QFETCH(std::function<void(ControllerInterface &)>, disturbance);
+        QFETCH(bool, believed);
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        placeWheel(wheel, 4);
+        card->setAxisStalled(3, true);
+        Outcome reference(wheel.doReference());
+        disturbance(*controller);
+        card->setAxisStalled(3, false);
+        QTRY_COMPARE_WITH_TIMEOUT(reference.results, QList<bool>{true}, 15000);
+        QCOMPARE(wheel.currentFilter(), believed ? 1 : -1);
+        if (believed)
+            QCOMPARE(card->state().densityInBeam, 100.0);
+        Outcome next(wheel.nextFilter(1));
+        QTRY_COMPARE(next.results, QList<bool>{believed});
+    }
+
+    void singleStepsRefuseWhileTheFilterIsUnknown()
+    {
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        placeWheel(wheel, 2);
+        controller->setAxisParameter(TMCL::ActualPosition, 3, 12345); // moved behind the wheel's back
+        QCOMPARE(wheel.currentFilter(), -1);
+        card->clearFrameLog();
+        LogCapture log;
+        Outcome next(wheel.nextFilter(1));
+        Outcome previous(wheel.previousFilter(1));
+        QTRY_COMPARE(next.results, QList<bool>{false});
+        QTRY_COMPARE(previous.results, QList<bool>{false});
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+        QCOMPARE(log.count(QtWarningMsg, "filter in the beam unknown, reference run needed"), 2);
+    }
+
+    // A program is refused while an axis it drives moves, not for other axes.
+    void programWaitsForTheAxesItDrives()
+    {
+        controller->rotateRight(2, 3);
+        LogCapture log;
+        Outcome wheelReference(controller->executeTMCLProgram(3));
+        Outcome allAxes(controller->executeTMCLProgram(15));
+        QTRY_COMPARE(wheelReference.results, QList<bool>{false});
+        QTRY_COMPARE(allAxes.results, QList<bool>{false});
+        Outcome splitterReference(controller->executeTMCLProgram(1));
+        QTRY_COMPARE(splitterReference.results, QList<bool>{true});
+        controller->stopMotor(3);
+        QVERIFY(!controller->isAxisBusy(3));
+        QCOMPARE(log.count(QtWarningMsg, "Not executing TMCL program"), 2);
     }
 
     void revolverRefusesWhileTurning_data()
@@ -608,10 +733,13 @@ private slots:
         wheel.setCurrentFilter(4);
         QSignalSpy changed(&splitter, &LinearMotor::positionChanged);
 
+        const QVector<StepMotor *> motors{&splitter, &wheel, &revolver};
         Outcome reference(controller->executeTMCLProgram(15));
+        for (StepMotor *motor : motors)
+            motor->referenceStarted();
+        QCOMPARE(wheel.currentFilter(), -1); // until the run has ended
         QTRY_COMPARE(reference.results, QList<bool>{true});
-        for (StepMotor *motor : {static_cast<StepMotor *>(&splitter), static_cast<StepMotor *>(&wheel),
-                                 static_cast<StepMotor *>(&revolver)})
+        for (StepMotor *motor : motors)
             motor->referenceCompleted();
         QVERIFY(!splitter.isOn());
         QCOMPARE(changed.count(), 1);
