@@ -240,8 +240,9 @@ private slots:
                                {"DialogMotorControl/Obj4LeftOffset", 44},
                                {"DialogMotorControl/Obj2RightOffset", -22},
                                {"DialogMotorControl/Obj3RightOffset", 900000}};
+        // Offsets beyond the form's ranges are taken whole, as a description holds them.
         QTest::newRow("keys") << false << keys << -1
-                              << QVector<int>{1000, 0, 99999, 51200, 11, 0, 0, 44, 0, -22, 500000, 0} << 0;
+                              << QVector<int>{1000, 0, 123456, 51200, 11, 0, 0, 44, 0, -22, 900000, 0} << 0;
     }
 
     void configuration()
