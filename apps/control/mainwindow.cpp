@@ -451,6 +451,9 @@ void MainWindow::setupOperationMode(Mode mode)
         qCWarning(lcHwState) << "mode change requested, but device busy";
         return;
     }
+    // A new choice replaces a failure shown; the end of a failed exposure keeps it.
+    if (!endsExposure && !failureMessage.isEmpty() && ui->statusBar->currentMessage() == failureMessage)
+        ui->statusBar->clearMessage();
     emit switchingToMode(mode);
     PendingMotion *switching = device->requestMode(mode, selectedDensity());
     connect(switching, &PendingMotion::completed, this, [this, mode](bool success) {
@@ -519,9 +522,6 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     qCInfo(lcHwState) << "begin operation in mode:" << mode;
     qCDebug(lcHwState) << "should be activated immediately:" << activateImmediately;
     updateUIElementsForState(mode);
-    if (mode < RamanSpectrometerDevice::LastSelectableMode && mode != RamanSpectrometerDevice::ModeNone
-        && ui->statusBar->currentMessage() == failureMessage)
-        ui->statusBar->clearMessage();
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
         // The unit of the preview resent the dialog's exposure; the preset holds.
@@ -581,13 +581,16 @@ void MainWindow::reportFailedSwitch(Mode requested)
 }
 
 // An exposure that failed or was not delivered in time ends: the device
-// returns to the exposure mode.
+// returns to the exposure mode, once it is connected again where the camera
+// was lost.
 void MainWindow::endFailedExposure()
 {
     if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisitionActive)
         return;
     showFailure(tr("Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert."));
-    setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+    failedExposureToEnd = !device->isConnected();
+    if (!failedExposureToEnd)
+        setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
 }
 
 QString MainWindow::modeTitle(Mode mode)
@@ -609,7 +612,7 @@ QString MainWindow::modeTitle(Mode mode)
     }
 }
 
-// Stays until the next mode is reached or another message replaces it.
+// Stays until the next mode is requested or another message replaces it.
 void MainWindow::showFailure(const QString &text)
 {
     qCWarning(lcHwState).noquote() << text;
@@ -696,6 +699,9 @@ void MainWindow::deviceConnectionStateChanged()
             } else {
                 qCWarning(lcHwGeneral) << "trying to set up preview settings, but camera is not open";
             }
+            if (failedExposureToEnd && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
+                setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+            failedExposureToEnd = false;
             setupOperationMode(RamanSpectrometerDevice::ModeNone);
         });
     } else {

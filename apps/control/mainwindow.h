@@ -204,6 +204,7 @@ private:
     bool shownSpectrumIsLocationExposure = false;
     bool activateImmediately = false;
     QString failureMessage; // the last failure shown in the status bar
+    bool failedExposureToEnd = false; // the exposure failed while the device was not connected
     GeometryRestore geometryRestore;
     // The windows that the close handling deletes, null once they are gone.
     QVector<QPointer<QWidget>> windowsDeletedAtClose;
