@@ -47,8 +47,9 @@ PendingMotion *LinearMotor::moveOff()
 
 PendingMotion *LinearMotor::runReference()
 {
+    // The card runs one program at a time: a refused run moved nothing.
     if (moving || controller->isAxisBusy(ControllerInterface::programAxis)) {
-        qCWarning(lcHwMotors) << "Linear motor: moving, request refused";
+        qCWarning(lcHwMotors) << "Linear motor: moving or a card program runs, request refused";
         return PendingMotion::failed();
     }
     return start(false);
@@ -57,14 +58,14 @@ PendingMotion *LinearMotor::runReference()
 PendingMotion *LinearMotor::moveTo(bool on)
 {
     qCDebug(lcUiOptions) << "is at on pos:" << m_isOn;
-    if (moving || controller->isAxisBusy(ControllerInterface::programAxis)) {
+    if (moving) {
         qCWarning(lcHwMotors) << "Linear motor: moving, request refused";
         return PendingMotion::failed();
     }
     if (positionKnown && m_isOn == on)
         return PendingMotion::succeeded();
     if (!on)
-        return start(false);
+        return runReference();
     if (!positionKnown) {
         qCWarning(lcHwMotors) << "Linear motor: position unknown, reference run needed before moving on";
         return PendingMotion::failed();

@@ -5,8 +5,8 @@
 class PendingMotion;
 
 // A slide between off (its reference switch) and on, steps further. A move
-// requested while the slide or a card program moves is refused: the state
-// follows the move under way. After a failed or interrupted move, or a jog,
+// requested while the slide moves is refused, and so is a reference run
+// while a card program runs: the state follows the move under way. After a failed or interrupted move, or a jog,
 // the position is unknown: the slide does not move on until a reference run
 // has brought it off, and never drives beyond maxPosition.
 class LinearMotor : public StepMotor

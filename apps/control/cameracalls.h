@@ -15,7 +15,7 @@ inline void setRangeFrom(QSlider *slider, const ControlRange &range)
     slider->setRange(range.min, range.max);
 }
 
-// value within the range of a camera control.
+// The value within the range of a camera control.
 inline int clampToRange(int value, const ControlRange &range)
 {
     return qBound(range.min, value, range.max);

@@ -268,9 +268,9 @@ private slots:
         QVERIFY(slide.isPositionKnown());
     }
 
-    // While a card program runs (the slide's reference run of the service
-    // dialog, the reference of all axes) and after a jog, the slide does not
-    // move on.
+    // While its reference run goes (the service dialog's "Aus") and after a
+    // jog the slide does not move on; while another card program runs its
+    // reference run is refused and its position stays known.
     void slideRefusesDuringAProgramAndAfterAJog()
     {
         LinearMotor slide(controller.get(), 1, description);
@@ -284,10 +284,11 @@ private slots:
         QVERIFY(!slide.isOn());
 
         Outcome program(controller->executeTMCLProgram(15));
-        Outcome duringProgram(slide.moveOn());
+        Outcome duringProgram(slide.runReference());
         QTRY_COMPARE(duringProgram.results, QList<bool>{false});
         QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{true}, 15000);
         QCOMPARE(card->state().positions.value(1), 0);
+        QVERIFY(slide.isPositionKnown());
 
         controller->rotateRight(2, 1);
         controller->stopMotor(1);
