@@ -8,6 +8,9 @@ namespace {
 
 constexpr int noCamera = 999;
 constexpr int exposurePollInterval = 10; // ms
+// Beyond its exposure time, the time an exposure may take to be read out
+// before it counts as failed.
+constexpr qint64 exposureMarginMs = 5000;
 
 } // namespace
 
@@ -76,9 +79,11 @@ void ASI1600MMC::acquireImage()
     int binning = 0, type = 0;
     if (!checkError(ASIGetROIFormat(cameraId, &exposureSize.rwidth(), &exposureSize.rheight(), &binning, &type))
         || !checkError(ASIStartExposure(cameraId, 0))) {
-        endExposure();
+        failExposure("exposure could not be started");
         return;
     }
+    exposureDeadlineMs = m_exposureTime / 1000 + exposureMarginMs;
+    exposureClock.start();
     exposureTimer.start();
     pollExposure();
 }
@@ -91,23 +96,32 @@ void ASI1600MMC::pollExposure()
     }
     int status = 0;
     if (!checkError(ASIGetExpStatus(cameraId, &status))) {
-        endExposure();
+        failExposure("exposure status could not be read");
         return;
     }
-    if (status == ASI_EXP_WORKING)
+    if (status == ASI_EXP_WORKING) {
+        if (!exposureClock.hasExpired(exposureDeadlineMs))
+            return;
+        qCWarning(lcHwCameras) << "exposure not delivered within" << exposureDeadlineMs << "ms";
+        ASIStopExposure(cameraId);
+        failExposure("exposure timed out");
         return;
-    endExposure();
+    }
     if (status == ASI_EXP_FAILED) {
-        qCWarning(lcHwCameras) << "camera device claims exposure has failed";
-        emit exposureFailed();
+        failExposure("camera device claims exposure has failed");
         return;
     }
-    if (status != ASI_EXP_SUCCESS)
+    if (status != ASI_EXP_SUCCESS) {
+        failExposure("exposure ended without an image");
         return;
+    }
+    endExposure();
     QVector<uint16_t> frame(exposureSize.width() * exposureSize.height());
     if (!checkError(ASIGetDataAfterExp(cameraId, reinterpret_cast<unsigned char *>(frame.data()),
-                                       long(frame.size()) * 2)))
+                                       long(frame.size()) * 2))) {
+        failExposure("exposure data could not be read");
         return;
+    }
     QMutexLocker locker(&mutex);
     if (!abortRequested)
         emit aciqusitionFinished(exposureSize, frame, false);
@@ -120,6 +134,14 @@ void ASI1600MMC::cancelExposure()
     endExposure();
     qCInfo(lcHwCameras) << "cancelled.";
     emit exposureStopped();
+}
+
+// The exposure ends without an image; its receivers hear of it.
+void ASI1600MMC::failExposure(const char *reason)
+{
+    endExposure();
+    qCWarning(lcHwCameras) << reason;
+    emit exposureFailed();
 }
 
 void ASI1600MMC::endExposure()

@@ -2,6 +2,7 @@
 
 #include "camerainterface.h"
 
+#include <QElapsedTimer>
 #include <QSize>
 #include <QVector>
 
@@ -33,9 +34,12 @@ private:
     // One look at the running exposure, on the exposure timer.
     void pollExposure();
     void cancelExposure();
+    void failExposure(const char *reason);
     void endExposure();
 
     QTimer exposureTimer;
+    QElapsedTimer exposureClock;
+    qint64 exposureDeadlineMs = 0;
     QSize exposureSize;
     VideoFrames<uint16_t> frames;
 };

@@ -44,11 +44,18 @@ QString jsonText(const QJsonValue &value)
 class RequiredFields
 {
 public:
+    explicit RequiredFields(QStringList *problems)
+        : problems(problems)
+    {
+    }
+
     bool valid = true;
 
     void refuse(const QString &field, const QString &problem)
     {
         qCWarning(lcUiOptions).noquote() << "Invalid hardware description:" << field << problem;
+        if (problems)
+            problems->append(field + QLatin1Char(' ') + problem);
         valid = false;
     }
 
@@ -83,6 +90,9 @@ public:
             refuse(QLatin1String(key), QStringLiteral("is not a list: %1").arg(jsonText(value)));
         return value.toArray();
     }
+
+private:
+    QStringList *problems;
 };
 
 ObjectiveInfo readObjective(const QJsonValue &value, const QString &field, RequiredFields &required)
@@ -158,7 +168,7 @@ bool HardwareDescription::loadFromFile(const QString &path)
     return true;
 }
 
-bool HardwareDescription::fromJson(const QByteArray &json)
+bool HardwareDescription::fromJson(const QByteArray &json, QStringList *problems)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -171,7 +181,7 @@ bool HardwareDescription::fromJson(const QByteArray &json)
         return false;
     }
     const QJsonObject root = document.object();
-    RequiredFields required;
+    RequiredFields required(problems);
     const QJsonArray objectives = required.list(root, "objectives");
     if (objectives.size() > maximumObjectives) {
         required.refuse(QStringLiteral("objectives"), QStringLiteral("holds %1 entries, the card's program serves %2")

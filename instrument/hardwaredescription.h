@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // A length for the video overlay: "2 mm", "1.5 mm" from more than 1000 µm in
@@ -61,8 +62,9 @@ struct HardwareDescription
     bool loadFromFile(const QString &path);
     // False and nothing changed for text that is not a JSON object. False
     // too for a description that is not valid (see above), read as far as
-    // it goes (a bad value as 0), with a warning naming each bad field.
-    bool fromJson(const QByteArray &json);
+    // it goes (a bad value as 0), with a warning naming each bad field,
+    // which problems, when given, receives too.
+    bool fromJson(const QByteArray &json, QStringList *problems = nullptr);
     QByteArray toJson() const;
     // Written to a temporary file and renamed into place: a failure keeps
     // the old file.

@@ -26,6 +26,7 @@ ObjectiveRevolver::ObjectiveRevolver(ControllerInterface *controller, quint8 axi
     : StepMotor(controller, axis, description)
     , m_currentObjective(storedObjective())
     , objectiveCount(description.objectiveCount())
+    , announcedObjective(m_currentObjective)
 {
     // More would run the card's version and referencing entries and
     // overwrite the right offsets.
@@ -48,6 +49,13 @@ void ObjectiveRevolver::initializeParameters()
         controller->storeCoordinate(quint8(i + 6), m_axis, objective.offsetRight());
     }
     m_currentObjective = storedObjective();
+    announceObjective();
+}
+
+void ObjectiveRevolver::setCurrentObjective(int index)
+{
+    m_currentObjective = index;
+    announceObjective();
 }
 
 PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
@@ -107,8 +115,19 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
         qCDebug(lcUiOptions) << "storing objective:" << m_currentObjective;
         QSettings().setValue(objectiveKey, m_currentObjective);
         setBusy(false);
+        announceObjective();
     });
     return sequence;
+}
+
+// A move changes the index when it is built; the change is told once the
+// move has ended and the index holds.
+void ObjectiveRevolver::announceObjective()
+{
+    if (busy || m_currentObjective == announcedObjective)
+        return;
+    announcedObjective = m_currentObjective;
+    emit currentObjectiveChanged(m_currentObjective);
 }
 
 void ObjectiveRevolver::setBusy(bool value)

@@ -20,18 +20,25 @@ public:
     // the end of the range in that direction nothing moves and it succeeds.
     PendingMotion *moveToObjective(int target, bool upwards);
     int currentObjective() const { return m_currentObjective; }
-    void setCurrentObjective(int index) { m_currentObjective = index; }
+    // Sets the index without moving (the service dialog's Init and
+    // synchronisation).
+    void setCurrentObjective(int index);
     bool isBusy() const { return busy; }
 
     void initializeParameters() override;
 
 signals:
     void busyStateChanged(bool isBusy);
+    // The index of the objective in the beam changed: set, reread, or a
+    // move ended elsewhere than where it started.
+    void currentObjectiveChanged(int index);
 
 private:
     void setBusy(bool value);
+    void announceObjective();
 
     int m_currentObjective;
     int objectiveCount;
     bool busy = false;
+    int announcedObjective; // the index last told
 };

@@ -9,14 +9,17 @@
 #include "asi185cam.h"
 #include "cameraimages.h"
 #include "cameracalls.h"
+#include "controllerinterface.h"
 #include "dialogdisplaysavedata.h"
 #include "filterwheelmotor.h"
 #include "languages.h"
 #include "laserwavelengthdialog.h"
 #include "librarymanagementdialog.h"
+#include "linearmotor.h"
 #include "logcategories.h"
 #include "motorcontroldialog.h"
 #include "pathmanager.h"
+#include "pendingmotion.h"
 #include "rlibrary.h"
 #include "sampledatadialog.h"
 #include "savedatadisplaywidget.h"
@@ -338,6 +341,11 @@ void MainWindow::connectControls()
         storeSetting(brightnessHintKey, value);
     });
     connect(spectral, &ASI1600MMC::aciqusitionFinished, this, &MainWindow::showSpectralFrame);
+    connect(spectral, &CameraInterface::exposureFailed, this, &MainWindow::endFailedExposure);
+    connect(spectral, &CameraInterface::exposureStopped, this, [this] {
+        if (device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
+            showFailure(tr("Die Belichtung wurde abgebrochen."));
+    });
     connect(imaging, &ASI185Cam::aciqusitionFinishedColor, this,
             [this](QSize size, QVector<uint8_t> data) { videoWindow->setImage(colorFrameToImage(size, data)); });
     connect(ui->actionCalibrationLamp, &QAction::toggled, this, &MainWindow::setCalibrationMode);
@@ -442,8 +450,15 @@ void MainWindow::setupOperationMode(Mode mode)
         qCWarning(lcHwState) << "mode change requested, but device busy";
         return;
     }
+    // A new choice replaces a failure shown; the end of a failed exposure keeps it.
+    if (!endsExposure && !failureMessage.isEmpty() && ui->statusBar->currentMessage() == failureMessage)
+        ui->statusBar->clearMessage();
     emit switchingToMode(mode);
-    device->requestMode(mode, selectedDensity());
+    PendingMotion *switching = device->requestMode(mode, selectedDensity());
+    connect(switching, &PendingMotion::completed, this, [this, mode](bool success) {
+        if (!success)
+            reportFailedSwitch(mode);
+    });
 
     if (mode == RamanSpectrometerDevice::ModeVideoColor) {
         videoWindow->show();
@@ -487,10 +502,18 @@ void MainWindow::setupPreviewSettings(int sensitivity)
         return;
     }
     const PreviewPreset preset = previewPreset(sensitivity);
-    setSpectralExposureTime(preset.exposure);
-    setSpectralGain(preset.gain);
-    specSettingsDialog->ui->hSliExpTime->setValue(preset.exposure / 1000);
-    specSettingsDialog->ui->hSliGain->setValue(preset.gain);
+    applyPreviewPreset(preset.exposure, preset.gain);
+}
+
+// The camera gets the exposure as given and the gain within its range; the
+// dialog shows them without sending them again in its own unit.
+void MainWindow::applyPreviewPreset(int exposure, int gain)
+{
+    ASI1600MMC *camera = device->spectralCamera();
+    const int accepted = clampToRange(gain, camera->controlRange(ASI_GAIN));
+    setSpectralExposureTime(exposure);
+    setSpectralGain(accepted);
+    specSettingsDialog->showCameraSettings(exposure, accepted);
 }
 
 void MainWindow::beginDeviceOperationInState(Mode mode)
@@ -500,6 +523,8 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     updateUIElementsForState(mode);
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
+        // The unit of the preview resent the dialog's exposure; the preset holds.
+        setupPreviewSettings(ui->hSliderPreviewSensivity->value());
         if (activateImmediately) {
             activateImmediately = false;
             setupOperationMode(RamanSpectrometerDevice::ModePreviewActive);
@@ -531,6 +556,67 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     default:
         break;
     }
+}
+
+// A switch that failed keeps the device as it is; the window says what
+// failed and offers no mode as chosen. A superseded switch is not reported.
+void MainWindow::reportFailedSwitch(Mode requested)
+{
+    if (device->currentMode() != RamanSpectrometerDevice::ModeInvalid)
+        return;
+    QStringList causes;
+    if (!device->motorController()->isConnected())
+        causes << tr("die Motorcontroller-Karte ist nicht verbunden");
+    if (!device->beamSplitterMotor()->isPositionKnown())
+        causes << tr("die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig");
+    if (device->filterWheel()->currentFilter() < 0)
+        causes << tr("der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig");
+    if (causes.isEmpty())
+        causes << tr("Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet");
+    showFailure(tr("Wechsel in den Modus \"%1\" fehlgeschlagen: %2.")
+                    .arg(modeTitle(requested), causes.join(QStringLiteral("; "))));
+    for (QToolButton *button : {ui->tButtVideo, ui->tButtSpecPeview, ui->tButtSpecExposure})
+        setSilently(button, [](QToolButton *button) { button->setChecked(false); });
+}
+
+// An exposure that failed or was not delivered in time ends: the device
+// returns to the exposure mode, once it is connected again where the camera
+// was lost.
+void MainWindow::endFailedExposure()
+{
+    if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisitionActive)
+        return;
+    showFailure(tr("Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert."));
+    failedExposureToEnd = !device->isConnected();
+    if (!failedExposureToEnd)
+        setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+}
+
+QString MainWindow::modeTitle(Mode mode)
+{
+    switch (mode) {
+    case RamanSpectrometerDevice::ModeNone:
+        return tr("Kein Betrieb");
+    case RamanSpectrometerDevice::ModePreview:
+    case RamanSpectrometerDevice::ModePreviewActive:
+        return tr("Vorschau");
+    case RamanSpectrometerDevice::ModeAcquisition:
+    case RamanSpectrometerDevice::ModeAcquisitionActive:
+        return tr("Aufnahme");
+    case RamanSpectrometerDevice::ModeVideoColor:
+    case RamanSpectrometerDevice::ModeVideoColorActive:
+        return tr("Video");
+    default:
+        return QString();
+    }
+}
+
+// Stays until the next mode is requested or another message replaces it.
+void MainWindow::showFailure(const QString &text)
+{
+    qCWarning(lcHwState).noquote() << text;
+    failureMessage = text;
+    ui->statusBar->showMessage(text);
 }
 
 void MainWindow::modeButtonToggled(bool)
@@ -610,13 +696,13 @@ void MainWindow::deviceConnectionStateChanged()
             qCDebug(lcUiOptions) << "bightness hint loaded from settings" << stored;
             ui->sBoxTargetBrightness->setValue(stored);
             if (device->spectralCamera()->isConnected()) {
-                setSpectralExposureTime(400000);
-                setSpectralGain(595);
-                specSettingsDialog->ui->hSliExpTime->setValue(400);
-                specSettingsDialog->ui->hSliGain->setValue(595);
+                applyPreviewPreset(400000, 595);
             } else {
                 qCWarning(lcHwGeneral) << "trying to set up preview settings, but camera is not open";
             }
+            if (failedExposureToEnd && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
+                setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+            failedExposureToEnd = false;
             setupOperationMode(RamanSpectrometerDevice::ModeNone);
         });
     } else {

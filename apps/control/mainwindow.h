@@ -156,6 +156,11 @@ private:
     void warnOnEmptyLibrary();
     double selectedDensity() const;
     void enableModeControls(bool busy);
+    void applyPreviewPreset(int exposure, int gain);
+    void reportFailedSwitch(Mode requested);
+    void endFailedExposure();
+    static QString modeTitle(Mode mode);
+    void showFailure(const QString &text);
 
     SpectrumSettingsDialog *specSettingsDialog;
     VideoSettingsDialog *videoSettingsDialog;
@@ -198,6 +203,8 @@ private:
     // completing the location may store it again.
     bool shownSpectrumIsLocationExposure = false;
     bool activateImmediately = false;
+    QString failureMessage; // the last failure shown in the status bar
+    bool failedExposureToEnd = false; // the exposure failed while the device was not connected
     GeometryRestore geometryRestore;
     // The windows that the close handling deletes, null once they are gone.
     QVector<QPointer<QWidget>> windowsDeletedAtClose;

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -54,6 +55,11 @@ MotorControlDialog::MotorControlDialog(RamanSpectrometerDevice *device, MainWind
     objectiveRevolver = device->objectiveRevolver();
     calibrationLampMotor = device->calibrationLampMotor();
     beamSplitterMotor = device->beamSplitterMotor();
+    // The offsets a description may hold; the form's ranges would cut them.
+    for (QSpinBox *offset : {ui->sBoxMot3InitDist, ui->sBoxObj1LeftOffs, ui->sBoxObj2LeftOffs, ui->sBoxObj3LeftOffs,
+                             ui->sBoxObj4LeftOffs, ui->sBoxObj1RightOffs, ui->sBoxObj2RightOffs,
+                             ui->sBoxObj3RightOffs, ui->sBoxObj4RightOffs})
+        offset->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     // Before any binding: filling the spin boxes sends nothing to the card.
     loadMotorConfiguration();
 
@@ -101,14 +107,10 @@ void MotorControlDialog::connectControls()
     connect(ui->ButtBSAus, &QAbstractButton::clicked, this, &MotorControlDialog::onButtMot1Aus);
     connect(ui->ButtCalEin, &QAbstractButton::clicked, this, &MotorControlDialog::MoveMot2ToOnPos);
     connect(ui->ButtCalAus, &QAbstractButton::clicked, this, &MotorControlDialog::onButtMot2Aus);
-    connect(ui->ButtSetOnPositionMot1, &QAbstractButton::clicked, this, [this] {
-        beamSplitterMotor->steps = ui->sBoxMotor1ActPos->value();
-        ui->sBoxMot1OnPos->setValue(beamSplitterMotor->steps);
-    });
-    connect(ui->ButtSetOnPositionMot2, &QAbstractButton::clicked, this, [this] {
-        calibrationLampMotor->steps = ui->sBoxMotor2ActPos->value();
-        ui->sBoxMot2OnPos->setValue(calibrationLampMotor->steps);
-    });
+    connect(ui->ButtSetOnPositionMot1, &QAbstractButton::clicked, this,
+            [this] { setOnPosition(beamSplitterMotor, ui->sBoxMotor1ActPos, ui->sBoxMot1OnPos); });
+    connect(ui->ButtSetOnPositionMot2, &QAbstractButton::clicked, this,
+            [this] { setOnPosition(calibrationLampMotor, ui->sBoxMotor2ActPos, ui->sBoxMot2OnPos); });
     connect(ui->ButtMot3Init, &QAbstractButton::clicked, this, &MotorControlDialog::InitMot3Pos);
     connect(ui->ButtMot4Init, &QAbstractButton::clicked, this, &MotorControlDialog::InitMot4Pos);
     connect(ui->ButtMot3NextFilter, &QAbstractButton::clicked, this, [this] { nextOrPreviousFilter(true); });
@@ -187,6 +189,8 @@ void MotorControlDialog::connectJogging()
         const char *releaseLine = jog.releaseLine;
         connect(jog.button, &QAbstractButton::pressed, this, [this, axis, rotateRight, pressLine] {
             qCDebug(lcHwMotors) << pressLine;
+            if (LinearMotor *slide = slideOnAxis(axis))
+                slide->forgetPosition();
             showPosition(axis);
             if (QTimer *refresh = refreshTimer(axis); refresh && ui->cBoxShowPosMot->isChecked())
                 refresh->start();
@@ -259,6 +263,15 @@ void MotorControlDialog::exportHardwareDescription()
         description.m_objectives[i].m_offsetLeft = left[i]->value();
     for (int i = 0; i < 4; ++i)
         description.m_objectives[i].m_offsetRight = right[i]->value();
+    // What the next start would refuse is not written.
+    QStringList problems;
+    if (!HardwareDescription().fromJson(description.toJson(), &problems)) {
+        QMessageBox::warning(this, tr("Hardware-Konfiguration speichern"),
+                             tr("Die Hardware-Konfiguration wird nicht gespeichert, sie wäre beim nächsten Start "
+                                "ungültig:<br><br>%1")
+                                 .arg(problems.join(QStringLiteral("<br>")).toHtmlEscaped()));
+        return;
+    }
 
     const QString name = QFileDialog::getSaveFileName(this, tr("Hardware-Konfiguration speichern"),
                                                       device->hardwareDescriptionPath(), descriptionFilter);
@@ -297,13 +310,13 @@ void MotorControlDialog::MoveMot2ToOnPos()
 void MotorControlDialog::onButtMot1Aus()
 {
     qCDebug(lcHwMotors) << "onButtMot1Aus";
-    runSlideReference(beamSplitterMotor);
+    beamSplitterMotor->runReference();
 }
 
 void MotorControlDialog::onButtMot2Aus()
 {
     qCDebug(lcHwMotors) << "onButtMot2Aus";
-    runSlideReference(calibrationLampMotor);
+    calibrationLampMotor->runReference();
 }
 
 void MotorControlDialog::moveToOnPosition(LinearMotor *slide)
@@ -328,14 +341,18 @@ void MotorControlDialog::moveToOnPosition(LinearMotor *slide)
     endPollWith(motion, poll);
 }
 
-// The card's reference run of the slide; when it succeeds the slide is off.
-void MotorControlDialog::runSlideReference(LinearMotor *slide)
+// The shown position becomes the on-distance when the slide may drive it
+// from off: behind the reference switch or beyond the travel it may not.
+void MotorControlDialog::setOnPosition(LinearMotor *slide, QSpinBox *position, QSpinBox *onPosition)
 {
-    PendingMotion *run = controller->executeTMCLProgram(slide->axis());
-    connect(run, &PendingMotion::completed, this, [slide](bool success) {
-        if (success)
-            slide->referenceCompleted();
-    });
+    const int distance = position->value();
+    if (!slide->withinTravel(distance)) {
+        qCWarning(lcHwMotors) << "on position" << distance << "outside the travel 0 to" << slide->maxPosition
+                              << "of motor" << int(slide->axis()) << "- not taken";
+        return;
+    }
+    slide->steps = distance;
+    onPosition->setValue(slide->steps);
 }
 
 // The card's entry 3 ends at filter 1, as the device's own reference run
@@ -465,6 +482,15 @@ QSpinBox *MotorControlDialog::positionDisplay(quint8 axis) const
     default:
         return ui->sBoxMotor4ActPos;
     }
+}
+
+LinearMotor *MotorControlDialog::slideOnAxis(quint8 axis) const
+{
+    if (axis == 1)
+        return beamSplitterMotor;
+    if (axis == 2)
+        return calibrationLampMotor;
+    return nullptr;
 }
 
 // The live refresh of a slide's display; the rotation axes have none.

@@ -45,7 +45,7 @@ private:
     void chooseHardwareDescription();
 
     void moveToOnPosition(LinearMotor *slide);
-    void runSlideReference(LinearMotor *slide);
+    void setOnPosition(LinearMotor *slide, QSpinBox *position, QSpinBox *onPosition);
     void InitMot3Pos();
     void InitMot4Pos();
     void nextOrPreviousFilter(bool next);
@@ -56,6 +56,7 @@ private:
     void showPosition(quint8 axis);
     QSpinBox *positionDisplay(quint8 axis) const;
     QTimer *refreshTimer(quint8 axis) const;
+    LinearMotor *slideOnAxis(quint8 axis) const;
 
     QTimer *timerRefMot3 = nullptr;
     QTimer *timerRefMot4 = nullptr;

@@ -7,6 +7,8 @@
 
 #include <QSettings>
 
+#include <cmath>
+
 namespace {
 
 const QString targetTemperatureKey = QStringLiteral("ASI1600MMC/targettemp");
@@ -43,9 +45,9 @@ SpectrumSettingsDialog::SpectrumSettingsDialog(ASI1600MMC *camera, QWidget *pare
             &SpectrumSettingsDialog::brightnessSpinBoxChanged);
     connect(ui->hSliBrightness, &QSlider::valueChanged, this, &SpectrumSettingsDialog::applyBrightness);
     connect(ui->hSliGain, &QSlider::valueChanged, ui->sBoxGain, &QSpinBox::setValue);
-    connect(ui->sBoxGain, QOverload<int>::of(&QSpinBox::valueChanged), ui->hSliGain, &QSlider::setValue);
+    driveSlider(ui->sBoxGain, ui->hSliGain);
     connect(ui->hSliExpTime, &QSlider::valueChanged, ui->sBoxExpTime, &QSpinBox::setValue);
-    connect(ui->sBoxExpTime, QOverload<int>::of(&QSpinBox::valueChanged), ui->hSliExpTime, &QSlider::setValue);
+    driveSlider(ui->sBoxExpTime, ui->hSliExpTime);
     connect(ui->cBoxHorizontalFlip, &QCheckBox::toggled, this, &SpectrumSettingsDialog::applyHorizontalFlip);
 
     initializeControls();
@@ -65,16 +67,40 @@ int SpectrumSettingsDialog::longExposureGain() const
     return ui->sBoxDefaultGain->value();
 }
 
+// The camera gets the value the slider takes: one beyond its range is
+// clamped, so box, slider and camera agree.
 void SpectrumSettingsDialog::applyExposureTime(int value)
+{
+    showExposure(value);
+    postCameraSetting(camera, "SetExpTime", int(ui->hSliExpTime->value() * exposureUnit()));
+}
+
+void SpectrumSettingsDialog::showCameraSettings(int exposureUs, int gain)
+{
+    showExposure(int(std::lround(exposureUs / exposureUnit())));
+    const bool sliderBlocked = ui->hSliGain->blockSignals(true);
+    const bool spinBoxBlocked = ui->sBoxGain->blockSignals(true);
+    ui->hSliGain->setValue(gain);
+    ui->sBoxGain->setValue(ui->hSliGain->value());
+    ui->hSliGain->blockSignals(sliderBlocked);
+    ui->sBoxGain->blockSignals(spinBoxBlocked);
+}
+
+// Slider and box show value, or the nearest the slider offers; nothing is sent.
+void SpectrumSettingsDialog::showExposure(int value)
 {
     const bool sliderBlocked = ui->hSliExpTime->blockSignals(true);
     const bool spinBoxBlocked = ui->sBoxExpTime->blockSignals(true);
     ui->hSliExpTime->setValue(value);
-    ui->sBoxExpTime->setValue(value);
+    ui->sBoxExpTime->setValue(ui->hSliExpTime->value());
     ui->hSliExpTime->blockSignals(sliderBlocked);
     ui->sBoxExpTime->blockSignals(spinBoxBlocked);
-    const double factor = ui->cBoxTimeInSeconds->isChecked() ? 1000000.0 : 1000.0;
-    postCameraSetting(camera, "SetExpTime", int(value * factor));
+}
+
+// Microseconds per slider step.
+double SpectrumSettingsDialog::exposureUnit() const
+{
+    return ui->cBoxTimeInSeconds->isChecked() ? 1000000.0 : 1000.0;
 }
 
 void SpectrumSettingsDialog::applyGain()

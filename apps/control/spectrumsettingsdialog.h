@@ -23,6 +23,9 @@ public:
     ~SpectrumSettingsDialog() override;
 
     int longExposureGain() const;
+    // Shows settings given to the camera elsewhere without sending them:
+    // the exposure in the dialog's unit, the nearest the slider offers.
+    void showCameraSettings(int exposureUs, int gain);
 
     Ui::DialogSpecCamSettings *ui;
 
@@ -40,6 +43,9 @@ public slots:
     void applyHorizontalFlip();
 
 private:
+    void showExposure(int value);
+    double exposureUnit() const;
+
     ASI1600MMC *camera;
     GeometryRestore geometryRestore;
 };

@@ -89,6 +89,9 @@ VideoAcquisitionWindow::VideoAcquisitionWindow(RamanSpectrometerDevice *device, 
             [this](bool checked) { emit laserStateChangeRequested(checked ? 3 : 100, true); });
 
     ui->splitter->setSizes({100, 600});
+    // Also the service dialog's Init, steps and synchronisation move it.
+    connect(device->objectiveRevolver(), &ObjectiveRevolver::currentObjectiveChanged, this,
+            &VideoAcquisitionWindow::markObjectiveActive);
     markObjectiveActive(device->objectiveRevolver()->currentObjective());
 }
 

@@ -49,11 +49,13 @@ VideoSettingsDialog::VideoSettingsDialog(ASI185Cam *camera, QWidget *parent)
         const bool blocked = ui->hSliExpTime->blockSignals(true);
         ui->hSliExpTime->setValue(value);
         ui->hSliExpTime->blockSignals(blocked);
+        if (ui->hSliExpTime->value() != value)
+            ui->sBoxExpBgCam->setValue(ui->hSliExpTime->value());
     });
-    connect(ui->sBoxGainBgCam, spinBoxChanged, ui->hSliGain, &QSlider::setValue);
-    connect(ui->sBoxBrightnessBgCam, spinBoxChanged, ui->hSliBrightness, &QSlider::setValue);
-    connect(ui->sBoxWB_RBgCam, spinBoxChanged, ui->hSliWB_R, &QSlider::setValue);
-    connect(ui->sBoxWB_BBgCam, spinBoxChanged, ui->hSliWB_B, &QSlider::setValue);
+    driveSlider(ui->sBoxGainBgCam, ui->hSliGain);
+    driveSlider(ui->sBoxBrightnessBgCam, ui->hSliBrightness);
+    driveSlider(ui->sBoxWB_RBgCam, ui->hSliWB_R);
+    driveSlider(ui->sBoxWB_BBgCam, ui->hSliWB_B);
     connect(ui->sBoxGammaBgCam, spinBoxChanged, this, [this](int value) {
         ui->hSliGamma->setValue(value);
         // Brings the box back to the slider when the slider clamped the value.

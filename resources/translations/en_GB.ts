@@ -1816,6 +1816,10 @@
             <source>Die Hardware-Konfiguration konnte nicht in %1 geschrieben werden.</source>
             <translation>The hardware configuration could not be written to %1.</translation>
         </message>
+        <message>
+            <source>Die Hardware-Konfiguration wird nicht gespeichert, sie wäre beim nächsten Start ungültig:&lt;br&gt;&lt;br&gt;%1</source>
+            <translation>The hardware configuration is not saved, it would be invalid at the next start:&lt;br&gt;&lt;br&gt;%1</translation>
+        </message>
     </context>
     <context>
         <name>DialogSpecCamSettings</name>
@@ -2497,6 +2501,38 @@
         <message>
             <source>Verbunden.</source>
             <translation>Connected.</translation>
+        </message>
+        <message>
+            <source>die Motorcontroller-Karte ist nicht verbunden</source>
+            <translation>the motor controller card is not connected</translation>
+        </message>
+        <message>
+            <source>die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig</source>
+            <translation>the position of the beam splitter is unknown, a reference run is needed</translation>
+        </message>
+        <message>
+            <source>der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig</source>
+            <translation>the filter in the beam is unknown, a reference run is needed</translation>
+        </message>
+        <message>
+            <source>Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet</source>
+            <translation>the beam splitter or the filter wheel refused or did not finish the move</translation>
+        </message>
+        <message>
+            <source>Wechsel in den Modus &quot;%1&quot; fehlgeschlagen: %2.</source>
+            <translation>Switching to the mode &quot;%1&quot; failed: %2.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert.</source>
+            <translation>The exposure failed or was not delivered in time.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung wurde abgebrochen.</source>
+            <translation>The exposure was cancelled.</translation>
+        </message>
+        <message>
+            <source>Kein Betrieb</source>
+            <translation>No operation</translation>
         </message>
     </context>
 </TS>

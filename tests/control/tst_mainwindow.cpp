@@ -5,6 +5,7 @@
 #include "controlfixtures.h"
 #include "dialogdisplaysavedata.h"
 #include "filterwheelmotor.h"
+#include "linearmotor.h"
 #include "librarymanagementdialog.h"
 #include "pathmanager.h"
 #include "sampledatadialog.h"
@@ -36,6 +37,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -721,6 +723,155 @@ private slots:
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+    }
+
+    // A failed switch keeps the device as it is, names in the status bar
+    // what failed and unchecks the mode button. A slide whose move failed
+    // does not move on again; the next switch that takes it off references it.
+    void failedSwitchIsReported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("beam splitter stalled")
+            << "stall" << "tButtVideo"
+            << "die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig";
+        QTest::newRow("beam splitter moved by hand")
+            << "jog" << "tButtVideo" << "die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig";
+        QTest::newRow("filter in the beam unknown")
+            << "wheel" << "tButtSpecPeview" << "der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig";
+    }
+
+    void failedSwitchIsReported()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, button);
+        QFETCH(QString, named);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        LinearMotor *splitter = device()->beamSplitterMotor();
+        if (fault == QLatin1String("stall"))
+            card->setAxisStalled(1, true);
+        else if (fault == QLatin1String("jog"))
+            splitter->forgetPosition();
+        else
+            device()->filterWheel()->setCurrentFilter(-1);
+        auto *pressed = child<QToolButton>(window.get(), qPrintable(button));
+        pressed->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
+        const QString message = window->statusBar()->currentMessage();
+        QVERIFY2(message.startsWith(QStringLiteral("Wechsel in den Modus")), qPrintable(message));
+        QVERIFY2(message.contains(named), qPrintable(message));
+        for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
+            QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
+
+        if (fault == QLatin1String("stall")) {
+            // The slide completes its move after all: in the beam, and no
+            // further request drives it on.
+            card->setAxisStalled(1, false);
+            QTRY_VERIFY_WITH_TIMEOUT(!card->state().moving.value(1), waitMs);
+            QCOMPARE(card->state().positions.value(1), splitter->steps);
+            pressed->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
+            QCOMPARE(card->state().positions.value(1), splitter->steps);
+        } else if (fault == QLatin1String("wheel")) {
+            device()->filterWheel()->doReference();
+            QTRY_COMPARE_WITH_TIMEOUT(device()->filterWheel()->currentFilter(), 1, waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->filterWheel()->isBusy(), waitMs);
+        }
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        QCOMPARE(card->state().positions.value(1), 0);
+        QVERIFY(splitter->isPositionKnown());
+        QVERIFY(!splitter->isOn());
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+    }
+
+    // An exposure that fails, never ends or loses its camera is reported,
+    // and the device returns to the exposure mode.
+    void failedExposureIsReported_data()
+    {
+        QTest::addColumn<int>("fault"); // -1: the camera is pulled
+        QTest::newRow("failed") << int(AsiSimulation::Fault::ExposureFails);
+        QTest::newRow("endless") << int(AsiSimulation::Fault::ExposureEndless);
+        QTest::newRow("camera pulled") << -1;
+    }
+
+    void failedExposureIsReported()
+    {
+        QFETCH(int, fault);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        if (fault >= 0)
+            AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), true);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        if (fault < 0)
+            AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, false);
+        // Exposure time and the margin, on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(
+                                     QStringLiteral("Die Belichtung ist fehlgeschlagen")),
+                                 waitMs);
+        if (fault >= 0) {
+            AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), false);
+        } else {
+            QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive);
+            AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
+        }
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+
+        // The next exposure runs.
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+    }
+
+    // Each preview preset reaches the camera with its exposure as given and
+    // its gain within the camera's range, also once the preview's unit is in
+    // force; the dialog shows what the camera has.
+    void previewPresetsReachTheCamera_data()
+    {
+        QTest::addColumn<int>("sensitivity");
+        QTest::addColumn<int>("exposure"); // µs
+        QTest::addColumn<int>("gain");
+        QTest::addColumn<int>("shown");    // ms in the dialog
+        QTest::newRow("minimal") << 0 << 250 << 5 << 2;
+        QTest::newRow("low") << 1 << 200000 << 300 << 200;
+        QTest::newRow("high") << 3 << 400000 << 300 << 400;
+        QTest::newRow("maximal") << 4 << 800000 << 300 << 800;
+    }
+
+    void previewPresetsReachTheCamera()
+    {
+        QFETCH(int, sensitivity);
+        QFETCH(int, exposure);
+        QFETCH(int, gain);
+        QFETCH(int, shown);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        // From the exposure mode, whose unit is seconds.
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSlider>(window.get(), "hSliderPreviewSensivity")->setValue(sensitivity);
+        window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        ASI1600MMC *camera = device()->spectralCamera();
+        QTRY_COMPARE_WITH_TIMEOUT(camera->exposureTime(), exposure, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_EXPOSURE),
+                                  long(exposure), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(camera->gain(), gain, waitMs);
+        auto *dialog = topLevel<SpectrumSettingsDialog>();
+        QCOMPARE(child<QSlider>(dialog, "hSliExpTime")->value(), shown);
+        QCOMPARE(child<QSpinBox>(dialog, "sBoxExpTime")->value(), shown);
+        QCOMPARE(child<QSlider>(dialog, "hSliGain")->value(), gain);
+        QCOMPARE(child<QSpinBox>(dialog, "sBoxGain")->value(), gain);
     }
 
     void closingTheSpectrumWindowStopsThePreview()

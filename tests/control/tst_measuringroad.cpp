@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -157,6 +158,8 @@ private slots:
         QVERIFY(lamp->isChecked());
         QVERIFY(QTest::qWaitFor([] { return lampInBeam(true); }, waitMs));
         QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
+        // The lowest sensitivity exposes 250 µs, too short for the lamp's lines.
+        child<QSlider>(window.get(), "hSliderPreviewSensivity")->setValue(1);
         QVERIFY(press(*window, Qt::Key_F7));
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         QVERIFY(QTest::qWaitFor([&] { return !shownSpectrum(spectrumWindow).x.isEmpty(); }, waitMs));

@@ -12,14 +12,17 @@
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
 #include "testenvironment.h"
+#include "videoacquisitionwindow.h"
 #include "ui_motorcontroldialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
@@ -249,8 +252,9 @@ private slots:
                                {"DialogMotorControl/Obj4LeftOffset", 44},
                                {"DialogMotorControl/Obj2RightOffset", -22},
                                {"DialogMotorControl/Obj3RightOffset", 900000}};
+        // Offsets beyond the form's ranges are taken whole, as a description holds them.
         QTest::newRow("keys") << false << keys << -1
-                              << QVector<int>{1000, 0, 99999, 51200, 11, 0, 0, 44, 0, -22, 500000, 0} << 0;
+                              << QVector<int>{1000, 0, 123456, 51200, 11, 0, 0, 44, 0, -22, 900000, 0} << 0;
     }
 
     void configuration()
@@ -375,6 +379,60 @@ private slots:
         child<QPushButton>(dialog.get(), "ButtSetOnPositionMot2")->click();
         QCOMPARE(slide->steps, 123456);
         QCOMPARE(child<QSpinBox>(dialog.get(), "sBoxMot2OnPos")->value(), 123456);
+    }
+
+    // "Ein" while "Aus" runs the reference run is refused: the slide ends off
+    // at its switch, believed off, and the next "Ein" drives its distance once.
+    void onDuringTheReferenceRunIsRefused()
+    {
+        LinearMotor *slide = device()->beamSplitterMotor();
+        const int steps = slide->steps;
+        slide->steps = 100000;
+        auto dialog = makeDialog();
+        QTimer *poll = timer(dialog.get(), "timerTargetMot1");
+        child<QPushButton>(dialog.get(), "ButtBSEin")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !poll->isActive() && slide->isOn(); }, waitMs));
+
+        child<QPushButton>(dialog.get(), "ButtBSAus")->click();
+        card->clearFrameLog();
+        child<QPushButton>(dialog.get(), "ButtBSEin")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !slide->isOn() && !poll->isActive(); }, waitMs));
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+        QCOMPARE(card->state().positions.value(1), 0);
+        QVERIFY(slide->isPositionKnown());
+
+        child<QPushButton>(dialog.get(), "ButtBSEin")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !poll->isActive() && slide->isOn(); }, waitMs));
+        QCOMPARE(card->state().positions.value(1), 100000);
+        Outcome off(slide->moveOff());
+        QVERIFY(QTest::qWaitFor([&] { return !off.results.isEmpty(); }, waitMs));
+        slide->steps = steps;
+    }
+
+    // The on position keeps within the slide's travel: behind its reference
+    // switch or beyond the guard it is not taken.
+    void onPositionKeepsWithinTheTravel_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("behind the reference switch") << -60000 << false;
+        QTest::newRow("beyond the travel") << 370001 << false;
+        QTest::newRow("the whole travel") << 370000 << true;
+        QTest::newRow("at the switch") << 0 << true;
+    }
+
+    void onPositionKeepsWithinTheTravel()
+    {
+        QFETCH(int, position);
+        QFETCH(bool, taken);
+        LinearMotor *slide = device()->calibrationLampMotor();
+        const int steps = slide->steps;
+        auto dialog = makeDialog();
+        child<QSpinBox>(dialog.get(), "sBoxMotor2ActPos")->setValue(position);
+        child<QPushButton>(dialog.get(), "ButtSetOnPositionMot2")->click();
+        QCOMPARE(slide->steps, taken ? position : steps);
+        QCOMPARE(child<QSpinBox>(dialog.get(), "sBoxMot2OnPos")->value(), slide->steps);
+        slide->steps = steps;
     }
 
     // Rotation axes
@@ -838,6 +896,80 @@ private slots:
             QCOMPARE(written.objective(k).name(), names[k]);
         }
         QCOMPARE(written.m_filterDensities, kept.m_filterDensities);
+    }
+
+    // Without a description the wheel's step is 0: the next start would
+    // refuse such a file, so it is not written.
+    void exportRefusesWhatTheNextStartRefuses()
+    {
+        auto dialog = makeDialog(noHardware.get());
+        QString text;
+        answerNextModal<QMessageBox>([&text](QMessageBox *box) {
+            text = box->text();
+            box->accept();
+        }, QStringLiteral("Hardware-Konfiguration speichern"));
+        child<QPushButton>(dialog.get(), "buttonExport")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), waitMs);
+        QVERIFY2(text.contains(QStringLiteral("filterWheelStep")), qPrintable(text));
+    }
+
+    // Offsets a description may hold come into the fields whole, stay so
+    // through "Set Init und Filter" and are exported as they were.
+    void offsetsRoundTrip()
+    {
+        QTemporaryDir dir;
+        FilterWheelMotor *wheel = device()->filterWheel();
+        const int offset = wheel->offset();
+        HardwareDescription &description = device()->hardwareDescription();
+        const HardwareDescription kept = description;
+        QVERIFY(wheel->setOffset(150000));
+        description.m_objectives[0].m_offsetLeft = -700000;
+        description.m_objectives[3].m_offsetRight = 2000000000;
+        auto dialog = makeDialog();
+        QCOMPARE(child<QSpinBox>(dialog.get(), "sBoxMot3InitDist")->value(), 150000);
+        QCOMPARE(child<QSpinBox>(dialog.get(), "sBoxObj1LeftOffs")->value(), -700000);
+        QCOMPARE(child<QSpinBox>(dialog.get(), "sBoxObj4RightOffs")->value(), 2000000000);
+        child<QPushButton>(dialog.get(), "ButtSetMot3InitAndFilter")->click();
+        QCOMPARE(wheel->offset(), 150000);
+
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("exported.json"));
+        answerFileDialog(path);
+        child<QPushButton>(dialog.get(), "buttonExport")->click();
+        description = kept;
+        wheel->setOffset(offset);
+        const HardwareDescription written(path);
+        QVERIFY(written.isValid());
+        QCOMPARE(written.filterWheelOffset(), 150000);
+        QCOMPARE(written.objective(0).offsetLeft(), -700000);
+        QCOMPARE(written.objective(3).offsetRight(), 2000000000);
+    }
+
+    // The video window names the objective the revolver has, whatever in
+    // the service dialog changed it.
+    void videoWindowFollowsTheRevolver()
+    {
+        ObjectiveRevolver *revolver = device()->objectiveRevolver();
+        VideoAcquisitionWindow window(device());
+        auto dialog = makeDialog();
+        auto *label = child<QLabel>(&window, "tLabelDisplayObjective");
+        const auto nameOf = [this](int index) { return device()->hardwareDescription().objective(index).name(); };
+
+        child<QToolButton>(dialog.get(), "ButtInitPhotar40")->click();
+        QCOMPARE(label->text(), nameOf(2));
+        QVERIFY(child<QToolButton>(&window, "Butt40mm")->isChecked());
+
+        child<QPushButton>(dialog.get(), "ButtMot4Init")->click();
+        QTimer *poll = timer(dialog.get(), "timerRefMot4");
+        QVERIFY(QTest::qWaitFor([&] { return revolver->currentObjective() == 1 && !poll->isActive(); }, waitMs));
+        QCOMPARE(card->state().revolverObjective, 1);
+        QCOMPARE(label->text(), nameOf(1));
+        QVERIFY(child<QToolButton>(&window, "Butt25mm")->isChecked());
+        QVERIFY(!child<QToolButton>(&window, "Butt40mm")->isChecked());
+
+        child<QPushButton>(dialog.get(), "ButtMot4PrevFilter")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !revolver->isBusy(); }, waitMs));
+        QCOMPARE(revolver->currentObjective(), card->state().revolverObjective);
+        QCOMPARE(label->text(), nameOf(revolver->currentObjective()));
     }
 
     void failedExportShowsTheFile()

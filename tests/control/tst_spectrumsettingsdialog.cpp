@@ -141,6 +141,71 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 1000000000, cameraWait);
     }
 
+    // A value typed beyond the slider's range is set back in the box, also
+    // where the slider stood at that end already: box, slider and camera
+    // show one value.
+    void typedBeyondTheSliderComesBack_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("gain above the camera's range") << "sBoxGain" << "hSliGain" << 123 << 500 << 300;
+        QTest::newRow("gain above, slider at the maximum") << "sBoxGain" << "hSliGain" << 300 << 500 << 300;
+        QTest::newRow("exposure above, slider at the maximum") << "sBoxExpTime" << "hSliExpTime" << 1000 << 1500
+                                                               << 1000;
+        QTest::newRow("exposure below, slider at the minimum") << "sBoxExpTime" << "hSliExpTime" << 2 << 0 << 2;
+    }
+
+    void typedBeyondTheSliderComesBack()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, slider);
+        QFETCH(int, before);
+        QFETCH(int, typed);
+        QFETCH(int, shown);
+        SpectrumSettingsDialog dialog(camera());
+        const bool gain = box == QLatin1String("sBoxGain");
+        if (gain) {
+            child<QSlider>(&dialog, "hSliGain")->setValue(before);
+            dialog.applyGain();
+        } else {
+            dialog.applyExposureTime(before);
+        }
+        auto *spinBox = child<QSpinBox>(&dialog, qPrintable(box));
+        spinBox->setValue(typed);
+        QCOMPARE(child<QSlider>(&dialog, qPrintable(slider))->value(), shown);
+        QCOMPARE(spinBox->value(), shown);
+        if (gain)
+            QTRY_COMPARE_WITH_TIMEOUT(camera()->gain(), shown, cameraWait);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), shown * 1000000, cameraWait);
+        // Nothing posted later takes it elsewhere.
+        QTRY_COMPARE_WITH_TIMEOUT(controlValue(SpectralCamera, gain ? ASI_GAIN : ASI_EXPOSURE),
+                                  long(gain ? shown : shown * 1000000), cameraWait);
+    }
+
+    // The main window's presets are shown without being sent again in the
+    // dialog's unit.
+    void cameraSettingsAreShownOnly()
+    {
+        SpectrumSettingsDialog dialog(camera());
+        child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(false);
+        QMetaObject::invokeMethod(camera(), "SetExpTime", Qt::AutoConnection, Q_ARG(int, 250));
+        dialog.showCameraSettings(400000, 200);
+        QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 400);
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 400);
+        QCOMPARE(child<QSlider>(&dialog, "hSliGain")->value(), 200);
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxGain")->value(), 200);
+        dialog.showCameraSettings(250, 5);
+        QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 2);
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 2);
+        // Everything posted so far has run.
+        QMetaObject::invokeMethod(camera(), [] {}, Qt::BlockingQueuedConnection);
+        QCOMPARE(camera()->exposureTime(), 250);
+    }
+
     void eachConnectionAppliesLimitsAndStoredValues_data()
     {
         QTest::addColumn<bool>("seconds");

@@ -344,6 +344,43 @@ private slots:
         QCOMPARE(QSettings().value(key("Gamma")).toInt(), 80);
     }
 
+    // A value typed beyond the camera's limit is set back in the box, also
+    // where the slider stood at that limit already: box and camera agree.
+    void typedBeyondTheLimitComesBack_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("gain") << "sBoxGainBgCam" << "hSliGain" << 400 << 300;
+        QTest::newRow("brightness") << "sBoxBrightnessBgCam" << "hSliBrightness" << 90 << 80;
+        QTest::newRow("red balance") << "sBoxWB_RBgCam" << "hSliWB_R" << 100 << 99;
+        QTest::newRow("exposure") << "sBoxExpBgCam" << "hSliExpTime" << 950 << 900;
+    }
+
+    void typedBeyondTheLimitComesBack()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, slider);
+        QFETCH(int, typed);
+        QFETCH(int, limit);
+        VideoSettingsDialog dialog(camera());
+        child<QSlider>(&dialog, qPrintable(slider))->setValue(limit);
+        auto *spinBox = child<QSpinBox>(&dialog, qPrintable(box));
+        spinBox->setValue(typed);
+        QCOMPARE(child<QSlider>(&dialog, qPrintable(slider))->value(), limit);
+        QCOMPARE(spinBox->value(), limit);
+        settle();
+        if (box == QLatin1String("sBoxGainBgCam"))
+            QCOMPARE(camera()->gain(), limit);
+        else if (box == QLatin1String("sBoxBrightnessBgCam"))
+            QCOMPARE(camera()->brightness(), limit);
+        else if (box == QLatin1String("sBoxWB_RBgCam"))
+            QCOMPARE(camera()->whiteBalanceRed(), limit);
+        else
+            QCOMPARE(camera()->exposureTime(), limit * 1000);
+    }
+
     void brightnessAndGammaStayManual()
     {
         VideoSettingsDialog dialog(camera());

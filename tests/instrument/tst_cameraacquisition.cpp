@@ -80,6 +80,45 @@ private slots:
         cameras->destroy(camera);
     }
 
+    // An exposure whose image does not come is reported as failed, within
+    // its exposure time and a margin, and the camera takes the next one.
+    void exposureWithoutAnImageFails_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("never ends") << "endless" << "exposure not delivered within";
+        QTest::newRow("camera pulled while exposing") << "pulled" << "exposure status could not be read";
+    }
+
+    void exposureWithoutAnImageFails()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, warning);
+        const bool endless = fault == QLatin1String("endless");
+        auto *camera = cameras->spectralCamera(endless ? 1000 : 2 * 1000 * 1000);
+        CameraRecorder events(camera);
+        if (endless)
+            setFault(SpectralCamera, Fault::ExposureEndless, true);
+        cameras->post(camera, "acquireImage");
+        cameras->drain(camera); // the exposure runs
+        if (!endless)
+            setCameraPresent(SpectralCamera, false);
+        QTRY_COMPARE_WITH_TIMEOUT(events.exposuresFailed, 1, 30000);
+        QCOMPARE(log->count(QtWarningMsg, warning), 1);
+        QCOMPARE(events.frames(), 0);
+        QCOMPARE(events.exposuresStopped, 0);
+        if (!endless) {
+            QCOMPARE(events.connectionChanges, QVector<bool>{false});
+            cameras->destroy(camera);
+            return;
+        }
+        setFault(SpectralCamera, Fault::ExposureEndless, false);
+        cameras->post(camera, "acquireImage");
+        QTRY_COMPARE_WITH_TIMEOUT(events.frames(), 1, 10000);
+        QCOMPARE(events.exposuresFailed, 1);
+        cameras->destroy(camera);
+    }
+
     // An abort reaches a running exposure at its next poll: stopped, no frame.
     void abortDuringExposure()
     {

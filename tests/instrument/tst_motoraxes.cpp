@@ -193,6 +193,118 @@ private slots:
         QVERIFY(log.warnings().contains("Linear motor: move failed"));
     }
 
+    // A move that failed leaves the slide anywhere: it does not move on, even
+    // where the move ended later, until a reference run has brought it off.
+    void slideAfterAFailedMoveNeedsAReference_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("endsAt"); // the card's position after the failure
+        QTest::newRow("move on timed out, ended later") << "stalled" << 1000;
+        // The card acts on a command whose reply reports an error.
+        QTest::newRow("error reply to the move on") << "refused" << 1000;
+        QTest::newRow("error reply to the reference run") << "reference" << 0;
+    }
+
+    void slideAfterAFailedMoveNeedsAReference()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, endsAt);
+        LinearMotor slide(controller.get(), 1, description);
+        if (failure == QLatin1String("reference")) {
+            Outcome on(slide.moveOn());
+            QTRY_COMPARE(on.results, QList<bool>{true});
+            card->injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::CTLRunApplication);
+            Outcome off(slide.moveOff());
+            QTRY_COMPARE(off.results, QList<bool>{false});
+        } else {
+            if (failure == QLatin1String("stalled"))
+                card->setAxisStalled(1, true);
+            else
+                card->injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::MVP);
+            Outcome on(slide.moveOn());
+            QTRY_COMPARE_WITH_TIMEOUT(on.results, QList<bool>{false}, 15000);
+            card->setAxisStalled(1, false);
+        }
+        QTRY_VERIFY(!card->state().moving.value(1));
+        QCOMPARE(card->state().positions.value(1), endsAt);
+        QVERIFY(!slide.isPositionKnown());
+        if (!controller->isConnected())
+            QVERIFY(connectController(*controller));
+
+        card->clearFrameLog();
+        Outcome refused(slide.moveOn());
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+
+        Outcome reference(slide.moveOff());
+        QTRY_COMPARE(reference.results, QList<bool>{true});
+        QCOMPARE(card->state().programEntries.last(), 1);
+        QCOMPARE(card->state().positions.value(1), 0);
+        QVERIFY(slide.isPositionKnown());
+        QVERIFY(!slide.isOn());
+        Outcome on(slide.moveOn());
+        QTRY_COMPARE(on.results, QList<bool>{true});
+        QCOMPARE(card->state().positions.value(1), 1000);
+    }
+
+    // From off the slide drives its on-distance: behind the reference switch
+    // or beyond the travel it does not go.
+    void slideKeepsWithinItsTravel_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("behind the reference switch") << -60000 << false;
+        QTest::newRow("one step beyond the travel") << 370001 << false;
+        QTest::newRow("the whole travel") << 370000 << true;
+        QTest::newRow("none") << 0 << true;
+    }
+
+    void slideKeepsWithinItsTravel()
+    {
+        QFETCH(int, steps);
+        QFETCH(bool, moves);
+        LinearMotor slide(controller.get(), 2, description);
+        QVERIFY(slide.withinTravel(steps) == moves);
+        slide.steps = steps;
+        Outcome on(slide.moveOn());
+        QTRY_COMPARE(on.results, QList<bool>{moves});
+        QTRY_VERIFY(!card->state().moving.value(2));
+        QCOMPARE(card->state().positions.value(2), moves ? steps : 0);
+        QCOMPARE(slide.isOn(), moves);
+        QVERIFY(slide.isPositionKnown());
+    }
+
+    // While its reference run goes (the service dialog's "Aus") and after a
+    // jog the slide does not move on; while another card program runs its
+    // reference run is refused and its position stays known.
+    void slideRefusesDuringAProgramAndAfterAJog()
+    {
+        LinearMotor slide(controller.get(), 1, description);
+        Outcome on(slide.moveOn());
+        QTRY_COMPARE(on.results, QList<bool>{true});
+        Outcome reference(slide.runReference());
+        Outcome during(slide.moveOn());
+        QTRY_COMPARE(during.results, QList<bool>{false});
+        QTRY_COMPARE(reference.results, QList<bool>{true});
+        QCOMPARE(card->state().positions.value(1), 0);
+        QVERIFY(!slide.isOn());
+
+        Outcome program(controller->executeTMCLProgram(15));
+        Outcome duringProgram(slide.runReference());
+        QTRY_COMPARE(duringProgram.results, QList<bool>{false});
+        QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{true}, 15000);
+        QCOMPARE(card->state().positions.value(1), 0);
+        QVERIFY(slide.isPositionKnown());
+
+        controller->rotateRight(2, 1);
+        controller->stopMotor(1);
+        slide.forgetPosition();
+        card->clearFrameLog();
+        Outcome afterJog(slide.moveOn());
+        QTRY_COMPARE(afterJog.results, QList<bool>{false});
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+    }
+
     void wheelSelectsAlongTheSaferPath_data()
     {
         QTest::addColumn<int>("start");
@@ -674,6 +786,24 @@ private slots:
             QCOMPARE(card->state().revolverObjective, index);
             QCOMPARE(card->state().positions.value(4), description.objective(index).offsetLeft());
         }
+    }
+
+    // The index is told when it is set and when a move has ended, not while
+    // the revolver turns.
+    void revolverTellsItsObjective()
+    {
+        ObjectiveRevolver revolver(controller.get(), 4, description);
+        revolver.initializeParameters();
+        QSignalSpy told(&revolver, &ObjectiveRevolver::currentObjectiveChanged);
+        revolver.setCurrentObjective(1);
+        revolver.setCurrentObjective(1);
+        Outcome up(revolver.moveToObjective(3, true));
+        QCOMPARE(told.count(), 1);
+        QTRY_COMPARE(up.results, QList<bool>{true});
+        QCOMPARE(told.count(), 2);
+        QCOMPARE(told.at(0).at(0).toInt(), 1);
+        QCOMPARE(told.at(1).at(0).toInt(), 3);
+        QCOMPARE(card->state().revolverObjective, 3);
     }
 
     void revolverStopsAtTheFailedStep()
