@@ -826,6 +826,59 @@ private slots:
                  saveFails ? QStringLiteral("color: rgb(181,55,23)") : QStringLiteral("color: rgb(70,174,20)"));
     }
 
+    // A backup written before midnight goes with the save after it.
+    void saveRemovesTheBackupOfAnEarlierDay()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        const QString backup = unsavedBackupOf(dataOf(*window));
+        QVERIFY(exposeFinal(*window, frameWithLineAt(5, frameSize)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(backup + QStringLiteral("/metadata.json")), waitMs);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+        const QString today = QFileInfo(backup).path();
+        const QString yesterday
+            = QFileInfo(today).path() + QLatin1Char('/') + QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        QVERIFY(QDir().rename(today, yesterday));
+
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(folders(yesterday), QStringList());
+    }
+
+    // What a killed save left beside the measurements goes at the next
+    // start, and at the next save of any measurement in that folder.
+    void leftoversOfKilledSavesAreRemoved_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("next start") << true;
+        QTest::newRow("next save") << false;
+    }
+
+    void leftoversOfKilledSavesAreRemoved()
+    {
+        QFETCH(bool, atStart);
+        const QDir save(saveDir->path());
+        const QString leftover = save.filePath(QStringLiteral(".Other-7-0123456789abc.saving-42"));
+        const auto leaveUnfinishedCopy = [&] {
+            QFile frame(leftover + QStringLiteral("/Location1/data_ccd_raw.raw"));
+            return QDir().mkpath(leftover + QStringLiteral("/Location1")) && frame.open(QIODevice::WriteOnly)
+                   && frame.write(QByteArray(100000, 'x')) == 100000;
+        };
+        if (atStart)
+            QVERIFY(leaveUnfinishedCopy());
+        auto window = makeMainWindow(device.get());
+        if (atStart) {
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(leftover), waitMs);
+            return;
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs)); // the start's tidying is over
+        QVERIFY(leaveUnfinishedCopy());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(save.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{dataOf(*window).defaultName()});
+    }
+
     void backupFollowsTheSpecimenName()
     {
         auto window = makeMainWindow(device.get());
