@@ -418,7 +418,8 @@ private slots:
         window->processExposureData(size, mineralFrame(finalMineral, 1, size), false);
         {
             // The preview is shown; its identification and the final frame's
-            // computation wait, and then run one after the other.
+            // computation wait. With two threads the computation ends first,
+            // as the identification's own work needs a second thread.
             PoolBlockers busy(pool);
             QCoreApplication::sendPostedEvents();
             pool->setMaxThreadCount(2);
