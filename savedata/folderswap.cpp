@@ -323,6 +323,8 @@ void finishInterruptedStores(const QString &target)
 
 void finishInterruptedStoresIn(const QString &folder)
 {
+    if (folder.isEmpty())
+        return;
     for (const QString &target : targetsWithLeftovers(QDir::cleanPath(folder)))
         finishInterruptedStores(target);
 }

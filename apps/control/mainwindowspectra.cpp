@@ -85,14 +85,14 @@ void MainWindow::spectrumComputed()
         lastRawFrame = computed.pixels;
     showSpectrum(spectrum, computed.isVideoFrame, computed.settings);
     const ShownSpectrum shown{shownSpectrumNumber, spectrum};
-    if (identificationWatcher.isFinished()) {
-        startIdentification(shown);
-    } else if (!computed.isVideoFrame) {
-        // A final spectrum is always identified, after the running identification.
-        finalSpectrumToIdentify = shown;
-    }
-    if (!computed.isVideoFrame && identifiedSpectrumNumber != shownSpectrumNumber)
+    // A final spectrum is named by nothing but its own identification, which
+    // waits for a running one.
+    if (!computed.isVideoFrame)
         spectrumWindow->ui->analysisResultLabel->clear();
+    if (identificationWatcher.isFinished())
+        startIdentification(shown);
+    else if (!computed.isVideoFrame)
+        finalSpectrumToIdentify = shown;
 }
 
 void MainWindow::startIdentification(const ShownSpectrum &shown)
