@@ -195,14 +195,21 @@ void SaveData::removeBackup() const
         qCWarning(lcDataIo) << "empty backup location, not removing backup";
         return;
     }
-    const QString folder = QDir::cleanPath(base + QStringLiteral("/unsaved/%1/").arg(today()) + name);
-    // A backup still waiting or being written would bring the folder back.
-    UnsavedBackupQueue::instance().cancel(folder);
-    if (!QFileInfo::exists(folder + QStringLiteral("/metadata.json"))) {
-        qCDebug(lcDataIo) << folder << "does not look like a save archive, not removing it";
-        return;
+    // The backup lies under the day it was written, which may be any earlier one.
+    const QString unsaved = base + QStringLiteral("/unsaved/");
+    const QStringList days = QDir(unsaved).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &day : days) {
+        const QString folder = QDir::cleanPath(unsaved + day + QLatin1Char('/') + name);
+        // A backup still waiting or being written would bring the folder back.
+        UnsavedBackupQueue::instance().cancel(folder);
+        if (!QFileInfo::exists(folder))
+            continue;
+        if (!QFileInfo::exists(folder + QStringLiteral("/metadata.json"))) {
+            qCDebug(lcDataIo) << folder << "does not look like a save archive, not removing it";
+            continue;
+        }
+        qCDebug(lcDataIo) << "removing backup file" << folder;
+        if (!QDir(folder).removeRecursively())
+            qCWarning(lcDataIo) << "failed to remove backup" << folder;
     }
-    qCDebug(lcDataIo) << "removing backup file" << folder;
-    if (!QDir(folder).removeRecursively())
-        qCWarning(lcDataIo) << "failed to remove backup" << folder;
 }

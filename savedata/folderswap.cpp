@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -194,6 +195,32 @@ bool replaceByRenames(const QString &complete, const QString &target, const QStr
     return false;
 }
 
+// True for a folder a store may have left: empty, or with a piece of a measurement in it.
+bool looksLikeStoreFolder(const QString &path)
+{
+    const QDir folder(path);
+    return folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+           || folder.exists(QStringLiteral("metadata.json")) || folder.exists(QStringLiteral("Location1"))
+           || folder.exists(QStringLiteral("Overview.jpg"));
+}
+
+// The measurement folders of folder that stores left hidden folders for.
+QStringList targetsWithLeftovers(const QString &folder)
+{
+    static const QRegularExpression hidden(QStringLiteral("^\\.(.+)\\.(?:saving|new|old)-[0-9]+$"));
+    QStringList targets;
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = hidden.match(name);
+        if (!match.hasMatch() || !looksLikeStoreFolder(folder + QLatin1Char('/') + name))
+            continue;
+        const QString target = folder + QLatin1Char('/') + match.captured(1);
+        if (!targets.contains(target))
+            targets.append(target);
+    }
+    return targets;
+}
+
 void removeLeftover(const QString &path)
 {
     if (!storeStepAllowed("remove leftover") || !QDir(path).removeRecursively())
@@ -202,10 +229,20 @@ void removeLeftover(const QString &path)
 
 } // namespace
 
-QString createStagingFolder(const QString &target)
+QString createStagingFolder(const QString &target, std::optional<FolderLock> &lock)
 {
-    const QString path = freeHiddenName(target, savingKind);
-    return QDir().mkdir(path) ? path : QString();
+    // Another store's tidying may take a new folder for a leftover until it
+    // is locked; such a folder is gone once the lock is had.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString path = freeHiddenName(target, savingKind);
+        if (!QDir().mkdir(path))
+            return QString();
+        lock.emplace(path, FolderLock::Wait);
+        if (lock->isLocked() && QFileInfo::exists(path))
+            return path;
+        lock.reset();
+    }
+    return QString();
 }
 
 bool replaceKeepingBackup(const QString &staging, const QString &target)
@@ -282,4 +319,12 @@ void finishInterruptedStores(const QString &target)
         if (!backup.isEmpty() && moveToBackup(folder.path, backup) == BackupMove::Copied)
             discard(folder.path, target);
     }
+}
+
+void finishInterruptedStoresIn(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    for (const QString &target : targetsWithLeftovers(QDir::cleanPath(folder)))
+        finishInterruptedStores(target);
 }

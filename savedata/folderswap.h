@@ -1,6 +1,10 @@
 #pragma once
 
+#include "folderlock.h"
+
 #include <QString>
+
+#include <optional>
 
 // A store of the measurement folder "M" works in hidden folders beside it:
 // ".M.saving-N" while the new content is written, ".M.new-I" once it is
@@ -9,8 +13,9 @@
 // old folder that is backed up and being removed. The store holds a lock on
 // each folder it works on; these functions leave locked folders alone.
 
-// A new empty ".M.saving-N" beside target; empty when it cannot be made.
-QString createStagingFolder(const QString &target);
+// A new empty ".M.saving-N" beside target, held by lock; empty when it
+// cannot be made.
+QString createStagingFolder(const QString &target, std::optional<FolderLock> &lock);
 
 // Puts the completely written folder staging in place of target. An existing
 // target goes to today's overwritten backups: exchanged with the new folder
@@ -28,3 +33,7 @@ void finishInterruptedSwap(const QString &target);
 // one that never got in place) into the overwritten backups, and removes
 // unfinished and half-removed ones.
 void finishInterruptedStores(const QString &target);
+
+// The same for every measurement folder of folder that killed stores left
+// hidden folders for.
+void finishInterruptedStoresIn(const QString &folder);

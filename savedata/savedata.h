@@ -84,8 +84,9 @@ public:
     // Returns at once; backups of one measurement are written one at a time,
     // and the folder ends holding the latest value asked for.
     void backupUnsaved() const;
-    // Removes today's unsaved backup of this measurement, if the folder holds
-    // "metadata.json", after any backup of it still waiting or running.
+    // Removes the unsaved backup of this measurement under every day, where
+    // the folder holds "metadata.json", after any backup of it still waiting
+    // or running.
     void removeBackup() const;
 
 private:

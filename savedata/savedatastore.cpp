@@ -18,6 +18,8 @@
 #include <QTextStream>
 #include <QtEndian>
 
+#include <optional>
+
 namespace {
 
 // Collects the outcome of the components of one store.
@@ -230,12 +232,13 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
     }
     const QString target = QDir::cleanPath(parentFolder + QLatin1Char('/') + name);
     finishInterruptedStores(target);
-    const QString staging = createStagingFolder(target);
+    finishInterruptedStoresIn(parentFolder);
+    std::optional<FolderLock> stagingLock;
+    const QString staging = createStagingFolder(target, stagingLock);
     if (staging.isEmpty()) {
         qCWarning(lcDataIo) << "Failed to create destination direcotry" << target;
         return false;
     }
-    const FolderLock stagingLock(staging, FolderLock::Wait);
     if (!writeFolder(*this, staging, sectorIndex)) {
         if (!QDir(staging).removeRecursively())
             qCWarning(lcDataIo) << "failed to remove incomplete save data" << staging;

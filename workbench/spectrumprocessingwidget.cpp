@@ -412,6 +412,11 @@ void SpectrumProcessingWidget::handleCropChanged()
     updateProcessing();
 }
 
+const RamanData<Wavenumbers> &SpectrumProcessingWidget::currentSpectrum() const
+{
+    return spectrum;
+}
+
 void SpectrumProcessingWidget::setSpectrum(RamanData<Wavenumbers> newSpectrum)
 {
     spectrum = std::move(newSpectrum);

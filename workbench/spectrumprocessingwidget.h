@@ -51,6 +51,8 @@ public:
     void setLibrary(QSharedPointer<RLibrary> library);
     // An empty spectrum closes the current one.
     void setSpectrum(RamanData<Wavenumbers> spectrum);
+    // The spectrum last set, before processing.
+    const RamanData<Wavenumbers> &currentSpectrum() const;
     ProcessingOptions processingOptions() const;
     RamanData<Wavenumbers> processedSpectrum() const;
     RamanData<Wavenumbers> processedSpectrumWithoutBackground() const;

@@ -134,6 +134,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     overviewImagePending = true;
     updateSaveButton(false);
     library->readLibraryFromDiskAsync();
+    finishInterruptedSaves();
 
     connect(library.data(), &RLibrary::dataChanged, this, &MainWindow::warnOnEmptyLibrary);
     displayDialog = new DialogDisplaySaveData(model);
@@ -253,9 +254,8 @@ void MainWindow::connectMeasurement()
         laserWavelengthDialog->show();
         laserWavelengthDialog->activateWindow();
     });
-    connect(laserWavelengthDialog, &LaserWavelengthDialog::optionsChanged, this, [this] {
-        analysisWindow->processingWidget()->setSpectrum(calibratedSpectrum(currentRawSpectrum));
-    });
+    connect(laserWavelengthDialog, &LaserWavelengthDialog::optionsChanged, this,
+            &MainWindow::resendSpectrumForAnalysis);
     connect(&spectrumWatcher, &QFutureWatcherBase::finished, this, &MainWindow::spectrumComputed);
     connect(&identificationWatcher, &QFutureWatcherBase::finished, this, &MainWindow::showIdentification);
     connect(collectionNumberEdit(sampleDataDialog), &QLineEdit::textChanged, this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration.h"
+#include "exposuredata.h"
 #include "framespectrum.h"
 #include "geometryrestore.h"
 #include "laserwavelength.h"
@@ -11,6 +12,7 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QQueue>
@@ -130,18 +132,62 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // A spectral frame on its way to a spectrum.
+    // What an exposure is taken with, read when it is requested.
+    struct ExposureSettings
+    {
+        int exposureTime = -1; // s
+        int gain = -1;
+        double temperature = 0.0;
+        QString ndFilter;
+        QString objective;
+        CalibrationParameters calibration{qQNaN(), qQNaN(), qQNaN()};
+        CalibrationLines calibrationLines;
+        LaserWavelengthOptions laserOptions;
+    };
+    // A spectral frame on its way to a spectrum; a final one carries the
+    // settings of its exposure.
     struct SpectralFrame
     {
         QSize size;
         QVector<uint16_t> pixels;
         bool isVideoFrame = true;
+        ExposureSettings settings;
+    };
+    // A final exposure as stored in the location it was taken for.
+    struct LocationExposure
+    {
+        QPersistentModelIndex location;
+        ExposureData exposure;
+        QImage sensorImage;
+        QImage spectrumPlot;
+    };
+    // A spectrum as computed from its frame, and the number it was shown under.
+    struct ShownSpectrum
+    {
+        quint64 number = 0;
+        RamanData<RawPixels> spectrum;
+    };
+    // The final spectrum handed to the analysis window, and its location.
+    struct AnalysedExposure
+    {
+        QPersistentModelIndex location;
+        RamanData<RawPixels> raw;
+        RamanData<Wavenumbers> handed;
     };
 
     void startSpectrumComputation(const SpectralFrame &frame);
     void spectrumComputed();
+    void startIdentification(const ShownSpectrum &shown);
     void showIdentification();
+    void showSpectrum(const RamanData<RawPixels> &spectrum, bool isVideoFrame, const ExposureSettings &settings);
+    void resendSpectrumForAnalysis();
+    ExposureData exposureTakenWith(const ExposureSettings &settings, const RamanData<Wavenumbers> &processed) const;
+    QPersistentModelIndex currentLocation() const;
+    bool isCurrentLocation(const QPersistentModelIndex &location) const;
+    bool analysisHoldsExposureOf(const QPersistentModelIndex &location) const;
+    bool analysisWindowIsEmpty() const;
     void completeCurrentLocation();
+    void finishInterruptedSaves();
     void writeCalibration(const CalibrationLines &lines);
     void connectDevice();
     void connectWindows();
@@ -186,9 +232,8 @@ private:
     QFutureWatcher<QString> identificationWatcher;
     bool exposureInSeconds = false;
     SaveDataModel *model;
-    int acquisitionExposureTime = -1;
-    int acquisitionGain = -1;
-    double acquisitionTemperature = 0.0;
+    // The settings of the exposure requested last.
+    ExposureSettings requestedExposure;
     int countdownSeconds = 0;
     bool overviewImagePending = true;
     QVector<uint16_t> lastRawFrame;
@@ -196,12 +241,17 @@ private:
     // a final exposure is never dropped, and each result keeps its flag.
     SpectralFrame computingFrame;
     QQueue<SpectralFrame> waitingFinalFrames;
-    // The spectrum shown is a final exposure, so it belongs to the last
-    // final frame; a preview's spectrum does not.
+    // Spectra shown so far; the number of the one shown last.
+    quint64 shownSpectrumNumber = 0;
     bool shownSpectrumIsFinal = false;
-    // The spectrum shown is the current location's final exposure, so
-    // completing the location may store it again.
-    bool shownSpectrumIsLocationExposure = false;
+    // The spectrum the running identification is of, and a final spectrum
+    // that waits for it to end (number 0: none).
+    quint64 identifiedSpectrumNumber = 0;
+    ShownSpectrum finalSpectrumToIdentify;
+    // The last final exposure and the one the analysis window holds; each
+    // goes only into the location it was taken for, while that one exists.
+    LocationExposure lastExposure;
+    AnalysedExposure analysedExposure;
     bool activateImmediately = false;
     QString failureMessage; // the last failure shown in the status bar
     bool failedExposureToEnd = false; // the exposure failed while the device was not connected

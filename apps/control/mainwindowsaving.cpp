@@ -8,7 +8,9 @@
 #include "asicamera.h"
 #include "asi1600mmc.h"
 #include "asi185cam.h"
+#include "backups.h"
 #include "calibration.h"
+#include "folderswap.h"
 #include "laserwavelength.h"
 #include "laserwavelengthdialog.h"
 #include "logcategories.h"
@@ -26,36 +28,80 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QtConcurrent>
 
 void MainWindow::storeAcquisitionParameters()
 {
-    acquisitionExposureTime = ui->sBoxExposureTime->value();
-    acquisitionGain = specSettingsDialog->ui->sBoxDefaultGain->value();
-    acquisitionTemperature = specSettingsDialog->ui->sBoxActTemp->value();
+    ExposureSettings &settings = requestedExposure;
+    settings.exposureTime = ui->sBoxExposureTime->value();
+    settings.gain = specSettingsDialog->ui->sBoxDefaultGain->value();
+    settings.temperature = specSettingsDialog->ui->sBoxActTemp->value();
+    settings.ndFilter = ui->cBoxSensitivity->currentText();
+    settings.objective = videoWindow->ui->tLabelDisplayObjective->text();
+    settings.calibration = currentCalibration();
+    settings.calibrationLines = loadCalibrationLines();
+    settings.laserOptions = laserWavelengthDialog->options();
 }
 
+// The current location's exposure fields for the spectrum shown, taken with settings.
+ExposureData MainWindow::exposureTakenWith(const ExposureSettings &settings,
+                                           const RamanData<Wavenumbers> &processed) const
+{
+    ExposureData exposure = model->saveData().constCurrentSector().exposure_data;
+    exposure.exp_time = settings.exposureTime;
+    exposure.gain = settings.gain;
+    exposure.cam_temp = settings.temperature;
+    exposure.ND_filter_used = settings.ndFilter;
+    exposure.exposure_objective = settings.objective;
+    exposure.laser_wavelength
+        = extractLaserWavelength(applyCalibration(currentRawSpectrum, settings.calibration), settings.laserOptions);
+    exposure.calibrationLines = settings.calibrationLines;
+    exposure.processedSpectrum = processed;
+    exposure.rawSpectrum = toRamanShift(currentRawSpectrum, settings.calibration, settings.laserOptions);
+    exposure.ccdRaw = lastRawFrame;
+    return exposure;
+}
+
+QPersistentModelIndex MainWindow::currentLocation() const
+{
+    return model->index(model->saveData().currentSectorIndex(), 0);
+}
+
+bool MainWindow::isCurrentLocation(const QPersistentModelIndex &location) const
+{
+    return location.isValid() && location.row() == model->saveData().currentSectorIndex();
+}
+
+bool MainWindow::analysisHoldsExposureOf(const QPersistentModelIndex &location) const
+{
+    const RamanData<Wavenumbers> &held = analysisWindow->processingWidget()->currentSpectrum();
+    return location.isValid() && analysedExposure.location == location && held.x == analysedExposure.handed.x
+           && held.y == analysedExposure.handed.y;
+}
+
+bool MainWindow::analysisWindowIsEmpty() const
+{
+    return analysisWindow->processingWidget()->currentSpectrum().y.isEmpty();
+}
+
+// Stores the last final exposure, and only into the location it was taken for.
 void MainWindow::storeCurrentExposure()
 {
+    if (!isCurrentLocation(lastExposure.location))
+        return;
     SaveDataSector location = model->saveData().constCurrentSector();
-    location.ccd_raw = lastSensorImage;
-    location.raw_spectrum = spectrumWindow->spectrumPlotImage();
-    ExposureData &exposure = location.exposure_data;
-    exposure.exp_time = acquisitionExposureTime;
-    exposure.gain = acquisitionGain;
-    exposure.cam_temp = acquisitionTemperature;
-    exposure.ND_filter_used = ui->cBoxSensitivity->currentText();
-    exposure.exposure_objective = videoWindow->ui->tLabelDisplayObjective->text();
-    exposure.laser_wavelength = extractLaserWavelength(applyCalibration(currentRawSpectrum, currentCalibration()),
-                                                       laserWavelengthDialog->options());
-    exposure.calibrationLines = loadCalibrationLines();
-    exposure.processedSpectrum = analysisWindow->processingWidget()->processedSpectrum();
-    exposure.rawSpectrum = calibratedSpectrum(currentRawSpectrum);
-    exposure.ccdRaw = lastRawFrame;
-    qCDebug(lcDataIo) << "ccd raw buffer size:" << exposure.ccdRaw.size();
+    location.ccd_raw = lastExposure.sensorImage;
+    location.raw_spectrum = lastExposure.spectrumPlot;
+    location.exposure_data = lastExposure.exposure;
+    // Processed as the analysis window shows it, while it holds this exposure.
+    if (analysisHoldsExposureOf(lastExposure.location))
+        location.exposure_data.processedSpectrum = analysisWindow->processingWidget()->processedSpectrum();
+    qCDebug(lcDataIo) << "ccd raw buffer size:" << location.exposure_data.ccdRaw.size();
     model->updateCurrentSector(location);
     updateSaveButton(false);
 }
@@ -111,14 +157,30 @@ void MainWindow::storeSampleImage(bool keepExisting)
     updateSaveButton(false);
 }
 
+// The analysis window's result goes into the location of the exposure it
+// holds, and, asked for by the user, into any location while it holds none.
 void MainWindow::storeAnalysisResult(bool keepExisting)
 {
+    const bool ownExposure = analysisHoldsExposureOf(currentLocation());
+    if (!ownExposure && (keepExisting || !analysisWindowIsEmpty())) {
+        if (!keepExisting) {
+            qCWarning(lcDataIo) << "analysis not stored: it is not of the current location's exposure";
+            ui->statusBar->showMessage(
+                tr("Analyse nicht gespeichert: Sie gehört nicht zur Aufnahme der aktiven Messung."), 10000);
+        }
+        return;
+    }
     if (!model->saveData().constCurrentSector().identification_data.searchresult.isNull()) {
         if (keepExisting || !askOverwriteOrNewMeasurement())
             return;
+        // "Neue Messung": the exposure and its analysis go on in the new location.
+        if (ownExposure && !isCurrentLocation(analysedExposure.location)) {
+            if (lastExposure.location == analysedExposure.location)
+                lastExposure.location = currentLocation();
+            analysedExposure.location = currentLocation();
+        }
     }
-    if (shownSpectrumIsFinal)
-        storeCurrentExposure();
+    storeCurrentExposure();
     SaveDataSector location = model->saveData().constCurrentSector();
     storeIdentification(*analysisWindow->processingWidget(), location.identification_data);
     model->updateCurrentSector(location);
@@ -164,14 +226,11 @@ void MainWindow::showSpecimenMetadataDialog()
     sampleDataDialog->show();
 }
 
-// Stores what the current location still lacks, without asking. Exposure and
-// analysis go in only while the spectrum shown is the location's own final
-// exposure, never a spectrum of an earlier location or specimen.
+// Stores what the current location still lacks, without asking. Its
+// exposure and analysis go in only when taken for this very location.
 void MainWindow::completeCurrentLocation()
 {
     storeSampleImage(true);
-    if (!shownSpectrumIsLocationExposure)
-        return;
     storeCurrentExposure();
     storeAnalysisResult(true);
 }
@@ -181,10 +240,7 @@ void MainWindow::newMeasurement()
     qCDebug(lcDataIo) << "creating new save data sector";
     completeCurrentLocation();
     model->backupUnsaved();
-    const int before = model->saveData().currentSectorIndex();
     model->addSector();
-    if (model->saveData().currentSectorIndex() != before)
-        shownSpectrumIsLocationExposure = false;
     ui->statusBar->showMessage(tr("Neue Messung Nummer %1 angelegt.").arg(model->rowCount()), 10000);
     updateSaveButton(false);
 }
@@ -196,7 +252,6 @@ bool MainWindow::newSample(bool force)
         return false;
     model->clear();
     model->addSector();
-    shownSpectrumIsLocationExposure = false;
     sampleDataDialog->loadDefaults();
     overviewImagePending = true;
     updateSaveButton(false);
@@ -226,6 +281,22 @@ bool MainWindow::saveRamanData()
                             "Zugriffsrechte?"),
                          QMessageBox::Ok);
     return false;
+}
+
+// Removes or moves in, on the pool, what killed saves left beside the
+// measurements and their unsaved backups.
+void MainWindow::finishInterruptedSaves()
+{
+    QtConcurrent::run([saveFolder = PathManager::instance()->savePath(), backups = backupBasePath()] {
+        QStringList folders{saveFolder};
+        if (!backups.isEmpty()) {
+            const QString unsaved = backups + QStringLiteral("unsaved/");
+            for (const QString &day : QDir(unsaved).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                folders.append(unsaved + day);
+        }
+        for (const QString &folder : qAsConst(folders))
+            finishInterruptedStoresIn(folder);
+    });
 }
 
 void MainWindow::updateSaveButton(bool saved)

@@ -52,7 +52,9 @@ QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library)
 void MainWindow::processExposureData(QSize size, QVector<uint16_t> frame, bool isVideoFrame)
 {
     qCInfo(lcDataAcquisition) << "processing exposure data";
-    const SpectralFrame arrived{size, frame, isVideoFrame};
+    SpectralFrame arrived{size, frame, isVideoFrame, {}};
+    if (!isVideoFrame)
+        arrived.settings = requestedExposure;
     if (spectrumWatcher.isFinished()) {
         startSpectrumComputation(arrived);
     } else if (isVideoFrame) {
@@ -81,23 +83,47 @@ void MainWindow::spectrumComputed()
     // The pixels stored with a final exposure are those of its own frame.
     if (!computed.isVideoFrame)
         lastRawFrame = computed.pixels;
-    setCurrentSpectrum(spectrum, computed.isVideoFrame);
-    if (identificationWatcher.isFinished()) {
-        // Converted on the pool thread, with the calibration and laser options of now.
-        identificationWatcher.setFuture(
-            QtConcurrent::run([spectrum, calibration = currentCalibration(), options = laserWavelengthDialog->options(),
-                               library = library] {
-                return identifySpectrum(toRamanShift(spectrum, calibration, options), library.data());
-            }));
-    }
+    showSpectrum(spectrum, computed.isVideoFrame, computed.settings);
+    const ShownSpectrum shown{shownSpectrumNumber, spectrum};
+    // A final spectrum is named by nothing but its own identification, which
+    // waits for a running one.
+    if (!computed.isVideoFrame)
+        spectrumWindow->ui->analysisResultLabel->clear();
+    if (identificationWatcher.isFinished())
+        startIdentification(shown);
+    else if (!computed.isVideoFrame)
+        finalSpectrumToIdentify = shown;
+}
+
+void MainWindow::startIdentification(const ShownSpectrum &shown)
+{
+    identifiedSpectrumNumber = shown.number;
+    // Converted on the pool thread, with the calibration and laser options of now.
+    identificationWatcher.setFuture(
+        QtConcurrent::run([spectrum = shown.spectrum, calibration = currentCalibration(),
+                           options = laserWavelengthDialog->options(), library = library] {
+            return identifySpectrum(toRamanShift(spectrum, calibration, options), library.data());
+        }));
 }
 
 void MainWindow::showIdentification()
 {
-    spectrumWindow->ui->analysisResultLabel->setText(identificationWatcher.result());
+    // A final spectrum shown is named by its own identification only.
+    if (!shownSpectrumIsFinal || identifiedSpectrumNumber == shownSpectrumNumber)
+        spectrumWindow->ui->analysisResultLabel->setText(identificationWatcher.result());
+    if (finalSpectrumToIdentify.number != 0) {
+        startIdentification(finalSpectrumToIdentify);
+        finalSpectrumToIdentify = ShownSpectrum();
+    }
 }
 
 void MainWindow::setCurrentSpectrum(RamanData<RawPixels> spectrum, bool isVideoFrame)
+{
+    showSpectrum(spectrum, isVideoFrame, requestedExposure);
+}
+
+void MainWindow::showSpectrum(const RamanData<RawPixels> &spectrum, bool isVideoFrame,
+                              const ExposureSettings &settings)
 {
     if (currentSelectedMode() == RamanSpectrometerDevice::ModePreview
         && spectrumWindow->ui->cBoxCumulateResults->isChecked()) {
@@ -107,17 +133,39 @@ void MainWindow::setCurrentSpectrum(RamanData<RawPixels> spectrum, bool isVideoF
     } else {
         currentRawSpectrum = spectrum;
     }
+    ++shownSpectrumNumber;
     shownSpectrumIsFinal = !isVideoFrame;
-    shownSpectrumIsLocationExposure = false;
     const RamanData<Wavenumbers> shown = calibratedSpectrum(currentRawSpectrum);
     spectrumWindow->displaySpectrum(shown);
     if (isVideoFrame)
         return;
-    if (!device->calibrationLampMotor()->isOn())
+    const QPersistentModelIndex location = currentLocation();
+    RamanData<Wavenumbers> processed;
+    if (!device->calibrationLampMotor()->isOn()) {
         analysisWindow->processingWidget()->setSpectrum(shown);
+        analysedExposure = {location, currentRawSpectrum, shown};
+        processed = analysisWindow->processingWidget()->processedSpectrum();
+    } else if (analysedExposure.location == location) {
+        // The analysis window holds an earlier exposure, no longer this location's.
+        analysedExposure = AnalysedExposure();
+    }
+    lastExposure = {location, exposureTakenWith(settings, processed), lastSensorImage,
+                    spectrumWindow->spectrumPlotImage()};
     storeCurrentExposure();
-    shownSpectrumIsLocationExposure = true;
     model->backupUnsaved();
+}
+
+// The laser options changed: the analysis window gets the spectrum shown
+// again, and keeps its location when that is the exposure it holds.
+void MainWindow::resendSpectrumForAnalysis()
+{
+    const bool sameExposure = analysisHoldsExposureOf(analysedExposure.location)
+                              && currentRawSpectrum.x == analysedExposure.raw.x
+                              && currentRawSpectrum.y == analysedExposure.raw.y;
+    const RamanData<Wavenumbers> spectrum = calibratedSpectrum(currentRawSpectrum);
+    analysisWindow->processingWidget()->setSpectrum(spectrum);
+    if (sameExposure)
+        analysedExposure.handed = spectrum;
 }
 
 RamanData<Wavenumbers> toRamanShift(const RamanData<RawPixels> &spectrum, const CalibrationParameters &calibration,

@@ -1,5 +1,7 @@
 #include "backups.h"
 #include "controlfixtures.h"
+#include "dialogdisplaysavedata.h"
+#include "linearmotor.h"
 #include "framespectrum.h"
 #include "mainwindow.h"
 #include "measurementfixtures.h"
@@ -8,17 +10,22 @@
 #include "ramanspectrometerdevice.h"
 #include "sampledatadialog.h"
 #include "savedata.h"
+#include "savedatadisplaywidget.h"
 #include "savedatamodel.h"
 #include "spectrumanalysiswindow.h"
+#include "spectrumprocessingwidget.h"
 #include "testenvironment.h"
 #include "videoacquisitionwindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -26,7 +33,11 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QTreeView>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <cmath>
 
 #include <memory>
 
@@ -51,6 +62,8 @@ QVector<uint16_t> frameWithLineAt(int column, QSize size)
 }
 
 const QSize frameSize(32, 8);
+// Wide enough for the analysis window to process its spectrum.
+const QSize wideFrameSize(1600, 4);
 
 // Titles of the message boxes shown while it lives, in order.
 class BoxLog : public QObject
@@ -138,6 +151,56 @@ QString overwrittenBackups()
                            + backupDate().toString(Qt::ISODate));
 }
 
+// The x of the highest value, or NaN for an empty spectrum.
+template <XAxisUnit Unit>
+double peakOf(const RamanData<Unit> &spectrum)
+{
+    if (spectrum.y.isEmpty())
+        return qQNaN();
+    return spectrum.x.at(int(std::max_element(spectrum.y.begin(), spectrum.y.end()) - spectrum.y.begin()));
+}
+
+// What a saved location holds of its exposure and analysis.
+struct LocationRecord
+{
+    QVector<uint16_t> frame;
+    double rawPeak = qQNaN();
+    double processedPeak = qQNaN();
+    int processedSize = 0;
+    QString identification;
+    QString objective;
+    QString ndFilter;
+};
+
+LocationRecord recordOf(const SaveDataSector &location)
+{
+    const ExposureData &exposure = location.exposure_data;
+    return {exposure.ccdRaw, peakOf(exposure.rawSpectrum), peakOf(exposure.processedSpectrum),
+            exposure.processedSpectrum.y.size(), location.identification_data.mineral_final_identification,
+            exposure.exposure_objective, exposure.ND_filter_used};
+}
+
+QString describe(const LocationRecord &record)
+{
+    return QStringLiteral("frame of %1 values, raw peak %2, processed peak %3 of %4, \"%5\", \"%6\", \"%7\"")
+        .arg(record.frame.size())
+        .arg(record.rawPeak)
+        .arg(record.processedPeak)
+        .arg(record.processedSize)
+        .arg(record.identification, record.objective, record.ndFilter);
+}
+
+bool sameRecord(const LocationRecord &a, const LocationRecord &b)
+{
+    // Spectra come back from their text files.
+    const auto same = [](double x, double y) {
+        return (std::isnan(x) && std::isnan(y)) || std::abs(x - y) <= 1e-6 * std::max(1.0, std::abs(x));
+    };
+    return a.frame == b.frame && same(a.rawPeak, b.rawPeak) && same(a.processedPeak, b.processedPeak)
+           && a.processedSize == b.processedSize && a.identification == b.identification
+           && a.objective == b.objective && a.ndFilter == b.ndFilter;
+}
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -187,13 +250,55 @@ class TestMeasurementSaving : public QObject
 
     // A final exposure of a frame, through the window's frame processing, until
     // it is in the current location.
-    static bool exposeFinal(MainWindow &window, const QVector<uint16_t> &frame)
+    static bool exposeFinal(MainWindow &window, const QVector<uint16_t> &frame, QSize size = frameSize)
     {
-        window.processExposureData(frameSize, frame, false);
+        window.processExposureData(size, frame, false);
         return QTest::qWaitFor([&] { return currentLocation(window).exposure_data.ccdRaw == frame; }, waitMs);
     }
 
     static void confirmMetadata(MainWindow &window) { metadataDialog(window)->accept(); }
+
+    static QLabel *objectiveLabel() { return child<QLabel>(video(), "tLabelDisplayObjective"); }
+    static QComboBox *filterBox(MainWindow &window) { return child<QComboBox>(&window, "cBoxSensitivity"); }
+
+    // A request of an exposure reads its settings as a mode request does.
+    static void requestExposure(MainWindow &window, const QString &objective, const QString &filter)
+    {
+        objectiveLabel()->setText(objective);
+        filterBox(window)->setCurrentIndex(filterBox(window)->findText(filter));
+        window.storeAcquisitionParameters();
+    }
+
+    // Triggers the action of the measurement display's menu over a location.
+    static bool triggerDisplayAction(int row, const QString &text)
+    {
+        auto *display = topLevel<DialogDisplaySaveData>();
+        display->show();
+        if (!QTest::qWaitForWindowExposed(display))
+            return false;
+        SaveDataDisplayWidget *widget = display->displayWidget();
+        auto *tree = child<QTreeView>(widget, "treeView");
+        const QPoint pos = tree->visualRect(tree->model()->index(row, 0)).center();
+        qDeleteAll(widget->findChildren<QMenu *>());
+        widget->doTreeContextMenu(pos);
+        QMenu *menu = widget->findChild<QMenu *>();
+        if (!menu)
+            return false;
+        menu->hide();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool lampSlideIn(bool in)
+    {
+        LinearMotor *slide = device->calibrationLampMotor();
+        return QTest::qWaitFor([&] { return slide->isOn() == in && !device->isBusy(); }, waitMs);
+    }
 
     static SaveData loaded(const QString &folder)
     {
@@ -460,6 +565,133 @@ private slots:
         QCOMPARE(location.exposure_data.rawSpectrum.y, exposure.rawSpectrum.y); // not the preview's
     }
 
+    // Whatever comes between an exposure and the completion of a location,
+    // each saved location holds its own exposure, taken with the settings of
+    // its request, and only its own exposure's analysis.
+    void locationsKeepTheirOwnExposure_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("completion");
+        QTest::addColumn<QStringList>("saved"); // per location: exposure A, B, C (lamp) or -, ':' identification
+        const struct
+        {
+            const char *step;
+            QStringList saved;
+        } steps[] = {
+            {"new specimen", {"-"}},
+            {"new location", {"A:Quarz", "-"}},
+            {"preview", {"A:Quarz"}},
+            {"display: make current", {"A:Quarz", "B:"}},
+            {"display: delete", {"A:Quarz"}},
+            {"lamp slide in", {"C:"}},
+            {"objective and filter changed", {"A:Quarz"}},
+        };
+        for (const auto &step : steps) {
+            for (const char *completion : {"save", "new location", "analysis window's save"}) {
+                // The save completes the new location with the live picture.
+                const QStringList saved = step.saved + (completion == QLatin1String("new location") ? QStringList{"-"}
+                                                                                                    : QStringList());
+                QTest::addRow("%s, then %s", step.step, completion) << step.step << completion << saved;
+            }
+        }
+    }
+
+    void locationsKeepTheirOwnExposure()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, completion);
+        QFETCH(QStringList, saved);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        SpectrumProcessingWidget *processing = topLevel<SpectrumAnalysisWindow>()->processingWidget();
+        const QString objective = QStringLiteral("Raman 50X");
+        const QString filter = filterBox(*window)->itemText(0);
+        QMap<QChar, LocationRecord> exposures;
+        const auto expose = [&](QChar name, int column, const QString &identification) {
+            requestExposure(*window, objective, filter);
+            const QVector<uint16_t> frame = frameWithLineAt(column, wideFrameSize);
+            if (!exposeFinal(*window, frame, wideFrameSize))
+                return false;
+            const bool lamp = name == QLatin1Char('C');
+            const RamanData<Wavenumbers> processed = lamp ? RamanData<Wavenumbers>() : processing->processedSpectrum();
+            exposures.insert(name, {frame, double(column), peakOf(processed), processed.y.size(), identification,
+                                    objective, filter});
+            if (!lamp)
+                setFinalIdentification(identification);
+            return true;
+        };
+        QAction *lamp = window->findChild<QAction *>(QStringLiteral("actionCalibrationLamp"));
+        const auto lampOut = qScopeGuard([&] {
+            const bool blocked = lamp->blockSignals(true);
+            lamp->setChecked(false);
+            lamp->blockSignals(blocked);
+            device->setCalibrationLamp(false);
+            device->calibrationLampMotor()->moveOff();
+            QVERIFY(lampSlideIn(false));
+        });
+
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(expose('A', 500, QStringLiteral("Quarz")));
+        QVERIFY(exposures['A'].processedSize > 0);
+        if (step.startsWith(QLatin1String("display"))) {
+            trigger(*window, "actionNewSector");
+            QVERIFY(storeSamplePicture(*window, Qt::blue));
+            QVERIFY(expose('B', 900, QStringLiteral("Calcit")));
+            exposures['B'].identification.clear(); // typed, but never stored
+        }
+
+        if (step == QLatin1String("new specimen")) {
+            clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
+            trigger(*window, "actionNewSample");
+            confirmMetadata(*window);
+            QVERIFY(storeSamplePicture(*window, Qt::green));
+        } else if (step == QLatin1String("new location")) {
+            trigger(*window, "actionNewSector");
+            QVERIFY(storeSamplePicture(*window, Qt::blue));
+        } else if (step == QLatin1String("preview")) {
+            window->setCurrentSpectrum(computeSpectrumFromCCD(wideFrameSize, frameWithLineAt(1200, wideFrameSize)), true);
+        } else if (step == QLatin1String("display: make current")) {
+            QVERIFY(triggerDisplayAction(0, QStringLiteral("Als aktiv setzen")));
+            QCOMPARE(dataOf(*window).currentSectorIndex(), 0);
+        } else if (step == QLatin1String("display: delete")) {
+            clickInNextBox(QStringLiteral("Messung löschen"), QMessageBox::Yes);
+            QVERIFY(triggerDisplayAction(1, QStringLiteral("Messung löschen")));
+            QCOMPARE(modelOf(*window)->rowCount(), 1);
+        } else if (step == QLatin1String("lamp slide in")) {
+            clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
+            lamp->trigger();
+            QVERIFY(lampSlideIn(true));
+            confirmMetadata(*window);
+            QVERIFY(expose('C', 700, QString()));
+        } else if (step == QLatin1String("objective and filter changed")) {
+            objectiveLabel()->setText(QStringLiteral("Photar 40 mm"));
+            filterBox(*window)->setCurrentIndex(filterBox(*window)->count() - 1);
+        }
+
+        BoxLog boxes;
+        if (completion == QLatin1String("new location"))
+            trigger(*window, "actionNewSector");
+        else if (completion == QLatin1String("analysis window's save"))
+            emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(boxes.titles, QStringList());
+
+        const SaveData written = loaded(dataOf(*window).path());
+        QCOMPARE(written.sectors().size(), saved.size());
+        for (int index = 0; index < saved.size(); ++index) {
+            LocationRecord expected;
+            const QChar name = saved.at(index).at(0);
+            if (name != QLatin1Char('-')) {
+                expected = exposures.value(name);
+                expected.identification = saved.at(index).section(QLatin1Char(':'), 1);
+            }
+            const LocationRecord actual = recordOf(written.sectors().at(index));
+            QVERIFY2(sameRecord(actual, expected), qPrintable(QStringLiteral("location %1 holds %2, not %3")
+                                                                  .arg(index + 1)
+                                                                  .arg(describe(actual), describe(expected))));
+        }
+    }
+
     // Closing
 
     void closing_data()
@@ -592,6 +824,59 @@ private slots:
         QCOMPARE(folders(QFileInfo(backup).path()), saveFails ? QStringList{QFileInfo(backup).fileName()} : QStringList());
         QCOMPARE(saveButton(*window)->styleSheet(),
                  saveFails ? QStringLiteral("color: rgb(181,55,23)") : QStringLiteral("color: rgb(70,174,20)"));
+    }
+
+    // A backup written before midnight goes with the save after it.
+    void saveRemovesTheBackupOfAnEarlierDay()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        const QString backup = unsavedBackupOf(dataOf(*window));
+        QVERIFY(exposeFinal(*window, frameWithLineAt(5, frameSize)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(backup + QStringLiteral("/metadata.json")), waitMs);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+        const QString today = QFileInfo(backup).path();
+        const QString yesterday
+            = QFileInfo(today).path() + QLatin1Char('/') + QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        QVERIFY(QDir().rename(today, yesterday));
+
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(folders(yesterday), QStringList());
+    }
+
+    // What a killed save left beside the measurements goes at the next
+    // start, and at the next save of any measurement in that folder.
+    void leftoversOfKilledSavesAreRemoved_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("next start") << true;
+        QTest::newRow("next save") << false;
+    }
+
+    void leftoversOfKilledSavesAreRemoved()
+    {
+        QFETCH(bool, atStart);
+        const QDir save(saveDir->path());
+        const QString leftover = save.filePath(QStringLiteral(".Other-7-0123456789abc.saving-42"));
+        const auto leaveUnfinishedCopy = [&] {
+            QFile frame(leftover + QStringLiteral("/Location1/data_ccd_raw.raw"));
+            return QDir().mkpath(leftover + QStringLiteral("/Location1")) && frame.open(QIODevice::WriteOnly)
+                   && frame.write(QByteArray(100000, 'x')) == 100000;
+        };
+        if (atStart)
+            QVERIFY(leaveUnfinishedCopy());
+        auto window = makeMainWindow(device.get());
+        if (atStart) {
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(leftover), waitMs);
+            return;
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs)); // the start's tidying is over
+        QVERIFY(leaveUnfinishedCopy());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(save.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{dataOf(*window).defaultName()});
     }
 
     void backupFollowsTheSpecimenName()

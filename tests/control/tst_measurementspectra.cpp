@@ -28,10 +28,12 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/resource.h>
 #include <csignal>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -70,6 +72,25 @@ QVector<quint16> frameOf(QSize size, int seed)
     QVector<quint16> frame(size.width() * size.height());
     for (int i = 0; i < frame.size(); ++i)
         frame[i] = quint16((i * 7 + seed * 131) % 4000);
+    return frame;
+}
+
+// A frame whose columns, read as wavenumbers, show the mineral's spectrum.
+QVector<quint16> mineralFrame(const SyntheticMineral &mineral, int index, QSize size)
+{
+    const RamanData<Wavenumbers> spectrum = measuredSpectrum({{mineral, 1.0}}, exampleConditions(index));
+    QVector<quint16> frame(size.width() * size.height());
+    for (int column = 0; column < size.width(); ++column) {
+        const auto next = std::lower_bound(spectrum.x.begin(), spectrum.x.end(), double(column));
+        double value = 0.0;
+        if (next != spectrum.x.begin() && next != spectrum.x.end()) {
+            const int i = int(next - spectrum.x.begin());
+            const double t = (column - spectrum.x[i - 1]) / (spectrum.x[i] - spectrum.x[i - 1]);
+            value = spectrum.y[i - 1] + t * (spectrum.y[i] - spectrum.y[i - 1]);
+        }
+        for (int row = 0; row < size.height(); ++row)
+            frame[row * size.width() + column] = quint16(std::clamp(value, 0.0, 60000.0));
+    }
     return frame;
 }
 
@@ -373,6 +394,44 @@ private slots:
         QCOMPARE(location().exposure_data.ccdRaw, final);
         QCOMPARE(location().exposure_data.rawSpectrum.y, computeSpectrumFromCCD(size, final).y);
         QCOMPARE(model()->saveData().nonEmptySectorCount(), 1);
+    }
+
+    // A final frame that waited behind a preview's computation is identified
+    // after the preview's identification, and the label names the spectrum
+    // shown: never the preview's mineral beside the final spectrum.
+    void finalFrameQueuedBehindAPreviewIsIdentified()
+    {
+        const QSize size(1801, 32);
+        const SyntheticMineral previewMineral = syntheticMinerals().at(0);
+        const SyntheticMineral finalMineral = syntheticMinerals().at(1);
+        QVERIFY(previewMineral.name != finalMineral.name);
+        auto *label = topLevel<SpectrumAcquisitionWindow>()->findChild<QLabel *>(QStringLiteral("analysisResultLabel"));
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+
+        {
+            PoolBlockers busy(pool);
+            window->processExposureData(size, mineralFrame(previewMineral, 0, size), true);
+        }
+        QVERIFY(pool->waitForDone(waitMs)); // computed, but not yet handed over
+        window->processExposureData(size, mineralFrame(finalMineral, 1, size), false);
+        {
+            // The preview is shown; its identification and the final frame's
+            // computation wait. With two threads the computation ends first,
+            // as the identification's own work needs a second thread.
+            PoolBlockers busy(pool);
+            QCoreApplication::sendPostedEvents();
+            pool->setMaxThreadCount(2);
+        }
+        QVERIFY(pool->waitForDone(waitMs));
+
+        QStringList seen;
+        QVERIFY(QTest::qWaitFor([&] {
+            seen << label->text();
+            return label->text().startsWith(finalMineral.name + QStringLiteral(" (Score "));
+        }, waitMs));
+        QVERIFY2(seen.filter(previewMineral.name).isEmpty(), qPrintable(seen.join(QStringLiteral(", "))));
     }
 };
 

@@ -191,6 +191,22 @@ private slots:
         QCOMPARE(folderEntries(dayFolder(QStringLiteral("unsaved"))), QStringList{other.defaultName()});
     }
 
+    // Written before midnight, removed after it.
+    void removeBackupFindsItUnderAnEarlierDay()
+    {
+        const SaveData data = measurement(1, 7);
+        const SaveData other = measurement(1, 8);
+        data.backupUnsaved();
+        other.backupUnsaved();
+        waitForBackups();
+        const QString yesterday
+            = backupBasePath() + QStringLiteral("unsaved/") + QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        QVERIFY(QDir().rename(todaysFolder(QStringLiteral("unsaved")), yesterday));
+
+        data.removeBackup();
+        QCOMPARE(folderEntries(yesterday), QStringList{other.defaultName()});
+    }
+
     void removeBackupKeepsAFolderWithoutMetadata()
     {
         const SaveData data = measurement(1, 5);

@@ -18,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -475,12 +479,15 @@ private slots:
         QVERIFY(save.mkdir(QStringLiteral(".M.saving-99")));
         const FolderLock running(save.filePath(QStringLiteral(".M.saving-99")), FolderLock::Wait);
         QVERIFY(running.isLocked());
-        const QStringList others{".M.new-", ".M.old-7x", ".M.saving-1.saving-2", ".Mx.old-3", "M.old-4"};
+        const QStringList others{".M.new-", ".M.old-7x", "M.old-4"};
         for (const QString &name : others)
             QVERIFY(save.mkdir(name));
         const QString outside = work(QStringLiteral("outside"));
         QVERIFY(QDir().mkpath(outside + QStringLiteral("/kept")));
         QVERIFY(QFile::link(outside, save.filePath(QStringLiteral(".M.saving-3")))); // not followed
+        // Those of the measurements "M.saving-1" and "Mx" go too.
+        for (const char *name : {".M.saving-1.saving-2", ".Mx.old-3"})
+            QVERIFY(save.mkdir(name));
 
         SaveData data = measurement(1, 2);
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
@@ -492,6 +499,49 @@ private slots:
         QCOMPARE(backups.size(), 2);
         for (const QString &backup : backups)
             QCOMPARE(folderSnapshot(daysOverwrittenBackups() + QLatin1Char('/') + backup), m_oldFiles);
+    }
+
+    // A killed store of another measurement in the same folder: the next
+    // store of any measurement there removes its unfinished copy, brings in
+    // its newest complete one and keeps its older complete one as a backup,
+    // but leaves alone hidden folders that hold no measurement data.
+    void leftoversOfOtherMeasurementsInTheFolder()
+    {
+        QDir(backupBasePath()).removeRecursively();
+        QDir save(parent());
+        QVERIFY(save.mkpath(QStringLiteral(".N.saving-5/Location1")));
+        QVERIFY(QFile(save.filePath(QStringLiteral(".N.saving-5/Location1/data_ccd_raw.raw"))).open(QIODevice::WriteOnly));
+        // Two complete new copies of N, whose own folder is missing.
+        const QString copies = work(QStringLiteral("copies"));
+        SaveData older = measurement(1, 7);
+        SaveData newer = measurement(2, 8);
+        QVERIFY(older.storeToFolder(copies, QStringLiteral("older"), SaveData::allSectors));
+        QVERIFY(newer.storeToFolder(copies, QStringLiteral("newer"), SaveData::allSectors));
+        const QMap<QString, QByteArray> olderFiles = folderSnapshot(older.path());
+        const QMap<QString, QByteArray> newerFiles = folderSnapshot(newer.path());
+        const auto placeComplete = [&](const QString &from, qint64 age) {
+            struct stat status;
+            if (::stat(QFile::encodeName(from).constData(), &status) != 0)
+                return false;
+            const QString complete = save.filePath(QStringLiteral(".N.new-%1").arg(quint64(status.st_ino)));
+            const timespec modified[2] = {{std::time(nullptr) - age, 0}, {std::time(nullptr) - age, 0}};
+            return QDir().rename(from, complete)
+                   && ::utimensat(AT_FDCWD, QFile::encodeName(complete).constData(), modified, 0) == 0;
+        };
+        QVERIFY(placeComplete(older.path(), 3600));
+        QVERIFY(placeComplete(newer.path(), 60));
+        QVERIFY(save.mkpath(QStringLiteral(".cache.old-1")));
+        QVERIFY(QFile(save.filePath(QStringLiteral(".cache.old-1/notes.txt"))).open(QIODevice::WriteOnly));
+
+        SaveData data = measurement(1, 2);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        QCOMPARE(entries(parent()), (QStringList{".cache.old-1", "M", "N"}));
+        QCOMPARE(folderSnapshot(save.filePath(QStringLiteral("N"))), newerFiles);
+        const QStringList backups = entries(todaysOverwrittenBackups());
+        const QStringList ofN = backups.filter(QRegularExpression(QStringLiteral("^N-backup")));
+        QCOMPARE(backups.size(), 2); // the old M and the older N
+        QCOMPARE(ofN.size(), 1);
+        QCOMPARE(folderSnapshot(todaysOverwrittenBackups() + QLatin1Char('/') + ofN.first()), olderFiles);
     }
 };
 
