@@ -49,9 +49,9 @@ void MainWindow::storeCurrentExposure()
     exposure.cam_temp = acquisitionTemperature;
     exposure.ND_filter_used = ui->cBoxSensitivity->currentText();
     exposure.exposure_objective = videoWindow->ui->tLabelDisplayObjective->text();
-    exposure.laser_wavelength = extractLaserWavelength(applyCalibration(currentRawSpectrum, currentCalibration()),
+    exposure.laser_wavelength = extractLaserWavelength(applyCalibration(currentRawSpectrum, calibrationFile.parameters()),
                                                        laserWavelengthDialog->options());
-    exposure.calibrationLines = loadCalibrationLines();
+    exposure.calibrationLines = calibrationFile.lines();
     exposure.processedSpectrum = analysisWindow->processingWidget()->processedSpectrum();
     exposure.rawSpectrum = calibratedSpectrum(currentRawSpectrum);
     exposure.ccdRaw = lastRawFrame;
