@@ -287,8 +287,10 @@ QRect SpectrumLineMarker::labelRect(const QFont &font, const QwtScaleMap *maps) 
     int own = 0;
     const auto markers = plot->canvas()->findChildren<SpectrumLineMarker *>(QString(), Qt::FindDirectChildrenOnly);
     for (const SpectrumLineMarker *marker : markers) {
+        if (marker->placed != 1)
+            continue;
         const QRect label = marker == this ? wanted : marker->wantedLabelRect(font, maps);
-        if (marker->placed != 1 || label.isNull())
+        if (label.isNull())
             continue;
         if (marker == this)
             own = labels.size();
