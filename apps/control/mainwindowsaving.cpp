@@ -49,8 +49,8 @@ void MainWindow::storeCurrentExposure()
     exposure.cam_temp = acquisitionTemperature;
     exposure.ND_filter_used = ui->cBoxSensitivity->currentText();
     exposure.exposure_objective = videoWindow->ui->tLabelDisplayObjective->text();
-    exposure.laser_wavelength = extractLaserWavelength(applyCalibration(currentRawSpectrum, calibrationFile.parameters()),
-                                                       laserWavelengthDialog->options());
+    exposure.laser_wavelength = extractLaserWavelength(
+        applyCalibration(currentRawSpectrum, calibrationFile.parameters()), laserWavelengthDialog->options());
     exposure.calibrationLines = calibrationFile.lines();
     exposure.processedSpectrum = analysisWindow->processingWidget()->processedSpectrum();
     exposure.rawSpectrum = calibratedSpectrum(currentRawSpectrum);

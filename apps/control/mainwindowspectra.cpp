@@ -94,8 +94,8 @@ void MainWindow::spectrumComputed()
     if (identificationWatcher.isFinished()) {
         // Converted on the pool thread, with the calibration and laser options of now.
         identificationWatcher.setFuture(
-            QtConcurrent::run([spectrum, calibration = calibrationFile.parameters(), options = laserWavelengthDialog->options(),
-                               library = library] {
+            QtConcurrent::run([spectrum, calibration = calibrationFile.parameters(),
+                               options = laserWavelengthDialog->options(), library = library] {
                 return identifySpectrum(toRamanShift(spectrum, calibration, options), library.data());
             }));
     }
