@@ -4,10 +4,12 @@
 //   camera to the end of the window's handler of its finished spectrum
 //   (displaySpectrum done), median of one 30 s run without identification
 //   (an empty library). Its peer is the bare sum of computeSpectrumFromCCD,
-//   calibratedSpectrum, displaySpectrum and showRawCCDImage (with the
-//   frame's picture) on a frame of that run. Counters: medians of the run's
-//   first and last thirds, frames emitted, spectra shown, frames dropped by
-//   the window, sensor frames the camera read, spectra per second.
+//   calibratedSpectrum, displaySpectrum and showSensorPicture (with the
+//   frame's picture at the size the view shows) on a frame of that run.
+//   Counters: medians of the run's first and last thirds, frames emitted,
+//   spectra shown, frames dropped by the window, sensor frames the camera
+//   read, spectra per second, the GUI thread's largest gap (a 10 ms timer's
+//   longest wait between two ticks).
 // - With 5,000 library entries, one 5 s run each:
 //   "live_<region>_identification", the time per identification while the
 //   preview runs (counters: identifications per second and per spectrum
@@ -34,6 +36,7 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QSlider>
@@ -112,7 +115,7 @@ public:
         const bool wasFinished = watcher && watcher->isFinished();
         const bool handled = QApplication::notify(receiver, event);
         if (watcher && !wasFinished && watcher->isFinished()) {
-            if (spectrumShown && dynamic_cast<QFutureWatcher<RamanData<RawPixels>> *>(watcher))
+            if (spectrumShown && dynamic_cast<QFutureWatcher<MainWindow::ComputedFrame> *>(watcher))
                 spectrumShown();
             else if (identified && dynamic_cast<QFutureWatcher<QString> *>(watcher))
                 identified();
@@ -136,6 +139,7 @@ struct LiveFigures
     int shown = 0;
     int identifications = 0;
     int sensorFrames = 0;
+    qint64 largestGapMs = 0;
     QSize size;
     QVector<uint16_t> frame; // one frame of the run
 
@@ -381,8 +385,16 @@ struct Rig
             // A plain event loop: QTest::qWait sleeps between its passes, which would delay every event.
             QEventLoop loop;
             QTimer::singleShot(runSeconds * 1000, &loop, &QEventLoop::quit);
+            QElapsedTimer sinceTick;
+            qint64 largestGap = 0;
+            QTimer ticker;
+            ticker.setInterval(10);
+            QObject::connect(&ticker, &QTimer::timeout, [&] { largestGap = std::max(largestGap, sinceTick.restart()); });
+            sinceTick.start();
+            ticker.start();
             loop.exec();
             *figures = follower->end();
+            figures->largestGapMs = largestGap;
             figures->sensorFrames = sensorFramesRead() - readBefore;
         }
         stop();
@@ -421,6 +433,7 @@ void reportRun(benchmark::State &state, const LiveFigures &f)
     state.counters["dropped"] = f.dropped;
     state.counters["sensor_frames"] = f.sensorFrames;
     state.counters["shown_per_s"] = f.shown / f.runSeconds;
+    state.counters["gui_gap_ms"] = double(f.largestGapMs);
 }
 
 void frameToShown(benchmark::State &state, const std::string &region, bool band)
@@ -463,7 +476,8 @@ void bareSum(benchmark::State &state, const std::string &region)
             const Clock::time_point t2 = Clock::now();
             spectra->displaySpectrum(shown);
             const Clock::time_point t3 = Clock::now();
-            spectra->showRawCCDImage(monoFrameToImage(figures.size, figures.frame));
+            spectra->showSensorPicture(
+                monoFrameToScaledImage(figures.size, figures.frame, spectra->sensorPictureSize()), figures.size);
             const Clock::time_point t4 = Clock::now();
             total.push_back(seconds(t4 - t0));
             compute.push_back(seconds(t1 - t0));

@@ -144,11 +144,13 @@ void twoMinerals(benchmark::State &state, int n, int threads)
     RLibrary library;
     library.readLibraryFromDisk();
     const SpectrumFingerprint query = mixtureFingerprint();
-    const int previous = QThreadPool::globalInstance()->maxThreadCount();
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    // The search runs on its own pool, not on the global one.
+    QThreadPool *pool = twoMineralSearchPool();
+    const int previous = pool->maxThreadCount();
+    pool->setMaxThreadCount(threads);
     for (auto _ : state)
         library.computeLinearCombinations(query, CorrelationParameters()).waitForFinished();
-    QThreadPool::globalInstance()->setMaxThreadCount(previous);
+    pool->setMaxThreadCount(previous);
     state.counters["pairs_per_s"] = benchmark::Counter(double(n) * n, benchmark::Counter::kIsIterationInvariantRate);
 }
 

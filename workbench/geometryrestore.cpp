@@ -1,6 +1,7 @@
 #include "geometryrestore.h"
 
 #include "logcategories.h"
+#include "screenfit.h"
 
 #include <QEvent>
 #include <QSettings>
@@ -49,8 +50,12 @@ void GeometryRestore::restoreGeometry()
     QSettings settings;
     settings.beginGroup(settingsGroup);
     const QByteArray geometry = settings.value(QStringLiteral("Geometry")).toByteArray();
-    if (widget)
+    if (widget) {
         widget->restoreGeometry(geometry);
+        // The first size or a geometry saved on another screen may not fit this one.
+        if (widget->isWindow())
+            fitWindowIntoScreen(widget);
+    }
     restoring = false;
     restored = true;
 }

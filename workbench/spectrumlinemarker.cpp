@@ -31,6 +31,40 @@ const QColor placedColour(QStringLiteral("#777777"));
 const QColor snappedColour(QStringLiteral("#ff0000"));
 const QColor cursorColour(QStringLiteral("#333333"));
 
+int labelTextMeasurements = 0;
+
+// The arranged labels of a canvas's placed lines, kept while their wanted
+// boxes and bounds stay the same, so that the labels are arranged once for
+// all the markers that draw them.
+class LabelPlacement : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static LabelPlacement *of(QWidget *canvas)
+    {
+        for (QObject *child : canvas->children())
+            if (auto *placement = dynamic_cast<LabelPlacement *>(child))
+                return placement;
+        return new LabelPlacement(canvas);
+    }
+
+    QRect place(int index, const QVector<QRect> &wanted, const QRect &bounds)
+    {
+        if (wanted != wantedLabels || bounds != wantedBounds) {
+            wantedLabels = wanted;
+            wantedBounds = bounds;
+            arranged = arrangeLabels(wanted, bounds);
+        }
+        return arranged.at(index);
+    }
+
+private:
+    QVector<QRect> wantedLabels;
+    QRect wantedBounds;
+    QVector<QRect> arranged;
+};
+
 struct SnapResult
 {
     double x;
@@ -198,33 +232,47 @@ QPoint SpectrumLineMarker::toPixel(double x, double y, const QwtScaleMap *maps) 
     return mapTo(plot->canvas(), onOverlay);
 }
 
-int SpectrumLineMarker::textStart(const QFontMetrics &metrics) const
+void SpectrumLineMarker::measureText(const QFont &font) const
 {
-    const double offset = std::isnan(labelOffset) ? 0.0 : labelOffset;
-    return int(metrics.boundingRect(QStringLiteral("MMM")).width() + offset);
+    const QString text = QString::number(snappedX, 'f', 1);
+    if (measured.text == text && measured.font == font)
+        return;
+    const QFontMetrics metrics(font);
+    measured = {font, 0, text};
+    measuredText = metrics.boundingRect(text).adjusted(-1, 1, 0, 0);
+    measuredGap = metrics.boundingRect(QStringLiteral("MMM")).width();
+    ++labelTextMeasurements;
 }
 
-QRect SpectrumLineMarker::textRect(const QFontMetrics &metrics) const
+int SpectrumLineMarker::textStart(const QFont &font) const
 {
-    QRect rect = metrics.boundingRect(QString::number(snappedX, 'f', 1)).adjusted(-1, 1, 0, 0);
-    rect.moveLeft(textStart(metrics));
+    measureText(font);
+    const double offset = std::isnan(labelOffset) ? 0.0 : labelOffset;
+    return int(measuredGap + offset);
+}
+
+QRect SpectrumLineMarker::textRect(const QFont &font) const
+{
+    measureText(font);
+    QRect rect = measuredText;
+    rect.moveLeft(textStart(font));
     rect.moveTop(-rect.height() / 2);
     return rect;
 }
 
-QRect SpectrumLineMarker::wantedLabelRect(const QFontMetrics &metrics, const QwtScaleMap *maps) const
+QRect SpectrumLineMarker::wantedLabelRect(const QFont &font, const QwtScaleMap *maps) const
 {
     if (!std::isfinite(snappedX) || !std::isfinite(snappedY))
         return QRect();
-    const QRect box = textRect(metrics).adjusted(-4, -2, 4, 2);
+    const QRect box = textRect(font).adjusted(-4, -2, 4, 2);
     const QPoint p = toPixel(snappedX, snappedY, maps);
     // Turned by -90 degrees, (u, v) lies at (p.x + v, p.y - u).
     return QRect(QPoint(p.x() + box.top(), p.y() - box.right()), QPoint(p.x() + box.bottom(), p.y() - box.left()));
 }
 
-QRect SpectrumLineMarker::labelRect(const QFontMetrics &metrics, const QwtScaleMap *maps) const
+QRect SpectrumLineMarker::labelRect(const QFont &font, const QwtScaleMap *maps) const
 {
-    const QRect wanted = wantedLabelRect(metrics, maps);
+    const QRect wanted = wantedLabelRect(font, maps);
     if (wanted.isNull())
         return wanted;
     const QwtInterval xRange = plot->axisInterval(QwtPlot::xBottom);
@@ -239,28 +287,30 @@ QRect SpectrumLineMarker::labelRect(const QFontMetrics &metrics, const QwtScaleM
     int own = 0;
     const auto markers = plot->canvas()->findChildren<SpectrumLineMarker *>(QString(), Qt::FindDirectChildrenOnly);
     for (const SpectrumLineMarker *marker : markers) {
-        const QRect label = marker == this ? wanted : marker->wantedLabelRect(metrics, maps);
-        if (marker->placed != 1 || label.isNull())
+        if (marker->placed != 1)
+            continue;
+        const QRect label = marker == this ? wanted : marker->wantedLabelRect(font, maps);
+        if (label.isNull())
             continue;
         if (marker == this)
             own = labels.size();
         labels.append(label);
     }
-    return arrangeLabels(labels, bounds).at(own);
+    return LabelPlacement::of(plot->canvas())->place(own, labels, bounds);
 }
 
 void SpectrumLineMarker::draw(QPainter *painter, const QwtScaleMap *maps) const
 {
     if (!std::isfinite(snappedX) || !std::isfinite(snappedY))
         return;
-    const QFontMetrics metrics = painter->fontMetrics();
+    const QFont font(painter->font(), painter->device());
     const double offset = std::isnan(labelOffset) ? 0.0 : labelOffset;
-    const int start = textStart(metrics);
+    const int start = textStart(font);
     const QwtInterval xRange = plot->axisInterval(QwtPlot::xBottom);
     const QwtInterval yRange = plot->axisInterval(QwtPlot::yLeft);
     const QPoint p = toPixel(snappedX, snappedY, maps);
     // How far the label was moved to stay whole and apart from the others.
-    const QPoint shift = labelRect(metrics, maps).topLeft() - wantedLabelRect(metrics, maps).topLeft();
+    const QPoint shift = labelRect(font, maps).topLeft() - wantedLabelRect(font, maps).topLeft();
     const QLine horizontal(toPixel(xRange.minValue(), snappedY, maps), toPixel(xRange.maxValue(), snappedY, maps));
     // A line ends where its label begins; one whose label moved aside bends towards it.
     QPolygon vertical;
@@ -284,7 +334,7 @@ void SpectrumLineMarker::draw(QPainter *painter, const QwtScaleMap *maps) const
 
     painter->translate(p + shift);
     painter->rotate(-90.0);
-    const QRect text = textRect(metrics);
+    const QRect text = textRect(font);
     painter->fillRect(text.adjusted(-4, -2, 4, 2), Qt::white);
     painter->setPen(Qt::black);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::number(snappedX, 'f', 1));
@@ -328,6 +378,11 @@ QVector<QRect> arrangeLabels(QVector<QRect> labels, const QRect &bounds)
         label.moveLeft(std::max(label.left(), bounds.left()));
     }
     return labels;
+}
+
+int measuredLabelTexts()
+{
+    return labelTextMeasurements;
 }
 
 int labelExtent(const QFontMetrics &metrics)

@@ -2,10 +2,13 @@
 
 #include <qwt_widget_overlay.h>
 
+#include "fonttextkey.h"
+
 #include <QPointF>
 #include <QRect>
 #include <QVector>
 
+class QFont;
 class QFontMetrics;
 class QwtPlot;
 class QwtPointArrayData;
@@ -25,6 +28,9 @@ QVector<QRect> arrangeLabels(QVector<QRect> labels, const QRect &bounds);
 // Pixels by which the label of a four-digit position in metrics' font
 // reaches above its point.
 int labelExtent(const QFontMetrics &metrics);
+
+// How often the markers have measured a label's text, for tests.
+int measuredLabelTexts();
 
 // One marked x position of the spectrum in a plot: the cursor that follows
 // the mouse or a placed peak line. Works on the plot's first curve (x/y
@@ -58,11 +64,11 @@ public:
 
     // maps null: on the overlay; else the renderer's scale maps by axis id.
     void draw(QPainter *painter, const QwtScaleMap *maps) const;
-    // The label's white box as draw paints it with a painter in metrics'
-    // font: above the point, moved inside the axes' rectangle and, for a
-    // placed line, apart from the labels of the other placed lines on the
-    // canvas. Null when the marker draws nothing.
-    QRect labelRect(const QFontMetrics &metrics, const QwtScaleMap *maps) const;
+    // The label's white box as draw paints it with a painter in font: above
+    // the point, moved inside the axes' rectangle and, for a placed line,
+    // apart from the labels of the other placed lines on the canvas, all of
+    // them arranged once for the same boxes. Null when the marker draws nothing.
+    QRect labelRect(const QFont &font, const QwtScaleMap *maps) const;
     // The plot's first curve data when it holds x/y arrays, else null.
     const QwtPointArrayData *curveData() const;
 
@@ -73,11 +79,13 @@ protected:
 private:
     void snapToCurve();
     QPoint toPixel(double x, double y, const QwtScaleMap *maps) const;
-    int textStart(const QFontMetrics &metrics) const;
+    // Measures the label's text in font unless it was measured last.
+    void measureText(const QFont &font) const;
+    int textStart(const QFont &font) const;
     // The text's rectangle in the frame turned by -90 degrees about the point.
-    QRect textRect(const QFontMetrics &metrics) const;
+    QRect textRect(const QFont &font) const;
     // The label's white box above the point, before it is moved.
-    QRect wantedLabelRect(const QFontMetrics &metrics, const QwtScaleMap *maps) const;
+    QRect wantedLabelRect(const QFont &font, const QwtScaleMap *maps) const;
 
     double snappedY;
     double snappedX;
@@ -88,4 +96,8 @@ private:
     SnapMode snapModeValue = NoSnapping;
     qint32 placed = 0;
     LineRenderMode renderMode;
+    // The text last measured, its bounding box and the gap before it.
+    mutable FontTextKey measured;
+    mutable QRect measuredText;
+    mutable int measuredGap = 0;
 };

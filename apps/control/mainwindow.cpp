@@ -110,6 +110,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     , videoSettingsDialog(nullptr)
     , library(newSharedLibrary())
     , device(device)
+    , calibrationFile(PathManager::instance()->calibrationFilePath())
     , model(new SaveDataModel(this))
     , geometryRestore(this, QStringLiteral("OrvexMainWindow"))
 {
@@ -182,7 +183,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     ui->ButtSetMoreSampleProps->setFocus(Qt::OtherFocusReason);
     beginDeviceOperationInState(RamanSpectrometerDevice::ModeNone);
     updateSaveButton(false);
-    resize(minimumSizeHint());
+    // The controls scroll: the first height is the whole form's, fitted to the screen when shown.
+    resize(minimumSizeHint().width(), sizeHint().height());
     deviceConnectionStateChanged();
     qCInfo(lcSystem) << "start sequence completed";
 }
@@ -258,6 +260,8 @@ void MainWindow::connectMeasurement()
             &MainWindow::resendSpectrumForAnalysis);
     connect(&spectrumWatcher, &QFutureWatcherBase::finished, this, &MainWindow::spectrumComputed);
     connect(&identificationWatcher, &QFutureWatcherBase::finished, this, &MainWindow::showIdentification);
+    connect(&sensorPictures, &SensorPictureConverter::pictureReady, spectrumWindow,
+            &SpectrumAcquisitionWindow::showSensorPicture);
     connect(collectionNumberEdit(sampleDataDialog), &QLineEdit::textChanged, this,
             &MainWindow::updateSpecimenLabelFromDialog);
 }
@@ -386,8 +390,7 @@ void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &p
 {
     qCInfo(lcHwGeneral) << "Spectrum exposure completed";
     processExposureData(size, pixels, videoFrame);
-    lastSensorImage = monoFrameToImage(size, pixels);
-    spectrumWindow->showRawCCDImage(lastSensorImage);
+    sensorPictures.convert(size, pixels, spectrumWindow->sensorPictureSize());
     if (!videoFrame && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
         setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
 }

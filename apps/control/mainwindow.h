@@ -7,6 +7,8 @@
 #include "laserwavelength.h"
 #include "ramandata.h"
 #include "ramanspectrometerdevice.h"
+#include "sensorpictureconverter.h"
+#include "watchedcalibration.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -59,6 +61,12 @@ class MainWindow : public QMainWindow
 
 public:
     using Mode = RamanSpectrometerDevice::OperationMode;
+    // The spectrum of a frame and, for a final exposure, its full picture.
+    struct ComputedFrame
+    {
+        RamanData<RawPixels> spectrum;
+        QImage sensorImage;
+    };
 
     // The device must outlive the window.
     MainWindow(RamanSpectrometerDevice *device, QWidget *parent = nullptr);
@@ -228,7 +236,9 @@ private:
     RamanSpectrometerDevice *device;
     QTimer countdownTimer;
     QElapsedTimer exposureClock;
-    QFutureWatcher<RamanData<RawPixels>> spectrumWatcher;
+    QFutureWatcher<ComputedFrame> spectrumWatcher;
+    SensorPictureConverter sensorPictures;
+    WatchedCalibration calibrationFile;
     QFutureWatcher<QString> identificationWatcher;
     bool exposureInSeconds = false;
     SaveDataModel *model;

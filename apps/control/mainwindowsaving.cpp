@@ -43,8 +43,8 @@ void MainWindow::storeAcquisitionParameters()
     settings.temperature = specSettingsDialog->ui->sBoxActTemp->value();
     settings.ndFilter = ui->cBoxSensitivity->currentText();
     settings.objective = videoWindow->ui->tLabelDisplayObjective->text();
-    settings.calibration = currentCalibration();
-    settings.calibrationLines = loadCalibrationLines();
+    settings.calibration = calibrationFile.parameters();
+    settings.calibrationLines = calibrationFile.lines();
     settings.laserOptions = laserWavelengthDialog->options();
 }
 

@@ -6,6 +6,7 @@
 
 #include "autocalibration.h"
 #include "calibration.h"
+#include "cameraimages.h"
 #include "correlationparameters.h"
 #include "laserwavelength.h"
 #include "laserwavelengthdialog.h"
@@ -70,19 +71,27 @@ void MainWindow::processExposureData(QSize size, QVector<uint16_t> frame, bool i
 void MainWindow::startSpectrumComputation(const SpectralFrame &frame)
 {
     computingFrame = frame;
-    spectrumWatcher.setFuture(QtConcurrent::run(
-        [size = frame.size, pixels = frame.pixels] { return computeSpectrumFromCCD(size, pixels); }));
+    spectrumWatcher.setFuture(QtConcurrent::run([frame] {
+        ComputedFrame computed{computeSpectrumFromCCD(frame.size, frame.pixels), QImage()};
+        // A final exposure's picture is stored at full resolution.
+        if (!frame.isVideoFrame)
+            computed.sensorImage = monoFrameToImage(frame.size, frame.pixels);
+        return computed;
+    }));
 }
 
 void MainWindow::spectrumComputed()
 {
-    const RamanData<RawPixels> spectrum = spectrumWatcher.result();
+    const ComputedFrame result = spectrumWatcher.result();
+    const RamanData<RawPixels> &spectrum = result.spectrum;
     const SpectralFrame computed = computingFrame;
     if (!waitingFinalFrames.isEmpty())
         startSpectrumComputation(waitingFinalFrames.dequeue());
-    // The pixels stored with a final exposure are those of its own frame.
-    if (!computed.isVideoFrame)
+    // The pixels and picture stored with a final exposure are those of its own frame.
+    if (!computed.isVideoFrame) {
         lastRawFrame = computed.pixels;
+        lastSensorImage = result.sensorImage;
+    }
     showSpectrum(spectrum, computed.isVideoFrame, computed.settings);
     const ShownSpectrum shown{shownSpectrumNumber, spectrum};
     // A final spectrum is named by nothing but its own identification, which
@@ -100,7 +109,7 @@ void MainWindow::startIdentification(const ShownSpectrum &shown)
     identifiedSpectrumNumber = shown.number;
     // Converted on the pool thread, with the calibration and laser options of now.
     identificationWatcher.setFuture(
-        QtConcurrent::run([spectrum = shown.spectrum, calibration = currentCalibration(),
+        QtConcurrent::run([spectrum = shown.spectrum, calibration = calibrationFile.parameters(),
                            options = laserWavelengthDialog->options(), library = library] {
             return identifySpectrum(toRamanShift(spectrum, calibration, options), library.data());
         }));
@@ -178,7 +187,7 @@ RamanData<Wavenumbers> toRamanShift(const RamanData<RawPixels> &spectrum, const 
 
 RamanData<Wavenumbers> MainWindow::calibratedSpectrum(const RamanData<RawPixels> &spectrum) const
 {
-    return toRamanShift(spectrum, currentCalibration(), laserWavelengthDialog->options());
+    return toRamanShift(spectrum, calibrationFile.parameters(), laserWavelengthDialog->options());
 }
 
 void MainWindow::performAutoCalibration()
@@ -220,6 +229,7 @@ void MainWindow::writeCalibration(const CalibrationLines &lines)
     }
     if (written) {
         qCInfo(lcDataIo) << "calibration written to" << path;
+        calibrationFile.replace(lines);
         return;
     }
     qCWarning(lcDataIo) << "calibration not written to" << path << file.errorString();

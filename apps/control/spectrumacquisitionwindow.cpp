@@ -120,11 +120,24 @@ void SpectrumAcquisitionWindow::displaySpectrum(RamanData<Wavenumbers> spectrum)
 
 void SpectrumAcquisitionWindow::showRawCCDImage(QImage image)
 {
+    showSensorPicture(image, image.size());
+}
+
+QSize SpectrumAcquisitionWindow::sensorPictureSize() const
+{
+    return ui->gv_img->viewport()->size() * ui->gv_img->viewport()->devicePixelRatioF();
+}
+
+void SpectrumAcquisitionWindow::showSensorPicture(const QImage &picture, const QSize &frameSize)
+{
     scene->clear();
     ui->gv_img->resetTransform();
-    QGraphicsPixmapItem *item = scene->addPixmap(QPixmap::fromImage(image));
+    QGraphicsPixmapItem *item = scene->addPixmap(QPixmap::fromImage(picture));
+    if (!picture.isNull())
+        item->setTransform(QTransform::fromScale(double(frameSize.width()) / picture.width(),
+                                                 double(frameSize.height()) / picture.height()));
     // The scene shows this frame only, also when it is smaller than the last.
-    scene->setSceneRect(item->boundingRect());
+    scene->setSceneRect(item->sceneBoundingRect());
     ui->gv_img->fitInView(item, Qt::IgnoreAspectRatio);
     ui->gv_img->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }

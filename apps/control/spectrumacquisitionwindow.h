@@ -33,6 +33,8 @@ public:
     void setROI(const QRect &region);
     // The plot, 2048 x 1152 pixels at 8000 dots per metre.
     QImage spectrumPlotImage() const;
+    // The pixels the sensor picture takes on the screen.
+    QSize sensorPictureSize() const;
 
     Ui::DialogSpek *ui;
 
@@ -40,6 +42,9 @@ public slots:
     // An empty spectrum clears the curve.
     void displaySpectrum(RamanData<Wavenumbers> spectrum);
     void showRawCCDImage(QImage image);
+    // A picture of a frame of frameSize, maybe reduced: the scene keeps the
+    // frame's pixels as its coordinates.
+    void showSensorPicture(const QImage &picture, const QSize &frameSize);
     void onSetROI();
     void onResetROI();
     void onMouseSelect();

@@ -26,6 +26,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGroupBox>
@@ -41,6 +44,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -886,6 +890,52 @@ private slots:
         topLevel<SpectrumAcquisitionWindow>()->close();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
         QCOMPARE(child<QStackedWidget>(window.get(), "spVideoPreviewActiveStack")->currentIndex(), 0);
+    }
+
+    // A full-sensor preview at the fastest preset: spectra and sensor
+    // pictures are made off the GUI thread, which serves a 10 ms timer all
+    // along, and the picture shown is no larger than its view.
+    void fullSensorPreviewKeepsTheWindowAnswering()
+    {
+        auto window = makeMainWindow(device());
+        window->show();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *spectra = topLevel<SpectrumAcquisitionWindow>();
+        spectra->onResetROI();
+        const QRect fullSensor(QPoint(0, 0), device()->spectralCamera()->sensorSize());
+        QVERIFY(QTest::qWaitFor([&] { return device()->spectralCamera()->roi() == fullSensor; }, waitMs));
+        child<QSlider>(window.get(), "hSliderPreviewSensivity")->setValue(0);
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        auto *view = child<QGraphicsView>(spectra, "gv_img");
+        QTRY_COMPARE_WITH_TIMEOUT(view->scene()->sceneRect(), QRectF(fullSensor), waitMs);
+
+        // A plain event loop, as the program runs one: no sleeps between passes.
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        qint64 largestGap = 0;
+        int pictures = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, [&] { largestGap = qMax(largestGap, sinceTick.restart()); });
+        QMetaObject::Connection counting
+            = connect(view->scene(), &QGraphicsScene::changed, [&pictures] { ++pictures; });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        sinceTick.start();
+        ticker.start();
+        loop.exec();
+        disconnect(counting);
+        ticker.stop();
+        QVERIFY(pictures > 2);
+        const QList<QGraphicsItem *> items = view->scene()->items();
+        QCOMPARE(items.size(), 1);
+        const QSize shown = static_cast<QGraphicsPixmapItem *>(items.first())->pixmap().size();
+        QVERIFY2(shown.width() <= view->viewport()->width() && shown.height() <= view->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return !device()->isBusy(); }, waitMs));
+        // Under 100 ms as built; the margin is for a loaded machine.
+        QVERIFY2(largestGap < 250, qPrintable(QStringLiteral("longest gap %1 ms").arg(largestGap)));
     }
 
     void highImageQualityRaisesTheGainAndGivesItBack()

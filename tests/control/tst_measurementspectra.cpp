@@ -1,6 +1,7 @@
 #include "autocalibration.h"
 #include "simulatedframes.h"
 #include "calibration.h"
+#include "cameraimages.h"
 #include "controlfixtures.h"
 #include "fixtures.h"
 #include "framespectrum.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -163,6 +165,8 @@ private slots:
     void init()
     {
         QFile::remove(calibrationPath());
+        // The window sees the file go.
+        QTRY_COMPARE_WITH_TIMEOUT(window->calibratedSpectrum(lampSpectrum()).x, lampSpectrum().x, waitMs);
         QVERIFY(window->newSample(true));
         QVERIFY(lampSlideIn(false));
     }
@@ -375,6 +379,38 @@ private slots:
         preview->blockSignals(blocked);
     }
 
+    // Frames read no calibration file: the window reads it once per change,
+    // also a change made by another program.
+    void calibrationIsReadOncePerChange()
+    {
+        const QSize size(320, 40);
+        const auto writeCalibration = [this](const QByteArray &text) {
+            QSaveFile file(calibrationPath());
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+        };
+        const auto columnZero = [this] { return window->calibratedSpectrum(lampSpectrum()).x.first(); };
+        // A line without a pixel position is warned about on each read.
+        LogCounter reads(QStringLiteral("skipping calibration line"));
+        QVERIFY(writeCalibration("550 1000\nbroken\n555 2000\n560 3000\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(columnZero() != 0.0, waitMs);
+        QCOMPARE(LogCounter::seen(), 1);
+        const double first = columnZero();
+        for (int frame = 0; frame < 4; ++frame) {
+            const bool final = frame % 2 == 1;
+            window->processExposureData(size, frameOf(size, frame), !final);
+            if (final)
+                QVERIFY(QTest::qWaitFor([&] { return location().exposure_data.ccdRaw == frameOf(size, frame); }, waitMs));
+        }
+        QCOMPARE(location().exposure_data.calibrationLines.x.size(), 3);
+        QCOMPARE(LogCounter::seen(), 1);
+
+        QVERIFY(writeCalibration("540 1000\nbroken\n545 2000\n550 3000\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(columnZero() != first, waitMs);
+        for (int i = 0; i < 20; ++i)
+            window->setCurrentSpectrum(lampSpectrum(), true);
+        QCOMPARE(LogCounter::seen(), 2);
+    }
+
     // Under load a preview frame is dropped, a final one waits its turn, and
     // each result keeps its own frame's flag and pixels.
     void finalFramesAreNeverDropped()
@@ -392,6 +428,7 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return !location().exposure_data.rawSpectrum.x.isEmpty(); }, waitMs));
         QCOMPARE(location().exposure_data.ccdRaw, final);
+        QCOMPARE(location().ccd_raw, monoFrameToImage(size, final));
         QCOMPARE(location().exposure_data.rawSpectrum.y, computeSpectrumFromCCD(size, final).y);
         QCOMPARE(model()->saveData().nonEmptySectorCount(), 1);
     }

@@ -180,19 +180,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(camera()->roi(), QRect(0, 1100, 4656, 302), waitMs);
     }
 
+    // A picture reduced to the view's size still shows the frame's rows.
+    void clickOnTheViewPicksTheRowUnderTheMouse_data()
+    {
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::newRow("full picture") << QSize(4656, 3520);
+        QTest::newRow("reduced picture") << QSize(400, 150);
+    }
+
     void clickOnTheViewPicksTheRowUnderTheMouse()
     {
+        QFETCH(QSize, pictureSize);
         SpectrumAcquisitionWindow window(device.get());
         QVERIFY(applyBand(window, 0, fullChip.height()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         child<QCheckBox>(&window, "cBoxMouseSelect")->setChecked(true);
-        window.showRawCCDImage(sensorPicture(4656, 3520));
+        window.showSensorPicture(sensorPicture(pictureSize.width(), pictureSize.height()), QSize(4656, 3520));
         auto *view = child<QGraphicsView>(&window, "gv_img");
+        QCOMPARE(view->scene()->sceneRect(), QRectF(0, 0, 4656, 3520));
         QVERIFY(view->height() > 100);
         const QPoint at(view->viewport()->width() / 2, view->viewport()->height() / 3);
         const int row = int(view->mapToScene(at).y());
-        QVERIFY(row > 0 && row < 3520);
+        QVERIFY2(row > 3520 / 5 && row < 3520 / 2, qPrintable(QString::number(row)));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QCOMPARE(child<QSpinBox>(&window, "sBoxStarty")->value(), row);
         window.hide();

@@ -63,7 +63,49 @@ private slots:
 
         // Too few data for the size: no picture instead of a read past the end.
         QVERIFY(monoFrameToImage(QSize(8, 2), QVector<uint16_t>(15)).isNull());
+        QVERIFY(monoFrameToScaledImage(QSize(8, 2), QVector<uint16_t>(15), QSize(4, 1)).isNull());
         QVERIFY(colorFrameToImage(QSize(3, 2), QVector<uint8_t>(17)).isNull());
+    }
+
+    // Each pixel of a reduced picture is the mean of the samples it covers,
+    // so a bright row of a tall frame stays visible.
+    void reducedSensorPictures_data()
+    {
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QVector<int>>("values"); // row by row
+        QTest::newRow("halved") << QSize(3, 2) << QSize(3, 2) << QVector<int>{0x08, 0x28, 0x48, 0x50, 0x70, 0x90};
+        QTest::newRow("one row") << QSize(3, 1) << QSize(3, 1) << QVector<int>{0x2c, 0x4c, 0x6c};
+        QTest::newRow("one pixel") << QSize(1, 1) << QSize(1, 1) << QVector<int>{0x4c};
+        QTest::newRow("uneven") << QSize(4, 3) << QSize(4, 3)
+                                << QVector<int>{0x08, 0x20, 0x38, 0x50, 0x08, 0x20, 0x38, 0x50, 0x50, 0x68, 0x80,
+                                                0x98};
+        QTest::newRow("never larger than the frame") << QSize(100, 100) << QSize(6, 4) << QVector<int>();
+        QTest::newRow("empty view") << QSize(0, 0) << QSize(1, 1) << QVector<int>{0x4c};
+    }
+
+    void reducedSensorPictures()
+    {
+        QFETCH(QSize, shown);
+        QFETCH(QSize, size);
+        QFETCH(QVector<int>, values);
+        // A frame of 6 x 4 samples: columns rise by 0x1000, row 3 is bright.
+        QVector<uint16_t> frame;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                frame.append(uint16_t(y == 3 ? 0x9000 + x * 0x1000 : x * 0x1000));
+        const QImage picture = monoFrameToScaledImage(QSize(6, 4), frame, shown);
+        QCOMPARE(picture.format(), QImage::Format_Grayscale8);
+        QCOMPARE(picture.size(), size);
+        if (values.isEmpty()) {
+            QCOMPARE(picture, monoFrameToImage(QSize(6, 4), frame));
+            return;
+        }
+        QVector<int> seen;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                seen.append(picture.constScanLine(y)[x]);
+        QCOMPARE(seen, values);
     }
 
     void openingFindsTheCameraByName()

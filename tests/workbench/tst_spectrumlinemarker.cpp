@@ -282,6 +282,44 @@ private slots:
         QCOMPARE(::arrangeLabels(labels, QRect(0, 0, 400, 300)), expected);
     }
 
+    // Fifty placed lines crowd their labels: a picture measures each label's
+    // text once and arranges the labels once, so that every marker finds its
+    // box apart from the others; a second picture measures nothing again.
+    void pictureOfFiftyLinesMeasuresEachLabelOnce()
+    {
+        QwtPlot plot;
+        auto *canvas = new LineSelectPlotCanvas(&plot);
+        plot.setCanvas(canvas);
+        attachCurve(&plot, sampleOnGrid(0, 2100, [](double x) { return 1000 + 500 * std::sin(x / 7.0); }));
+        plot.setAxisScale(QwtPlot::xBottom, 0, 2100);
+        plot.setAxisScale(QwtPlot::yLeft, 0, 2000);
+        plot.updateAxes();
+        plot.resize(1000, 560);
+        for (int i = 0; i < 50; ++i)
+            canvas->placeLineAt(50.0 + 40.0 * i);
+        QCOMPARE(canvas->lineMarkers().size(), 50);
+
+        QImage image(2048, 1152, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        PlotRendererWithMarkers renderer(canvas->lineMarkers(), nullptr);
+        const int before = measuredLabelTexts();
+        renderer.renderTo(&plot, image);
+        QCOMPARE(measuredLabelTexts() - before, 50);
+        renderer.renderTo(&plot, image);
+        QCOMPARE(measuredLabelTexts() - before, 50);
+
+        // The boxes every marker reads lie apart, as one arrangement of all of them.
+        QFont font = plot.font();
+        font.setPixelSize(10);
+        const QVector<QwtScaleMap> maps = scaleMaps(plot, image.size());
+        QVector<QRect> boxes;
+        for (const SpectrumLineMarker *marker : canvas->lineMarkers())
+            boxes.append(marker->labelRect(font, maps.constData()));
+        for (int i = 0; i < boxes.size(); ++i)
+            for (int j = i + 1; j < boxes.size(); ++j)
+                QVERIFY2(!boxes[i].intersects(boxes[j]), qPrintable(QStringLiteral("labels %1 and %2").arg(i).arg(j)));
+    }
+
     // The stored plot picture: placed lines in their grey, labels at the pixel
     // size of 1.5 mm on the device, in the renderer's scaled screen layout.
     void renderedPictureShowsLinesWithMillimetreLabels()

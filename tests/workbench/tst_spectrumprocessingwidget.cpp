@@ -552,7 +552,7 @@ private slots:
         const auto labels = [canvas] {
             QVector<QRect> rects;
             for (const SpectrumLineMarker *marker : canvas->lineMarkers())
-                rects.append(marker->labelRect(QFontMetrics(marker->font()), nullptr));
+                rects.append(marker->labelRect(marker->font(), nullptr));
             return rects;
         };
         const auto verifyWholeAndApart = [canvas](const QVector<QRect> &rects) {
