@@ -1019,6 +1019,26 @@ private slots:
         QVERIFY(r.autoSuggestion.isEmpty());
     }
 
+    // A spectrum without peaks scores -1 against every entry: nothing is
+    // suggested and nothing is identified.
+    void noSuggestionWithoutPeaks()
+    {
+        auto w = makeWidget();
+        RamanData<Wavenumbers> flat = measuredSpectrum();
+        std::fill(flat.y.begin(), flat.y.end(), 300.0);
+        w->setSpectrum(flat);
+        endOfTurn();
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            QCOMPARE(table->model()->index(r, 0).data().toString(), QStringLiteral("--"));
+        QCOMPARE(child<QComboBox>(w.get(), "resultSelectCombo")->currentIndex(), 0);
+        QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), QString());
+        const IdentificationResult r = w->identificationResult();
+        QCOMPARE(r.autoSuggestion, QString());
+        QCOMPARE(r.score, -1.0);
+        QCOMPARE(r.finalIdentification, QString());
+    }
+
     void tableFilter()
     {
         auto w = makeWidget();
