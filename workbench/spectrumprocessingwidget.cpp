@@ -415,6 +415,9 @@ void SpectrumProcessingWidget::handleCropChanged()
 void SpectrumProcessingWidget::setSpectrum(RamanData<Wavenumbers> newSpectrum)
 {
     spectrum = std::move(newSpectrum);
+    // A closed spectrum has no two-mineral search.
+    if (spectrum.x.isEmpty() || spectrum.y.isEmpty())
+        endTwoMineralSearches();
     mainCanvas()->clearLines();
     controlPoints.clear();
     manualLines.clear();
