@@ -14,6 +14,7 @@
 #include "richtextitemdelegate.h"
 #include "rlibrary.h"
 #include "splinebaseline.h"
+#include "wheelforscrolling.h"
 
 #include <qwt_legend.h>
 #include <qwt_plot_grid.h>
@@ -86,6 +87,7 @@ SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
 {
     QMetaObject::invokeMethod(this, "setupSplitters", Qt::QueuedConnection);
     ui->setupUi(this);
+    keepWheelForScrolling(ui->leftScrollArea);
     parametersDialog = new CorrelationParametersDialog(this);
 
     auto *canvas = new LineSelectPlotCanvas(ui->mainPlot);
