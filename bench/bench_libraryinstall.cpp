@@ -24,7 +24,7 @@ void installArchive(benchmark::State &state)
         if (!QDir().mkpath(folder) || !QFile::copy(benchInputPath("data.zip"), folder + "/data.zip"))
             state.SkipWithError("cannot prepare the library folder");
         state.ResumeTiming();
-        if (!installLibraryArchive(library, [](const QString &, int) {}, notCancelled))
+        if (!installLibraryArchive(library, folder + "/data.zip", [](const QString &, int) {}, notCancelled))
             state.SkipWithError("installation failed");
     }
     if (loadLibraryCache(folder).size() != 5000)

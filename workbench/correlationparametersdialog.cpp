@@ -1,6 +1,7 @@
 #include "correlationparametersdialog.h"
 
 #include "ui_correlationparametersdialog.h"
+#include "wheelforscrolling.h"
 
 #include <QDoubleSpinBox>
 
@@ -9,6 +10,7 @@ CorrelationParametersDialog::CorrelationParametersDialog(QWidget *parent)
     , ui(new Ui::dialogsetcorrelationparams)
 {
     ui->setupUi(this);
+    keepWheelForScrolling(ui->scrollArea);
     resetToDefaults();
     for (QDoubleSpinBox *box : findChildren<QDoubleSpinBox *>())
         connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this,

@@ -2,14 +2,15 @@
 
 #include "ramanlibrarymodel.h"
 
-#include <algorithm>
-
 int bestScoreRow(const RamanLibraryModel *model)
 {
     const QVector<double> &scores = model->resultScores();
-    if (scores.isEmpty())
-        return -1;
-    return int(std::max_element(scores.cbegin(), scores.cend()) - scores.cbegin());
+    int best = -1;
+    for (int row = 0; row < scores.size(); ++row) {
+        if (model->hasScore(row) && (best < 0 || scores[row] > scores[best]))
+            best = row;
+    }
+    return best;
 }
 
 double scoreAt(const RamanLibraryModel *model, int row)

@@ -21,7 +21,8 @@ enum class ResultChoice {
     NotIdentified = 3        // "nicht identifiziert"
 };
 
-// The row of the first largest score; -1 without scores.
+// The row of the first largest score; -1 when no row has a score (the table
+// shows "--" for every row).
 int bestScoreRow(const RamanLibraryModel *model);
 // The score of row as the table shows it (two decimals), 0 for "--".
 double scoreAt(const RamanLibraryModel *model, int row);

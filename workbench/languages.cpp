@@ -12,10 +12,15 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <algorithm>
+#include <clocale>
+#include <iterator>
+
 namespace {
 
 const QString sourceLocale = QStringLiteral("de_DE");
 const QString languageKey = QStringLiteral("ApplicationLanguage");
+const char localeVariableName[] = "LC_ALL";
 
 struct Language
 {
@@ -37,7 +42,42 @@ QWidget *windowOfMenu(QMenu *menu)
     return window;
 }
 
+// The name of the locale the environment sets for messages, read as Qt reads
+// it for the system locale ("fr_FR" from "fr_FR.UTF-8").
+QString environmentLocaleName()
+{
+    for (const char *variable : {localeVariableName, "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    }
+    return QStringLiteral("C");
+}
+
 } // namespace
+
+ProgramLanguageAsSystemLocale::ProgramLanguageAsSystemLocale()
+    : hadLocaleVariable(qEnvironmentVariableIsSet(localeVariableName))
+    , localeVariable(qgetenv(localeVariableName))
+{
+    const QString environment = environmentLocaleName();
+    const bool translated =
+        std::any_of(std::cbegin(languages), std::cend(languages),
+                    [&environment](const Language &language) { return language.locale == environment; });
+    const QString locale = translated ? environment : sourceLocale;
+    qputenv(localeVariableName, locale.toLatin1() + QByteArrayLiteral(".UTF-8"));
+}
+
+ProgramLanguageAsSystemLocale::~ProgramLanguageAsSystemLocale()
+{
+    if (hadLocaleVariable)
+        qputenv(localeVariableName, localeVariable);
+    else
+        qunsetenv(localeVariableName);
+    // The application object set the C library's locale from the changed
+    // environment.
+    std::setlocale(LC_ALL, "");
+}
 
 QString currentLocaleName()
 {

@@ -6,6 +6,7 @@
 #include "waitcursor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QNetworkReply>
@@ -25,6 +26,14 @@ const QByteArray userAgent = QByteArrayLiteral("Mozilla/5.0 (X11; Linux x86_64; 
 QString folderName(const QString &path)
 {
     return path.section(QLatin1Char('/'), -1);
+}
+
+// Where a library's archive is downloaded to: a hidden file beside its
+// folder, moved in as "data.zip" only by a completed installation.
+QString downloadedArchivePath(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".download.zip");
 }
 
 } // namespace
@@ -59,7 +68,7 @@ LibraryDownloadDialog::~LibraryDownloadDialog()
     cancelled = true;
     if (reply)
         reply->disconnect(this);
-    stopInstallation();
+    dropDownloadedLibraries();
 }
 
 QVector<LibraryPathEntry> LibraryDownloadDialog::installedLibraryFolders() const
@@ -90,10 +99,18 @@ void LibraryDownloadDialog::reject()
         reply->abort();
     failedLibraries += pendingDownloads;
     pendingDownloads.clear();
-    failedLibraries += downloadedLibraries;
+    dropDownloadedLibraries();
+    QDialog::reject();
+}
+
+void LibraryDownloadDialog::dropDownloadedLibraries()
+{
+    const QVector<LibraryPathEntry> dropped = downloadedLibraries;
+    failedLibraries += dropped;
     downloadedLibraries.clear();
     stopInstallation();
-    QDialog::reject();
+    for (const LibraryPathEntry &library : dropped)
+        QFile::remove(downloadedArchivePath(library.path));
 }
 
 void LibraryDownloadDialog::stopInstallation()
@@ -124,8 +141,8 @@ bool LibraryDownloadDialog::isReplacementDeclined(const LibraryPathEntry &entry)
             .arg(QDir::toNativeSeparators(entry.path)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if (answer == QMessageBox::Yes) {
-        // The old installation stays usable until the new archive has arrived.
-        qCInfo(lcDataLibraries) << "library" << entry.path << "will be replaced once its new archive has arrived";
+        // The old installation stays usable until the new one is complete.
+        qCInfo(lcDataLibraries) << "library" << entry.path << "will be replaced once its new archive is installed";
         return false;
     }
     qCInfo(lcDataLibraries) << "library" << entry.path << "will not be installed, user denied overwrite";
@@ -144,7 +161,7 @@ void LibraryDownloadDialog::downloadNext()
         return;
     const LibraryPathEntry &head = pendingDownloads.first();
     QDir().mkpath(head.path);
-    downloadFile = std::make_unique<QSaveFile>(head.path + QStringLiteral("/data.zip"));
+    downloadFile = std::make_unique<QSaveFile>(downloadedArchivePath(head.path));
     downloadWriteError.clear();
     if (!downloadFile->open(QIODevice::WriteOnly)) {
         failedLibraries.append(pendingDownloads.takeFirst());
@@ -236,8 +253,12 @@ void LibraryDownloadDialog::installNext()
 
 bool LibraryDownloadDialog::installLibrary(LibraryPathEntry entry)
 {
-    return installLibraryArchive(
-        entry, [this](const QString &message, int type) { showStatusMessage(message, type); }, cancelled);
+    const QString archive = downloadedArchivePath(entry.path);
+    const bool installed = installLibraryArchive(
+        entry, archive, [this](const QString &message, int type) { showStatusMessage(message, type); }, cancelled);
+    if (!installed)
+        QFile::remove(archive);
+    return installed;
 }
 
 void LibraryDownloadDialog::installCompleted()

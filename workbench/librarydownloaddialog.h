@@ -19,8 +19,9 @@ class LibraryDownloadDialog;
 }
 
 // Shows the licence terms of the given libraries, then downloads each
-// library's "data.zip" into its folder and installs it on the thread pool:
-// one download and one installation at a time.
+// library's archive beside its folder and installs it on the thread pool,
+// which makes it the folder's "data.zip": one download and one installation
+// at a time. A failed or cancelled library keeps its earlier installation.
 class LibraryDownloadDialog : public QDialog
 {
     Q_OBJECT
@@ -61,6 +62,9 @@ private:
     // Reports the head's download as failed and moves on to the next one.
     void failHead(const QString &reason);
     void stopInstallation();
+    // Fails the downloaded libraries not yet installed, waits for a running
+    // installation and deletes the archives that were not installed.
+    void dropDownloadedLibraries();
 
     std::unique_ptr<Ui::LibraryDownloadDialog> ui;
     QVector<LibraryPathEntry> pendingDownloads;
@@ -69,7 +73,7 @@ private:
     QVector<LibraryPathEntry> failedLibraries;
     QNetworkAccessManager network;
     QSharedPointer<QNetworkReply> reply;
-    // Written under a temporary name, renamed to "data.zip" once complete.
+    // The archive being downloaded, under a temporary name until complete.
     std::unique_ptr<QSaveFile> downloadFile;
     QString downloadWriteError;
     QFutureWatcher<bool> installWatcher;

@@ -39,11 +39,12 @@ std::unique_ptr<QTemporaryDir> newStagingFolder(const QString &folder, const Ins
     return staging;
 }
 
-// Puts the complete installation in staging, archive included, in place of
-// folder. On failure folder and its archive are as they were.
-bool replaceInstallation(const QString &staging, const QString &folder, const InstallationReport &report)
+// Moves the archive into staging as "data.zip" and puts the complete
+// installation in place of folder. On failure folder and the archive are as
+// they were.
+bool replaceInstallation(const QString &staging, const QString &folder, const QString &archivePath,
+                         const InstallationReport &report)
 {
-    const QString archivePath = folder + QLatin1Char('/') + archiveName;
     const QString stagedArchive = staging + QLatin1Char('/') + archiveName;
     const QString aside = staging + QStringLiteral("-old");
     const auto fail = [&](const QString &what) {
@@ -181,11 +182,10 @@ bool isInstallableFileName(const QString &name)
     return true;
 }
 
-bool installLibraryArchive(const LibraryPathEntry &library, const InstallationReport &report,
+bool installLibraryArchive(const LibraryPathEntry &library, const QString &archivePath, const InstallationReport &report,
                            const std::atomic<bool> &cancelled)
 {
     const QString &folder = library.path;
-    const QString archivePath = folder + QLatin1Char('/') + archiveName;
     const auto reportCancelled = [&] {
         report(QStringLiteral("Installation cancelled: %1").arg(folder), 2);
         return false;
@@ -233,7 +233,7 @@ bool installLibraryArchive(const LibraryPathEntry &library, const InstallationRe
     if (cancelled)
         return reportCancelled();
     zip.close();
-    if (!replaceInstallation(staging->path(), folder, report))
+    if (!replaceInstallation(staging->path(), folder, archivePath, report))
         return false;
     report(QStringLiteral("Cache created for '%1'.").arg(folder), 0);
     return true;

@@ -18,16 +18,17 @@ using InstallationReport = std::function<void(const QString &message, int type)>
 constexpr qint64 maxLibraryUnpackedBytes = qint64(2) << 30;
 constexpr qint64 maxLibraryCompressionRatio = 100;
 
-// Installs a library whose downloaded archive "data.zip" lies in its folder:
-// writes the archive's top-level files (those of its single top folder when
-// it has one) into a new folder beside it, builds "cache.tar" there with the
-// file-name converter of the library's "install-handler", and puts that
-// folder, with the archive, in place of the old one. Archives beyond the
-// limits above, by the sizes they declare or by their data, are refused.
-// Setting cancelled stops the installation before the next file and before
-// the swap. False on any failure, which leaves the folder as it was; the
-// reasons went to report.
-bool installLibraryArchive(const LibraryPathEntry &library, const InstallationReport &report,
+// Installs a library from the downloaded archive at archivePath: writes the
+// archive's top-level files (those of its single top folder when it has one)
+// into a new folder beside the library folder, builds "cache.tar" there with
+// the file-name converter of the library's "install-handler", moves the
+// archive in as "data.zip" and puts that folder in place of the old one.
+// Archives beyond the limits above, by the sizes they declare or by their
+// data, are refused. Setting cancelled stops the installation before the
+// next file and before the swap. False on any failure, which leaves the
+// library folder and the archive at archivePath as they were; the reasons
+// went to report.
+bool installLibraryArchive(const LibraryPathEntry &library, const QString &archivePath, const InstallationReport &report,
                            const std::atomic<bool> &cancelled);
 
 // True when an archive entry name names one file of its own inside the

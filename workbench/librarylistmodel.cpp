@@ -95,8 +95,13 @@ QVector<LibraryPathEntry> LibraryListModel::librariesToInstall() const
 
 void LibraryListModel::appendEntry(const LibraryPathEntry &entry)
 {
-    beginInsertRows(QModelIndex(), entries.size(), entries.size());
-    entries.append(entry);
+    insertEntry(entries.size(), entry);
+}
+
+void LibraryListModel::insertEntry(int row, const LibraryPathEntry &entry)
+{
+    beginInsertRows(QModelIndex(), row, row);
+    entries.insert(row, entry);
     endInsertRows();
 }
 

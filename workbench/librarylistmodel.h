@@ -31,6 +31,7 @@ public:
 
     // The callers set modified.
     void appendEntry(const LibraryPathEntry &entry);
+    void insertEntry(int row, const LibraryPathEntry &entry);
     void removeEntry(int row);
 
     QVector<LibraryPathEntry> entries;

@@ -16,6 +16,37 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
+namespace {
+
+bool isSameFolder(const LibraryPathEntry &a, const LibraryPathEntry &b)
+{
+    return QDir::cleanPath(a.path) == QDir::cleanPath(b.path);
+}
+
+// Lists again, at the place it had in listedBefore, a library whose
+// reinstallation failed: its earlier installation is still in its folder.
+void relistFailedReinstall(LibraryListModel *model, const QVector<LibraryPathEntry> &listedBefore,
+                           const LibraryPathEntry &failed)
+{
+    const auto sameFolder = [&failed](const LibraryPathEntry &entry) { return isSameFolder(entry, failed); };
+    const auto before = std::find_if(listedBefore.cbegin(), listedBefore.cend(), sameFolder);
+    if (before == listedBefore.cend() || before->system)
+        return;
+    const QVector<LibraryPathEntry> listed = model->configuredLibraries();
+    if (std::any_of(listed.cbegin(), listed.cend(), sameFolder))
+        return;
+    const auto &rows = model->entries;
+    const auto firstInstallable =
+        std::find_if(rows.cbegin(), rows.cend(), [](const LibraryPathEntry &row) { return row.installable; });
+    const int row = qMin(int(before - listedBefore.cbegin()), int(firstInstallable - rows.cbegin()));
+    model->modified = true;
+    model->insertEntry(row, *before);
+}
+
+} // namespace
+
 LibraryManagementDialog::LibraryManagementDialog(QSharedPointer<RLibrary> library, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::DialogLibraryManagement>())
@@ -137,11 +168,18 @@ bool LibraryManagementDialog::applyAndReload()
     const QVector<LibraryPathEntry> toInstall = model->librariesToInstall();
     bool installed = false;
     if (!toInstall.isEmpty()) {
+        const QVector<LibraryPathEntry> listedBefore = PathManager::instance()->libraryPaths();
         LibraryDownloadDialog download(toInstall, this);
         download.exec();
-        for (const LibraryPathEntry &entry : download.installedLibraryFolders()) {
+        const QVector<LibraryPathEntry> installedFolders = download.installedLibraryFolders();
+        for (const LibraryPathEntry &entry : installedFolders) {
             model->modified = true;
             model->appendEntry(entry);
+        }
+        for (const LibraryPathEntry &entry : toInstall) {
+            const auto sameFolder = [&entry](const LibraryPathEntry &folder) { return isSameFolder(folder, entry); };
+            if (std::none_of(installedFolders.cbegin(), installedFolders.cend(), sameFolder))
+                relistFailedReinstall(model.get(), listedBefore, entry);
         }
         installed = true;
     }

@@ -29,6 +29,8 @@ public:
 
     // One score per entry in library order; empty when there are none.
     const QVector<double> &resultScores() const { return scores; }
+    // False for a row without a score or with -1, which the table shows as "--".
+    bool hasScore(int row) const;
 
 public slots:
     void setLibraryData(QVector<rruff_infos> entries);
@@ -36,7 +38,6 @@ public slots:
 
 private:
     QVariant displayValue(int row, int column) const;
-    bool hasScore(int row) const;
     void picturesChanged();
 
     QVector<double> scores;

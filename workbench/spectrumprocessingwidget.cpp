@@ -14,6 +14,7 @@
 #include "richtextitemdelegate.h"
 #include "rlibrary.h"
 #include "splinebaseline.h"
+#include "wheelforscrolling.h"
 
 #include <qwt_legend.h>
 #include <qwt_plot_grid.h>
@@ -86,6 +87,7 @@ SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
 {
     QMetaObject::invokeMethod(this, "setupSplitters", Qt::QueuedConnection);
     ui->setupUi(this);
+    keepWheelForScrolling(ui->leftScrollArea);
     parametersDialog = new CorrelationParametersDialog(this);
 
     auto *canvas = new LineSelectPlotCanvas(ui->mainPlot);
@@ -420,6 +422,9 @@ const RamanData<Wavenumbers> &SpectrumProcessingWidget::currentSpectrum() const
 void SpectrumProcessingWidget::setSpectrum(RamanData<Wavenumbers> newSpectrum)
 {
     spectrum = std::move(newSpectrum);
+    // A closed spectrum has no two-mineral search.
+    if (spectrum.x.isEmpty() || spectrum.y.isEmpty())
+        endTwoMineralSearches();
     mainCanvas()->clearLines();
     controlPoints.clear();
     manualLines.clear();

@@ -108,6 +108,8 @@ private:
     void updateResultText();
     QString selectedMineralName() const;
     void startTwoMineralSearch();
+    // Cancels the running two-mineral searches and closes their dialogs.
+    void endTwoMineralSearches();
     void applyTableFilter();
     void selectPair(const QStringList &identNumbers);
     void reportExportFailure(const QString &fileName);

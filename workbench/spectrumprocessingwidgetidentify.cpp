@@ -146,6 +146,16 @@ void SpectrumProcessingWidget::startTwoMineralSearch()
     dialog->show();
 }
 
+void SpectrumProcessingWidget::endTwoMineralSearches()
+{
+    const auto dialogs = findChildren<LCAnalysisProgressDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    for (LCAnalysisProgressDialog *dialog : dialogs) {
+        // Its result would be shown for no spectrum.
+        dialog->watcher.disconnect(this);
+        dialog->close(); // rejected: cancels the search
+    }
+}
+
 void SpectrumProcessingWidget::selectPair(const QStringList &identNumbers)
 {
     ui->elementFilter->clear();

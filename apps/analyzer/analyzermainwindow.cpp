@@ -58,7 +58,10 @@ AnalyzerMainWindow::AnalyzerMainWindow(QSharedPointer<RLibrary> library, QWidget
     connect(ui->actionNewWindow, &QAction::triggered, this, &AnalyzerMainWindow::newWindowRequested);
     connect(ui->actionQuitAll, &QAction::triggered, this, &AnalyzerMainWindow::quitRequested);
     connect(ui->actionLoadSpectrum, &QAction::triggered, this, &AnalyzerMainWindow::openSpectrumFile);
-    connect(ui->actionCloseSpectrum, &QAction::triggered, this, [this] { ui->widget->setSpectrum({}); });
+    connect(ui->actionCloseSpectrum, &QAction::triggered, this, [this] {
+        ui->widget->setSpectrum({});
+        updateWindowTitle(QString());
+    });
     connect(ui->widget, &SpectrumProcessingWidget::fileDroppedOnWidget, this, &AnalyzerMainWindow::loadSpectrum);
     connect(ui->actionManageLibrary, &QAction::triggered, this, &AnalyzerMainWindow::showLibraryManager);
     connect(ui->actionOpenWebsite, &QAction::triggered, this,

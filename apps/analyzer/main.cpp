@@ -5,15 +5,19 @@
 
 #include <QSettings>
 
+#include <memory>
+
 int main(int argc, char **argv)
 {
     // Quilmet's windows draw without OpenGL; this spares loading the GL
     // stack when the first window is created.
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    SingleInstanceApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("org.quilmet"));
     QCoreApplication::setApplicationName(QStringLiteral("QuilmetApp"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
+    auto systemLocale = std::make_unique<ProgramLanguageAsSystemLocale>();
+    SingleInstanceApplication application(argc, argv);
+    systemLocale.reset();
     loadTranslations(&application);
 
     if (application.sendMessage(QStringLiteral("CREATE_WINDOW"), 5000)) {

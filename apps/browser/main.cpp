@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <memory>
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vexlor"));
     QCoreApplication::setApplicationName(QStringLiteral("RAMAN"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
+    auto systemLocale = std::make_unique<ProgramLanguageAsSystemLocale>();
+    QApplication app(argc, argv);
+    systemLocale.reset();
     initSharedResources();
     loadTranslations(&app);
     BrowserMainWindow window;

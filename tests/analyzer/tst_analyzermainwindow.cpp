@@ -4,6 +4,7 @@
 #include "analyzermainwindow.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
+#include "lcanalysisprogressdialog.h"
 #include "languages.h"
 #include "librarymanagementdialog.h"
 #include "modaldialogs.h"
@@ -17,6 +18,7 @@
 #include <QImageReader>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -240,14 +242,20 @@ private slots:
         QCOMPARE(QSettings().value("analyzermain/loadSpectrumPath").toString(), QStringLiteral("/somewhere/chosen.txt"));
     }
 
-    void closingTheSpectrumKeepsTheTitle()
+    // "Schließen" empties the spectrum, ends its two-mineral search and
+    // names no file in the title.
+    void closingTheSpectrum()
     {
         auto window = newWindow();
         const QString path = writeSpectrumFile(*m_files, "shown.txt");
         window->loadSpectrum(path);
+        widget(*window)->findChild<QAction *>("actionStartLCSearch")->trigger();
+        QPointer<LCAnalysisProgressDialog> search(widget(*window)->findChild<LCAnalysisProgressDialog *>());
+        QVERIFY(search);
         action(*window, "actionCloseSpectrum")->trigger();
         QVERIFY(widget(*window)->processedSpectrum().x.isEmpty());
-        QCOMPARE(window->windowTitle(), QString::fromUtf8("[%1] — Quilmet").arg(path));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quilmet"));
+        QTRY_VERIFY_WITH_TIMEOUT(!search, 30000);
     }
 
     void pictureSuffix_data()

@@ -91,8 +91,9 @@ private slots:
 
         QTest::newRow("first of equal scores") << QVector<double>{4.0, 9.0, 9.0} << "Quartz" << 9.0;
         QTest::newRow("rounded to two decimals") << QVector<double>{0.004, 0.001, 0.0} << "Calcite" << 0.0;
-        // The table shows "--" for -1.
-        QTest::newRow("no comparable entry") << QVector<double>{-1.0, -1.0, -1.0} << "Calcite" << 0.0;
+        // -1 marks an entry that could not be compared; the table shows "--".
+        QTest::newRow("no comparable entry") << QVector<double>{-1.0, -1.0, -1.0} << "" << -1.0;
+        QTest::newRow("one comparable entry") << QVector<double>{-1.0, -1.0, 0.0} << "Gypsum" << 0.0;
         QTest::newRow("negative correlation") << QVector<double>{-3.0, -2.1, -9.0} << "Quartz" << -2.1;
         QTest::newRow("identification off") << QVector<double>{} << "" << -1.0;
     }

@@ -2,6 +2,7 @@
 #include "modaldialogs.h"
 #include "testenvironment.h"
 
+#include <QFileSystemModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,9 +16,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const char childVariable[] = "TST_LANGUAGES_CHILD_SETTINGS";
+const char fileDialogChildVariable[] = "TST_LANGUAGES_FILE_DIALOG_CHILD_SETTINGS";
 const char *const sourceText = "<i>Kein Bild vorhanden</i>";
 
 QStringList warningsSeen;
@@ -46,6 +50,62 @@ int runChild(int argc, char **argv)
     };
     QTextStream(stdout) << QJsonDocument(result).toJson(QJsonDocument::Compact);
     return 0;
+}
+
+// Child mode: starts as Quilmet and Dorrit do and prints, as JSON, how the
+// model of Qt's file dialogs shows this program file's size and date, with
+// the file's size, time and the environment's locale afterwards.
+int runFileDialogChild(int argc, char **argv)
+{
+    auto systemLocale = std::make_unique<ProgramLanguageAsSystemLocale>();
+    QApplication app(argc, argv);
+    systemLocale.reset();
+    isolateTestEnvironment(QStringLiteral("tst_languages"), qEnvironmentVariable(fileDialogChildVariable));
+    const QFileInfo file(QCoreApplication::applicationFilePath());
+    QFileSystemModel model;
+    model.setRootPath(file.path());
+    const auto shown = [&model, &file](int column) { return model.index(file.filePath(), column).data().toString(); };
+    if (!QTest::qWaitFor([&] { return !shown(1).isEmpty() && !shown(3).isEmpty(); }, 60000))
+        return 1;
+    const QJsonObject result{
+        {"systemLocale", QLocale::system().name()},
+        {"size", shown(1)},
+        {"date", shown(3)},
+        {"bytes", file.size()},
+        {"modified", file.lastModified().toMSecsSinceEpoch()},
+        {"localeVariable", qEnvironmentVariable("LC_ALL")},
+    };
+    QTextStream(stdout) << QJsonDocument(result).toJson(QJsonDocument::Compact);
+    return 0;
+}
+
+// Runs this program as a child with the system locale, the settings in
+// settingsFolder and childVariable set; its JSON output.
+QJsonObject childResult(const char *childVariable, const QString &systemLocale, const QString &settingsFolder)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), settingsFolder);
+    environment.insert(QStringLiteral("LANG"), systemLocale + QStringLiteral(".UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), systemLocale + QStringLiteral(".UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        qWarning() << child.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
+}
+
+// Stores the language setting in the settings folder of a child.
+void storeLanguage(const QString &settingsFolder, const QString &setting)
+{
+    if (setting.isEmpty())
+        return;
+    QSettings stored(settingsFolder + QStringLiteral("/RamanSuiteTests/tst_languages.ini"), QSettings::IniFormat);
+    stored.setValue(QStringLiteral("ApplicationLanguage"), setting);
 }
 
 } // namespace
@@ -109,24 +169,9 @@ private slots:
 
         QTemporaryDir settingsDir;
         QVERIFY(settingsDir.isValid());
-        if (!setting.isEmpty()) {
-            QSettings stored(settingsDir.filePath(QStringLiteral("RamanSuiteTests/tst_languages.ini")),
-                             QSettings::IniFormat);
-            stored.setValue(QStringLiteral("ApplicationLanguage"), setting);
-        }
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(childVariable), settingsDir.path());
-        environment.insert(QStringLiteral("LANG"), systemLocale + QStringLiteral(".UTF-8"));
-        environment.insert(QStringLiteral("LC_ALL"), systemLocale + QStringLiteral(".UTF-8"));
-        environment.remove(QStringLiteral("LANGUAGE"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitCode(), 0);
-        const QJsonObject result = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
-        QVERIFY2(!result.isEmpty(), child.readAllStandardError().constData());
+        storeLanguage(settingsDir.path(), setting);
+        const QJsonObject result = childResult(childVariable, systemLocale, settingsDir.path());
+        QVERIFY(!result.isEmpty());
 
         QCOMPARE(result.value("defaultLocale").toString(), expectedDefault);
         QCOMPARE(result.value("setting").toString(), expectedSetting);
@@ -137,6 +182,37 @@ private slots:
         for (const QJsonValue &warning : result.value("warnings").toArray())
             warnings.append(warning.toString());
         QCOMPARE(warnings, expectedWarnings);
+    }
+
+    // Without a language setting the file dialogs write dates and sizes in
+    // the program's language, not in the system's; the environment is left
+    // as it was.
+    void fileDialogsFollowTheProgramLanguage_data()
+    {
+        QTest::addColumn<QString>("systemLocale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("C system") << "C" << "de_DE";
+        QTest::newRow("French system") << "fr_FR" << "de_DE";
+        QTest::newRow("British system") << "en_GB" << "en_GB";
+        QTest::newRow("German system") << "de_DE" << "de_DE";
+    }
+
+    void fileDialogsFollowTheProgramLanguage()
+    {
+        QFETCH(QString, systemLocale);
+        QFETCH(QString, language);
+
+        QTemporaryDir settingsDir;
+        QVERIFY(settingsDir.isValid());
+        const QJsonObject result = childResult(fileDialogChildVariable, systemLocale, settingsDir.path());
+        QVERIFY(!result.isEmpty());
+
+        const QLocale program(language);
+        QCOMPARE(result.value("systemLocale").toString(), language);
+        QCOMPARE(result.value("size").toString(), program.formattedDataSize(qint64(result.value("bytes").toDouble())));
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(qint64(result.value("modified").toDouble()));
+        QCOMPARE(result.value("date").toString(), program.toString(modified, QLocale::ShortFormat));
+        QCOMPARE(result.value("localeVariable").toString(), systemLocale + QStringLiteral(".UTF-8"));
     }
 
     void currentLocaleNamePrefersTheSetting()
@@ -212,6 +288,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         return runChild(argc, argv);
+    if (qEnvironmentVariableIsSet(fileDialogChildVariable))
+        return runFileDialogChild(argc, argv);
     QApplication app(argc, argv);
     TestLanguages test;
     return QTest::qExec(&test, argc, argv);

@@ -61,7 +61,7 @@ class TestLibraryInstallation : public QObject
     {
         const std::atomic<bool> notCancelled{false};
         return installLibraryArchive(
-            indexedLibrary(folder, QString(), handler),
+            indexedLibrary(folder, QString(), handler), folder + QStringLiteral("/data.zip"),
             [report](const QString &message, int type) {
                 report->lines.append(message);
                 if (type == 2)
@@ -318,7 +318,7 @@ private slots:
         {
             const FileSizeLimit limit(16 << 20);
             installed = installLibraryArchive(
-                indexedLibrary(folder, QString()),
+                indexedLibrary(folder, QString()), folder + QStringLiteral("/data.zip"),
                 [&](const QString &message, int type) {
                     if (!cancelAt.isEmpty() && message.startsWith(cancelAt))
                         cancelled = true;
@@ -354,7 +354,7 @@ private slots:
         const std::atomic<bool> cancelled{true};
         QStringList lines;
         QVERIFY(!installLibraryArchive(
-            indexedLibrary(folder, QString()), [&lines](const QString &message, int) { lines.append(message); },
+            indexedLibrary(folder, QString()), folder + QStringLiteral("/data.zip"), [&lines](const QString &message, int) { lines.append(message); },
             cancelled));
         QCOMPARE(folderEntries(folder), (QStringList{"cache.tar", "data.zip"}));
         QCOMPARE(lines, QStringList{QStringLiteral("Installation cancelled: %1").arg(folder)});

@@ -6,6 +6,7 @@
 #include "libraryfixtures.h"
 #include "librarymanagementdialog.h"
 #include "localhttpserver.h"
+#include "poolblockers.h"
 #include "rlibrary.h"
 #include "testenvironment.h"
 
@@ -13,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -22,9 +24,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+Q_DECLARE_METATYPE(LocalHttpServer::Route)
 
 namespace {
 
@@ -35,14 +39,31 @@ QString appDataFolder(const QString &id)
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/" + id);
 }
 
+QString labelText(const LibraryDownloadDialog &dialog, const char *name)
+{
+    return dialog.findChild<QLabel *>(name)->text();
+}
+
+// Every file in folder and its contents.
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString &name : folderEntries(folder))
+        contents.insert(name, readWholeFile(folder + "/" + name));
+    return contents;
+}
+
 // Accepts the licence page of a modal download dialog and closes it once
-// it is done.
+// it is done, or presses its Cancel as soon as cancelWhen holds and then
+// calls afterCancel.
 class DownloadDriver : public QObject
 {
 public:
-    DownloadDriver()
+    using Condition = std::function<bool(const LibraryDownloadDialog &)>;
+
+    explicit DownloadDriver(Condition cancelWhen = {}, std::function<void()> afterCancel = {})
     {
-        connect(&m_timer, &QTimer::timeout, this, [this]() {
+        connect(&m_timer, &QTimer::timeout, this, [this, cancelWhen, afterCancel]() {
             auto *dialog = qobject_cast<LibraryDownloadDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
@@ -51,9 +72,15 @@ public:
                 dialog->accept();
                 return;
             }
-            QPushButton *close = dialog->findChild<QDialogButtonBox *>("buttonBox_2")->button(QDialogButtonBox::Close);
-            if (close->isEnabled())
-                close->click();
+            const auto *buttons = dialog->findChild<QDialogButtonBox *>("buttonBox_2");
+            if (cancelWhen && cancelWhen(*dialog)) {
+                buttons->button(QDialogButtonBox::Cancel)->click();
+                if (afterCancel)
+                    afterCancel();
+                return;
+            }
+            if (buttons->button(QDialogButtonBox::Close)->isEnabled())
+                buttons->button(QDialogButtonBox::Close)->click();
         });
         m_timer.start(20);
     }
@@ -121,8 +148,6 @@ private slots:
         isolateTestEnvironment(QStringLiteral("tst_librarymanagementdialog"), m_settingsDir.path());
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
         QVERIFY(m_server.listen());
-        m_server.serve("/archive.zip", {200, storedZip({{rruffFileName("Calcite", 2), rruffSpectrumText()}}), true,
-                                        {}, -1});
 
         QJsonObject libraries;
         for (const QString &id : indexIds) {
@@ -154,6 +179,8 @@ private slots:
         PathManager::instance()->setLibraryPaths({});
         QSettings().setValue("ApplicationLanguage", "de_DE");
         m_library = QSharedPointer<RLibrary>::create();
+        m_server.serve("/archive.zip", {200, storedZip({{rruffFileName("Calcite", 2), rruffSpectrumText()}}), true,
+                                        {}, -1});
     }
 
     void preselectedOnlyWithoutKnownFolders()
@@ -300,6 +327,94 @@ private slots:
         QCOMPARE(rowTexts(dialog), (QStringList{"[ ] [installierbar] Bibliothek A von RRUFF",
                                                 "[ ] [installierbar] Bibliothek B von RRUFF",
                                                 "[ ] [installierbar] Bibliothek C von RRUFF"}));
+    }
+
+    // A reinstallation that does not complete keeps the earlier installation,
+    // byte for byte, listed at its place and loaded.
+    void failedReinstallKeepsTheLibrary_data()
+    {
+        QTest::addColumn<LocalHttpServer::Route>("route");
+        QTest::addColumn<QString>("cancelAt");
+        QTest::addColumn<bool>("failureBox");
+
+        const auto ok = [](const QByteArray &body) { return LocalHttpServer::Route{200, body, true, {}, -1}; };
+        const QByteArray other = storedZip({{rruffFileName("Gypsum", 3), rruffSpectrumText(60, 900)}});
+        ZipMember damaged = storedMember(rruffFileName("Talc", 5), rruffSpectrumText());
+        damaged.declaredSize = 16;
+        QTest::newRow("body not a ZIP") << ok("<html><body>Not found</body></html>\n") << QString() << true;
+        QTest::newRow("cancel during the download")
+            << LocalHttpServer::Route{200, other, true, {}, 100} << "downloadProgressLabel" << false;
+        QTest::newRow("cancel during the install") << ok(other) << "installProgressLabel" << false;
+        QTest::newRow("damaged entry")
+            << ok(zipArchive({storedMember(rruffFileName("Gypsum", 3), rruffSpectrumText()), damaged})) << QString()
+            << true;
+    }
+
+    void failedReinstallKeepsTheLibrary()
+    {
+        QFETCH(LocalHttpServer::Route, route);
+        QFETCH(QString, cancelAt);
+        QFETCH(bool, failureBox);
+
+        const QString own = ownFolder("own", true);
+        const QString own2 = ownFolder("own2", true);
+        PathManager::instance()->setLibraryPaths({LibraryPathEntry(own, true, false, false, {})});
+        m_server.serve("/archive.zip", {200,
+                                        storedZip({{rruffFileName("Quartz", 1), rruffSpectrumText()},
+                                                   {rruffFileName("Calcite", 2), rruffSpectrumText(60, 800)}}),
+                                        true, {}, -1});
+        LibraryManagementDialog dialog(m_library);
+        dialog.show();
+        tick(dialog, 2, true); // lib-b
+        {
+            DownloadDriver driver;
+            boxButton(dialog, QDialogButtonBox::Ok)->click();
+            QCOMPARE(driver.runs, 1);
+        }
+        const QString folder = appDataFolder("lib-b");
+        const QString parent = QFileInfo(folder).path();
+        PathManager::instance()->setLibraryPaths(
+            {LibraryPathEntry(own, true, false, false, {}), LibraryPathEntry(folder, true, false, false, {}),
+             LibraryPathEntry(own2, false, false, false, {})});
+        LibraryManagementDialog again(m_library);
+        again.show();
+        const QStringList rows = rowTexts(again);
+        QCOMPARE(rows.at(1), "[x] " + QDir::toNativeSeparators(folder));
+        const int loaded = m_library->count();
+        QVERIFY(loaded >= 2);
+        const QMap<QString, QByteArray> installed = folderContents(folder);
+        QCOMPARE(installed.keys(), (QStringList{rruffFileName("Calcite", 2), rruffFileName("Quartz", 1), "cache.tar",
+                                                "data.zip"}));
+        const QStringList besideBefore = folderEntries(parent);
+
+        again.findChild<QTableView *>("tableView")->selectRow(1);
+        button(again, "buttonRemove")->click();
+        QCOMPARE(rowTexts(again).at(3), QStringLiteral("[ ] [installierbar] Bibliothek B von RRUFF"));
+        tick(again, 3, true);
+        m_server.serve("/archive.zip", route);
+        MessageBoxAnswerer answerer(failureBox ? QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::Ok}
+                                               : QList<QMessageBox::StandardButton>{QMessageBox::Yes});
+        // With the pool taken, the installation waits until Cancel.
+        std::unique_ptr<PoolBlockers> blockers;
+        if (cancelAt == "installProgressLabel")
+            blockers = std::make_unique<PoolBlockers>(QThreadPool::globalInstance());
+        const QByteArray name = cancelAt.toLatin1();
+        DownloadDriver driver(
+            [&name](const LibraryDownloadDialog &download) {
+                return !name.isEmpty() && labelText(download, name.constData()).startsWith("lib-b");
+            },
+            [&blockers]() { blockers.reset(); });
+        QSignalSpy reloads(m_library.data(), &RLibrary::dataAboutToBeInvalidated);
+        boxButton(again, QDialogButtonBox::Ok)->click();
+
+        QCOMPARE(driver.runs, 1);
+        QTRY_COMPARE(answerer.texts.size(), failureBox ? 2 : 1);
+        QCOMPARE(folderContents(folder), installed);
+        QCOMPARE(folderEntries(parent), besideBefore);
+        QCOMPARE(rowTexts(again), rows);
+        QCOMPARE(PathManager::instance()->libraryPaths().at(1).path, folder);
+        QCOMPARE(reloads.count(), 1);
+        QCOMPARE(m_library->count(), loaded);
     }
 
     void applyReloadsOnlyAfterChanges()

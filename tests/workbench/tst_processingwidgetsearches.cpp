@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
@@ -290,6 +291,39 @@ private slots:
         QVERIFY(search.isFinished());
         library->readLibraryFromDisk();
         QTRY_VERIFY(!closing);
+    }
+
+    // Closing the spectrum ends its search and closes the dialog, before or
+    // after the result; no result is shown for no spectrum.
+    void closingTheSpectrumEndsTheSearch_data()
+    {
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("running") << false;
+        QTest::newRow("result shown") << true;
+    }
+
+    void closingTheSpectrumEndsTheSearch()
+    {
+        QFETCH(bool, finished);
+        auto w = makeWidget(finished ? m_small : m_library);
+        LCAnalysisProgressDialog *dialog = startTwoMineralSearch(*w);
+        QVERIFY(dialog);
+        auto *pages = child<QStackedWidget>(dialog, "stackedWidget");
+        if (finished)
+            QTRY_COMPARE_WITH_TIMEOUT(pages->currentIndex(), 1, 60000);
+        QVERIFY(dialog->isVisible());
+        const QFuture<QVector<LinearCombinationResult>> search = dialog->watcher.future();
+        QSignalSpy pageChanges(pages, &QStackedWidget::currentChanged);
+        QPointer<LCAnalysisProgressDialog> closing(dialog);
+
+        w->setSpectrum({});
+        QVERIFY(!dialog->isVisible());
+        if (!finished)
+            QVERIFY(search.isCanceled());
+        QTRY_VERIFY_WITH_TIMEOUT(!closing, 30000);
+        QVERIFY(search.isFinished());
+        QCOMPARE(pageChanges.count(), 0);
+        QVERIFY(!w->findChild<LCAnalysisProgressDialog *>());
     }
 
     // The first load

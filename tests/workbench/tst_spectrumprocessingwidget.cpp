@@ -22,6 +22,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <qtestspontaneevent.h>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -115,6 +119,17 @@ QByteArray fileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Turns the wheel by notches (up when positive) over widget, as the window
+// system delivers it: it may give the focus and goes on to the parents.
+void turnWheel(QWidget *widget, int notches)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QWheelEvent event(centre, widget->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::sendEvent(widget, &event);
 }
 
 // The snap mode of the canvas's cursor, the marker that is not a placed line.
@@ -309,6 +324,44 @@ private slots:
     }
 
     // Processing options
+
+    // Scrolling the controls changes no setting: a control takes the wheel
+    // only when it has the focus.
+    void wheelScrollsTheControls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("property");
+        QTest::newRow("spin box Kontrollpunkte") << "orderSpinBox" << QByteArray("value");
+        QTest::newRow("combo box background") << "cBoxBackgroundMethod" << QByteArray("currentIndex");
+    }
+
+    void wheelScrollsTheControls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, property);
+        auto w = makeWidget();
+        w->resize(1400, 450);
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QScrollBar *bar = child<QScrollArea>(w.get(), "leftScrollArea")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+        auto *control = child<QWidget>(w.get(), qPrintable(name));
+        const QVariant before = control->property(property);
+
+        turnWheel(control, -1);
+        endOfTurn();
+        QCOMPARE(control->property(property), before);
+        QVERIFY(!control->hasFocus());
+        QVERIFY(bar->value() > 0);
+
+        control->setFocus();
+        QVERIFY(control->hasFocus());
+        turnWheel(control, -1);
+        if (control->property(property) == before) // at its minimum
+            turnWheel(control, 1);
+        QVERIFY(control->property(property) != before);
+    }
 
     void processingOptions_data()
     {
@@ -1017,6 +1070,26 @@ private slots:
         const IdentificationResult r = w->identificationResult();
         QCOMPARE(r.score, -1.0);
         QVERIFY(r.autoSuggestion.isEmpty());
+    }
+
+    // A spectrum without peaks scores -1 against every entry: nothing is
+    // suggested and nothing is identified.
+    void noSuggestionWithoutPeaks()
+    {
+        auto w = makeWidget();
+        RamanData<Wavenumbers> flat = measuredSpectrum();
+        std::fill(flat.y.begin(), flat.y.end(), 300.0);
+        w->setSpectrum(flat);
+        endOfTurn();
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            QCOMPARE(table->model()->index(r, 0).data().toString(), QStringLiteral("--"));
+        QCOMPARE(child<QComboBox>(w.get(), "resultSelectCombo")->currentIndex(), 0);
+        QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), QString());
+        const IdentificationResult r = w->identificationResult();
+        QCOMPARE(r.autoSuggestion, QString());
+        QCOMPARE(r.score, -1.0);
+        QCOMPARE(r.finalIdentification, QString());
     }
 
     void tableFilter()
