@@ -226,6 +226,9 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Änderungen speichern?"));
         QCOMPARE(dorrit.shown->saveData().path(), a);
         QVERIFY(dorrit.shown->saveData().hasUnsavedChanges());
+        // The row selected is not the measurement shown: nothing to delete.
+        QVERIFY(!dorrit.action("actionDelete")->isEnabled());
+        QVERIFY(dorrit.action("actionSave")->isEnabled());
 
         answerBox(&box, QMessageBox::No);
         QVERIFY(dorrit.select(c));
@@ -361,6 +364,7 @@ private slots:
             dorrit.browse->selectSourceDirectory(outside.path());
 
         QFETCH(QStringList, boxes);
+        QCOMPARE(dorrit.action("actionDelete")->isEnabled(), !boxes.isEmpty());
         QStringList texts;
         QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes, &texts), boxes);
         if (!boxes.isEmpty())
@@ -371,7 +375,7 @@ private slots:
 
     // A filter that hides the row of the measurement shown clears the
     // selection and nothing else: no question, no other measurement, the
-    // edits kept, and nothing left for "Eintrag löschen" to act on.
+    // edits kept, and "Eintrag löschen" off until the row is selected again.
     void filterHidingTheShownRow_data()
     {
         QTest::addColumn<bool>("edited");
@@ -393,6 +397,7 @@ private slots:
         Dorrit dorrit(root.path());
         QVERIFY(dorrit.select(k08));
         QCOMPARE(dorrit.shown->saveData().path(), k08);
+        QVERIFY(dorrit.action("actionDelete")->isEnabled());
         if (edited)
             QVERIFY(dorrit.openAndEdit(k08, QStringLiteral("Museum Ost")));
         const QString metadataShown =
@@ -407,6 +412,8 @@ private slots:
         QCOMPARE(dorrit.shown->saveData().hasUnsavedChanges(), edited);
         QCOMPARE(dorrit.window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"))->toPlainText(),
                  metadataShown);
+        QVERIFY(!dorrit.action("actionDelete")->isEnabled());
+        QVERIFY(dorrit.action("actionSave")->isEnabled());
 
         const QMap<QString, QByteArray> before = filesBelow(root.path());
         QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes), QStringList());
@@ -418,6 +425,16 @@ private slots:
         QCOMPARE(dorrit.rowsShown(), 2);
         QCOMPARE(dorrit.browse->selectedRow(), -1);
         QCOMPARE(dorrit.shown->saveData().path(), k08);
+        QVERIFY(!dorrit.action("actionDelete")->isEnabled());
+
+        // Selecting its row again, without changes to ask about, lets it go.
+        if (!edited) {
+            QVERIFY(dorrit.select(k08));
+            QVERIFY(dorrit.action("actionDelete")->isEnabled());
+            QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes),
+                     QStringList{QStringLiteral("Daten löschen")});
+            QVERIFY(!QFileInfo::exists(k08));
+        }
     }
 
     // After a deletion the display is empty and nothing writes the folder
