@@ -25,6 +25,9 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextTable>
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -472,6 +475,52 @@ private slots:
         QCOMPARE(filesBelow(root.path()), before);
         QCOMPARE(boxesDuring([&] { QVERIFY(dorrit.window.close()); }), QStringList());
         QVERIFY(!QFileInfo::exists(a));
+    }
+
+    // At the window's first size, with no splitter sizes stored: each label
+    // of the metadata table on one line, each value cell at least as wide
+    // as the value's longest word, and a value that fits on one line. (The
+    // 36-character identifier is wider than the pane at this size.)
+    void metadataReadableAtTheFirstSize()
+    {
+        QSettings().remove(QStringLiteral("DorritApplication"));
+        QSettings().remove(QStringLiteral("SaveDataDisplayWidget"));
+        QTemporaryDir root;
+        StoredMeasurement measurement;
+        measurement.owner = QStringLiteral("Mineralogisches Museum");
+        measurement.identifications = QStringList{QString(), QStringLiteral("Quarz")};
+        const QString folder = storeMeasurement(root.path(), QStringLiteral("Messung"), measurement);
+        Dorrit dorrit(root.path());
+        dorrit.window.resize(800, 600);
+        QVERIFY(dorrit.select(folder));
+
+        auto *metadata = dorrit.window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"));
+        QTextDocument *document = metadata->document();
+        QTRY_VERIFY(document->textWidth() > 0);
+        QTextTable *table = QTextCursor(document).currentTable();
+        for (QTextBlock block = document->begin(); !table && block.isValid(); block = block.next())
+            table = QTextCursor(block).currentTable();
+        QVERIFY(table);
+        QAbstractTextDocumentLayout *layout = document->documentLayout();
+        layout->documentSize(); // lays the table out
+        const QFontMetricsF metrics(document->defaultFont());
+        int valuesSeen = 0;
+        for (int row = 0; row < table->rows(); ++row) {
+            const QTextBlock label = table->cellAt(row, 0).firstCursorPosition().block();
+            const QTextBlock value = table->cellAt(row, 1).firstCursorPosition().block();
+            QVERIFY2(label.layout()->lineCount() == 1, qPrintable(label.text()));
+            if (value.text().isEmpty() || label.text() == QLatin1String("ID-Nummer"))
+                continue;
+            ++valuesSeen;
+            const qreal cellWidth = layout->blockBoundingRect(value).width();
+            qreal longestWord = 0;
+            for (const QString &word : value.text().split(QLatin1Char(' ')))
+                longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+            QVERIFY2(cellWidth >= longestWord, qPrintable(QStringLiteral("%1: %2 < %3").arg(value.text()).arg(cellWidth).arg(longestWord)));
+            if (metrics.horizontalAdvance(value.text()) <= cellWidth)
+                QVERIFY2(value.layout()->lineCount() == 1, qPrintable(value.text()));
+        }
+        QCOMPARE(valuesSeen, 6);
     }
 
     void removingAllBackups()
