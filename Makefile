@@ -1,7 +1,13 @@
 # Entry points: `make run` starts Quilmet, `make run-orvex` Orvex on the
-# simulated instrument, `make test` builds and runs all tests.
+# simulated instrument, each building only what that program needs;
+# `make test` and `make bench` build everything and run the tests or the
+# benchmarks. JOBS (from the command line or the environment) sets the
+# parallel jobs, all cores by default.
 BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+ifeq ($(strip $(JOBS)),)
 JOBS := $(shell nproc)
+endif
 MAKEFLAGS += --no-print-directory
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -22,10 +28,13 @@ test: build
 bench: build
 	@bash bench/run.sh $(BUILD_DIR)
 
-run: build
+# The quilmet and orvex targets bring the demo library and examples along.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quilmet
 	@$(BUILD_DIR)/apps/analyzer/quilmet
 
-run-orvex: build
+run-orvex: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target orvex
 	@bash scripts/run-orvex.sh $(BUILD_DIR)
 
 clean:

@@ -34,12 +34,13 @@ QString spectrumText(const RamanData<Wavenumbers> &spectrum)
     return text;
 }
 
-// Values are escaped; labels are our own texts.
+// Values are escaped; labels are our own texts. The label column is as
+// wide as its labels, so that the values get the rest of the pane.
 QString htmlTable(const QVector<QPair<QString, QString>> &rows)
 {
     QStringList lines;
     for (const auto &row : rows)
-        lines << QStringLiteral("<tr><td width=300><b>%1</b></td><td>%2</td></tr>")
+        lines << QStringLiteral("<tr><td style=\"white-space:nowrap\"><b>%1</b></td><td>%2</td></tr>")
                      .arg(row.first, row.second.toHtmlEscaped());
     return QStringLiteral("<html><body><table>%1</table></body></html>").arg(lines.join(QLatin1Char('\n')));
 }

@@ -41,6 +41,7 @@ BrowserMainWindow::BrowserMainWindow(QWidget *parent)
     connect(ui->browseWidget, &SaveDataBrowseWidget::directorySelected, this,
             [this](const QString &dir) { openEntry(saveDataModel, dir); });
     connect(saveDataModel, &QAbstractItemModel::modelReset, this, &BrowserMainWindow::updateActions);
+    connect(ui->browseWidget, &SaveDataBrowseWidget::selectedRowChanged, this, &BrowserMainWindow::updateActions);
     updateActions();
 
     const QString directory =
@@ -152,10 +153,9 @@ bool BrowserMainWindow::writeChanges()
 // must be the measurement shown.
 void BrowserMainWindow::deleteShownMeasurement()
 {
-    const QString folder = saveDataModel->saveData().path();
-    const int row = ui->browseWidget->selectedRow();
-    if (folder.isEmpty() || row < 0 || row != ui->browseWidget->model()->rowOfPath(folder))
+    if (!shownRowSelected())
         return;
+    const QString folder = saveDataModel->saveData().path();
     if (!liesInsideSourceDirectory(folder)) {
         QMessageBox::warning(this, tr("Nicht gelöscht"),
                              tr("<p>Die angezeigte Messung in</p><p><tt>%1</tt></p><p>liegt nicht innerhalb des "
@@ -177,11 +177,17 @@ void BrowserMainWindow::forgetShownIfRemoved()
         saveDataModel->clear();
 }
 
+bool BrowserMainWindow::shownRowSelected() const
+{
+    const QString folder = saveDataModel->saveData().path();
+    const int row = ui->browseWidget->selectedRow();
+    return !folder.isEmpty() && row >= 0 && row == ui->browseWidget->model()->rowOfPath(folder);
+}
+
 void BrowserMainWindow::updateActions()
 {
-    const bool stored = !saveDataModel->saveData().path().isEmpty();
-    ui->actionSave->setEnabled(stored);
-    ui->actionDelete->setEnabled(stored);
+    ui->actionSave->setEnabled(!saveDataModel->saveData().path().isEmpty());
+    ui->actionDelete->setEnabled(shownRowSelected());
 }
 
 void BrowserMainWindow::browseBackups()

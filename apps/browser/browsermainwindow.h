@@ -42,7 +42,10 @@ private:
     bool writeChanges();
     void deleteShownMeasurement();
     void forgetShownIfRemoved();
-    // Saving and deleting need a measurement shown from its folder.
+    // The table's selected row is the measurement shown.
+    bool shownRowSelected() const;
+    // Saving needs a measurement shown from its folder; deleting also needs
+    // its row selected, so that the table and the display agree.
     void updateActions();
     void browseBackups();
     void reloadRowOf(const QString &folder);

@@ -102,6 +102,7 @@ void SaveDataBrowseWidget::onSelectionChanged(const QItemSelection &)
         selectionMovedByModel = true;
         return;
     }
+    emit selectedRowChanged();
     const QModelIndexList selected = ui->tableView->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
@@ -109,12 +110,16 @@ void SaveDataBrowseWidget::onSelectionChanged(const QItemSelection &)
     emit directorySelected(source.data(SaveDataBrowseModel::PathRole).toString());
 }
 
+// A reset clears the selection without telling: say so for every change.
 void SaveDataBrowseWidget::endModelChange()
 {
-    if (--modelChanges > 0 || !selectionMovedByModel)
+    if (--modelChanges > 0)
         return;
-    selectionMovedByModel = false;
-    ui->tableView->selectionModel()->clear();
+    if (selectionMovedByModel) {
+        selectionMovedByModel = false;
+        ui->tableView->selectionModel()->clear();
+    }
+    emit selectedRowChanged();
 }
 
 // Repainting the whole table after each step of a scan took most of its

@@ -37,6 +37,8 @@ public slots:
 
 signals:
     void directorySelected(QString dir);
+    // The selection may have moved: by the user, by a filter or a new scan.
+    void selectedRowChanged();
     void filterChanged(SaveDataBrowseFilterModel::Filter newFilter);
 
 private:

@@ -25,6 +25,9 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextTable>
 #include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -226,6 +229,9 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Änderungen speichern?"));
         QCOMPARE(dorrit.shown->saveData().path(), a);
         QVERIFY(dorrit.shown->saveData().hasUnsavedChanges());
+        // The row selected is not the measurement shown: nothing to delete.
+        QVERIFY(!dorrit.action("actionDelete")->isEnabled());
+        QVERIFY(dorrit.action("actionSave")->isEnabled());
 
         answerBox(&box, QMessageBox::No);
         QVERIFY(dorrit.select(c));
@@ -361,6 +367,7 @@ private slots:
             dorrit.browse->selectSourceDirectory(outside.path());
 
         QFETCH(QStringList, boxes);
+        QCOMPARE(dorrit.action("actionDelete")->isEnabled(), !boxes.isEmpty());
         QStringList texts;
         QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes, &texts), boxes);
         if (!boxes.isEmpty())
@@ -371,7 +378,7 @@ private slots:
 
     // A filter that hides the row of the measurement shown clears the
     // selection and nothing else: no question, no other measurement, the
-    // edits kept, and nothing left for "Eintrag löschen" to act on.
+    // edits kept, and "Eintrag löschen" off until the row is selected again.
     void filterHidingTheShownRow_data()
     {
         QTest::addColumn<bool>("edited");
@@ -393,6 +400,7 @@ private slots:
         Dorrit dorrit(root.path());
         QVERIFY(dorrit.select(k08));
         QCOMPARE(dorrit.shown->saveData().path(), k08);
+        QVERIFY(dorrit.action("actionDelete")->isEnabled());
         if (edited)
             QVERIFY(dorrit.openAndEdit(k08, QStringLiteral("Museum Ost")));
         const QString metadataShown =
@@ -407,6 +415,8 @@ private slots:
         QCOMPARE(dorrit.shown->saveData().hasUnsavedChanges(), edited);
         QCOMPARE(dorrit.window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"))->toPlainText(),
                  metadataShown);
+        QVERIFY(!dorrit.action("actionDelete")->isEnabled());
+        QVERIFY(dorrit.action("actionSave")->isEnabled());
 
         const QMap<QString, QByteArray> before = filesBelow(root.path());
         QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes), QStringList());
@@ -418,6 +428,16 @@ private slots:
         QCOMPARE(dorrit.rowsShown(), 2);
         QCOMPARE(dorrit.browse->selectedRow(), -1);
         QCOMPARE(dorrit.shown->saveData().path(), k08);
+        QVERIFY(!dorrit.action("actionDelete")->isEnabled());
+
+        // Selecting its row again, without changes to ask about, lets it go.
+        if (!edited) {
+            QVERIFY(dorrit.select(k08));
+            QVERIFY(dorrit.action("actionDelete")->isEnabled());
+            QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes),
+                     QStringList{QStringLiteral("Daten löschen")});
+            QVERIFY(!QFileInfo::exists(k08));
+        }
     }
 
     // After a deletion the display is empty and nothing writes the folder
@@ -455,6 +475,52 @@ private slots:
         QCOMPARE(filesBelow(root.path()), before);
         QCOMPARE(boxesDuring([&] { QVERIFY(dorrit.window.close()); }), QStringList());
         QVERIFY(!QFileInfo::exists(a));
+    }
+
+    // At the window's first size, with no splitter sizes stored: each label
+    // of the metadata table on one line, each value cell at least as wide
+    // as the value's longest word, and a value that fits on one line. (The
+    // 36-character identifier is wider than the pane at this size.)
+    void metadataReadableAtTheFirstSize()
+    {
+        QSettings().remove(QStringLiteral("DorritApplication"));
+        QSettings().remove(QStringLiteral("SaveDataDisplayWidget"));
+        QTemporaryDir root;
+        StoredMeasurement measurement;
+        measurement.owner = QStringLiteral("Mineralogisches Museum");
+        measurement.identifications = QStringList{QString(), QStringLiteral("Quarz")};
+        const QString folder = storeMeasurement(root.path(), QStringLiteral("Messung"), measurement);
+        Dorrit dorrit(root.path());
+        dorrit.window.resize(800, 600);
+        QVERIFY(dorrit.select(folder));
+
+        auto *metadata = dorrit.window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"));
+        QTextDocument *document = metadata->document();
+        QTRY_VERIFY(document->textWidth() > 0);
+        QTextTable *table = QTextCursor(document).currentTable();
+        for (QTextBlock block = document->begin(); !table && block.isValid(); block = block.next())
+            table = QTextCursor(block).currentTable();
+        QVERIFY(table);
+        QAbstractTextDocumentLayout *layout = document->documentLayout();
+        layout->documentSize(); // lays the table out
+        const QFontMetricsF metrics(document->defaultFont());
+        int valuesSeen = 0;
+        for (int row = 0; row < table->rows(); ++row) {
+            const QTextBlock label = table->cellAt(row, 0).firstCursorPosition().block();
+            const QTextBlock value = table->cellAt(row, 1).firstCursorPosition().block();
+            QVERIFY2(label.layout()->lineCount() == 1, qPrintable(label.text()));
+            if (value.text().isEmpty() || label.text() == QLatin1String("ID-Nummer"))
+                continue;
+            ++valuesSeen;
+            const qreal cellWidth = layout->blockBoundingRect(value).width();
+            qreal longestWord = 0;
+            for (const QString &word : value.text().split(QLatin1Char(' ')))
+                longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+            QVERIFY2(cellWidth >= longestWord, qPrintable(QStringLiteral("%1: %2 < %3").arg(value.text()).arg(cellWidth).arg(longestWord)));
+            if (metrics.horizontalAdvance(value.text()) <= cellWidth)
+                QVERIFY2(value.layout()->lineCount() == 1, qPrintable(value.text()));
+        }
+        QCOMPARE(valuesSeen, 6);
     }
 
     void removingAllBackups()

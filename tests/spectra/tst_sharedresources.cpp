@@ -1,6 +1,7 @@
 #include "pathmanager.h"
 #include "sharedresources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -70,6 +71,22 @@ private slots:
         QVERIFY(index.isObject());
         QCOMPARE(index.object().value(QStringLiteral("libraries")).toObject().size(), 10);
         QCOMPARE(index.object().value(QStringLiteral("vendor-info")).toObject().size(), 2);
+    }
+
+    // Each icon file is listed with its origin and licence beside the icons.
+    void everyIconNamesItsOrigin()
+    {
+        const QDir icons(QStringLiteral(TEST_SOURCE_DIR "/../../resources/icons"));
+        QFile notes(icons.filePath(QStringLiteral("README.md")));
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(notes.readAll());
+        const QStringList files =
+            icons.entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("\\.(png|svg|bmp)$")));
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files)
+            QVERIFY2(text.contains(QStringLiteral("| `%1` |").arg(file)), qPrintable(file));
+        for (const QString &file : QDir(QStringLiteral(":/icons")).entryList())
+            QVERIFY2(files.contains(file), qPrintable(file));
     }
 };
 

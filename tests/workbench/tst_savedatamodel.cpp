@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(preview(0).value<QImage>(), sector.with_laser);
         QCOMPARE(preview(2).toString(), QStringLiteral("100.1\t1\n2000\t1.235e+04\n"));
         const QString identification = preview(6).toString();
-        QVERIFY(identification.startsWith(QStringLiteral("<html><body><table><tr><td width=300><b>Automatisch identifiziert</b></td>")));
+        QVERIFY(identification.startsWith(QStringLiteral("<html><body><table><tr><td style=\"white-space:nowrap\"><b>Automatisch identifiziert</b></td>")));
         QVERIFY(identification.contains(QStringLiteral("<td>&lt;b&gt;A &amp; B&lt;/b&gt;</td>")));
         QVERIFY(identification.contains(QStringLiteral("<b>Match-Qualität</b></td><td>1.87654</td>")));
         const QString exposure = preview(8).toString();
@@ -323,7 +323,7 @@ private slots:
         QVERIFY(!model.data(model.index(0, 0), SaveDataModel::MetadataRole).isValid()); // only empty points
         model.updateCurrentSector(measuredSector(1));
         const QString table = model.data(model.index(3, 1, model.index(0, 0)), SaveDataModel::MetadataRole).toString();
-        QVERIFY(table.startsWith(QStringLiteral("<html><body><table><tr><td width=300><b>Sammlung</b></td>")));
+        QVERIFY(table.startsWith(QStringLiteral("<html><body><table><tr><td style=\"white-space:nowrap\"><b>Sammlung</b></td>")));
         QCOMPARE(model.data(QModelIndex(), SaveDataModel::MetadataRole).toString(), table);
         for (const QString &text : present)
             QVERIFY2(table.contains(text), qPrintable(table));
