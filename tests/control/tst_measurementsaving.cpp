@@ -837,7 +837,7 @@ private slots:
         QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
         const QString today = QFileInfo(backup).path();
         const QString yesterday
-            = QFileInfo(today).path() + QLatin1Char('/') + QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+            = QFileInfo(today).path() + QLatin1Char('/') + backupDate().addDays(-1).toString(Qt::ISODate);
         QVERIFY(QDir().rename(today, yesterday));
 
         QVERIFY(window->saveRamanData());

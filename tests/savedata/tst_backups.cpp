@@ -200,8 +200,8 @@ private slots:
         other.backupUnsaved();
         waitForBackups();
         const QString yesterday
-            = backupBasePath() + QStringLiteral("unsaved/") + QDate::currentDate().addDays(-1).toString(Qt::ISODate);
-        QVERIFY(QDir().rename(todaysFolder(QStringLiteral("unsaved")), yesterday));
+            = backupBasePath() + QStringLiteral("unsaved/") + backupDate().addDays(-1).toString(Qt::ISODate);
+        QVERIFY(QDir().rename(dayFolder(QStringLiteral("unsaved")), yesterday));
 
         data.removeBackup();
         QCOMPARE(folderEntries(yesterday), QStringList{other.defaultName()});
