@@ -537,11 +537,11 @@ private slots:
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
         QCOMPARE(entries(parent()), (QStringList{".cache.old-1", "M", "N"}));
         QCOMPARE(folderSnapshot(save.filePath(QStringLiteral("N"))), newerFiles);
-        const QStringList backups = entries(todaysOverwrittenBackups());
+        const QStringList backups = entries(daysOverwrittenBackups());
         const QStringList ofN = backups.filter(QRegularExpression(QStringLiteral("^N-backup")));
         QCOMPARE(backups.size(), 2); // the old M and the older N
         QCOMPARE(ofN.size(), 1);
-        QCOMPARE(folderSnapshot(todaysOverwrittenBackups() + QLatin1Char('/') + ofN.first()), olderFiles);
+        QCOMPARE(folderSnapshot(daysOverwrittenBackups() + QLatin1Char('/') + ofN.first()), olderFiles);
     }
 };
 
