@@ -395,6 +395,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(columnZero() != 0.0, waitMs);
         QCOMPARE(LogCounter::seen(), 1);
         const double first = columnZero();
+        // The calibration of a final exposure is the one of its request.
+        window->storeAcquisitionParameters();
         for (int frame = 0; frame < 4; ++frame) {
             const bool final = frame % 2 == 1;
             window->processExposureData(size, frameOf(size, frame), !final);
