@@ -111,6 +111,11 @@ bool ControllerInterface::isAxisBusy(quint8 axis) const
     return busyAxes.value(axis, false) || isDrivenByProgram(axis);
 }
 
+bool ControllerInterface::isAxisRotating(quint8 axis) const
+{
+    return busyAxes.value(axis, false) && rotationMoves.contains(axis) && rotationMoves[axis] == axisMoves(axis);
+}
+
 bool ControllerInterface::isDrivenByProgram(quint8 axis) const
 {
     return axis != programAxis && busyAxes.value(programAxis, false) && programMovesAxis(runningProgram, axis);
@@ -301,6 +306,7 @@ void ControllerInterface::rotate(TMCL::CommandCode command, int velocity, quint8
     if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return;
     ++moveCounts[axis];
+    rotationMoves[axis] = moveCounts[axis];
     if (transact(frame(command, 0, axis, velocity)).status == TMCL::STATUS_SUCCESS)
         busyAxes[axis] = true;
 }

@@ -58,6 +58,9 @@ public:
     // A connection attempt is reading the card's program version.
     bool isConnecting() const;
     bool isAxisBusy(quint8 axis) const;
+    // The axis turns at a velocity (jogging) until it is stopped: nothing
+    // else has commanded it since the rotation was accepted.
+    bool isAxisRotating(quint8 axis) const;
     // Grows with every command sent that may move the axis (moves,
     // rotations, stops, a set position, a program driving it): a position
     // known at one count holds only while the count stays.
@@ -116,6 +119,7 @@ private:
     QMap<quint8, bool> busyAxes;
     int runningProgram = -1; // entry of the program while pseudo-axis 255 is busy
     QMap<quint8, quint64> moveCounts;
+    QMap<quint8, quint64> rotationMoves; // the axis's move count of its last rotation
     QTimer programPollTimer;
     QSharedPointer<QSerialPort> port;
     Link link = Link::Down;

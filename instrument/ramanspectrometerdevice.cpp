@@ -23,6 +23,7 @@ constexpr quint8 specimenLampPin = 3;
 constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
 constexpr double blockingDensity = 3.0;
+constexpr int stillPollInterval = 20; // ms
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
 {
@@ -59,6 +60,10 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             &RamanSpectrometerDevice::updateReadyState, Qt::QueuedConnection);
     connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
             &RamanSpectrometerDevice::updateReadyState, Qt::QueuedConnection);
+    for (CameraInterface *camera : std::initializer_list<CameraInterface *>{m_spectralCamera, m_imagingCamera})
+        connect(camera, &CameraInterface::connectionStateChanged, this, [this] { ++linkChanges; },
+                Qt::QueuedConnection);
+    connect(controller, &ControllerInterface::disconnected, this, [this] { ++linkChanges; });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
     connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
             &RamanSpectrometerDevice::updateBusyState);
@@ -113,6 +118,14 @@ bool RamanSpectrometerDevice::isConnected() const
     return controller->isConnected() && m_spectralCamera->isConnected() && m_imagingCamera->isConnected();
 }
 
+quint64 RamanSpectrometerDevice::arrangementGeneration() const
+{
+    quint64 generation = linkChanges;
+    for (StepMotor *motor : motors())
+        generation += controller->axisMoves(motor->axis());
+    return generation;
+}
+
 bool RamanSpectrometerDevice::isBusy() const
 {
     return mode == ModeInTransition || mode == ModeAcquisitionActive || m_objectiveRevolver->isBusy()
@@ -161,6 +174,7 @@ void RamanSpectrometerDevice::connectMotorController()
 
 void RamanSpectrometerDevice::initializeMotors()
 {
+    ++linkChanges;
     m_calibrationLampMotor->initializeParameters();
     m_beamSplitterMotor->initializeParameters();
     m_filterWheel->initializeParameters();
@@ -252,7 +266,10 @@ PendingMotion *RamanSpectrometerDevice::stop(double chosenDensity)
     m_spectralCamera->abortAcquisition();
     if (!controller->isConnected())
         return PendingMotion::failed();
-    return beginSwitch(ModeNone, [this, chosenDensity] { return collectSwitchMotions({blockBeam(chosenDensity)}); });
+    return beginSwitch(ModeNone, [this, chosenDensity] {
+        return collectSwitchMotions({MotionGroup::sequence(
+            {[this] { return whenWheelStill(); }, [this, chosenDensity] { return blockBeamForStop(chosenDensity); }})});
+    });
 }
 
 PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
@@ -331,6 +348,45 @@ PendingMotion *RamanSpectrometerDevice::blockBeam(double chosenDensity)
     const double inBeam = m_filterWheel->densityInBeam();
     const double lowest = inBeam < 0 ? chosenDensity : std::min(chosenDensity, inBeam);
     return m_filterWheel->selectFilter(blockingDensity, lowest);
+}
+
+// Completes once nothing moves the wheel: no request of its own, no move or
+// card program on its axis (the service dialog's steps and runs). A rotation
+// would not end by itself: it is stopped. Fails when the card goes.
+PendingMotion *RamanSpectrometerDevice::whenWheelStill()
+{
+    auto *still = new PendingMotion(this);
+    auto *poll = new QTimer(still);
+    connect(poll, &QTimer::timeout, still, [this, still, poll] {
+        const quint8 axis = m_filterWheel->axis();
+        bool success = controller->isConnected();
+        if (success) {
+            if (controller->isAxisRotating(axis))
+                controller->stopMotor(axis);
+            if (m_filterWheel->isBusy() || controller->isAxisBusy(axis))
+                return;
+        }
+        poll->stop();
+        emit still->completed(success);
+    });
+    poll->start(stillPollInterval);
+    return still;
+}
+
+// Only the wheel's reference run puts a known filter into the beam when the
+// one there is unknown; it ends on filter 1, the blocking one.
+PendingMotion *RamanSpectrometerDevice::blockBeamForStop(double chosenDensity)
+{
+    if (m_filterWheel->currentFilter() >= 0)
+        return blockBeam(chosenDensity);
+    qCWarning(lcHwState) << "filter in the beam unknown, Stop runs the filter wheel's reference run";
+    emit stopReferencesFilterWheel();
+    return MotionGroup::sequence({[this] { return m_filterWheel->doReference(); },
+                                  [this, chosenDensity] {
+                                      return m_filterWheel->densityInBeam() >= blockingDensity
+                                                 ? PendingMotion::succeeded()
+                                                 : blockBeam(chosenDensity);
+                                  }});
 }
 
 PendingMotion *RamanSpectrometerDevice::whenSwitchMotionsEnded()

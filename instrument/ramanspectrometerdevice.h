@@ -72,11 +72,18 @@ public:
     // the switch under way.
     PendingMotion *requestMode(OperationMode requested, const double &ndFilterDensity);
     // Stops both cameras and supersedes the switch under way (no mode it was
-    // heading for is reached); once the motions already started have ended,
-    // the filter wheel puts a density of 3.0 or more into the beam, and the
-    // device is in ModeNone. A move to such a filter never crosses one below
-    // the lower of the chosen density and the one in the beam.
+    // heading for is reached); once the motions already started have ended
+    // and nothing else moves the wheel (a rotation is stopped), the filter
+    // wheel puts a density of 3.0 or more into the beam, and the device is
+    // in ModeNone. A move to such a filter never crosses one below the lower
+    // of the chosen density and the one in the beam. With the filter in the
+    // beam unknown, the wheel's reference run takes it to its blocking filter
+    // (stopReferencesFilterWheel). Fails at once without the card.
     PendingMotion *stop(double chosenDensity);
+    // Grows whenever the optics may have changed: a command that may move an
+    // axis, a connection or loss of the card or a camera. Equal values at two
+    // moments mean the arrangement held between them.
+    quint64 arrangementGeneration() const;
     void setCalibrationLamp(bool on);
     void setSpecimenLamp(bool on);
     void logCameraParameters() const;
@@ -91,6 +98,8 @@ signals:
     void connectionStateChanged(bool isConnected);
     void stateReached(RamanSpectrometerDevice::OperationMode mode);
     void busyStateChanged(bool busy);
+    // A stop found the filter in the beam unknown and runs the wheel's reference run.
+    void stopReferencesFilterWheel();
 
 private:
     // In the order of their initialisation.
@@ -102,6 +111,8 @@ private:
     MotionGroup *startModeMotions(OperationMode requested, double ndFilterDensity);
     MotionGroup *collectSwitchMotions(const QVector<PendingMotion *> &motions);
     PendingMotion *blockBeam(double chosenDensity);
+    PendingMotion *whenWheelStill();
+    PendingMotion *blockBeamForStop(double chosenDensity);
     PendingMotion *whenSwitchMotionsEnded();
     void handleSwitchMotionEnded();
     void handleModeReached(OperationMode requested, bool success);
@@ -124,6 +135,7 @@ private:
     MotionGroup *modeSwitch = nullptr;      // the request whose outcome counts
     int switchMotionsRunning = 0;           // motions of switches not yet ended
     QVector<PendingMotion *> endWaiters;    // completed when they have ended
+    quint64 linkChanges = 0;                // connections and losses of card and cameras
 };
 
 Q_DECLARE_METATYPE(RamanSpectrometerDevice::OperationMode)

@@ -205,6 +205,10 @@ void MainWindow::connectDevice()
     connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::beginDeviceOperationInState);
     connect(device, &RamanSpectrometerDevice::busyStateChanged, this, &MainWindow::updateUIElementsForBusy);
     connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::updateStatusText);
+    connect(device, &RamanSpectrometerDevice::stopReferencesFilterWheel, this, [this] {
+        showFailure(tr("Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie "
+                       "endet auf dem blockierenden Filter."));
+    });
 }
 
 // Windows and the controls of the form's upper half, in the order of their handlers.
@@ -386,13 +390,21 @@ void MainWindow::warnOnEmptyLibrary()
                                  QMessageBox::Ok);
 }
 
+// A final frame counts only when nothing changed the optics since the camera
+// was told to expose; otherwise the exposure failed and nothing is stored.
 void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &pixels, bool videoFrame)
 {
     qCInfo(lcHwGeneral) << "Spectrum exposure completed";
+    if (!videoFrame && device->arrangementGeneration() != requestedExposure.arrangement) {
+        showFailure(tr("Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu "
+                       "verbunden oder bewegt. Sie wird nicht gespeichert."));
+        endExposure();
+        return;
+    }
     processExposureData(size, pixels, videoFrame);
     sensorPictures.convert(size, pixels, spectrumWindow->sensorPictureSize());
-    if (!videoFrame && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
-        setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+    if (!videoFrame)
+        endExposure();
 }
 
 void MainWindow::toggleHighImageQuality()
@@ -448,7 +460,8 @@ void MainWindow::setupOperationMode(Mode mode)
         return;
     }
     const bool endsExposure = mode == RamanSpectrometerDevice::ModeAcquisition
-                              && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive;
+                              && (device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive
+                                  || exposureToEnd);
     if (device->isBusy() && !endsExposure) {
         qCWarning(lcHwState) << "mode change requested, but device busy";
         return;
@@ -582,17 +595,49 @@ void MainWindow::reportFailedSwitch(Mode requested)
         setSilently(button, [](QToolButton *button) { button->setChecked(false); });
 }
 
-// An exposure that failed or was not delivered in time ends: the device
-// returns to the exposure mode, once it is connected again where the camera
-// was lost.
+// An exposure that failed or was not delivered in time ends.
 void MainWindow::endFailedExposure()
 {
     if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisitionActive)
         return;
     showFailure(tr("Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert."));
-    failedExposureToEnd = !device->isConnected();
-    if (!failedExposureToEnd)
+    endExposure();
+}
+
+// An exposure that ended, delivered or failed, returns the device to the
+// exposure mode: at once when it can, else once it is connected and done
+// with the referencing of a reconnection. Nothing asks the user meanwhile.
+void MainWindow::endExposure()
+{
+    exposureToEnd = true;
+    returnToExposureMode();
+}
+
+void MainWindow::returnToExposureMode()
+{
+    if (!exposureToEnd || !device->isConnected())
+        return;
+    const Mode mode = device->currentMode();
+    if (mode == RamanSpectrometerDevice::ModeInvalid && device->isBusy())
+        return;
+    if (mode == RamanSpectrometerDevice::ModeAcquisitionActive || mode == RamanSpectrometerDevice::ModeInvalid)
         setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+    exposureToEnd = false;
+}
+
+// A Stop that left the beam unblocked says why; one superseded by a later
+// request is not reported.
+void MainWindow::reportFailedStop()
+{
+    const bool cardConnected = device->motorController()->isConnected();
+    if (cardConnected && device->currentMode() != RamanSpectrometerDevice::ModeInvalid)
+        return;
+    QString cause = tr("das Filterrad hat die Bewegung verweigert oder nicht beendet");
+    if (!cardConnected)
+        cause = tr("die Motorcontroller-Karte ist nicht verbunden");
+    else if (device->filterWheel()->currentFilter() < 0)
+        cause = tr("der Filter im Strahl ist unbekannt, die Referenzfahrt des Filterrads ist fehlgeschlagen");
+    showFailure(tr("Stopp konnte den Laserstrahl nicht sicher blockieren: %1.").arg(cause));
 }
 
 QString MainWindow::modeTitle(Mode mode)
@@ -652,6 +697,7 @@ void MainWindow::startPreview()
 
 void MainWindow::startExposure()
 {
+    requestedExposure.arrangement = device->arrangementGeneration();
     postAcquisition(device->spectralCamera(), &ASI1600MMC::acquireImage);
 }
 
@@ -669,7 +715,12 @@ void MainWindow::stopSpectralCamera()
     countdownTimer.stop();
     ui->cBoxSensitivity->setEnabled(true);
     ui->hSliMinimumNDFilter->setEnabled(true);
-    device->stop(selectedDensity());
+    exposureToEnd = false;
+    PendingMotion *stopping = device->stop(selectedDensity());
+    connect(stopping, &PendingMotion::completed, this, [this](bool blocked) {
+        if (!blocked)
+            reportFailedStop();
+    });
 }
 
 void MainWindow::stopImagingCamera()
@@ -703,9 +754,7 @@ void MainWindow::deviceConnectionStateChanged()
             } else {
                 qCWarning(lcHwGeneral) << "trying to set up preview settings, but camera is not open";
             }
-            if (failedExposureToEnd && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
-                setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
-            failedExposureToEnd = false;
+            returnToExposureMode();
             setupOperationMode(RamanSpectrometerDevice::ModeNone);
         });
     } else {
@@ -729,6 +778,8 @@ void MainWindow::updateUIElementsForBusy(bool busy)
 {
     qCDebug(lcUiGeneral) << "updating UI elements for busy:" << busy;
     enableModeControls(busy);
+    if (!busy)
+        returnToExposureMode();
 }
 
 void MainWindow::updateUIElementsForConnected(bool connected)

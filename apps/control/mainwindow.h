@@ -151,6 +151,8 @@ private:
         CalibrationParameters calibration{qQNaN(), qQNaN(), qQNaN()};
         CalibrationLines calibrationLines;
         LaserWavelengthOptions laserOptions;
+        // The instrument's arrangement when the camera was told to expose.
+        quint64 arrangement = 0;
     };
     // A spectral frame on its way to a spectrum; a final one carries the
     // settings of its exposure.
@@ -213,6 +215,10 @@ private:
     void applyPreviewPreset(int exposure, int gain);
     void reportFailedSwitch(Mode requested);
     void endFailedExposure();
+    void endExposure();
+    void returnToExposureMode();
+    void reportFailedStop();
+    void blockBeamBeforeClosing();
     static QString modeTitle(Mode mode);
     void showFailure(const QString &text);
 
@@ -264,7 +270,9 @@ private:
     AnalysedExposure analysedExposure;
     bool activateImmediately = false;
     QString failureMessage; // the last failure shown in the status bar
-    bool failedExposureToEnd = false; // the exposure failed while the device was not connected
+    // An exposure ended while the device could not return to the exposure
+    // mode (not connected, or referencing after a reconnection).
+    bool exposureToEnd = false;
     GeometryRestore geometryRestore;
     // The windows that the close handling deletes, null once they are gone.
     QVector<QPointer<QWidget>> windowsDeletedAtClose;

@@ -15,6 +15,7 @@
 #include "laserwavelengthdialog.h"
 #include "logcategories.h"
 #include "pathmanager.h"
+#include "pendingmotion.h"
 #include "sampledatadialog.h"
 #include "savedatamodel.h"
 #include "spectrumacquisitionwindow.h"
@@ -29,11 +30,19 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QtConcurrent>
+
+namespace {
+
+constexpr int closingStopTimeout = 5000; // ms
+
+} // namespace
 
 void MainWindow::storeAcquisitionParameters()
 {
@@ -307,6 +316,26 @@ void MainWindow::updateSaveButton(bool saved)
     ui->tButtSave->setText(locations != 0 ? tr("Speichern (%1)").arg(locations) : tr("Speichern"));
 }
 
+// Closing leaves a blocking filter in the beam, as Stop does. The window
+// waits a few seconds for it, not longer; the log says when it did not get there.
+void MainWindow::blockBeamBeforeClosing()
+{
+    bool blocked = false;
+    QEventLoop loop;
+    PendingMotion *stopping = device->stop(selectedDensity());
+    connect(stopping, &PendingMotion::completed, &loop, [&loop, &blocked](bool success) {
+        blocked = success;
+        loop.quit();
+    });
+    QTimer::singleShot(closingStopTimeout, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (blocked)
+        qCInfo(lcHwState) << "beam blocked before closing";
+    else
+        qCWarning(lcHwState) << "the beam could not be blocked before closing: no blocking filter confirmed within"
+                             << closingStopTimeout << "ms";
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!querySaveChanges()) {
@@ -320,6 +349,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     for (QObject *source : std::initializer_list<QObject *>{device, device->spectralCamera(), device->imagingCamera(),
                                                           &spectrumWatcher, &identificationWatcher})
         disconnect(source, nullptr, this, nullptr);
+    blockBeamBeforeClosing();
     for (const QPointer<QWidget> &window : qAsConst(windowsDeletedAtClose)) {
         if (window)
             window->deleteLater();

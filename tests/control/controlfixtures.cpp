@@ -12,8 +12,10 @@
 #include "simulatedtmclcard.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -74,6 +76,17 @@ bool camerasCaughtUp(RamanSpectrometerDevice *device)
     if (!QTest::qWaitFor([ran] { return ran->load(); }, startTimeout))
         return false;
     QCoreApplication::processEvents();
+    return true;
+}
+
+bool quitWasRequested()
+{
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+    if (probe.exec() == 0)
+        return false;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
     return true;
 }
 

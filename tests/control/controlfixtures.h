@@ -40,6 +40,11 @@ T *topLevel()
     return nullptr;
 }
 
+// True when QCoreApplication::quit was called outside an event loop since the
+// last check. In Qt 5 every event loop then ends at once, until the
+// application's own loop has run; it is run here to make them usable again.
+bool quitWasRequested();
+
 // A main window on device. The box about its empty library, which it shows
 // once after construction, is answered here.
 std::unique_ptr<MainWindow> makeMainWindow(RamanSpectrometerDevice *device);

@@ -3,12 +3,14 @@
 #include "asicamera.h"
 #include "asicamerasimulation.h"
 #include "controlfixtures.h"
+#include "controllerinterface.h"
 #include "dialogdisplaysavedata.h"
 #include "filterwheelmotor.h"
 #include "linearmotor.h"
 #include "librarymanagementdialog.h"
 #include "pathmanager.h"
 #include "sampledatadialog.h"
+#include "savedatamodel.h"
 #include "mainwindow.h"
 #include "modaldialogs.h"
 #include "motorcontroldialog.h"
@@ -36,6 +38,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -837,6 +841,70 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
     }
 
+    // An exposure during which the card reconnected, went away or the wheel
+    // turned has lost its arrangement: it is reported as failed without a
+    // box, nothing of it is stored, and the device returns to the exposure
+    // mode, where the next exposure is kept.
+    void disturbedExposureIsNotKept_data()
+    {
+        QTest::addColumn<QString>("disturbance");
+        QTest::addColumn<int>("seconds"); // exposure time
+        QTest::newRow("card replugged") << "replug" << 4;
+        QTest::newRow("card away at the end") << "away" << 2;
+        QTest::newRow("dialog's filter step") << "step" << 2;
+    }
+
+    void disturbedExposureIsNotKept()
+    {
+        QFETCH(QString, disturbance);
+        QFETCH(int, seconds);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        SaveDataModel *model = window->findChild<SaveDataModel *>();
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(seconds);
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        QStringList boxes;
+        QTimer modalWatch;
+        connect(&modalWatch, &QTimer::timeout, this, [&boxes] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                boxes << modal->windowTitle();
+                modal->close();
+            }
+        });
+        modalWatch.start(20);
+
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        if (disturbance == "step") {
+            child<QPushButton>(window->findChild<MotorControlDialog *>(), "ButtMot3NextFilter")->click();
+        } else {
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
+            if (disturbance == "away")
+                QVERIFY(frames.wait(waitMs));
+            QVERIFY(card->plugIn());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(
+                                     QStringLiteral("Die Belichtung ist fehlgeschlagen")),
+                                 waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QCOMPARE(frames.size(), 1);
+        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")));
+        QCOMPARE(child<QStackedWidget>(window.get(), "spVideoActiveStack")->currentIndex(), 0);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral(", "))));
+        QVERIFY(model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty());
+        QCOMPARE(model->saveData().nonEmptySectorCount(), 0);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty(), waitMs);
+    }
+
     // Each preview preset reaches the camera with its exposure as given and
     // its gain within the camera's range, also once the preview's unit is in
     // force; the dialog shows what the camera has.
@@ -1057,23 +1125,31 @@ private slots:
 
     // Stop at the moments that let a weaker filter stay in the beam: after
     // the chosen density was raised, while the wheel moves for a preview or
-    // an exposure, and while the reference run after a replug turns it.
-    // Afterwards a density of 3.0 or more is in the beam, the wheel believes
-    // what the card holds, and no acquisition starts.
+    // an exposure, while the reference run after a replug or a step of the
+    // motor dialog turns it, and with the filter in the beam unknown after a
+    // jog or a wheel move that timed out and ended later (Stop references
+    // the wheel and says so). Afterwards a density of 3.0 or more is in the
+    // beam, the wheel believes what the card holds, and no acquisition starts.
     void stopBlocksTheBeam_data()
     {
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("chosen"); // entry of the filter box
-        QTest::newRow("chosen density raised in preview") << "raised" << 1;
-        QTest::newRow("wheel moving for F7") << "F7" << 0;
-        QTest::newRow("wheel moving for an exposure after F8") << "F8" << 0;
-        QTest::newRow("reference run after a replug") << "replug" << 0;
+        QTest::addColumn<bool>("referenced"); // Stop ran the wheel's reference run
+        QTest::newRow("chosen density raised in preview") << "raised" << 1 << false;
+        QTest::newRow("wheel moving for F7") << "F7" << 0 << false;
+        QTest::newRow("wheel moving for an exposure after F8") << "F8" << 0 << false;
+        QTest::newRow("reference run after a replug") << "replug" << 0 << false;
+        QTest::newRow("dialog's next filter step") << "ButtMot3NextFilter" << 0 << false;
+        QTest::newRow("dialog's previous filter step") << "ButtMot3PrevFilter" << 0 << false;
+        QTest::newRow("jog in preview at ND 0.0") << "jog" << 0 << true;
+        QTest::newRow("wheel move timed out, then ended") << "timed out" << 0 << true;
     }
 
     void stopBlocksTheBeam()
     {
         QFETCH(QString, moment);
         QFETCH(int, chosen);
+        QFETCH(bool, referenced);
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
@@ -1100,7 +1176,7 @@ private slots:
         } else if (moment == "F8") {
             child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
             QVERIFY(whileTheWheelIsHeld([&] { child<QPushButton>(window.get(), "ButtStartSingleShot")->click(); }));
-        } else {
+        } else if (moment == "replug") {
             card->unplug();
             QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
             card->setAxisStalled(3, true);
@@ -1108,6 +1184,28 @@ private slots:
             QVERIFY(QTest::qWaitFor([this] { return device()->isConnected() && card->state().programRunning; },
                                     waitMs));
             QCOMPARE(card->state().programEntries.last(), 15);
+        } else if (moment.startsWith("ButtMot3")) {
+            card->setAxisStalled(3, true);
+            child<QPushButton>(window->findChild<MotorControlDialog *>(), qPrintable(moment))->click();
+            QVERIFY(device()->motorController()->isAxisBusy(3));
+        } else if (moment == "jog") {
+            child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+            QCOMPARE(card->state().densityInBeam, 0.0);
+            auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::mouseRelease(jog, Qt::LeftButton);
+            QCOMPARE(device()->filterWheel()->currentFilter(), -1);
+        } else if (moment == "timed out") {
+            card->setAxisStalled(3, true);
+            window->moveToSelectedNDFilter();
+            QVERIFY(device()->filterWheel()->isBusy());
+            // The move's time-out, on a busy machine.
+            QVERIFY(QTest::qWaitFor([this] { return !device()->filterWheel()->isBusy(); }, 3 * waitMs));
+            card->setAxisStalled(3, false);
+            QVERIFY(QTest::qWaitFor([this] { return !card->state().moving.value(3); }, waitMs));
+            QCOMPARE(card->state().densityInBeam, density);
+            QCOMPARE(device()->filterWheel()->currentFilter(), -1);
         }
         const double inBeamAtStop = card->state().densityInBeam;
         const int movesAtStop = card->state().weakestCrossed.size();
@@ -1130,6 +1228,70 @@ private slots:
         QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeNone);
         for (const QList<QVariant> &mode : reached)
             QVERIFY(mode.first().value<Mode>() == RamanSpectrometerDevice::ModeNone);
+        const QString message = window->statusBar()->currentMessage();
+        QVERIFY2(!message.contains(QStringLiteral("Stopp konnte")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Referenzfahrt des Filterrads")) == referenced, qPrintable(message));
+        if (referenced)
+            QCOMPARE(state.densityInBeam, 100.0);
+    }
+
+    // A Stop that cannot reach the card says so in the window, and asks nothing.
+    void stopWithoutTheCardSaysSo()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(QStringLiteral("Stopp konnte")),
+                                 waitMs);
+        QVERIFY(window->statusBar()->currentMessage().contains(
+            QStringLiteral("die Motorcontroller-Karte ist nicht verbunden")));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Closing blocks the beam as Stop does, waiting a few seconds at most;
+    // when it cannot, the log says so and the window closes all the same.
+    void closingBlocksTheBeam_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("preview at ND 0.0") << "";
+        QTest::newRow("card away") << "unplugged";
+        QTest::newRow("wheel held") << "stalled";
+    }
+
+    void closingBlocksTheBeam()
+    {
+        QFETCH(QString, fault);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        if (fault == "unplugged") {
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        } else if (fault == "stalled") {
+            card->setAxisStalled(3, true);
+        }
+        if (!fault.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the beam could not be blocked before closing"));
+        QVERIFY(window->close());
+        QVERIFY(quitWasRequested());
+        if (fault.isEmpty()) {
+            QVERIFY(card->state().densityInBeam >= 3.0);
+            QVERIFY(!card->state().moving.value(3));
+            QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeNone);
+        } else if (fault == "stalled") {
+            // Not waited for until the move's own time-out.
+            QVERIFY(device()->filterWheel()->isBusy());
+            card->setAxisStalled(3, false);
+            QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy(); }, waitMs));
+            QVERIFY(card->state().densityInBeam >= 3.0);
+        }
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void filterBoxFromDescription_data()

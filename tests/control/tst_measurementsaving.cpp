@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,20 +116,6 @@ void clickInNextBox(const QString &title, const QString &buttonText, BoxSeen *se
 void clickInNextBox(const QString &title, QMessageBox::StandardButton button)
 {
     answerNextModal<QMessageBox>([button](QMessageBox *box) { box->button(button)->click(); }, title);
-}
-
-// True when QCoreApplication::quit was called outside an event loop since the
-// last check. In Qt 5 every event loop then ends at once, until the
-// application's own loop has run; it is run here to make them usable again.
-bool quitWasRequested()
-{
-    QEventLoop probe;
-    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
-    if (probe.exec() == 0)
-        return false;
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
-    return true;
 }
 
 // Names of the folders in folder, sorted.

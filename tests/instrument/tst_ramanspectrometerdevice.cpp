@@ -314,6 +314,74 @@ private slots:
         QCOMPARE(card->state().densityInBeam, 1.0);
     }
 
+    // Whatever else turns the wheel when Stop comes, Stop waits for it (a
+    // step, a reference run) or ends it (a jog); then a blocking filter is
+    // in the beam and the wheel believes what the card holds. A jog leaves
+    // the filter unknown, so Stop references the wheel and says so.
+    void stopBlocksTheBeamWhateverTurnsTheWheel_data()
+    {
+        QTest::addColumn<QString>("mover");
+        QTest::addColumn<bool>("referenced");
+        QTest::newRow("single step") << "step" << false;
+        QTest::newRow("wheel's reference run") << "reference" << false;
+        QTest::newRow("jog") << "jog" << true;
+    }
+
+    void stopBlocksTheBeamWhateverTurnsTheWheel()
+    {
+        QFETCH(QString, mover);
+        QFETCH(bool, referenced);
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        ControllerInterface *controller = device->motorController();
+        FilterWheelMotor *wheel = device->filterWheel();
+        QSignalSpy referencing(device.get(), &RamanSpectrometerDevice::stopReferencesFilterWheel);
+        if (mover == "jog") {
+            controller->rotateRight(2, wheel->axis());
+            QVERIFY(controller->isAxisRotating(wheel->axis()));
+        } else {
+            card->setAxisStalled(3, true);
+            if (mover == "step")
+                wheel->nextFilter(1);
+            else
+                wheel->doReference();
+        }
+        QVERIFY(controller->isAxisBusy(wheel->axis()));
+        Outcome stop(device->stop(0.0));
+        card->setAxisStalled(3, false);
+        QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{true}, generous);
+        const SimulatedTmclCard::State state = card->state();
+        QVERIFY(!state.moving.value(3));
+        QVERIFY2(state.densityInBeam >= 3.0, qPrintable(QString::number(state.densityInBeam)));
+        QCOMPARE(wheel->densityInBeam(), state.densityInBeam);
+        QCOMPARE(referencing.size(), referenced ? 1 : 0);
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
+    }
+
+    // The arrangement's generation stays while nothing can change the optics
+    // and grows with a move and with a loss and a new connection of the card.
+    void arrangementGenerationFollowsTheOptics()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        const quint64 start = device->arrangementGeneration();
+        device->filterWheel()->position();
+        device->setSpecimenLamp(false);
+        QCOMPARE(device->arrangementGeneration(), start);
+
+        Outcome step(device->filterWheel()->nextFilter(1));
+        QTRY_COMPARE_WITH_TIMEOUT(step.results, QList<bool>{true}, generous);
+        const quint64 moved = device->arrangementGeneration();
+        QVERIFY(moved > start);
+
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
+        const quint64 lost = device->arrangementGeneration();
+        QVERIFY(lost > moved);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && !device->isBusy(), generous);
+        QVERIFY(device->arrangementGeneration() > lost);
+    }
+
     void unplugMidSwitchThenReplug()
     {
         QVERIFY(startDevice(descriptionPath));
