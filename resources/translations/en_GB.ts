@@ -2534,5 +2534,25 @@
             <source>Kein Betrieb</source>
             <translation>No operation</translation>
         </message>
+        <message>
+            <source>Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie endet auf dem blockierenden Filter.</source>
+            <translation>The filter in the beam is unknown: Stop runs a reference run of the filter wheel, which ends on the blocking filter.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder bewegt. Sie wird nicht gespeichert.</source>
+            <translation>The exposure failed: the instrument was reconnected or moved during the exposure. It is not stored.</translation>
+        </message>
+        <message>
+            <source>das Filterrad hat die Bewegung verweigert oder nicht beendet</source>
+            <translation>the filter wheel refused or did not finish the move</translation>
+        </message>
+        <message>
+            <source>der Filter im Strahl ist unbekannt, die Referenzfahrt des Filterrads ist fehlgeschlagen</source>
+            <translation>the filter in the beam is unknown, the reference run of the filter wheel failed</translation>
+        </message>
+        <message>
+            <source>Stopp konnte den Laserstrahl nicht sicher blockieren: %1.</source>
+            <translation>Stop could not safely block the laser beam: %1.</translation>
+        </message>
     </context>
 </TS>
