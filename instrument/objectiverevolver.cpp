@@ -148,7 +148,9 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
     connect(sequence, &PendingMotion::completed, this, [this, reached](bool success) {
         if (!success)
             qCWarning(lcHwMotors) << "objective revolver movement failed";
-        storeObjective(belief.isKnown() ? *reached : -1);
+        const int objective = belief.isKnown() ? *reached : -1;
+        qCDebug(lcUiOptions) << "storing objective:" << objective;
+        storeObjective(objective);
         setBusy(false);
         announceObjective();
     });
@@ -158,7 +160,6 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
 void ObjectiveRevolver::storeObjective(int index)
 {
     m_currentObjective = index;
-    qCDebug(lcUiOptions) << "storing objective:" << index;
     QSettings().setValue(objectiveKey, index);
 }
 
