@@ -78,6 +78,11 @@ void ObjectiveRevolver::referenceCompleted()
     announceObjective();
 }
 
+void ObjectiveRevolver::recheckObjective()
+{
+    announceObjective();
+}
+
 // A failed run that moved nothing leaves the objective as it was; one that
 // may have moved the revolver leaves it unknown, also after a restart.
 void ObjectiveRevolver::initCompleted(int reached)

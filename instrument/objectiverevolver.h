@@ -36,6 +36,9 @@ public:
     // The card's reference run of all axes keeps the objective, unless
     // something else moved the axis since referenceStarted().
     void referenceCompleted() override;
+    // Tells the objective again after something outside this class may
+    // have moved the revolver (a jog): unknown when it did.
+    void recheckObjective();
     // The service dialog's Init run ended at objective reached (-1: it
     // failed); stored, known unless something else moved the axis since
     // referenceStarted().

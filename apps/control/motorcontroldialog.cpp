@@ -211,6 +211,8 @@ void MotorControlDialog::connectJogging()
                 refresh->stop();
             controller->stopMotor(axis);
             showPosition(axis);
+            if (axis == objectiveRevolver->axis())
+                objectiveRevolver->recheckObjective();
         });
     }
 }

@@ -755,6 +755,9 @@ private slots:
         QFETCH(int, axis);
         QFETCH(int, command);
         QFETCH(bool, fast);
+        ObjectiveRevolver *revolver = device()->objectiveRevolver();
+        revolver->setCurrentObjective(card->state().revolverObjective);
+        VideoAcquisitionWindow window(device());
         auto dialog = makeDialog();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -776,6 +779,13 @@ private slots:
         const int shown =
             child<QSpinBox>(dialog.get(), qPrintable(QStringLiteral("sBoxMotor%1ActPos").arg(axis)))->value();
         QVERIFY(qAbs(shown - card->state().positions.value(axis)) <= 1);
+        // A jogged revolver names no objective.
+        const QString named = child<QLabel>(&window, "tLabelDisplayObjective")->text();
+        QCOMPARE(revolver->currentObjective() < 0, axis == 4);
+        if (axis == 4)
+            QCOMPARE(named, QString());
+        else
+            QCOMPARE(named, device()->hardwareDescription().objective(revolver->currentObjective()).name());
         // Jogged axes go back where the device expects them.
         device()->motorController()->executeTMCLProgram(15);
         QVERIFY(wheelSettled());
