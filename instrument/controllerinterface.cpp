@@ -400,8 +400,9 @@ bool ControllerInterface::pollApplicationStatus()
     const bool finished = reply.value == applicationFinished;
     if (finished && isAxisBusy(programAxis)) {
         qCDebug(lcHwMotors) << "TMCL program execution completed";
-        emit axisPositionReached(programAxis);
+        busyAxes[programAxis] = false;
         programPollTimer.stop();
+        emit axisPositionReached(programAxis);
     }
     return finished;
 }
@@ -595,13 +596,16 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
         programPollTimer.start();
     // The card may report the target inside a later exchange of the same caller,
     // before it connected: completed goes through the event loop. A program
-    // given up is polled no more.
+    // given up still runs on the card: it keeps its axes busy and is polled
+    // until the card reports its end, or the link drops.
     const auto finish = [this, notifier, axis](bool success) {
         disconnect(this, nullptr, notifier, nullptr);
         notifier->timer.stop();
-        busyAxes[axis] = false;
-        if (axis == programAxis)
-            programPollTimer.stop();
+        if (axis != programAxis || link == Link::Down) {
+            busyAxes[axis] = false;
+            if (axis == programAxis)
+                programPollTimer.stop();
+        }
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, success));
     };
     connect(this, &ControllerInterface::axisPositionReached, notifier, [axis, finish](int reached) {

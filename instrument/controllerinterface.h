@@ -25,13 +25,14 @@ class QSerialPort;
 // card sends; bytes that form none are dropped. A frame whose command is not
 // the one sent is not its answer: it is logged and skipped (TMCL has no
 // sequence numbers, so a stray reply of the same command cannot be told
-// apart). The status poll of a program ends with the program's motion, also
-// when that timed out.
+// apart).
 //
 // A running program drives the axes of its entry (1 to 4 that axis, 6 to 13
 // the revolver, 15 all, any other none): while it runs, those axes
 // are busy for every command, a stop included, and a program that would
-// drive a busy axis is refused.
+// drive a busy axis is refused. A program runs, and its status is polled,
+// until the card reports its end, also when its motion was given up after
+// the time-out; a dropped link ends the watch.
 class ControllerInterface : public QObject
 {
     Q_OBJECT

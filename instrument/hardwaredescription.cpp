@@ -59,7 +59,8 @@ public:
         valid = false;
     }
 
-    int wholeNumber(const QJsonObject &object, const QString &prefix, const char *key, qint64 minimum)
+    int wholeNumber(const QJsonObject &object, const QString &prefix, const char *key, qint64 minimum,
+                    qint64 maximum = std::numeric_limits<int>::max())
     {
         const QString field = prefix + QLatin1String(key);
         const QJsonValue value = object.value(QLatin1String(key));
@@ -72,11 +73,11 @@ public:
             refuse(field, QStringLiteral("is not a whole number: %1").arg(jsonText(value)));
             return 0;
         }
-        if (number < double(minimum) || number > double(std::numeric_limits<int>::max())) {
+        if (number < double(minimum) || number > double(maximum)) {
             refuse(field, QStringLiteral("is out of range: %1 (allowed %2 to %3)")
                               .arg(jsonText(value))
                               .arg(minimum)
-                              .arg(std::numeric_limits<int>::max()));
+                              .arg(maximum));
             return 0;
         }
         return int(number);
@@ -217,8 +218,8 @@ bool HardwareDescription::fromJson(const QByteArray &json, QStringList *problems
                             .arg(m_filterWheelOffset)
                             .arg(m_filterWheelStep));
     }
-    m_beamSplitterSteps = required.wholeNumber(root, QString(), "beamSplitterSteps", 1);
-    m_calibrationLampSteps = required.wholeNumber(root, QString(), "calibrationLampSteps", 1);
+    m_beamSplitterSteps = required.wholeNumber(root, QString(), "beamSplitterSteps", 1, slideTravel);
+    m_calibrationLampSteps = required.wholeNumber(root, QString(), "calibrationLampSteps", 1, slideTravel);
     return required.valid;
 }
 

@@ -35,13 +35,15 @@ struct ObjectiveInfo
 // description is valid only when the numbers that drive motors are there,
 // whole and in range: the filter-wheel step (positive) and offset (a whole
 // turn either way from it within the card's range), the steps of both
-// slides (positive), and
+// slides (positive, within their travel), and
 // the offsets of at most four objectives; densities, where given, are
 // numbers of at least 0. The device drives no motor without a valid one.
 struct HardwareDescription
 {
     // The objectives that the card's program has entries for.
     static constexpr int maximumObjectives = 4;
+    // The farthest a slide may be driven from its reference switch.
+    static constexpr int slideTravel = 370000;
 
     bool m_valid = false;
     int m_deviceSerialNumber = 0;

@@ -6,6 +6,7 @@
 
 LinearMotor::LinearMotor(ControllerInterface *controller, quint8 axis, const HardwareDescription &description)
     : StepMotor(controller, axis, description)
+    , belief(controller, axis)
 {
     if (axis == 1)
         steps = description.beamSplitterSteps();
@@ -15,24 +16,38 @@ LinearMotor::LinearMotor(ControllerInterface *controller, quint8 axis, const Har
         qCWarning(lcUiOptions) << "Axis" << int(axis) << "is not supposed to be a linear motor";
 }
 
+// The stop ends whatever moves the slide; one standing where it is known
+// stays there.
 void LinearMotor::initializeParameters()
 {
     StepMotor::initializeParameters();
+    const bool standing = !moving && belief.isKnown();
     controller->stopMotor(m_axis);
+    if (standing)
+        belief.establish();
+}
+
+void LinearMotor::referenceStarted()
+{
+    belief.motionStarted();
 }
 
 void LinearMotor::referenceCompleted()
 {
-    positionKnown = true;
+    if (!belief.motionCompleted()) {
+        qCWarning(lcHwMotors) << "Linear motor" << int(m_axis)
+                              << "moved during its reference run, position unknown until a reference run";
+        return;
+    }
     if (m_isOn)
         setOn(false);
 }
 
 void LinearMotor::forgetPosition()
 {
-    if (positionKnown)
+    if (belief.isKnown())
         qCInfo(lcHwMotors) << "Linear motor" << int(m_axis) << "moved from outside: position unknown until a reference run";
-    positionKnown = false;
+    belief.forget();
 }
 
 PendingMotion *LinearMotor::moveOn()
@@ -62,11 +77,11 @@ PendingMotion *LinearMotor::moveTo(bool on)
         qCWarning(lcHwMotors) << "Linear motor: moving, request refused";
         return PendingMotion::failed();
     }
-    if (positionKnown && m_isOn == on)
+    if (belief.isKnown() && m_isOn == on)
         return PendingMotion::succeeded();
     if (!on)
         return runReference();
-    if (!positionKnown) {
+    if (!belief.isKnown()) {
         qCWarning(lcHwMotors) << "Linear motor: position unknown, reference run needed before moving on";
         return PendingMotion::failed();
     }
@@ -78,24 +93,30 @@ PendingMotion *LinearMotor::moveTo(bool on)
     return start(true);
 }
 
-// Moves on by steps from off, or off by the reference run.
+// Moves on by steps from off, or off by the reference run. A move that
+// failed after it was sent may still go on, or have stopped anywhere: the
+// count of the move leaves the position unknown.
 PendingMotion *LinearMotor::start(bool on)
 {
     PendingMotion *motion = on ? controller->moveRelative(steps, m_axis) : controller->executeTMCLProgram(m_axis);
+    belief.motionStarted();
     moving = true;
     connect(motion, &PendingMotion::completed, this, [this, on](bool success) {
         moving = false;
-        if (success) {
-            qCDebug(lcHwMotors) << "move completed successfully";
-            positionKnown = true;
-            if (m_isOn != on)
-                setOn(on);
-        } else {
-            // The slide may still be moving, or have stopped anywhere.
+        if (!success) {
             qCWarning(lcHwMotors) << "Linear motor: move failed";
-            qCWarning(lcHwMotors) << "Linear motor" << int(m_axis) << "position unknown until a reference run";
-            positionKnown = false;
+            if (!belief.isKnown())
+                qCWarning(lcHwMotors) << "Linear motor" << int(m_axis) << "position unknown until a reference run";
+            return;
         }
+        if (!belief.motionCompleted()) {
+            qCWarning(lcHwMotors) << "Linear motor" << int(m_axis)
+                                  << "moved by something else meanwhile, position unknown until a reference run";
+            return;
+        }
+        qCDebug(lcHwMotors) << "move completed successfully";
+        if (m_isOn != on)
+            setOn(on);
     });
     return motion;
 }

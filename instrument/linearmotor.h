@@ -1,14 +1,18 @@
 #pragma once
 
+#include "positionbelief.h"
 #include "stepmotor.h"
 
 class PendingMotion;
 
 // A slide between off (its reference switch) and on, steps further. A move
 // requested while the slide moves is refused, and so is a reference run
-// while a card program runs: the state follows the move under way. After a failed or interrupted move, or a jog,
-// the position is unknown: the slide does not move on until a reference run
-// has brought it off, and never drives beyond maxPosition.
+// while a card program runs: the state follows the move under way. The
+// position is known only while nothing but the slide's own completed moves
+// and reference runs moved the axis: after a failed or interrupted move, a
+// reference run that did not complete, or a jog, the slide does not move on
+// until a reference run has brought it off, and it never drives beyond
+// maxPosition.
 class LinearMotor : public StepMotor
 {
     Q_OBJECT
@@ -22,17 +26,19 @@ public:
     // The axis's reference run, also when the slide is believed off.
     PendingMotion *runReference();
     bool isOn() const { return m_isOn; }
-    bool isPositionKnown() const { return positionKnown; }
+    bool isPositionKnown() const { return belief.isKnown(); }
     // Something outside this class moved the slide.
     void forgetPosition();
     // An on-distance the slide may drive from off.
     bool withinTravel(qint64 onDistance) const { return onDistance >= 0 && onDistance <= maxPosition; }
 
     void initializeParameters() override;
+    void referenceStarted() override;
+    // Off, unless something else moved the axis since referenceStarted().
     void referenceCompleted() override;
 
     int steps = 250000;       // off to on
-    int maxPosition = 370000; // the farthest the slide may be from off
+    int maxPosition = HardwareDescription::slideTravel; // the farthest the slide may be from off
 
 signals:
     void positionChanged(bool isOn);
@@ -43,6 +49,6 @@ private:
     void setOn(bool on);
 
     bool m_isOn = false;
-    bool positionKnown = true;
+    PositionBelief belief;
     bool moving = false;
 };

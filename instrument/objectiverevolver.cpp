@@ -27,6 +27,7 @@ ObjectiveRevolver::ObjectiveRevolver(ControllerInterface *controller, quint8 axi
     , m_currentObjective(storedObjective())
     , objectiveCount(description.objectiveCount())
     , announcedObjective(m_currentObjective)
+    , belief(controller, axis)
 {
     // More would run the card's version and referencing entries and
     // overwrite the right offsets.
@@ -52,9 +53,44 @@ void ObjectiveRevolver::initializeParameters()
     announceObjective();
 }
 
+int ObjectiveRevolver::currentObjective() const
+{
+    return busy || belief.isKnown() ? m_currentObjective : -1;
+}
+
 void ObjectiveRevolver::setCurrentObjective(int index)
 {
-    m_currentObjective = index;
+    storeObjective(index);
+    belief.establish();
+    announceObjective();
+}
+
+void ObjectiveRevolver::referenceStarted()
+{
+    belief.motionStarted();
+    announceObjective();
+}
+
+void ObjectiveRevolver::referenceCompleted()
+{
+    if (!belief.motionCompleted())
+        qCWarning(lcHwMotors) << "objective revolver moved during its reference run, the objective stays unknown";
+    announceObjective();
+}
+
+void ObjectiveRevolver::recheckObjective()
+{
+    announceObjective();
+}
+
+// A failed run that moved nothing leaves the objective as it was; one that
+// may have moved the revolver leaves it unknown, also after a restart.
+void ObjectiveRevolver::initCompleted(int reached)
+{
+    if (reached >= 0 && belief.motionCompleted())
+        storeObjective(reached);
+    else if (!belief.isKnown())
+        storeObjective(-1);
     announceObjective();
 }
 
@@ -66,6 +102,10 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
     }
     if (busy || controller->isAxisBusy(ControllerInterface::programAxis)) {
         qCWarning(lcHwMotors) << "objective revolver or card program busy, request refused";
+        return PendingMotion::failed();
+    }
+    if (currentObjective() < 0) {
+        qCWarning(lcHwMotors) << "objective in the beam unknown, Init or synchronisation needed";
         return PendingMotion::failed();
     }
     if (m_currentObjective == 0 && !upwards) {
@@ -98,8 +138,9 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
         const int objective = m_currentObjective;
         steps.append([this, entry, objective, reached] {
             PendingMotion *motion = controller->executeTMCLProgram(entry);
-            connect(motion, &PendingMotion::completed, this, [reached, objective](bool success) {
-                if (success)
+            belief.motionStarted();
+            connect(motion, &PendingMotion::completed, this, [this, reached, objective](bool success) {
+                if (success && belief.motionCompleted())
                     *reached = objective;
             });
             return motion;
@@ -107,27 +148,35 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
     }
     MotionGroup *sequence = MotionGroup::sequence(steps);
     setBusy(true);
+    // Where a step that was sent failed, or something else moved the axis,
+    // the revolver may stand anywhere.
     connect(sequence, &PendingMotion::completed, this, [this, reached](bool success) {
-        if (!success) {
+        if (!success)
             qCWarning(lcHwMotors) << "objective revolver movement failed";
-            m_currentObjective = *reached;
-        }
-        qCDebug(lcUiOptions) << "storing objective:" << m_currentObjective;
-        QSettings().setValue(objectiveKey, m_currentObjective);
+        const int objective = belief.isKnown() ? *reached : -1;
+        qCDebug(lcUiOptions) << "storing objective:" << objective;
+        storeObjective(objective);
         setBusy(false);
         announceObjective();
     });
     return sequence;
 }
 
+void ObjectiveRevolver::storeObjective(int index)
+{
+    m_currentObjective = index;
+    QSettings().setValue(objectiveKey, index);
+}
+
 // A move changes the index when it is built; the change is told once the
 // move has ended and the index holds.
 void ObjectiveRevolver::announceObjective()
 {
-    if (busy || m_currentObjective == announcedObjective)
+    const int index = currentObjective();
+    if (busy || index == announcedObjective)
         return;
-    announcedObjective = m_currentObjective;
-    emit currentObjectiveChanged(m_currentObjective);
+    announcedObjective = index;
+    emit currentObjectiveChanged(index);
 }
 
 void ObjectiveRevolver::setBusy(bool value)

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "positionbelief.h"
 #include "stepmotor.h"
 
 class PendingMotion;
 
 // The objective revolver (axis 4), turned one objective at a time by the
 // card's program entries. The objective in use survives restarts in the
-// settings. A request while the revolver turns or another card program runs
-// is refused: busy state and index follow the move under way. The card's
-// program serves four objectives; a description with more moves nothing.
+// settings, which every way of setting it writes. A request while the
+// revolver turns or another card program runs is refused: busy state and
+// index follow the move under way. The objective is known only while
+// nothing but the revolver's own completed moves and reference runs moved
+// the axis; unknown (-1), it moves nothing until an Init or a
+// synchronisation. The card's program serves four objectives; a
+// description with more moves nothing.
 class ObjectiveRevolver : public StepMotor
 {
     Q_OBJECT
@@ -19,26 +24,40 @@ public:
     // As many single steps as target lies away, in the direction asked; at
     // the end of the range in that direction nothing moves and it succeeds.
     PendingMotion *moveToObjective(int target, bool upwards);
-    int currentObjective() const { return m_currentObjective; }
-    // Sets the index without moving (the service dialog's Init and
+    // The target while the revolver turns; -1 while unknown.
+    int currentObjective() const;
+    // Sets and stores the index without moving (the service dialog's
     // synchronisation).
     void setCurrentObjective(int index);
     bool isBusy() const { return busy; }
 
     void initializeParameters() override;
+    void referenceStarted() override;
+    // The card's reference run of all axes keeps the objective, unless
+    // something else moved the axis since referenceStarted().
+    void referenceCompleted() override;
+    // Tells the objective again after something outside this class may
+    // have moved the revolver (a jog): unknown when it did.
+    void recheckObjective();
+    // The service dialog's Init run ended at objective reached (-1: it
+    // failed); stored, known unless something else moved the axis since
+    // referenceStarted().
+    void initCompleted(int reached);
 
 signals:
     void busyStateChanged(bool isBusy);
-    // The index of the objective in the beam changed: set, reread, or a
-    // move ended elsewhere than where it started.
+    // The objective in the beam changed: set, reread, unknown, or a move
+    // ended elsewhere than where it started.
     void currentObjectiveChanged(int index);
 
 private:
     void setBusy(bool value);
+    void storeObjective(int index);
     void announceObjective();
 
     int m_currentObjective;
     int objectiveCount;
     bool busy = false;
     int announcedObjective; // the index last told
+    PositionBelief belief;
 };

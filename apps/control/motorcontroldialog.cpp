@@ -69,8 +69,8 @@ MotorControlDialog::MotorControlDialog(RamanSpectrometerDevice *device, MainWind
     ui->sBoxMotor4ActPos->setValue(objectiveRevolver->position());
     ui->sBoxMot4InitDist->setEnabled(false);
     ui->sBoxMot4FilterDist->setEnabled(false);
-    ui->EditMot3FwActFilter->setText(QString::number(filterWheel->currentFilter()));
-    ui->EditMot4FwActFilter->setText(QString::number(objectiveRevolver->currentObjective()));
+    showFilter();
+    showObjective();
 
     const auto makeTimer = [this](const char *name, int interval) {
         auto *timer = new QTimer(this);
@@ -84,6 +84,11 @@ MotorControlDialog::MotorControlDialog(RamanSpectrometerDevice *device, MainWind
     timerPosMot2 = makeTimer("timerPosMot2", refreshInterval);
     timerTargetMot1 = makeTimer("timerTargetMot1", pollInterval);
     timerTargetMot2 = makeTimer("timerTargetMot2", pollInterval);
+    // The wheel's belief changes with whatever moves it: the device's
+    // modes, a Stop, a reconnection, this dialog.
+    timerShowFilter = makeTimer("timerShowFilter", pollInterval);
+    connect(timerShowFilter, &QTimer::timeout, this, &MotorControlDialog::showFilter);
+    timerShowFilter->start();
     connect(timerRefMot3, &QTimer::timeout, this, [this] { pollReference(3, false); });
     connect(timerRefMot4, &QTimer::timeout, this, [this] { pollReference(4, false); });
     connect(timerPosMot1, &QTimer::timeout, this,
@@ -206,6 +211,8 @@ void MotorControlDialog::connectJogging()
                 refresh->stop();
             controller->stopMotor(axis);
             showPosition(axis);
+            if (axis == objectiveRevolver->axis())
+                objectiveRevolver->recheckObjective();
         });
     }
 }
@@ -369,13 +376,13 @@ void MotorControlDialog::InitMot3Pos()
     controller->setAxisParameters(wheelParameters, 3);
     PendingMotion *run = controller->executeTMCLProgram(3);
     filterWheel->referenceStarted();
-    ui->EditMot3FwActFilter->setText(QString::number(filterWheel->currentFilter()));
+    showFilter();
     connect(run, &PendingMotion::completed, this, [this](bool success) {
         if (success)
             filterWheel->referenceCompleted();
         else
             qCWarning(lcHwMotors) << "filter wheel Init failed: the filter in the beam is unknown until a reference run";
-        ui->EditMot3FwActFilter->setText(QString::number(filterWheel->currentFilter()));
+        showFilter();
     });
     timerRefMot3->start();
     endPollWith(run, timerRefMot3);
@@ -391,13 +398,12 @@ void MotorControlDialog::InitMot4Pos()
     showPosition(4);
     controller->setAxisParameters(revolverParameters, 4);
     PendingMotion *run = controller->executeTMCLProgram(4);
+    objectiveRevolver->referenceStarted();
     connect(run, &PendingMotion::completed, this, [this](bool success) {
-        if (success)
-            objectiveRevolver->setCurrentObjective(indexAfterInit);
-        else
-            qCWarning(lcHwMotors) << "objective revolver Init failed, keeping objective"
-                                  << objectiveRevolver->currentObjective();
-        ui->EditMot4FwActFilter->setText(QString::number(objectiveRevolver->currentObjective()));
+        if (!success)
+            qCWarning(lcHwMotors) << "objective revolver Init failed";
+        objectiveRevolver->initCompleted(success ? indexAfterInit : -1);
+        showObjective();
     });
     timerRefMot4->start();
     endPollWith(run, timerRefMot4);
@@ -407,8 +413,7 @@ void MotorControlDialog::nextOrPreviousFilter(bool next)
 {
     qCDebug(lcHwMotors) << (next ? "Mot3 next Filter" : "Mot3 previous Filter");
     PendingMotion *motion = next ? filterWheel->nextFilter(1) : filterWheel->previousFilter(1);
-    connect(motion, &PendingMotion::completed, this,
-            [this] { ui->EditMot3FwActFilter->setText(QString::number(filterWheel->currentFilter())); });
+    connect(motion, &PendingMotion::completed, this, &MotorControlDialog::showFilter);
     const int step = next ? filterWheel->step() : -filterWheel->step();
     ui->sBoxMotor3ActPos->setValue(filterWheel->position() + step - filterWheel->offset());
 }
@@ -418,8 +423,7 @@ void MotorControlDialog::nextOrPreviousObjective(bool next)
     qCDebug(lcHwMotors) << (next ? "Mot4 next Filter" : "Mot4 previous Filter");
     const int current = objectiveRevolver->currentObjective();
     PendingMotion *motion = objectiveRevolver->moveToObjective(next ? current + 1 : current - 1, !next);
-    connect(motion, &PendingMotion::completed, this,
-            [this] { ui->EditMot4FwActFilter->setText(QString::number(objectiveRevolver->currentObjective())); });
+    connect(motion, &PendingMotion::completed, this, &MotorControlDialog::showObjective);
     ui->sBoxMotor4ActPos->setValue(objectiveRevolver->position());
 }
 
@@ -462,6 +466,23 @@ void MotorControlDialog::endPollWith(PendingMotion *motion, QTimer *poll)
         else
             pollReference(poll == timerRefMot3 ? 3 : 4, true);
     });
+}
+
+void MotorControlDialog::showFilter()
+{
+    showIndex(ui->EditMot3FwActFilter, filterWheel->currentFilter());
+}
+
+void MotorControlDialog::showObjective()
+{
+    showIndex(ui->EditMot4FwActFilter, objectiveRevolver->currentObjective());
+}
+
+void MotorControlDialog::showIndex(QLineEdit *field, int index)
+{
+    const QString text = index < 0 ? tr("unbekannt") : QString::number(index);
+    if (field->text() != text)
+        field->setText(text);
 }
 
 void MotorControlDialog::showPosition(quint8 axis)

@@ -9,6 +9,7 @@ class LinearMotor;
 class MainWindow;
 class ObjectiveRevolver;
 class PendingMotion;
+class QLineEdit;
 class QSpinBox;
 class QTimer;
 class RamanSpectrometerDevice;
@@ -53,6 +54,10 @@ private:
     void pollTarget(quint8 axis, bool last);
     void pollReference(quint8 axis, bool last);
     void endPollWith(PendingMotion *motion, QTimer *poll);
+    // The wheel's and the revolver's belief, "unbekannt" while unknown.
+    void showFilter();
+    void showObjective();
+    void showIndex(QLineEdit *field, int index);
     void showPosition(quint8 axis);
     QSpinBox *positionDisplay(quint8 axis) const;
     QTimer *refreshTimer(quint8 axis) const;
@@ -64,6 +69,7 @@ private:
     QTimer *timerPosMot2 = nullptr;
     QTimer *timerTargetMot1 = nullptr;
     QTimer *timerTargetMot2 = nullptr;
+    QTimer *timerShowFilter = nullptr;
     Ui_DialogMotorControl *ui;
     FilterWheelMotor *filterWheel = nullptr;
     ObjectiveRevolver *objectiveRevolver = nullptr;

@@ -134,8 +134,13 @@ void VideoAcquisitionWindow::drawCrosshair(int width, int height)
 void VideoAcquisitionWindow::drawMicronScale(int width, int height)
 {
     QGraphicsScene *scene = ui->gv_bgcam->scene();
-    const ObjectiveInfo objective =
-        device->hardwareDescription().objective(device->objectiveRevolver()->currentObjective());
+    const int index = device->objectiveRevolver()->currentObjective();
+    // No scale for an objective that is not known.
+    if (index < 0) {
+        micronScaleRect = QRectF();
+        return;
+    }
+    const ObjectiveInfo objective = objectiveAt(index);
     const int length = objective.scaleLengthPixels();
     const QString text = objective.scaleLengthText();
     const int x0 = width - length - 70;
@@ -177,12 +182,18 @@ QImage VideoAcquisitionWindow::imageWithOverlays(int mask) const
 
 QString VideoAcquisitionWindow::currentImageWidthText() const
 {
-    return device->hardwareDescription().objective(device->objectiveRevolver()->currentObjective()).imageWidthText();
+    const int index = device->objectiveRevolver()->currentObjective();
+    return index < 0 ? QString() : objectiveAt(index).imageWidthText();
+}
+
+ObjectiveInfo VideoAcquisitionWindow::objectiveAt(int index) const
+{
+    return index < 0 ? ObjectiveInfo() : device->hardwareDescription().objective(index);
 }
 
 QToolButton *VideoAcquisitionWindow::buttonForObjective(int index) const
 {
-    const ObjectiveInfo objective = device->hardwareDescription().objective(index);
+    const ObjectiveInfo objective = objectiveAt(index);
     if (!objective.hasName())
         return nullptr;
     const QString key = objective.button();
@@ -230,7 +241,7 @@ void VideoAcquisitionWindow::markObjectiveActive(int index)
             magnification->setAutoExclusive(true);
         }
     }
-    ui->tLabelDisplayObjective->setText(device->hardwareDescription().objective(index).name());
+    ui->tLabelDisplayObjective->setText(objectiveAt(index).name());
 }
 
 void VideoAcquisitionWindow::deviceBusyChanged(bool busy)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QToolButton;
+struct ObjectiveInfo;
 class RamanSpectrometerDevice;
 
 namespace Ui {
@@ -59,6 +60,8 @@ private:
     void objectiveChangeCompleted(bool success);
     void drawCrosshair(int width, int height);
     void drawMicronScale(int width, int height);
+    // An empty record while the objective is unknown (index -1).
+    ObjectiveInfo objectiveAt(int index) const;
 
     RamanSpectrometerDevice *device;
     QImage image;

@@ -1820,6 +1820,10 @@
             <source>Die Hardware-Konfiguration wird nicht gespeichert, sie wäre beim nächsten Start ungültig:&lt;br&gt;&lt;br&gt;%1</source>
             <translation>The hardware configuration is not saved, it would be invalid at the next start:&lt;br&gt;&lt;br&gt;%1</translation>
         </message>
+        <message>
+            <source>unbekannt</source>
+            <translation>unknown</translation>
+        </message>
     </context>
     <context>
         <name>DialogSpecCamSettings</name>

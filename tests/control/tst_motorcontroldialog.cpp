@@ -454,7 +454,7 @@ private slots:
         const int started = card->state().programsStarted;
         child<QPushButton>(dialog.get(), "ButtMot3Init")->click();
         QCOMPARE(wheel->currentFilter(), -1);
-        QCOMPARE(fieldText(dialog.get(), "EditMot3FwActFilter"), QStringLiteral("-1"));
+        QCOMPARE(fieldText(dialog.get(), "EditMot3FwActFilter"), QStringLiteral("unbekannt"));
         QCOMPARE(sent(*card, TMCL::SAP),
                  (QList<QVector<int>>{{4, 3, 1500}, {5, 3, 1500}, {153, 3, 4}, {154, 3, 1}}));
         // A second Init while the first runs is refused.
@@ -552,7 +552,7 @@ private slots:
         QTimer *poll = timer(dialog.get(), "timerRefMot3");
         QVERIFY(QTest::qWaitFor([&] { return !poll->isActive(); }, waitMs));
         QCOMPARE(wheel->currentFilter(), -1);
-        QCOMPARE(fieldText(dialog.get(), "EditMot3FwActFilter"), QStringLiteral("-1"));
+        QCOMPARE(fieldText(dialog.get(), "EditMot3FwActFilter"), QStringLiteral("unbekannt"));
         QCOMPARE(motorWarnings(log, QStringLiteral("filter wheel Init failed")), 1);
         QCOMPARE(motorWarnings(log, QStringLiteral("never reported its reference switch")), 1);
 
@@ -560,7 +560,11 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !refused.results.isEmpty(); }, waitMs));
         QCOMPARE(refused.results, QList<bool>{false});
 
+        // The card still runs the Init: no reference run until it ended.
+        QVERIFY(device()->motorController()->isAxisBusy(3));
         card->setAxisStalled(3, false);
+        QVERIFY(wheelSettled());
+        QCOMPARE(wheel->currentFilter(), -1);
         Outcome reference(wheel->doReference());
         QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
         QCOMPARE(reference.results, QList<bool>{true});
@@ -577,11 +581,13 @@ private slots:
         child<QPushButton>(dialog.get(), "ButtMot4Init")->click();
         QCOMPARE(sent(*card, TMCL::SAP),
                  (QList<QVector<int>>{{4, 4, 1200}, {5, 4, 1200}, {153, 4, 8}, {154, 4, 1}}));
-        QCOMPARE(revolver->currentObjective(), 3);
+        QCOMPARE(revolver->currentObjective(), -1); // until the run has ended
+        QCOMPARE(QSettings().value(QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no")).toInt(), 3);
         QTimer *poll = timer(dialog.get(), "timerRefMot4");
         QVERIFY(QTest::qWaitFor([&] { return revolver->currentObjective() == 1 && !poll->isActive(); }, waitMs));
         QCOMPARE(fieldText(dialog.get(), "EditMot4FwActFilter"), QStringLiteral("1"));
         QCOMPARE(card->state().revolverObjective, 1);
+        QCOMPARE(QSettings().value(QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no")).toInt(), 1);
         QCOMPARE(log.texts(QStringLiteral("hw.motors")).count(QStringLiteral(" Motor 4 Referenzschalter erreicht !")),
                  1);
         QCOMPARE(motorWarnings(log), 0);
@@ -595,8 +601,10 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("index"); // shown after the failure
         QTest::newRow("beam splitter on") << "ButtBSEin" << 1 << "timerTargetMot1" << "" << "";
-        QTest::newRow("filter wheel Init") << "ButtMot3Init" << 3 << "timerRefMot3" << "EditMot3FwActFilter" << "-1";
-        QTest::newRow("revolver Init") << "ButtMot4Init" << 4 << "timerRefMot4" << "EditMot4FwActFilter" << "2";
+        QTest::newRow("filter wheel Init") << "ButtMot3Init" << 3 << "timerRefMot3" << "EditMot3FwActFilter"
+                                           << "unbekannt";
+        QTest::newRow("revolver Init") << "ButtMot4Init" << 4 << "timerRefMot4" << "EditMot4FwActFilter"
+                                       << "unbekannt";
     }
 
     void unpluggedCardEndsThePolls()
@@ -630,7 +638,8 @@ private slots:
         // The wheel stands at filter 1, the revolver at objective 2.
         QTest::newRow("next filter") << "ButtMot3NextFilter" << "EditMot3FwActFilter" << true << "0";
         QTest::newRow("previous filter") << "ButtMot3PrevFilter" << "EditMot3FwActFilter" << true << "2";
-        QTest::newRow("next filter without supply") << "ButtMot3NextFilter" << "EditMot3FwActFilter" << false << "-1";
+        QTest::newRow("next filter without supply")
+            << "ButtMot3NextFilter" << "EditMot3FwActFilter" << false << "unbekannt";
         QTest::newRow("next objective") << "ButtMot4NextFilter" << "EditMot4FwActFilter" << true << "1";
         QTest::newRow("previous objective") << "ButtMot4PrevFilter" << "EditMot4FwActFilter" << true << "3";
         QTest::newRow("previous objective without supply")
@@ -655,8 +664,7 @@ private slots:
         if (!supply)
             card->setSupplyTenthsOfVolts(0);
         child<QPushButton>(dialog.get(), qPrintable(button))->click();
-        QVERIFY(QTest::qWaitFor([&] { return !edit->text().isEmpty(); }, waitMs));
-        QCOMPARE(edit->text(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->text(), expected, waitMs);
     }
 
     void nextObjectiveAtTheFirstDoesNotMove()
@@ -671,7 +679,7 @@ private slots:
         QCOMPARE(card->state().programsStarted, started);
     }
 
-    void synchronisationSetsTheIndexOnly_data()
+    void synchronisationSetsAndStoresTheIndex_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("objective");
@@ -682,7 +690,7 @@ private slots:
         QTest::newRow("free") << "ButtInitFree" << 3 << "Aktuelles Objektiv set free";
     }
 
-    void synchronisationSetsTheIndexOnly()
+    void synchronisationSetsAndStoresTheIndex()
     {
         QFETCH(QString, button);
         QFETCH(int, objective);
@@ -696,7 +704,7 @@ private slots:
         QCOMPARE(fieldText(dialog.get(), "EditMot4FwActFilter"), shown);
         QVERIFY(card->commandsReceived().isEmpty());
         QCOMPARE(log.texts(QStringLiteral("ui.options")), QStringList{line});
-        QVERIFY(!QSettings().contains(QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no")));
+        QCOMPARE(QSettings().value(QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no")).toInt(), objective);
     }
 
     void setOffsetAndStepOfTheWheel()
@@ -747,6 +755,9 @@ private slots:
         QFETCH(int, axis);
         QFETCH(int, command);
         QFETCH(bool, fast);
+        ObjectiveRevolver *revolver = device()->objectiveRevolver();
+        revolver->setCurrentObjective(card->state().revolverObjective);
+        VideoAcquisitionWindow window(device());
         auto dialog = makeDialog();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -768,6 +779,13 @@ private slots:
         const int shown =
             child<QSpinBox>(dialog.get(), qPrintable(QStringLiteral("sBoxMotor%1ActPos").arg(axis)))->value();
         QVERIFY(qAbs(shown - card->state().positions.value(axis)) <= 1);
+        // A jogged revolver names no objective.
+        const QString named = child<QLabel>(&window, "tLabelDisplayObjective")->text();
+        QCOMPARE(revolver->currentObjective() < 0, axis == 4);
+        if (axis == 4)
+            QCOMPARE(named, QString());
+        else
+            QCOMPARE(named, device()->hardwareDescription().objective(revolver->currentObjective()).name());
         // Jogged axes go back where the device expects them.
         device()->motorController()->executeTMCLProgram(15);
         QVERIFY(wheelSettled());
@@ -898,11 +916,32 @@ private slots:
         QCOMPARE(written.m_filterDensities, kept.m_filterDensities);
     }
 
-    // Without a description the wheel's step is 0: the next start would
-    // refuse such a file, so it is not written.
+    // What the next start would refuse is not written, and the box names
+    // the field: without a description the wheel's step is 0; a slide
+    // does not drive beyond its travel.
+    void exportRefusesWhatTheNextStartRefuses_data()
+    {
+        QTest::addColumn<bool>("withHardware");
+        QTest::addColumn<QString>("spinBox"); // set to value before the export
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("no description") << false << "" << 0 << "filterWheelStep";
+        QTest::newRow("beam splitter beyond its travel")
+            << true << "sBoxMot1OnPos" << 999999 << "beamSplitterSteps is out of range: 999999 (allowed 1 to 370000)";
+        QTest::newRow("calibration slide one step beyond")
+            << true << "sBoxMot2OnPos" << 370001 << "calibrationLampSteps is out of range: 370001 (allowed 1 to 370000)";
+    }
+
     void exportRefusesWhatTheNextStartRefuses()
     {
-        auto dialog = makeDialog(noHardware.get());
+        QFETCH(bool, withHardware);
+        QFETCH(QString, spinBox);
+        QFETCH(int, value);
+        QFETCH(QString, field);
+        const HardwareDescription kept = device()->hardwareDescription();
+        auto dialog = makeDialog(withHardware ? device() : noHardware.get());
+        if (!spinBox.isEmpty())
+            child<QSpinBox>(dialog.get(), qPrintable(spinBox))->setValue(value);
         QString text;
         answerNextModal<QMessageBox>([&text](QMessageBox *box) {
             text = box->text();
@@ -910,7 +949,8 @@ private slots:
         }, QStringLiteral("Hardware-Konfiguration speichern"));
         child<QPushButton>(dialog.get(), "buttonExport")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!text.isEmpty(), waitMs);
-        QVERIFY2(text.contains(QStringLiteral("filterWheelStep")), qPrintable(text));
+        QVERIFY2(text.contains(field), qPrintable(text));
+        QVERIFY(device()->hardwareDescription() == kept);
     }
 
     // Offsets a description may hold come into the fields whole, stay so
@@ -970,6 +1010,91 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !revolver->isBusy(); }, waitMs));
         QCOMPARE(revolver->currentObjective(), card->state().revolverObjective);
         QCOMPARE(label->text(), nameOf(revolver->currentObjective()));
+    }
+
+    // The filter field shows what the wheel believes, whatever moved it:
+    // the device's modes, a Stop, a jog.
+    void filterFieldFollowsTheWheel_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("exposure at ND 0.0") << "exposure" << "4";
+        QTest::newRow("exposure, then Stop") << "stop" << "0";
+        QTest::newRow("exposure, then a jog") << "jog" << "unbekannt";
+    }
+
+    void filterFieldFollowsTheWheel()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        FilterWheelMotor *wheel = device()->filterWheel();
+        if (wheel->currentFilter() != 1) {
+            Outcome reference(wheel->doReference());
+            QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
+        }
+        auto dialog = makeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QCOMPARE(fieldText(dialog.get(), "EditMot3FwActFilter"), QStringLiteral("1"));
+        const auto succeeds = [](PendingMotion *motion) {
+            Outcome outcome(motion);
+            return QTest::qWaitFor([&] { return !outcome.results.isEmpty(); }, waitMs)
+                   && outcome.results == QList<bool>{true};
+        };
+        // The exposure mode keeps the device busy: a Stop ends it.
+        const auto stopped = qScopeGuard([this, succeeds] { succeeds(device()->stop(3.0)); });
+        QVERIFY(succeeds(device()->requestMode(RamanSpectrometerDevice::ModeAcquisition, 0.0)));
+        QVERIFY(succeeds(device()->requestMode(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0)));
+        if (action == QLatin1String("stop"))
+            QVERIFY(succeeds(device()->stop(0.0)));
+        if (action == QLatin1String("jog")) {
+            auto *jog = child<QToolButton>(dialog.get(), "tButtMot3Left");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::mouseRelease(jog, Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(fieldText(dialog.get(), "EditMot3FwActFilter"), shown, waitMs);
+        const int index = wheel->currentFilter();
+        QCOMPARE(index < 0 ? QStringLiteral("unbekannt") : QString::number(index), shown);
+        if (index >= 0)
+            QCOMPARE(card->state().densityInBeam, device()->hardwareDescription().densityForFilter(index));
+    }
+
+    // Init stores the objective it ends at: after a replug, and in a new
+    // device on the same card, the revolver and the video window name the
+    // card's objective.
+    void initObjectiveSurvivesReplugAndRestart()
+    {
+        const auto nameOf = [this](int index) { return device()->hardwareDescription().objective(index).name(); };
+        {
+            ObjectiveRevolver *revolver = device()->objectiveRevolver();
+            auto dialog = makeDialog();
+            child<QToolButton>(dialog.get(), "ButtInitObjective")->click();
+            child<QPushButton>(dialog.get(), "ButtMot4Init")->click();
+            QTimer *poll = timer(dialog.get(), "timerRefMot4");
+            QVERIFY(QTest::qWaitFor([&] { return revolver->currentObjective() == 1 && !poll->isActive(); }, waitMs));
+            QCOMPARE(card->state().revolverObjective, 1);
+
+            VideoAcquisitionWindow window(device());
+            auto *label = child<QLabel>(&window, "tLabelDisplayObjective");
+            QCOMPARE(label->text(), nameOf(1));
+            card->unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->isConnected(), waitMs);
+            QVERIFY(plugInAgain(*card, device()));
+            QCOMPARE(card->state().programEntries.last(), 15);
+            QCOMPARE(card->state().revolverObjective, 1);
+            QCOMPARE(revolver->currentObjective(), 1);
+            QCOMPARE(label->text(), nameOf(1));
+            QCOMPARE(fieldText(dialog.get(), "EditMot4FwActFilter"), QStringLiteral("1"));
+        }
+
+        simulated.reset();
+        simulated = startSimulatedDevice(descriptionPath);
+        QVERIFY(simulated);
+        VideoAcquisitionWindow window(device());
+        QCOMPARE(card->state().revolverObjective, 1);
+        QCOMPARE(device()->objectiveRevolver()->currentObjective(), 1);
+        QCOMPARE(child<QLabel>(&window, "tLabelDisplayObjective")->text(), nameOf(1));
+        QCOMPARE(nameOf(1), QStringLiteral("Luminar 25 mm"));
     }
 
     void failedExportShowsTheFile()

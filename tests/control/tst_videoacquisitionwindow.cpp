@@ -289,24 +289,38 @@ private slots:
         QVERIFY(child<QToolButton>(&window, "ButtRaman50x")->isChecked());
     }
 
-    void stalledRevolverShowsTheObjectiveReached()
+    // The second step's reply reports an error, but the card ran it: the
+    // window names no objective, also after the device connected the card
+    // again, until the revolver is synchronised.
+    void failedRevolverStepLeavesTheObjectiveUnknown()
     {
         VideoAcquisitionWindow window(device.get());
         auto *label = child<QLabel>(&window, "tLabelDisplayObjective");
-        // The second step of the two fails: the revolver stays at objective 1.
         card->injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::CTLRunApplication, 4, 1);
         auto *target = child<QToolButton>(&window, "Butt40mm");
         target->click();
         QVERIFY(target->isChecked());
         QTRY_VERIFY_WITH_TIMEOUT(!revolver()->isBusy(), waitMs);
-        QCOMPARE(revolver()->currentObjective(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Luminar 25 mm"), waitMs);
-        QVERIFY(child<QToolButton>(&window, "Butt25mm")->isChecked());
-        QVERIFY(!target->isChecked());
-        QCOMPARE(QSettings().value(objectiveKey).toInt(), 1);
+        QCOMPARE(revolver()->currentObjective(), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QString(), waitMs);
+        for (const char *name : {"ButtRaman50x", "Butt25mm", "Butt40mm"})
+            QVERIFY2(!child<QToolButton>(&window, name)->isChecked(), name);
+        QCOMPARE(QSettings().value(objectiveKey).toInt(), -1);
         // The failed exchange dropped the card; the device connects it again.
         QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && !device->isBusy(), waitMs);
-        QCOMPARE(label->text(), QStringLiteral("Luminar 25 mm"));
+        QTRY_COMPARE_WITH_TIMEOUT(card->state().revolverObjective, 2, waitMs);
+        QCOMPARE(revolver()->currentObjective(), -1);
+        QCOMPARE(label->text(), QString());
+        QCOMPARE(window.currentImageWidthText(), QString());
+
+        const int programs = card->state().programsStarted;
+        child<QToolButton>(&window, "ButtRaman50x")->click();
+        QTest::qWait(200);
+        QCOMPARE(card->state().programsStarted, programs);
+        QCOMPARE(label->text(), QString());
+        revolver()->setCurrentObjective(card->state().revolverObjective);
+        QCOMPARE(label->text(), QStringLiteral("Photar 40 mm"));
+        QVERIFY(target->isChecked());
     }
 
     void objectiveWithoutButtonLeavesNoneChecked()

@@ -482,16 +482,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{false}, 20000);
         QVERIFY2(elapsed.elapsed() >= 9900, qPrintable(QString::number(elapsed.elapsed())));
 
-        // Given up: no status poll follows, neither while the program runs
-        // on nor after it ended.
-        const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
+        // Given up, the program still runs on the card: it keeps the card
+        // busy and is polled until the card reports its end, and no poll
+        // follows that.
         QVERIFY(card().state().programRunning);
-        QTest::qWait(400);
-        QCOMPARE(received(card(), TMCL::CTLGetApplicationStatus).size(), polls);
+        QVERIFY(controller->isAxisBusy(ControllerInterface::programAxis));
+        Outcome meanwhile(controller->executeTMCLProgram(21));
+        QTRY_COMPARE(meanwhile.results, QList<bool>{false});
+        const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
+        QTRY_VERIFY(received(card(), TMCL::CTLGetApplicationStatus).size() > polls);
         QTRY_VERIFY_WITH_TIMEOUT(!card().state().programRunning, 10000);
+        QTRY_VERIFY(!controller->isAxisBusy(ControllerInterface::programAxis));
+        const int lastPolls = received(card(), TMCL::CTLGetApplicationStatus).size();
         QTest::qWait(300);
-        QCOMPARE(received(card(), TMCL::CTLGetApplicationStatus).size(), polls);
-        QVERIFY(reached.isEmpty());
+        QCOMPARE(received(card(), TMCL::CTLGetApplicationStatus).size(), lastPolls);
+        QCOMPARE(reached.count(), 1);
+        QCOMPARE(reached.at(0).at(0).toInt(), int(ControllerInterface::programAxis));
+        QCOMPARE(program.results, QList<bool>{false});
         QVERIFY(controller->isConnected());
         card().setAxisStalled(1, false);
         card().setProgramDuration(0);

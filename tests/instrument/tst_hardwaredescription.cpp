@@ -235,7 +235,16 @@ private slots:
                            + "filterWheelOffset -3 puts the filters of step 1073741823 beyond the card's range"};
         QTest::newRow("negative slide travel")
             << minimalWith("beamSplitterSteps", -5) << false << 2 << 400
-            << QStringList{invalid + "beamSplitterSteps is out of range: -5 (allowed 1 to 2147483647)"};
+            << QStringList{invalid + "beamSplitterSteps is out of range: -5 (allowed 1 to 370000)"};
+        QTest::newRow("beam splitter beyond its travel")
+            << minimalWith("beamSplitterSteps", 999999) << false << 2 << 400
+            << QStringList{invalid + "beamSplitterSteps is out of range: 999999 (allowed 1 to 370000)"};
+        QTest::newRow("lamp slide one step beyond its travel")
+            << minimalWith("calibrationLampSteps", 370001) << false << 2 << 400
+            << QStringList{invalid + "calibrationLampSteps is out of range: 370001 (allowed 1 to 370000)"};
+        QTest::newRow("both slides over their whole travel")
+            << minimalWith({{"beamSplitterSteps", 370000}, {"calibrationLampSteps", 370000}}) << true << 2 << 400
+            << QStringList();
         QTest::newRow("offset as text") << minimalWith("filterWheelOffset", "33000") << false << 2 << 400
                                         << QStringList{invalid + "filterWheelOffset is not a whole number: \"33000\""};
         QTest::newRow("density as text")

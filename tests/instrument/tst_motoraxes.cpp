@@ -290,9 +290,12 @@ private slots:
         QVERIFY(!slide.isOn());
 
         Outcome program(controller->executeTMCLProgram(15));
+        slide.referenceStarted();
         Outcome duringProgram(slide.runReference());
         QTRY_COMPARE(duringProgram.results, QList<bool>{false});
+        QVERIFY(!slide.isPositionKnown()); // until the run has ended
         QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{true}, 15000);
+        slide.referenceCompleted();
         QCOMPARE(card->state().positions.value(1), 0);
         QVERIFY(slide.isPositionKnown());
 
@@ -806,6 +809,8 @@ private slots:
         QCOMPARE(card->state().revolverObjective, 3);
     }
 
+    // The card runs the step whose reply reports an error: where the
+    // revolver ends is not known, also not after a restart.
     void revolverStopsAtTheFailedStep()
     {
         QSettings().setValue(objectiveKey(), 0);
@@ -820,11 +825,21 @@ private slots:
         QTRY_COMPARE(outcome.results, QList<bool>{false});
         QTest::qWait(100);
         QCOMPARE(card->state().programEntries.mid(before), (QVector<int>{11, 12}));
-        QCOMPARE(revolver.currentObjective(), 1); // reached by the first step
-        QCOMPARE(QSettings().value(objectiveKey()).toInt(), 1);
+        QTRY_COMPARE(card->state().revolverObjective, 2);
+        QCOMPARE(revolver.currentObjective(), -1);
+        QCOMPARE(QSettings().value(objectiveKey()).toInt(), -1);
         QVERIFY(log.warnings().contains("objective revolver movement failed"));
         QCOMPARE(busy.count(), 2);
         QVERIFY(!revolver.isBusy());
+
+        QVERIFY(connectController(*controller));
+        const int started = card->state().programsStarted;
+        Outcome refused(revolver.moveToObjective(1, false));
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QVERIFY(log.warnings().contains("objective in the beam unknown, Init or synchronisation needed"));
+        QCOMPARE(card->state().programsStarted, started);
+        ObjectiveRevolver restarted(controller.get(), 4, description);
+        QCOMPARE(restarted.currentObjective(), -1);
     }
 
     void emptyDescriptionMovesNothing()

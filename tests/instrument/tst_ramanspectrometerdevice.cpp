@@ -8,6 +8,7 @@
 #include "framespectrum.h"
 #include "linearmotor.h"
 #include "logcapture.h"
+#include "objectiverevolver.h"
 #include "ramanspectrometerdevice.h"
 #include "replytimeout.h"
 #include "sharedresources.h"
@@ -422,6 +423,60 @@ private slots:
         QCOMPARE(card->state().positions.value(1), 0);
         QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 1.0), QList<bool>{true});
         QVERIFY(card->state().positions.value(1) > builtIn().beamSplitterSteps() / 2);
+    }
+
+    // The card's reference run after a replug, held on one axis, is given
+    // up after its time-out while the card still runs it: nothing drives
+    // that axis meanwhile, and its position stays unknown after the run.
+    void referenceGivenUpAfterReplug_data()
+    {
+        QTest::addColumn<int>("heldAxis");
+        QTest::newRow("beam splitter") << 1;
+        QTest::newRow("objective revolver") << 4;
+    }
+
+    void referenceGivenUpAfterReplug()
+    {
+        QFETCH(int, heldAxis);
+        QVERIFY(startDevice(descriptionPath));
+        LinearMotor *splitter = device->beamSplitterMotor();
+        ObjectiveRevolver *revolver = device->objectiveRevolver();
+        const auto known = [&] {
+            return heldAxis == 1 ? splitter->isPositionKnown() : revolver->currentObjective() >= 0;
+        };
+        const auto moveOn = [&] {
+            return heldAxis == 1 ? splitter->moveOn() : revolver->moveToObjective(1, true);
+        };
+        QVERIFY(known());
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
+        card->setAxisStalled(heldAxis, true);
+        LogCapture log;
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(log.warnings().contains("Motor intialization failed, cannot continue operation."),
+                                 generous);
+        QVERIFY(card->state().programRunning);
+        QCOMPARE(card->state().programEntries.last(), 15);
+        QVERIFY(!known());
+
+        const SimulatedTmclCard::State before = card->state();
+        card->clearFrameLog();
+        Outcome refused(moveOn());
+        QTRY_COMPARE(refused.results, QList<bool>{false});
+        QTest::qWait(200);
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+        QVERIFY(received(*card, TMCL::CTLRunApplication).isEmpty());
+        QCOMPARE(card->state().positions.value(heldAxis), before.positions.value(heldAxis));
+        QVERIFY(device->motorController()->isAxisBusy(quint8(heldAxis)));
+
+        card->setAxisStalled(heldAxis, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!card->state().programRunning, generous);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->motorController()->isAxisBusy(ControllerInterface::programAxis), generous);
+        QVERIFY(!known());
+        Outcome stillRefused(moveOn());
+        QTRY_COMPARE(stillRefused.results, QList<bool>{false});
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+        QVERIFY(received(*card, TMCL::CTLRunApplication).isEmpty());
     }
 
     void supplyLostDuringSwitch()
