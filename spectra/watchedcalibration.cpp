@@ -105,9 +105,13 @@ void WatchedCalibration::startReading()
 void WatchedCalibration::readingFinished()
 {
     const Calibration result = reading.result();
-    const bool changedSince = readAgain && !(fileState() == stateRead);
+    // An edit reported during the read may have come after the read took the
+    // file's content, and may leave its size and time as they were. A file
+    // still missing has nothing new to read.
+    const FileState now = fileState();
+    const bool mayHaveMissedAnEdit = readAgain && (now.exists || !(now == stateRead));
     readAgain = false;
-    if (changedSince) {
+    if (mayHaveMissedAnEdit) {
         startReading();
         return;
     }
