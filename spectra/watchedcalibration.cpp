@@ -92,7 +92,18 @@ void WatchedCalibration::fileMayHaveChanged(bool fileEvent)
         readAgain = true;
         return;
     }
-    startReading();
+    // The watcher reports the file and its folder one after the other: one
+    // read, started once all events that came together are seen.
+    if (readPending)
+        return;
+    readPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readPending = false;
+            startReading();
+        },
+        Qt::QueuedConnection);
 }
 
 void WatchedCalibration::startReading()
