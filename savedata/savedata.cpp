@@ -100,13 +100,21 @@ void SaveData::updateCurrentSector(const SaveDataSector &sector)
     m_sectors[m_currentSectorIndex] = sector;
 }
 
+void SaveData::updateSector(int index, const SaveDataSector &sector)
+{
+    if (index < 0 || index >= m_sectors.size())
+        return;
+    m_modified = true;
+    m_sectors[index] = sector;
+}
+
 // Keeps a valid current location while locations remain: removing the
 // current first one makes the new first one current.
 void SaveData::removeSector(int index)
 {
     if (index < 0 || index >= m_sectors.size())
         return;
-    m_modified = true;
+    m_modified = m_modified || !m_sectors.at(index).isEmpty();
     m_sectors.remove(index);
     if (m_currentSectorIndex >= index)
         --m_currentSectorIndex;

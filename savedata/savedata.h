@@ -47,6 +47,9 @@ public:
     // Drops every empty location, appends a new one and makes it current.
     void addSector();
     void updateCurrentSector(const SaveDataSector &sector);
+    // Ignores indexes out of range.
+    void updateSector(int index, const SaveDataSector &sector);
+    // Removing an empty location changes nothing that a store writes.
     void removeSector(int index);
 
     bool hasUnsavedChanges() const;

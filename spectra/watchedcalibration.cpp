@@ -92,7 +92,18 @@ void WatchedCalibration::fileMayHaveChanged(bool fileEvent)
         readAgain = true;
         return;
     }
-    startReading();
+    // The watcher reports the file and its folder one after the other: one
+    // read, started once all events that came together are seen.
+    if (readPending)
+        return;
+    readPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            readPending = false;
+            startReading();
+        },
+        Qt::QueuedConnection);
 }
 
 void WatchedCalibration::startReading()
@@ -105,9 +116,13 @@ void WatchedCalibration::startReading()
 void WatchedCalibration::readingFinished()
 {
     const Calibration result = reading.result();
-    const bool changedSince = readAgain && !(fileState() == stateRead);
+    // An edit reported during the read may have come after the read took the
+    // file's content, and may leave its size and time as they were. A file
+    // still missing has nothing new to read.
+    const FileState now = fileState();
+    const bool mayHaveMissedAnEdit = readAgain && (now.exists || !(now == stateRead));
     readAgain = false;
-    if (changedSince) {
+    if (mayHaveMissedAnEdit) {
         startReading();
         return;
     }

@@ -56,6 +56,8 @@ private:
     FileState stateRead;
     QFileSystemWatcher watcher;
     QFutureWatcher<Calibration> reading;
+    // A read waits for the other events that came with the first one.
+    bool readPending = false;
     // A change came in while a read ran, or the lines were replaced.
     bool readAgain = false;
     bool replacedWhileReading = false;

@@ -251,17 +251,16 @@ void SaveDataModel::addSector()
     if (!m_data.sectors().isEmpty() && current >= 0 && current < m_data.sectors().size()
         && m_data.sectors().at(current).isEmpty())
         return;
-    const auto &sectors = m_data.sectors();
-    const bool dropsEmpty = std::any_of(sectors.begin(), sectors.end(),
-                                        [](const SaveDataSector &sector) { return sector.isEmpty(); });
-    if (dropsEmpty) {
-        // SaveData::addSector drops the empty point: more than one insertion.
-        beginResetModel();
-        m_data.addSector();
-        endResetModel();
-        return;
+    // The empty points go one by one, so that the others keep their indexes.
+    for (int row = m_data.sectors().size() - 1; row >= 0; --row) {
+        if (m_data.sectors().at(row).isEmpty()) {
+            beginRemoveRows(QModelIndex(), row, row);
+            m_data.removeSector(row);
+            endRemoveRows();
+        }
     }
-    beginInsertRows(QModelIndex(), sectors.size(), sectors.size());
+    const int added = m_data.sectors().size();
+    beginInsertRows(QModelIndex(), added, added);
     m_data.addSector();
     endInsertRows();
 }
@@ -306,6 +305,15 @@ void SaveDataModel::updateCurrentSector(const SaveDataSector &sector)
     if (current < 0 || current >= m_data.sectors().size())
         return;
     const QModelIndex point = index(current, 0);
+    emit dataChanged(index(0, 0, point), index(itemsPerSector - 1, 1, point));
+}
+
+void SaveDataModel::updateSector(int row, const SaveDataSector &sector)
+{
+    if (row < 0 || row >= m_data.sectors().size())
+        return;
+    m_data.updateSector(row, sector);
+    const QModelIndex point = index(row, 0);
     emit dataChanged(index(0, 0, point), index(itemsPerSector - 1, 1, point));
 }
 

@@ -36,6 +36,8 @@ public:
     void removeSector(int row);
     void setCurrentSectorIndex(int row);
     void updateCurrentSector(const SaveDataSector &sector);
+    // Rows out of range are ignored.
+    void updateSector(int row, const SaveDataSector &sector);
     void setMetadata(const SaveDataMetadata &metadata);
     void backupUnsaved();
     // sectorIndex -1 stores every point.

@@ -140,9 +140,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What an exposure is taken with, read when it is requested.
+    // What an exposure is taken with and for which location, read when it
+    // is requested.
     struct ExposureSettings
     {
+        QPersistentModelIndex location; // invalid once the location is gone
         int exposureTime = -1; // s
         int gain = -1;
         double temperature = 0.0;
@@ -163,11 +165,14 @@ private:
         bool isVideoFrame = true;
         ExposureSettings settings;
     };
-    // A final exposure as stored in the location it was taken for.
+    // A final exposure, stored in the location it was requested for.
     struct LocationExposure
     {
-        QPersistentModelIndex location;
-        ExposureData exposure;
+        quint64 number = 0; // of the spectrum shown
+        ExposureSettings settings;
+        RamanData<RawPixels> spectrum;
+        QVector<uint16_t> frame;
+        RamanData<Wavenumbers> processed;
         QImage sensorImage;
         QImage spectrumPlot;
     };
@@ -181,7 +186,9 @@ private:
     struct AnalysedExposure
     {
         QPersistentModelIndex location;
+        quint64 number = 0; // of the spectrum shown
         RamanData<RawPixels> raw;
+        CalibrationParameters calibration{qQNaN(), qQNaN(), qQNaN()};
         RamanData<Wavenumbers> handed;
     };
 
@@ -191,10 +198,13 @@ private:
     void showIdentification();
     void showSpectrum(const RamanData<RawPixels> &spectrum, bool isVideoFrame, const ExposureSettings &settings);
     void resendSpectrumForAnalysis();
-    ExposureData exposureTakenWith(const ExposureSettings &settings, const RamanData<Wavenumbers> &processed) const;
+    void correctLaserWavelength(const LaserWavelengthOptions &options);
+    void discardExposure();
+    void storeLastExposure();
     QPersistentModelIndex currentLocation() const;
     bool isCurrentLocation(const QPersistentModelIndex &location) const;
     bool analysisHoldsExposureOf(const QPersistentModelIndex &location) const;
+    bool analysisHoldsFinalExposure() const;
     bool analysisWindowIsEmpty() const;
     void completeCurrentLocation();
     void finishInterruptedSaves();

@@ -47,6 +47,7 @@ constexpr int closingStopTimeout = 5000; // ms
 void MainWindow::storeAcquisitionParameters()
 {
     ExposureSettings &settings = requestedExposure;
+    settings.location = currentLocation();
     settings.exposureTime = ui->sBoxExposureTime->value();
     settings.gain = specSettingsDialog->ui->sBoxDefaultGain->value();
     settings.temperature = specSettingsDialog->ui->sBoxActTemp->value();
@@ -55,25 +56,6 @@ void MainWindow::storeAcquisitionParameters()
     settings.calibration = calibrationFile.parameters();
     settings.calibrationLines = calibrationFile.lines();
     settings.laserOptions = laserWavelengthDialog->options();
-}
-
-// The current location's exposure fields for the spectrum shown, taken with settings.
-ExposureData MainWindow::exposureTakenWith(const ExposureSettings &settings,
-                                           const RamanData<Wavenumbers> &processed) const
-{
-    ExposureData exposure = model->saveData().constCurrentSector().exposure_data;
-    exposure.exp_time = settings.exposureTime;
-    exposure.gain = settings.gain;
-    exposure.cam_temp = settings.temperature;
-    exposure.ND_filter_used = settings.ndFilter;
-    exposure.exposure_objective = settings.objective;
-    exposure.laser_wavelength
-        = extractLaserWavelength(applyCalibration(currentRawSpectrum, settings.calibration), settings.laserOptions);
-    exposure.calibrationLines = settings.calibrationLines;
-    exposure.processedSpectrum = processed;
-    exposure.rawSpectrum = toRamanShift(currentRawSpectrum, settings.calibration, settings.laserOptions);
-    exposure.ccdRaw = lastRawFrame;
-    return exposure;
 }
 
 QPersistentModelIndex MainWindow::currentLocation() const
@@ -88,8 +70,13 @@ bool MainWindow::isCurrentLocation(const QPersistentModelIndex &location) const
 
 bool MainWindow::analysisHoldsExposureOf(const QPersistentModelIndex &location) const
 {
+    return location.isValid() && analysedExposure.location == location && analysisHoldsFinalExposure();
+}
+
+bool MainWindow::analysisHoldsFinalExposure() const
+{
     const RamanData<Wavenumbers> &held = analysisWindow->processingWidget()->currentSpectrum();
-    return location.isValid() && analysedExposure.location == location && held.x == analysedExposure.handed.x
+    return analysedExposure.number != 0 && !held.y.isEmpty() && held.x == analysedExposure.handed.x
            && held.y == analysedExposure.handed.y;
 }
 
@@ -98,20 +85,39 @@ bool MainWindow::analysisWindowIsEmpty() const
     return analysisWindow->processingWidget()->currentSpectrum().y.isEmpty();
 }
 
-// Stores the last final exposure, and only into the location it was taken for.
+// Stores the last final exposure, and only into the location it was requested for.
 void MainWindow::storeCurrentExposure()
 {
-    if (!isCurrentLocation(lastExposure.location))
+    if (isCurrentLocation(lastExposure.settings.location))
+        storeLastExposure();
+}
+
+// The last final exposure into its location, while that exists.
+void MainWindow::storeLastExposure()
+{
+    const ExposureSettings &settings = lastExposure.settings;
+    if (!settings.location.isValid())
         return;
-    SaveDataSector location = model->saveData().constCurrentSector();
+    SaveDataSector location = model->saveData().sectors().at(settings.location.row());
     location.ccd_raw = lastExposure.sensorImage;
     location.raw_spectrum = lastExposure.spectrumPlot;
-    location.exposure_data = lastExposure.exposure;
+    ExposureData &exposure = location.exposure_data;
+    exposure.exp_time = settings.exposureTime;
+    exposure.gain = settings.gain;
+    exposure.cam_temp = settings.temperature;
+    exposure.ND_filter_used = settings.ndFilter;
+    exposure.exposure_objective = settings.objective;
+    exposure.laser_wavelength = extractLaserWavelength(applyCalibration(lastExposure.spectrum, settings.calibration),
+                                                       settings.laserOptions);
+    exposure.calibrationLines = settings.calibrationLines;
     // Processed as the analysis window shows it, while it holds this exposure.
-    if (analysisHoldsExposureOf(lastExposure.location))
-        location.exposure_data.processedSpectrum = analysisWindow->processingWidget()->processedSpectrum();
-    qCDebug(lcDataIo) << "ccd raw buffer size:" << location.exposure_data.ccdRaw.size();
-    model->updateCurrentSector(location);
+    const bool analysed = analysedExposure.number == lastExposure.number && analysisHoldsExposureOf(settings.location);
+    exposure.processedSpectrum
+        = analysed ? analysisWindow->processingWidget()->processedSpectrum() : lastExposure.processed;
+    exposure.rawSpectrum = toRamanShift(lastExposure.spectrum, settings.calibration, settings.laserOptions);
+    exposure.ccdRaw = lastExposure.frame;
+    qCDebug(lcDataIo) << "ccd raw buffer size:" << exposure.ccdRaw.size();
+    model->updateSector(settings.location.row(), location);
     updateSaveButton(false);
 }
 
@@ -184,8 +190,8 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
             return;
         // "Neue Messung": the exposure and its analysis go on in the new location.
         if (ownExposure && !isCurrentLocation(analysedExposure.location)) {
-            if (lastExposure.location == analysedExposure.location)
-                lastExposure.location = currentLocation();
+            if (lastExposure.settings.location == analysedExposure.location)
+                lastExposure.settings.location = currentLocation();
             analysedExposure.location = currentLocation();
         }
     }

@@ -2531,6 +2531,10 @@
             <translation>The exposure failed or was not delivered in time.</translation>
         </message>
         <message>
+            <source>Aufnahme verworfen: Die Messung, für die sie angefordert wurde, gibt es nicht mehr.</source>
+            <translation>Exposure discarded: the measuring point it was requested for no longer exists.</translation>
+        </message>
+        <message>
             <source>Die Belichtung wurde abgebrochen.</source>
             <translation>The exposure was cancelled.</translation>
         </message>

@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,10 +235,11 @@ class TestMeasurementSaving : public QObject
         return QTest::qWaitFor([&] { return currentLocation(window).with_laser == picture(colour); }, waitMs);
     }
 
-    // A final exposure of a frame, through the window's frame processing, until
-    // it is in the current location.
+    // A final exposure of a frame requested at the current location, through
+    // the window's frame processing, until it is in that location.
     static bool exposeFinal(MainWindow &window, const QVector<uint16_t> &frame, QSize size = frameSize)
     {
+        window.storeAcquisitionParameters();
         window.processExposureData(size, frame, false);
         return QTest::qWaitFor([&] { return currentLocation(window).exposure_data.ccdRaw == frame; }, waitMs);
     }
@@ -550,18 +553,65 @@ private slots:
         QCOMPARE(location.exposure_data.rawSpectrum.y, exposure.rawSpectrum.y); // not the preview's
     }
 
+    // A new laser wavelength corrects the exposure that the analysis window
+    // holds, also behind a preview: its stored spectra and wavelength agree,
+    // and its typed identification stays.
+    void laserWavelengthCorrectsTheExposureHeld_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("after the exposure") << false;
+        QTest::newRow("after a preview") << true;
+    }
+
+    void laserWavelengthCorrectsTheExposureHeld()
+    {
+        QFETCH(bool, preview);
+        // 540 nm at column 0, 0.02 nm more per column.
+        QFile calibration(PathManager::instance()->calibrationFilePath());
+        QVERIFY(QDir().mkpath(QFileInfo(calibration).path()));
+        QVERIFY(calibration.open(QIODevice::WriteOnly));
+        QVERIFY(calibration.write("540 0\n550 500\n560 1000\n570 1500\n") > 0);
+        calibration.close();
+        const auto removeCalibration = qScopeGuard([&] { calibration.remove(); });
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(exposeFinal(*window, frameWithLineAt(500, wideFrameSize), wideFrameSize));
+        // Typed as the user types it, kept over new searches.
+        child<QComboBox>(topLevel<SpectrumAnalysisWindow>(), "resultSelectCombo")->setCurrentIndex(2);
+        setFinalIdentification(QStringLiteral("Quarz"));
+        if (preview)
+            window->setCurrentSpectrum(computeSpectrumFromCCD(wideFrameSize, frameWithLineAt(1200, wideFrameSize)), true);
+        auto *laser = child<QDoubleSpinBox>(window->findChild<QDialog *>(QStringLiteral("DialogSetLaserWavelength")),
+                                            "laserWavelength");
+        QCOMPARE(laser->value(), 532.0);
+        laser->setValue(540.0);
+
+        QVERIFY(window->saveRamanData());
+        const SaveDataSector location = loaded(dataOf(*window).path()).sectors().value(0);
+        const ExposureData &exposure = location.exposure_data;
+        const double shift = 1e7 / 540.0 - 1e7 / 550.0; // of the line at column 500
+        QCOMPARE(exposure.laser_wavelength, 540.0);
+        QVERIFY2(std::abs(peakOf(exposure.rawSpectrum) - shift) < 2.0, qPrintable(QString::number(peakOf(exposure.rawSpectrum))));
+        QVERIFY2(std::abs(peakOf(exposure.processedSpectrum) - shift) < 5.0,
+                 qPrintable(QString::number(peakOf(exposure.processedSpectrum))));
+        QCOMPARE(location.identification_data.mineral_final_identification, QStringLiteral("Quarz"));
+    }
+
     // Whatever comes between an exposure and the completion of a location,
-    // each saved location holds its own exposure, taken with the settings of
-    // its request, and only its own exposure's analysis.
+    // also while an exposure is on its way, each saved location holds its
+    // own exposure, taken with the settings of its request, and only its own
+    // exposure's analysis. An exposure whose location went away is dropped
+    // and reported.
     void locationsKeepTheirOwnExposure_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("completion");
-        QTest::addColumn<QStringList>("saved"); // per location: exposure A, B, C (lamp) or -, ':' identification
+        QTest::addColumn<QStringList>("saved"); // per location: exposure A, B, C (lamp), D or -, ':' identification
         const struct
         {
             const char *step;
             QStringList saved;
+            bool asksOnAnalysisSave = false; // the analysis window holds the current location's stored analysis
         } steps[] = {
             {"new specimen", {"-"}},
             {"new location", {"A:Quarz", "-"}},
@@ -570,9 +620,16 @@ private slots:
             {"display: delete", {"A:Quarz"}},
             {"lamp slide in", {"C:"}},
             {"objective and filter changed", {"A:Quarz"}},
+            // B requested in a new location, A's exposure requested again.
+            {"B exposing, display: make current", {"A:Quarz", "B:"}},
+            {"B exposing, display: delete", {"A:Quarz"}, true},
+            {"A exposing again, new location", {"D:Quarz", "-"}},
+            {"A exposing again, new specimen", {"-"}},
         };
         for (const auto &step : steps) {
             for (const char *completion : {"save", "new location", "analysis window's save"}) {
+                if (step.asksOnAnalysisSave && completion == QLatin1String("analysis window's save"))
+                    continue;
                 // The save completes the new location with the live picture.
                 const QStringList saved = step.saved + (completion == QLatin1String("new location") ? QStringList{"-"}
                                                                                                     : QStringList());
@@ -589,21 +646,43 @@ private slots:
         auto window = makeMainWindow(device.get());
         confirmMetadata(*window);
         SpectrumProcessingWidget *processing = topLevel<SpectrumAnalysisWindow>()->processingWidget();
+        QStatusBar *statusBar = window->findChild<QStatusBar *>();
+        const QString discarded
+            = QStringLiteral("Aufnahme verworfen: Die Messung, für die sie angefordert wurde, gibt es nicht mehr.");
         const QString objective = QStringLiteral("Raman 50X");
         const QString filter = filterBox(*window)->itemText(0);
         QMap<QChar, LocationRecord> exposures;
-        const auto expose = [&](QChar name, int column, const QString &identification) {
+        QChar requested;
+        int requestedColumn = 0;
+        const auto request = [&](QChar name, int column) {
             requestExposure(*window, objective, filter);
-            const QVector<uint16_t> frame = frameWithLineAt(column, wideFrameSize);
-            if (!exposeFinal(*window, frame, wideFrameSize))
+            requested = name;
+            requestedColumn = column;
+        };
+        // The frame requested last arrives: stored in some location, or dropped.
+        const auto deliver = [&](const QString &identification) {
+            const QVector<uint16_t> frame = frameWithLineAt(requestedColumn, wideFrameSize);
+            window->processExposureData(wideFrameSize, frame, false);
+            const auto stored = [&] {
+                const QVector<SaveDataSector> &locations = dataOf(*window).sectors();
+                return std::any_of(locations.begin(), locations.end(),
+                                   [&](const SaveDataSector &location) { return location.exposure_data.ccdRaw == frame; });
+            };
+            if (!QTest::qWaitFor([&] { return stored() || statusBar->currentMessage() == discarded; }, waitMs))
                 return false;
-            const bool lamp = name == QLatin1Char('C');
+            if (!stored())
+                return true;
+            const bool lamp = requested == QLatin1Char('C');
             const RamanData<Wavenumbers> processed = lamp ? RamanData<Wavenumbers>() : processing->processedSpectrum();
-            exposures.insert(name, {frame, double(column), peakOf(processed), processed.y.size(), identification,
-                                    objective, filter});
+            exposures.insert(requested, {frame, double(requestedColumn), peakOf(processed), processed.y.size(),
+                                         identification, objective, filter});
             if (!lamp)
                 setFinalIdentification(identification);
             return true;
+        };
+        const auto expose = [&](QChar name, int column, const QString &identification) {
+            request(name, column);
+            return deliver(identification) && exposures.contains(name);
         };
         QAction *lamp = window->findChild<QAction *>(QStringLiteral("actionCalibrationLamp"));
         const auto lampOut = qScopeGuard([&] {
@@ -618,40 +697,54 @@ private slots:
         QVERIFY(storeSamplePicture(*window, Qt::red));
         QVERIFY(expose('A', 500, QStringLiteral("Quarz")));
         QVERIFY(exposures['A'].processedSize > 0);
-        if (step.startsWith(QLatin1String("display"))) {
+        const bool onItsWay = step.contains(QLatin1String("exposing"));
+        const QString action = onItsWay ? step.section(QStringLiteral(", "), 1) : step;
+        if (action.startsWith(QLatin1String("display"))) {
             trigger(*window, "actionNewSector");
             QVERIFY(storeSamplePicture(*window, Qt::blue));
-            QVERIFY(expose('B', 900, QStringLiteral("Calcit")));
-            exposures['B'].identification.clear(); // typed, but never stored
+            request('B', 900);
+            if (!onItsWay)
+                QVERIFY(deliver(QStringLiteral("Calcit")));
+        } else if (onItsWay) {
+            request('D', 300);
         }
 
-        if (step == QLatin1String("new specimen")) {
+        if (action == QLatin1String("new specimen")) {
             clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
             trigger(*window, "actionNewSample");
             confirmMetadata(*window);
             QVERIFY(storeSamplePicture(*window, Qt::green));
-        } else if (step == QLatin1String("new location")) {
+        } else if (action == QLatin1String("new location")) {
             trigger(*window, "actionNewSector");
             QVERIFY(storeSamplePicture(*window, Qt::blue));
-        } else if (step == QLatin1String("preview")) {
+        } else if (action == QLatin1String("preview")) {
             window->setCurrentSpectrum(computeSpectrumFromCCD(wideFrameSize, frameWithLineAt(1200, wideFrameSize)), true);
-        } else if (step == QLatin1String("display: make current")) {
+        } else if (action == QLatin1String("display: make current")) {
             QVERIFY(triggerDisplayAction(0, QStringLiteral("Als aktiv setzen")));
             QCOMPARE(dataOf(*window).currentSectorIndex(), 0);
-        } else if (step == QLatin1String("display: delete")) {
+        } else if (action == QLatin1String("display: delete")) {
             clickInNextBox(QStringLiteral("Messung löschen"), QMessageBox::Yes);
             QVERIFY(triggerDisplayAction(1, QStringLiteral("Messung löschen")));
             QCOMPARE(modelOf(*window)->rowCount(), 1);
-        } else if (step == QLatin1String("lamp slide in")) {
+        } else if (action == QLatin1String("lamp slide in")) {
             clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
             lamp->trigger();
             QVERIFY(lampSlideIn(true));
             confirmMetadata(*window);
             QVERIFY(expose('C', 700, QString()));
-        } else if (step == QLatin1String("objective and filter changed")) {
+        } else if (action == QLatin1String("objective and filter changed")) {
             objectiveLabel()->setText(QStringLiteral("Photar 40 mm"));
             filterBox(*window)->setCurrentIndex(filterBox(*window)->count() - 1);
         }
+        if (onItsWay) {
+            QVERIFY(deliver(QStringLiteral("Calcit")));
+            const bool kept = std::any_of(saved.begin(), saved.end(),
+                                          [&](const QString &location) { return location.at(0) == requested; });
+            QCOMPARE(exposures.contains(requested), kept);
+            QCOMPARE(statusBar->currentMessage() == discarded, !kept);
+        }
+        if (exposures.contains('B'))
+            exposures['B'].identification.clear(); // typed, but never stored
 
         BoxLog boxes;
         if (completion == QLatin1String("new location"))

@@ -169,6 +169,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->calibratedSpectrum(lampSpectrum()).x, lampSpectrum().x, waitMs);
         QVERIFY(window->newSample(true));
         QVERIFY(lampSlideIn(false));
+        // The final exposures below are requested for the new specimen's location.
+        window->storeAcquisitionParameters();
     }
 
     void cleanupTestCase()

@@ -2,9 +2,13 @@
 #include "testenvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSaveFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -39,6 +43,44 @@ private:
     static inline QtMessageHandler previous = nullptr;
 };
 
+// Holds the first read on another thread that skips a line of the file
+// (after it took the file's content) until released.
+class ReadGate
+{
+public:
+    ReadGate()
+    {
+        held = false;
+        released = false;
+        previous = qInstallMessageHandler(&ReadGate::handle);
+    }
+    ~ReadGate()
+    {
+        release();
+        qInstallMessageHandler(previous);
+    }
+    bool holdsARead() const { return held; }
+    void release()
+    {
+        if (held && !released.exchange(true))
+            gate.release();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        previous(type, context, message);
+        if (QThread::currentThread() == qApp->thread() || !message.contains(QLatin1String("skipping calibration line")))
+            return;
+        if (!held.exchange(true))
+            gate.acquire();
+    }
+    static inline std::atomic<bool> held{false};
+    static inline std::atomic<bool> released{false};
+    static inline QSemaphore gate{0};
+    static inline QtMessageHandler previous = nullptr;
+};
+
 // Three lines whose fit gives wavelength = offset + 0.01 * pixel.
 QByteArray linesWithOffset(double offset)
 {
@@ -69,6 +111,15 @@ class TestWatchedCalibration : public QObject
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(text), qint64(text.size()));
         QVERIFY(file.commit());
+    }
+
+    // As an editor that keeps the file writes it.
+    void writeInPlace(const QByteArray &text)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
     }
 
 private slots:
@@ -127,6 +178,38 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(unread.seen(), 2);
         QCOMPARE(changed.count(), 2);
+    }
+
+    // An edit reported while a read runs is read after it, also when it
+    // leaves the file's size and time as the read found them.
+    void editDuringAReadIsReadAgain()
+    {
+        writeFromOutside(linesWithOffset(600.0));
+        WatchedCalibration calibration(path);
+        QFileSystemWatcher edits({path});
+        QSignalSpy edited(&edits, &QFileSystemWatcher::fileChanged);
+        ReadGate gate;
+        writeInPlace(linesWithOffset(650.0) + "first edit\n");
+        QTRY_VERIFY_WITH_TIMEOUT(gate.holdsARead(), waitMs);
+        const QFileInfo read(path);
+        const qint64 size = read.size();
+        const QDateTime modified = read.lastModified();
+
+        edited.clear();
+        const QByteArray text = linesWithOffset(700.0) + "other edit\n";
+        QCOMPARE(qint64(text.size()), size);
+        writeInPlace(text);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        // The calibration's own watcher reports in the same round as this one.
+        QTRY_VERIFY_WITH_TIMEOUT(edited.count() > 0, waitMs);
+        QCoreApplication::processEvents();
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(offsetOf(calibration) - 700.0) < 1e-6, waitMs);
     }
 
     // Lines the program wrote apply at once, and a read of the older file

@@ -138,10 +138,13 @@ private slots:
         // Replacement: the empty last point is dropped by the next addition.
         model.setCurrentSectorIndex(0);
         QCOMPARE(boldRow(model), 0);
+        const QPersistentModelIndex second = model.index(1, 0);
         model.addSector();
         QVERIFY(treeMatchesData(model));
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(boldRow(model), 2);
+        // The points kept keep their identity.
+        QCOMPARE(second, model.index(1, 0));
 
         model.updateCurrentSector(measuredSector(3));
         model.setCurrentSectorIndex(1);
