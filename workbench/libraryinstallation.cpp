@@ -205,8 +205,8 @@ void removeInstallationLeftovers(const QString &folder)
     const QFileInfo info(folder);
     const QString name = QRegularExpression::escape(info.fileName());
     // The random parts of QSaveFile's and QTemporaryDir's names.
-    const QRegularExpression leftover(QStringLiteral("^\\.%1\\.(download\\.zip(\\.[A-Za-z0-9]{6})?|installing-[A-Za-z0-9]{6})$")
-                                          .arg(name));
+    const QRegularExpression leftover(
+        QStringLiteral("^\\.%1\\.(download\\.zip(\\.[A-Za-z0-9]{6})?|installing-[A-Za-z0-9]{6})$").arg(name));
     const QFileInfoList siblings =
         QDir(info.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &sibling : siblings) {

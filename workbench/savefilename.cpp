@@ -25,8 +25,9 @@ QString confirmedSaveName(QWidget *parent, const QString &caption, const QString
     const QString fileName = withFilterSuffix(chosen, filter);
     if (fileName == chosen || !QFileInfo::exists(fileName))
         return fileName;
-    const QString question = QCoreApplication::translate("SaveFileName", "%1 existiert bereits. Soll sie ersetzt werden?")
-                                 .arg(QFileInfo(fileName).fileName());
+    const QString question =
+        QCoreApplication::translate("SaveFileName", "%1 existiert bereits. Soll sie ersetzt werden?")
+            .arg(QFileInfo(fileName).fileName());
     if (QMessageBox::warning(parent, caption, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return QString();
