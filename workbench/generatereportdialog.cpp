@@ -2,6 +2,8 @@
 
 #include "ui_generatereportdialog.h"
 
+#include "savefilename.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -73,12 +75,14 @@ void GenerateReportDialog::chooseLogo()
 // replace an existing file.
 QString GenerateReportDialog::askForTarget(const QString &start)
 {
-    QFileDialog dialog(this, tr("Bericht speichern"), start, QStringLiteral("PDF-Dokumente (*.pdf) ;;"));
+    const QString filter = QStringLiteral("PDF-Dokumente (*.pdf) ;;");
+    QFileDialog dialog(this, tr("Bericht speichern"), start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().value(0);
+    // A platform dialog may leave the default suffix out.
+    return confirmedSaveName(this, dialog.windowTitle(), dialog.selectedFiles().first(), filter);
 }
 
 void GenerateReportDialog::accept()

@@ -28,12 +28,12 @@ QString folderName(const QString &path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-// Where a library's archive is downloaded to: a hidden file beside its
-// folder, moved in as "data.zip" only by a completed installation.
-QString downloadedArchivePath(const QString &folder)
+// The status line of a step that has ended: which libraries it failed for.
+QString stepEndText(const QStringList &failed)
 {
-    const QFileInfo info(folder);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".download.zip");
+    if (failed.isEmpty())
+        return LibraryDownloadDialog::tr("Fertig.");
+    return LibraryDownloadDialog::tr("Fehlgeschlagen: %1").arg(failed.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -110,7 +110,7 @@ void LibraryDownloadDialog::dropDownloadedLibraries()
     downloadedLibraries.clear();
     stopInstallation();
     for (const LibraryPathEntry &library : dropped)
-        QFile::remove(downloadedArchivePath(library.path));
+        QFile::remove(libraryDownloadPath(library.path));
 }
 
 void LibraryDownloadDialog::stopInstallation()
@@ -160,10 +160,12 @@ void LibraryDownloadDialog::downloadNext()
     if (cancelled || pendingDownloads.isEmpty())
         return;
     const LibraryPathEntry &head = pendingDownloads.first();
+    removeInstallationLeftovers(head.path);
     QDir().mkpath(head.path);
-    downloadFile = std::make_unique<QSaveFile>(downloadedArchivePath(head.path));
+    downloadFile = std::make_unique<QSaveFile>(libraryDownloadPath(head.path));
     downloadWriteError.clear();
     if (!downloadFile->open(QIODevice::WriteOnly)) {
+        failedDownloads.append(folderName(head.path));
         failedLibraries.append(pendingDownloads.takeFirst());
         emit statusMessageAvailable(tr("Konnte Datei '%1' nicht öffnen.").arg(downloadFile->fileName()), 2);
         downloadFile.reset();
@@ -237,6 +239,9 @@ void LibraryDownloadDialog::failHead(const QString &reason)
     showStatusMessage(QStringLiteral("download failed for path '%1': %2").arg(pendingDownloads.first().path, reason),
                       2);
     downloadFile.reset();
+    const QString name = folderName(pendingDownloads.first().path);
+    failedDownloads.append(name);
+    ui->downloadProgressLabel->setText(tr("%1: fehlgeschlagen").arg(name));
     failedLibraries.append(pendingDownloads.takeFirst());
     queueDownloadNext();
     updateProgress();
@@ -253,7 +258,7 @@ void LibraryDownloadDialog::installNext()
 
 bool LibraryDownloadDialog::installLibrary(LibraryPathEntry entry)
 {
-    const QString archive = downloadedArchivePath(entry.path);
+    const QString archive = libraryDownloadPath(entry.path);
     const bool installed = installLibraryArchive(
         entry, archive, [this](const QString &message, int type) { showStatusMessage(message, type); }, cancelled);
     if (!installed)
@@ -271,6 +276,7 @@ void LibraryDownloadDialog::installCompleted()
         installedLibraries.append(library);
     } else {
         showStatusMessage(QStringLiteral("Installation failed: %1").arg(library.path), 2);
+        failedInstallations.append(folderName(library.path));
         failedLibraries.append(library);
     }
     installNext();
@@ -285,18 +291,25 @@ void LibraryDownloadDialog::updateProgress()
     const int downloaded = downloadedLibraries.size();
     const int installed = installedLibraries.size();
     const int failed = failedLibraries.size();
-    if (pending == 0 && (!reply || reply->isFinished()))
-        ui->downloadProgressLabel->setText(tr("Fertig."));
+    // A failed download's reply may still be finishing: its library is done.
+    if (pending == 0)
+        ui->downloadProgressLabel->setText(stepEndText(failedDownloads));
     if (downloaded > 0)
         ui->installProgressLabel->setText(folderName(downloadedLibraries.first().path));
+    else if (pending > 0)
+        ui->installProgressLabel->setText(tr("Warte auf Download ..."));
+    else if (installed == 0 && failed > 0 && failedInstallations.isEmpty())
+        ui->installProgressLabel->setText(tr("Nichts installiert."));
     else
-        ui->installProgressLabel->setText(pending == 0 ? tr("Fertig.") : tr("Warte auf Download ..."));
+        ui->installProgressLabel->setText(stepEndText(failedInstallations));
 
     const int maximum = 2 * (pending + downloaded + installed + failed);
     const int value = downloaded + 2 * (installed + failed);
     qCDebug(lcUiGeneral) << "setting progress:" << value << maximum;
     ui->progressBar->setMaximum(maximum);
     ui->progressBar->setValue(value);
+    ui->progressBar->setFormat(failed == 0 ? tr("Fertig: %v von %m")
+                                           : tr("Fertig: %v von %m, davon %1 fehlgeschlagen").arg(failed));
     // With nothing to do the bar would turn into a busy indicator.
     ui->progressBar->setVisible(maximum > 0);
     if (value != maximum)

@@ -71,6 +71,10 @@ private:
     QVector<LibraryPathEntry> downloadedLibraries;
     QVector<LibraryPathEntry> installedLibraries;
     QVector<LibraryPathEntry> failedLibraries;
+    // Folder names of the failed libraries by the step that failed, for the
+    // status lines.
+    QStringList failedDownloads;
+    QStringList failedInstallations;
     QNetworkAccessManager network;
     QSharedPointer<QNetworkReply> reply;
     // The archive being downloaded, under a temporary name until complete.

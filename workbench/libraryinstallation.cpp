@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVector>
 
@@ -76,6 +77,29 @@ bool refuseEntry(const QString &name, const QString &reason, const InstallationR
     return false;
 }
 
+// Every file below dir, by its path in the archive starting with prefix.
+void collectFilePaths(const KArchiveDirectory &dir, const QString &prefix, QStringList *paths)
+{
+    for (const QString &name : dir.entries()) {
+        const KArchiveEntry *entry = dir.entry(name);
+        const QString path = prefix + name;
+        if (entry->isDirectory())
+            collectFilePaths(*static_cast<const KArchiveDirectory *>(entry), path + QLatin1Char('/'), paths);
+        else
+            paths->append(path);
+    }
+}
+
+// Names the files of an entry ".." (paths such as "../name"), which would lie
+// outside the library folder; they are not installed.
+void reportEntriesOutside(const KArchiveDirectory &parent, const InstallationReport &report)
+{
+    QStringList paths;
+    collectFilePaths(parent, QStringLiteral("../"), &paths);
+    for (const QString &path : qAsConst(paths))
+        report(QStringLiteral("Skipping archive entry '%1': it lies outside the library folder").arg(path), 2);
+}
+
 // The files of root that the installation takes, in the order the archive
 // lists them, once their names and the sizes they declare are all
 // acceptable; false otherwise, with the entry named in report.
@@ -85,6 +109,9 @@ bool filesToExtract(const KArchiveDirectory &root, qint64 archiveBytes, const In
     qint64 unpacked = 0;
     for (const QString &name : root.entries()) {
         const KArchiveEntry *entry = root.entry(name);
+        // Folders are not entered; one leading out of the library is named.
+        if (entry->isDirectory() && name == QLatin1String(".."))
+            reportEntriesOutside(*static_cast<const KArchiveDirectory *>(entry), report);
         if (!entry->isFile())
             continue;
         if (!isInstallableFileName(name))
@@ -167,6 +194,34 @@ void reportFilesWithoutData(const QString &folder, const QStringList &extracted,
 
 } // namespace
 
+QString libraryDownloadPath(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".download.zip");
+}
+
+void removeInstallationLeftovers(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString name = QRegularExpression::escape(info.fileName());
+    // The random parts of QSaveFile's and QTemporaryDir's names.
+    const QRegularExpression leftover(
+        QStringLiteral("^\\.%1\\.(download\\.zip(\\.[A-Za-z0-9]{6})?|installing-[A-Za-z0-9]{6})$").arg(name));
+    const QFileInfoList siblings =
+        QDir(info.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &sibling : siblings) {
+        if (!leftover.match(sibling.fileName()).hasMatch())
+            continue;
+        const bool removed = sibling.isDir() && !sibling.isSymLink() ? QDir(sibling.filePath()).removeRecursively()
+                                                                     : QFile::remove(sibling.filePath());
+        if (removed)
+            qCInfo(lcDataLibraries) << "removed the leftover of an interrupted installation" << sibling.filePath();
+        else
+            qCWarning(lcDataLibraries) << "failed to remove the leftover of an interrupted installation"
+                                       << sibling.filePath();
+    }
+}
+
 bool isInstallableFileName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -201,7 +256,8 @@ bool installLibraryArchive(const LibraryPathEntry &library, const QString &archi
     }
     const KArchiveDirectory *root = zip.directory();
     const QStringList topEntries = root->entries();
-    if (topEntries.size() == 1 && root->entry(topEntries.first())->isDirectory())
+    if (topEntries.size() == 1 && root->entry(topEntries.first())->isDirectory()
+        && topEntries.first() != QLatin1String(".."))
         root = static_cast<const KArchiveDirectory *>(root->entry(topEntries.first()));
 
     QVector<const KArchiveFile *> files;

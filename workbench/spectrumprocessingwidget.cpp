@@ -88,6 +88,7 @@ SpectrumProcessingWidget::SpectrumProcessingWidget(QWidget *parent)
     QMetaObject::invokeMethod(this, "setupSplitters", Qt::QueuedConnection);
     ui->setupUi(this);
     keepWheelForScrolling(ui->leftScrollArea);
+    keepWheelForScrolling(ui->rightScrollArea);
     parametersDialog = new CorrelationParametersDialog(this);
 
     auto *canvas = new LineSelectPlotCanvas(ui->mainPlot);
@@ -322,6 +323,9 @@ void SpectrumProcessingWidget::carryOutUpdates()
     const int parts = std::exchange(pendingUpdates, 0);
     if (parts & Redraw)
         redrawPlots();
+    // The manual search asks the lines, so they follow the processing first.
+    if (parts & RefreshLines)
+        showLinesOfMode();
     if (parts & Identify)
         runIdentification();
     if (parts & LatchLines)
@@ -405,7 +409,7 @@ void SpectrumProcessingWidget::coupleSmoothing(int width, int order)
 void SpectrumProcessingWidget::updateProcessing()
 {
     processedCache = RamanData<Wavenumbers>();
-    requestUpdate(Redraw | Identify | LatchLines);
+    requestUpdate(Redraw | Identify | RefreshLines);
 }
 
 void SpectrumProcessingWidget::handleCropChanged()
@@ -421,10 +425,9 @@ const RamanData<Wavenumbers> &SpectrumProcessingWidget::currentSpectrum() const
 
 void SpectrumProcessingWidget::setSpectrum(RamanData<Wavenumbers> newSpectrum)
 {
+    // The two-mineral searches belong to the spectrum they were started for.
+    endTwoMineralSearches();
     spectrum = std::move(newSpectrum);
-    // A closed spectrum has no two-mineral search.
-    if (spectrum.x.isEmpty() || spectrum.y.isEmpty())
-        endTwoMineralSearches();
     mainCanvas()->clearLines();
     controlPoints.clear();
     manualLines.clear();
@@ -476,8 +479,15 @@ void SpectrumProcessingWidget::updateLinePickMode()
     // The lines snap to the curve as it is drawn with the current options.
     updateProcessing();
     drawPendingRedraw();
+    showLinesOfMode();
+    pendingUpdates &= ~RefreshLines;
+}
 
-    if (editing) {
+void SpectrumProcessingWidget::showLinesOfMode()
+{
+    LineSelectPlotCanvas *canvas = mainCanvas();
+    const QSignalBlocker blocker(canvas);
+    if (editingControlPoints()) {
         canvas->setCursorEnabled(true);
         canvas->setLineRenderMode(SpectrumLineMarker::PointMarker);
         if (!controlPoints.isEmpty()) {
@@ -488,27 +498,22 @@ void SpectrumProcessingWidget::updateLinePickMode()
             splineBaseline(processedSpectrumWithoutBackground(), options.splineOrder, options.movePoints, &support);
             showLines(support.x);
         }
-    } else {
-        switch (ui->searchMethodCombo->currentIndex()) {
-        case 0:
-            if (ui->cBoxShowAutoLines->isChecked() && !processedCache.x.isEmpty()) {
-                const CorrelationParameters p = parametersDialog->parameters(ui->peakSensitivitySlider->value());
-                showLines(SpectrumFingerprint(processedCache.normalizedToMaximum(), p).peakPositions());
-            }
-            canvas->setCursorEnabled(false);
-            break;
-        case 2:
-            if (!manualLines.isEmpty())
-                showLines(manualLines);
-            canvas->setCursorEnabled(true);
-            break;
-        default:
-            canvas->setCursorEnabled(false);
-            break;
-        }
+        return;
     }
-
-    updateLineSnapMode();
+    canvas->setLineRenderMode(SpectrumLineMarker::VerticalLine);
+    const int method = ui->searchMethodCombo->currentIndex();
+    QVector<double> lines;
+    if (method == 0 && ui->cBoxShowAutoLines->isChecked()) {
+        drawPendingRedraw();
+        if (!processedCache.x.isEmpty()) {
+            const CorrelationParameters p = parametersDialog->parameters(ui->peakSensitivitySlider->value());
+            lines = SpectrumFingerprint(processedCache.normalizedToMaximum(), p).peakPositions();
+        }
+    } else if (method == 2) {
+        lines = manualLines;
+    }
+    showLines(lines);
+    canvas->setCursorEnabled(method == 2);
 }
 
 void SpectrumProcessingWidget::updateLineSnapMode()
@@ -526,8 +531,12 @@ void SpectrumProcessingWidget::showLines(const QVector<double> &positions)
     drawPendingRedraw(); // the lines snap to the current curve
     LineSelectPlotCanvas *canvas = mainCanvas();
     canvas->clearLines();
-    for (double x : positions)
-        canvas->placeLineAt(x);
+    // Lines outside the processed spectrum have no curve to stand on.
+    const bool anyCurve = !processedCache.x.isEmpty();
+    for (double x : positions) {
+        if (!anyCurve || (x >= processedCache.x.first() && x <= processedCache.x.last()))
+            canvas->placeLineAt(x);
+    }
     updateLineSnapMode();
 }
 

@@ -49,7 +49,8 @@ public:
     ~SpectrumProcessingWidget() override;
 
     void setLibrary(QSharedPointer<RLibrary> library);
-    // An empty spectrum closes the current one.
+    // An empty spectrum closes the current one. Either way the two-mineral
+    // searches of the previous spectrum end and their dialogs close.
     void setSpectrum(RamanData<Wavenumbers> spectrum);
     // The spectrum last set, before processing.
     const RamanData<Wavenumbers> &currentSpectrum() const;
@@ -87,8 +88,10 @@ public slots:
 
 private:
     // What the requests of one event-loop turn ask for; carried out once
-    // at its end, in this order.
-    enum Update { Redraw = 1, Identify = 2, LatchLines = 4 };
+    // at its end. RefreshLines shows the lines of the processed spectrum
+    // anew (after a processing change), LatchLines only moves them onto
+    // the redrawn curves.
+    enum Update { Redraw = 1, Identify = 2, LatchLines = 4, RefreshLines = 8 };
 
     void connectControls();
     void updateLibraryData();
@@ -100,6 +103,10 @@ private:
     void handleCropChanged();
     void coupleSmoothing(int width, int order);
     void proposePeakLines();
+    // The lines the current mode shows for the processed spectrum: control
+    // points, proposed peaks or the hand-placed lines.
+    void showLinesOfMode();
+    // Shows the lines at positions inside the processed spectrum.
     void showLines(const QVector<double> &positions);
     bool editingControlPoints() const;
 

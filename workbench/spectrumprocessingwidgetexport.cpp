@@ -9,9 +9,9 @@
 #include "pathmanager.h"
 #include "plotrendererwithmarkers.h"
 #include "rlibrary.h"
+#include "savefilename.h"
 #include "spectrumfiles.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -50,8 +50,8 @@ void SpectrumProcessingWidget::exportSampleSpectrum()
         qCWarning(lcUiGeneral) << "unknown export method? not doing anything";
         return;
     }
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Spektrum exportieren"),
-                                                          PathManager::instance()->savePath(), tr("Text (*.txt)"));
+    const QString fileName =
+        askSaveFileName(this, tr("Spektrum exportieren"), PathManager::instance()->savePath(), tr("Text (*.txt)"));
     if (fileName.isEmpty())
         return;
     if (!writeSpectrumText(data, fileName, QString()))
@@ -65,8 +65,8 @@ void SpectrumProcessingWidget::exportPeaksList()
         QMessageBox::information(this, tr("Keine Peaks"), tr("Keine Peaks ausgewählt oder erkannt."), QMessageBox::Ok);
         return;
     }
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Peak-Liste exportieren"),
-                                                          PathManager::instance()->savePath(), tr("Text (*.txt)"));
+    const QString fileName =
+        askSaveFileName(this, tr("Peak-Liste exportieren"), PathManager::instance()->savePath(), tr("Text (*.txt)"));
     if (fileName.isEmpty())
         return;
     QVector<QPointF> peaks;

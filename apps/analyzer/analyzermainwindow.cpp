@@ -8,6 +8,7 @@
 #include "logcategories.h"
 #include "pathmanager.h"
 #include "rlibrary.h"
+#include "savefilename.h"
 #include "sharedresources.h"
 #include "spectrumfiles.h"
 #include "spectrumprocessingwidget.h"
@@ -34,11 +35,6 @@ bool writePicture(const QImage &image, const QString &fileName)
 }
 
 } // namespace
-
-QString withPictureSuffix(const QString &fileName)
-{
-    return QFileInfo(fileName).suffix().isEmpty() ? fileName + QStringLiteral(".png") : fileName;
-}
 
 AnalyzerMainWindow::AnalyzerMainWindow(QSharedPointer<RLibrary> library, QWidget *parent)
     : QMainWindow(parent)
@@ -129,21 +125,10 @@ void AnalyzerMainWindow::openSpectrumFile()
 void AnalyzerMainWindow::saveGraphPicture()
 {
     QSettings settings;
-    const QString chosen = QFileDialog::getSaveFileName(this, tr("Bild speichern unter"),
-                                                        settings.value(saveGraphPictureKey).toString(),
-                                                        tr("PNG-Bilder (*.png)"));
-    if (chosen.isEmpty())
+    const QString fileName = askSaveFileName(this, tr("Bild speichern unter"),
+                                             settings.value(saveGraphPictureKey).toString(), tr("PNG-Bilder (*.png)"));
+    if (fileName.isEmpty())
         return;
-    const QString fileName = withPictureSuffix(chosen);
-    // The dialog asked about the name as given, not about the one with the suffix.
-    if (fileName != chosen && QFileInfo::exists(fileName)) {
-        const QString question =
-            tr("%1 existiert bereits. Soll sie ersetzt werden?").arg(QFileInfo(fileName).fileName());
-        if (QMessageBox::warning(this, tr("Bild speichern unter"), question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-            != QMessageBox::Yes)
-            return;
-    }
     settings.setValue(saveGraphPictureKey, fileName);
     if (!writePicture(ui->widget->spectrumPlotImage(), fileName)) {
         qCWarning(lcDataIo) << "failed to save image to" << fileName;

@@ -13,10 +13,6 @@ namespace Ui {
 class AnalyzerMainWindow;
 }
 
-// The name for a plot picture: the chosen name, with ".png" appended when it
-// has no suffix.
-QString withPictureSuffix(const QString &fileName);
-
 // Quilmet's window: one processing widget on the process-wide library, with
 // opening and closing of spectrum files, plot pictures, the library manager,
 // languages, the about box and the requests for more or no windows.

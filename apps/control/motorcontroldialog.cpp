@@ -10,6 +10,7 @@
 #include "objectiverevolver.h"
 #include "pendingmotion.h"
 #include "ramanspectrometerdevice.h"
+#include "savefilename.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -280,8 +281,8 @@ void MotorControlDialog::exportHardwareDescription()
         return;
     }
 
-    const QString name = QFileDialog::getSaveFileName(this, tr("Hardware-Konfiguration speichern"),
-                                                      device->hardwareDescriptionPath(), descriptionFilter);
+    const QString name = askSaveFileName(this, tr("Hardware-Konfiguration speichern"),
+                                         device->hardwareDescriptionPath(), descriptionFilter);
     if (name.isEmpty())
         return;
     if (!description.saveToFile(name)) {

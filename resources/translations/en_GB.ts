@@ -102,6 +102,13 @@
         </message>
     </context>
     <context>
+        <name>SaveFileName</name>
+        <message>
+            <source>%1 existiert bereits. Soll sie ersetzt werden?</source>
+            <translation>%1 already exists. Do you want to replace it?</translation>
+        </message>
+    </context>
+    <context>
         <name>SaveDataModel</name>
         <message>
             <source>Messpunkt Nr. %1 (%2)</source>
@@ -626,6 +633,22 @@
         <message>
             <source>Fertig: %v von %m</source>
             <translation>Done: %v of %m</translation>
+        </message>
+        <message>
+            <source>Fertig: %v von %m, davon %1 fehlgeschlagen</source>
+            <translation>Done: %v of %m, %1 of them failed</translation>
+        </message>
+        <message>
+            <source>Fehlgeschlagen: %1</source>
+            <translation>Failed: %1</translation>
+        </message>
+        <message>
+            <source>%1: fehlgeschlagen</source>
+            <translation>%1: failed</translation>
+        </message>
+        <message>
+            <source>Nichts installiert.</source>
+            <translation>Nothing installed.</translation>
         </message>
         <message>
             <source>Details ...</source>
@@ -1614,10 +1637,6 @@
         <message>
             <source>Das Bild konnte nicht unter %1 gespeichert werden.</source>
             <translation>The picture could not be saved as %1.</translation>
-        </message>
-        <message>
-            <source>%1 existiert bereits. Soll sie ersetzt werden?</source>
-            <translation>%1 already exists. Do you want to replace it?</translation>
         </message>
     </context>
     <context>

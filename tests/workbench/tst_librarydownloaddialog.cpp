@@ -156,21 +156,28 @@ private slots:
         QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<QString>("failureBox");
+        QTest::addColumn<QString>("downloadStatus");
+        QTest::addColumn<QString>("installStatus");
 
+        const QString done = QStringLiteral("Fertig.");
+        const QString failedFirst = QStringLiteral("Fehlgeschlagen: first");
         QTest::newRow("200 with Content-Length")
-            << ok(m_archive) << QStringList{"first", "second"} << QStringList{"/first.zip", "/second.zip"} << QString();
+            << ok(m_archive) << QStringList{"first", "second"} << QStringList{"/first.zip", "/second.zip"} << QString()
+            << done << done;
         QTest::newRow("200 without Content-Length")
             << ok(m_archive, false) << QStringList{"first", "second"} << QStringList{"/first.zip", "/second.zip"}
-            << QString();
+            << QString() << done << done;
         QTest::newRow("302") << status(302, "/moved.zip") << QStringList{"first", "second"}
-                             << QStringList{"/first.zip", "/moved.zip", "/second.zip"} << QString();
+                             << QStringList{"/first.zip", "/moved.zip", "/second.zip"} << QString() << done << done;
         QTest::newRow("404") << status(404) << QStringList{"second"} << QStringList{"/first.zip", "/second.zip"}
                              << QStringLiteral("Die Installation von 1 Bibliotheken ist fehlgeschlagen "
-                                               "(1 erfolgreich installiert)");
+                                               "(1 erfolgreich installiert)")
+                             << failedFirst << done;
         QTest::newRow("damaged archive") << ok("PK\x03\x04 no archive") << QStringList{"second"}
                                          << QStringList{"/first.zip", "/second.zip"}
                                          << QStringLiteral("Die Installation von 1 Bibliotheken ist fehlgeschlagen "
-                                                           "(1 erfolgreich installiert)");
+                                                           "(1 erfolgreich installiert)")
+                                         << done << failedFirst;
     }
 
     void serverCases()
@@ -199,6 +206,61 @@ private slots:
             QVERIFY(details(dialog).contains(route.status == 404 ? "download failed for path '" + folder("first")
                                                                  : "Installation failed: " + folder("first")));
         }
+        // The status lines say which step failed for which library.
+        QTEST(labelText(dialog, "downloadProgressLabel"), "downloadStatus");
+        QTEST(labelText(dialog, "installProgressLabel"), "installStatus");
+        QCOMPARE(dialog.findChild<QProgressBar *>("progressBar")->text(),
+                 failureBox.isEmpty() ? QStringLiteral("Fertig: 4 von 4")
+                                      : QStringLiteral("Fertig: 4 von 4, davon 1 fehlgeschlagen"));
+    }
+
+    // A download cut short leaves no percentage behind: the status lines
+    // name the library whose download failed.
+    void cutDownloadIsNamedAsFailed()
+    {
+        m_server->serve("/first.zip", stalling(QByteArray(1000, 'x'), true, 455));
+        MessageBoxAnswerer answerer({QMessageBox::Ok});
+        LibraryDownloadDialog dialog({library("first")});
+        start(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(dialog, "downloadProgressLabel"), QStringLiteral("first (45%)"),
+                                  finishTimeout);
+        m_server.reset(); // the connection breaks
+        QVERIFY(waitForEnd(dialog));
+        QTRY_COMPARE(answerer.texts.size(), 1);
+        QCOMPARE(labelText(dialog, "downloadProgressLabel"), QStringLiteral("Fehlgeschlagen: first"));
+        QCOMPARE(labelText(dialog, "installProgressLabel"), QStringLiteral("Nichts installiert."));
+        QCOMPARE(dialog.findChild<QProgressBar *>("progressBar")->text(),
+                 QStringLiteral("Fertig: 2 von 2, davon 1 fehlgeschlagen"));
+        QVERIFY(details(dialog).contains("download failed for path '" + folder("first") + "': "));
+        QVERIFY(dialog.installedLibraryFolders().isEmpty());
+    }
+
+    // What an interrupted installation left beside the library goes at its
+    // next download; names of any other shape stay.
+    void leftoversOfAnInterruptedInstallationAreRemoved()
+    {
+        const QStringList leftovers{".first.download.zip", ".first.download.zip.Ab12Cd", ".first.installing-Xy12Ab"};
+        const QStringList others{".first.installing-Xy12Ab-old", ".first.installing-Xy12A", ".firstx.download.zip",
+                                 ".other.installing-Ab12Cd", "first.download.zip", ".first.download.zip.Ab12Cd.bak",
+                                 ".first.installing-Xy12Ab7"};
+        for (const QString &name : leftovers + others) {
+            if (name.contains(QLatin1String("installing"))) {
+                QVERIFY(QDir().mkpath(m_root->filePath(name)));
+                writeFixture(*m_root, name + "/" + rruffFileName("Old", 9), rruffSpectrumText());
+            } else {
+                writeFixture(*m_root, name, "leftover");
+            }
+        }
+        m_server->serve("/first.zip", ok(m_archive));
+        LibraryDownloadDialog dialog({library("first")});
+        start(dialog);
+        QVERIFY(waitForEnd(dialog));
+        QCOMPARE(paths(dialog.installedLibraryFolders()), QStringList{folder("first")});
+
+        QStringList expected = others + QStringList{"first"};
+        expected.sort();
+        QCOMPARE(folderEntries(m_root->path()), expected);
+        QCOMPARE(folderEntries(folder(".first.installing-Xy12Ab-old")), QStringList{rruffFileName("Old", 9)});
     }
 
     // Cancel aborts the running download, drops the queued library and

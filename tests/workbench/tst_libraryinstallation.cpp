@@ -168,6 +168,42 @@ private slots:
         }
     }
 
+    // Files whose path leads out of the library folder are not installed
+    // but named; the rest of the archive installs.
+    void entriesLeadingOutAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QStringList>("named");
+        const QByteArray spectrum = rruffSpectrumText();
+        const QString a = rruffFileName(QStringLiteral("Quartz"), 1);
+        QTest::newRow("one level up") << storedZip({{"../evil.txt", spectrum}, {a, spectrum}})
+                                      << QStringList{"../evil.txt"};
+        QTest::newRow("two levels up, two files")
+            << storedZip({{a, spectrum}, {"../../up/evil.txt", spectrum}, {"../other.txt", spectrum}})
+            << QStringList{"../../up/evil.txt", "../other.txt"};
+    }
+
+    void entriesLeadingOutAreNamed()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QStringList, named);
+        const QString folder = libraryWithArchive(archive);
+        Report report;
+        QVERIFY(install(folder, &report));
+
+        const QString a = rruffFileName(QStringLiteral("Quartz"), 1);
+        QCOMPARE(folderEntries(folder), (QStringList{a, "cache.tar", "data.zip"}));
+        QCOMPARE(folderEntries(m_root->filePath(QStringLiteral("libs"))), QStringList{"lib"});
+        QCOMPARE(folderEntries(m_root->path()), QStringList{"libs"});
+        QStringList expected;
+        for (const QString &path : named)
+            expected.append(QStringLiteral("Skipping archive entry '%1': it lies outside the library folder").arg(path));
+        QStringList errors = report.errors;
+        errors.sort();
+        expected.sort();
+        QCOMPARE(errors, expected);
+    }
+
     // Header values continued without "#" give points; files that still give
     // none are named.
     void filesWithoutPointsAreNamed()

@@ -293,18 +293,23 @@ private slots:
         QTRY_VERIFY(!closing);
     }
 
-    // Closing the spectrum ends its search and closes the dialog, before or
-    // after the result; no result is shown for no spectrum.
-    void closingTheSpectrumEndsTheSearch_data()
+    // Closing the spectrum or loading another one ends its search and closes
+    // the dialog, before or after the result; no result is shown for a
+    // spectrum it was not found for.
+    void leavingTheSpectrumEndsTheSearch_data()
     {
         QTest::addColumn<bool>("finished");
-        QTest::newRow("running") << false;
-        QTest::newRow("result shown") << true;
+        QTest::addColumn<bool>("another");
+        QTest::newRow("closed while running") << false << false;
+        QTest::newRow("closed with result shown") << true << false;
+        QTest::newRow("another while running") << false << true;
+        QTest::newRow("another with result shown") << true << true;
     }
 
-    void closingTheSpectrumEndsTheSearch()
+    void leavingTheSpectrumEndsTheSearch()
     {
         QFETCH(bool, finished);
+        QFETCH(bool, another);
         auto w = makeWidget(finished ? m_small : m_library);
         LCAnalysisProgressDialog *dialog = startTwoMineralSearch(*w);
         QVERIFY(dialog);
@@ -316,7 +321,7 @@ private slots:
         QSignalSpy pageChanges(pages, &QStackedWidget::currentChanged);
         QPointer<LCAnalysisProgressDialog> closing(dialog);
 
-        w->setSpectrum({});
+        w->setSpectrum(another ? measuredSpectrum(0.5) : RamanData<Wavenumbers>());
         QVERIFY(!dialog->isVisible());
         if (!finished)
             QVERIFY(search.isCanceled());

@@ -308,7 +308,7 @@ private slots:
         // The queued splitter set-up leaves the right panel its minimum width
         // and gives the main plot the larger share.
         const QList<int> sides = child<QSplitter>(w.get(), "leftRightSplitter")->sizes();
-        QCOMPARE(sides[1], child<QWidget>(w.get(), "layoutWidget")->minimumSizeHint().width());
+        QCOMPARE(sides[1], child<QWidget>(w.get(), "rightScrollArea")->minimumSizeHint().width());
         const QList<int> plots = child<QSplitter>(w.get(), "plotSplitter")->sizes();
         QVERIFY(plots[0] > plots[1]);
 
@@ -325,25 +325,32 @@ private slots:
 
     // Processing options
 
-    // Scrolling the controls changes no setting: a control takes the wheel
-    // only when it has the focus.
+    // Scrolling the controls of either panel changes no setting: a control
+    // takes the wheel only when it has the focus.
     void wheelScrollsTheControls_data()
     {
+        QTest::addColumn<QString>("panel");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("property");
-        QTest::newRow("spin box Kontrollpunkte") << "orderSpinBox" << QByteArray("value");
-        QTest::newRow("combo box background") << "cBoxBackgroundMethod" << QByteArray("currentIndex");
+        const QString left = QStringLiteral("leftScrollArea");
+        const QString right = QStringLiteral("rightScrollArea");
+        QTest::newRow("spin box Kontrollpunkte") << left << "orderSpinBox" << QByteArray("value");
+        QTest::newRow("combo box background") << left << "cBoxBackgroundMethod" << QByteArray("currentIndex");
+        QTest::newRow("combo box result") << left << "resultSelectCombo" << QByteArray("currentIndex");
+        QTest::newRow("combo box search method") << right << "searchMethodCombo" << QByteArray("currentIndex");
+        QTest::newRow("slider sensitivity") << right << "peakSensitivitySlider" << QByteArray("value");
     }
 
     void wheelScrollsTheControls()
     {
+        QFETCH(QString, panel);
         QFETCH(QString, name);
         QFETCH(QByteArray, property);
         auto w = makeWidget();
-        w->resize(1400, 450);
+        w->resize(1400, 200);
         QApplication::setActiveWindow(w.get());
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QScrollBar *bar = child<QScrollArea>(w.get(), "leftScrollArea")->verticalScrollBar();
+        QScrollBar *bar = child<QScrollArea>(w.get(), qPrintable(panel))->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), 0);
         auto *control = child<QWidget>(w.get(), qPrintable(name));
@@ -588,6 +595,59 @@ private slots:
         // A new spectrum starts without them.
         w->setSpectrum(measuredSpectrum(2.0));
         QVERIFY(mainCanvas(*w)->lineMarkers().isEmpty());
+    }
+
+    // After a crop the lines are those of the processed spectrum: proposals
+    // are made anew, hand-placed lines and control points outside the range
+    // are not shown; hand-placed ones come back when the range does.
+    void cropShowsNoLineOutsideTheRange_data()
+    {
+        QTest::addColumn<int>("searchMethod");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QVector<double>>("placed");
+        QTest::addColumn<QVector<double>>("expectedCropped");
+        QTest::newRow("peak detection") << 0 << false << QVector<double>() << QVector<double>{700.0};
+        QTest::newRow("manual lines") << 2 << false << QVector<double>{465.0, 700.0, 1086.0} << QVector<double>{700.0};
+        QTest::newRow("control points") << 0 << true << QVector<double>{150.0, 900.0, 1500.0}
+                                        << QVector<double>{900.0};
+    }
+
+    void cropShowsNoLineOutsideTheRange()
+    {
+        QFETCH(int, searchMethod);
+        QFETCH(bool, editing);
+        QFETCH(QVector<double>, placed);
+        QFETCH(QVector<double>, expectedCropped);
+        auto w = makeWidget();
+        child<QComboBox>(w.get(), "searchMethodCombo")->setCurrentIndex(searchMethod);
+        child<QCheckBox>(w.get(), "cBoxEnableSnapping")->setChecked(false);
+        if (editing) {
+            child<QComboBox>(w.get(), "cBoxBackgroundMethod")->setCurrentIndex(2);
+            child<QCheckBox>(w.get(), "buttonEditControlPoints")->setChecked(true);
+            mainCanvas(*w)->clearLines();
+        }
+        for (double x : placed)
+            mainCanvas(*w)->placeLineAt(x);
+        endOfTurn();
+        const QVector<double> before = lineXValues(*w);
+        QCOMPARE(before.size(), 3);
+
+        child<QSpinBox>(w.get(), "sBoxCmMin")->setValue(600);
+        child<QSpinBox>(w.get(), "sBoxCmMax")->setValue(1000);
+        endOfTurn();
+        const RamanData<Wavenumbers> processed = w->processedSpectrum();
+        const QVector<double> cropped = lineXValues(*w);
+        QCOMPARE(cropped.size(), expectedCropped.size());
+        for (int i = 0; i < cropped.size(); ++i) {
+            QVERIFY2(cropped[i] >= processed.x.first() && cropped[i] <= processed.x.last(),
+                     qPrintable(QString::number(cropped[i])));
+            QVERIFY2(std::abs(cropped[i] - expectedCropped[i]) < 3, qPrintable(QString::number(cropped[i])));
+        }
+
+        child<QSpinBox>(w.get(), "sBoxCmMin")->setValue(60);
+        child<QSpinBox>(w.get(), "sBoxCmMax")->setValue(4000);
+        endOfTurn();
+        QCOMPARE(lineXValues(*w), before);
     }
 
     // Every label shows its whole number: inside the canvas and apart from
@@ -1224,9 +1284,11 @@ private slots:
         child<QGroupBox>(&w, "cBoxSubBg")->setChecked(false);
         const bool raw = action == QLatin1String("actionExportRaw");
         w.setSpectrum(raw ? makeSpectrum({100.5, 101.5}, {3, 4.5}) : measuredSpectrum());
+        // A name typed without suffix gets the filter's ".txt".
         const QString path = m_dir.filePath(action + QStringLiteral(".txt"));
-        answerFileDialog(path);
+        answerFileDialog(m_dir.filePath(action));
         w.findChild<QAction *>(action)->trigger();
+        QVERIFY(!QFile::exists(m_dir.filePath(action)));
         QFETCH(QByteArray, expected);
         if (expected.isEmpty()) {
             // Processed as shown, not normalised: x, one blank, y per line.
@@ -1273,7 +1335,7 @@ private slots:
         for (double x : {520.0, 206.25, 465.0})
             mainCanvas(*w)->placeLineAt(x);
         const QString path = m_dir.filePath(QStringLiteral("peaks.txt"));
-        answerFileDialog(path);
+        answerFileDialog(m_dir.filePath(QStringLiteral("peaks"))); // gets the filter's suffix
         child<QAction>(w.get(), "actionExportPeakList")->trigger();
         const QList<QByteArray> lines = fileContent(path).split('\n');
         QCOMPARE(lines.size(), 5);
