@@ -60,6 +60,13 @@ private slots:
 
     void init() { QSettings().clear(); }
 
+    void cleanupTestCase()
+    {
+        // Fading clear buttons of closed line edits end before the program does.
+        QTest::qWait(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void firstUse()
     {
         SampleDataDialog dialog;
