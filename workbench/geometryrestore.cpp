@@ -58,6 +58,19 @@ void GeometryRestore::restoreGeometry()
     }
     restoring = false;
     restored = true;
+    awaitingFrame = widget && widget->isWindow();
+}
+
+// The window manager adds its frame after the first show; the fit at the
+// restore could only estimate the title bar.
+void GeometryRestore::fitFramedWindow()
+{
+    if (!awaitingFrame || !widget || widget->frameGeometry() == widget->geometry())
+        return;
+    awaitingFrame = false;
+    restoring = true;
+    fitWindowIntoScreen(widget);
+    restoring = false;
 }
 
 void GeometryRestore::saveGeometry()
@@ -88,6 +101,7 @@ bool GeometryRestore::eventFilter(QObject *, QEvent *event)
         qCDebug(lcUiGeneral) << "restoring geometry on show:" << settingsGroup;
         restoreGeometry();
     } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget && widget->isVisible()) {
+        fitFramedWindow();
         qCDebug(lcUiGeneral) << "storing geometry on resize:" << settingsGroup;
         saveTimer.start();
     }

@@ -122,6 +122,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
 
     statusLabel = new QLabel(this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
+    ui->labelFailure->hide();
 
     motorControlDialog = new MotorControlDialog(device, this);
     videoWindow = new VideoAcquisitionWindow(device);
@@ -454,8 +455,11 @@ void MainWindow::setupOperationMode(Mode mode)
         return;
     }
     // A new choice replaces a failure shown; the end of a failed exposure keeps it.
-    if (!endsExposure && !failureMessage.isEmpty() && ui->statusBar->currentMessage() == failureMessage)
-        ui->statusBar->clearMessage();
+    if (!endsExposure && !failureMessage.isEmpty()) {
+        if (ui->statusBar->currentMessage() == failureMessage)
+            ui->statusBar->clearMessage();
+        ui->labelFailure->hide();
+    }
     emit switchingToMode(mode);
     PendingMotion *switching = device->requestMode(mode, selectedDensity());
     connect(switching, &PendingMotion::completed, this, [this, mode](bool success) {
@@ -463,21 +467,21 @@ void MainWindow::setupOperationMode(Mode mode)
             reportFailedSwitch(mode);
     });
 
-    if (mode == RamanSpectrometerDevice::ModeVideoColor) {
-        videoWindow->show();
-        videoWindow->activateWindow();
-    } else if (mode == RamanSpectrometerDevice::ModeAcquisitionActive
-               || mode == RamanSpectrometerDevice::ModePreviewActive) {
+    // The video window opens once video runs.
+    if (mode == RamanSpectrometerDevice::ModeAcquisitionActive || mode == RamanSpectrometerDevice::ModePreviewActive) {
         spectrumWindow->show();
         spectrumWindow->activateWindow();
     }
     updateStoredMetadata();
 
+    // The dialog counts the mode's unit before the mode's exposure is sent.
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
+        specSettingsDialog->ui->cBoxTimeInSeconds->setChecked(false);
         setupPreviewSettings(ui->hSliderPreviewSensivity->value());
         break;
     case RamanSpectrometerDevice::ModeAcquisition:
+        specSettingsDialog->ui->cBoxTimeInSeconds->setChecked(true);
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
         specSettingsDialog->ui->hSliGain->setValue(specSettingsDialog->ui->sBoxDefaultGain->value());
@@ -508,15 +512,10 @@ void MainWindow::setupPreviewSettings(int sensitivity)
     applyPreviewPreset(preset.exposure, preset.gain);
 }
 
-// The camera gets the exposure as given and the gain within its range; the
-// dialog shows them without sending them again in its own unit.
 void MainWindow::applyPreviewPreset(int exposure, int gain)
 {
-    ASI1600MMC *camera = device->spectralCamera();
-    const int accepted = clampToRange(gain, camera->controlRange(ASI_GAIN));
     setSpectralExposureTime(exposure);
-    setSpectralGain(accepted);
-    specSettingsDialog->showCameraSettings(exposure, accepted);
+    setSpectralGain(gain);
 }
 
 void MainWindow::beginDeviceOperationInState(Mode mode)
@@ -543,6 +542,8 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
         }
         break;
     case RamanSpectrometerDevice::ModeVideoColorActive:
+        videoWindow->show();
+        videoWindow->activateWindow();
         startVideo();
         break;
     case RamanSpectrometerDevice::ModeAcquisitionActive:
@@ -614,12 +615,16 @@ QString MainWindow::modeTitle(Mode mode)
     }
 }
 
-// Stays until the next mode is requested or another message replaces it.
+// Stays in the status bar until the next mode is requested or another
+// message replaces it; the camera status shows it whole until the next mode
+// is requested.
 void MainWindow::showFailure(const QString &text)
 {
     qCWarning(lcHwState).noquote() << text;
     failureMessage = text;
     ui->statusBar->showMessage(text);
+    ui->labelFailure->setText(text);
+    ui->labelFailure->show();
 }
 
 void MainWindow::modeButtonToggled(bool)
@@ -692,6 +697,12 @@ void MainWindow::deviceConnectionStateChanged()
     qCInfo(lcHwState) << "connection state changed, now connected:" << connected;
     updateUIElementsForConnected(connected);
     if (connected) {
+        // The imaging gain goes no further than the camera's; a value beyond is clamped and passed on.
+        if (device->imagingCamera()->isConnected()) {
+            const ControlRange gainRange = device->imagingCamera()->controlRange(ASI_GAIN);
+            ui->sBoxGain->setRange(gainRange.min, gainRange.max);
+            setRangeFrom(ui->hSliderExposureTimeHintCamBG, gainRange);
+        }
         QSlider *hint = ui->hSliderExposureBrightnessHint;
         setSilently(hint, [this](QSlider *slider) {
             setRangeFrom(slider, device->imagingCamera()->controlRange(autoMaxBrightnessControl));
@@ -833,14 +844,20 @@ void MainWindow::moveToSelectedNDFilter()
 
 // Camera parameters
 
+// The spectral camera's settings dialog shows what is sent.
 void MainWindow::setSpectralExposureTime(int microseconds)
 {
     postCameraSetting(device->spectralCamera(), "SetExpTime", microseconds);
+    specSettingsDialog->showCameraExposure(microseconds);
 }
 
+// The camera gets the gain within its range.
 void MainWindow::setSpectralGain(int gain)
 {
-    postCameraSetting(device->spectralCamera(), "SetGain", gain);
+    ASI1600MMC *camera = device->spectralCamera();
+    const int accepted = clampToRange(gain, camera->controlRange(ASI_GAIN));
+    postCameraSetting(camera, "SetGain", accepted);
+    specSettingsDialog->showCameraGain(accepted);
 }
 
 void MainWindow::setImagingExposureTime(int microseconds)
