@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -61,16 +62,21 @@ void GeometryRestore::restoreGeometry()
     awaitingFrame = widget && widget->isWindow();
 }
 
-// The window manager adds its frame after the first show; the fit at the
-// restore could only estimate the title bar.
+// The window manager adds its frame after the first show, which the window
+// hears of by a move or resize of the widget or of its native window; the fit
+// at the restore could only estimate the title bar. The framed geometry is
+// saved as a move would be.
 void GeometryRestore::fitFramedWindow()
 {
     if (!awaitingFrame || !widget || widget->frameGeometry() == widget->geometry())
         return;
     awaitingFrame = false;
+    if (QWindow *window = widget->windowHandle())
+        window->removeEventFilter(this);
     restoring = true;
     fitWindowIntoScreen(widget);
     restoring = false;
+    saveTimer.start();
 }
 
 void GeometryRestore::saveGeometry()
@@ -93,14 +99,22 @@ void GeometryRestore::saveGeometry()
     settings.endArray();
 }
 
-bool GeometryRestore::eventFilter(QObject *, QEvent *event)
+bool GeometryRestore::eventFilter(QObject *watched, QEvent *event)
 {
     if (restoring)
         return false;
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (watched != widget) {
+        if (moved)
+            fitFramedWindow();
+        return false;
+    }
     if (event->type() == QEvent::Show && !restored) {
         qCDebug(lcUiGeneral) << "restoring geometry on show:" << settingsGroup;
         restoreGeometry();
-    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget && widget->isVisible()) {
+        if (awaitingFrame && widget->windowHandle())
+            widget->windowHandle()->installEventFilter(this);
+    } else if (moved && widget && widget->isVisible()) {
         fitFramedWindow();
         qCDebug(lcUiGeneral) << "storing geometry on resize:" << settingsGroup;
         saveTimer.start();
