@@ -299,7 +299,11 @@ void MainWindow::connectControls()
     requestOnClick(ui->ButtStartVideoColor, RamanSpectrometerDevice::ModeVideoColorActive);
     requestOnClick(ui->ButtStopCamBg, RamanSpectrometerDevice::ModeVideoColor);
     connect(ui->tButtSave, &QAbstractButton::clicked, this, &MainWindow::saveRamanData);
-    connect(ui->sBoxExposureTime, spinBoxChanged, specSettingsDialog, &SpectrumSettingsDialog::applyExposureTime);
+    // The exposure time counts seconds; the preview's milliseconds stay.
+    connect(ui->sBoxExposureTime, spinBoxChanged, this, [this](int seconds) {
+        if (specSettingsDialog->ui->cBoxTimeInSeconds->isChecked())
+            specSettingsDialog->applyExposureTime(seconds);
+    });
     connect(ui->sBoxExposureTime, spinBoxChanged, this, [this](int value) {
         setSilently(ui->hSliExposureTime, [value](QSlider *slider) { slider->setValue(value); });
     });

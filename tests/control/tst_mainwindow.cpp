@@ -928,6 +928,10 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         QString differs = shows(800, false, 800000, 300);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        // The exposure time in seconds leaves the preview's milliseconds.
+        exposureBox->setValue(exposureBox->value() + 4);
+        differs = shows(800, false, 800000, 300);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
 
         child<QToolButton>(window.get(), "tButtSpecExposure")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
