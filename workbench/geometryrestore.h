@@ -25,11 +25,11 @@ public slots:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitFramedWindow();
+
     QPointer<QWidget> widget;
     QString settingsGroup;
     QTimer saveTimer;
-    void fitFramedWindow();
-
     bool restoring = false;
     bool restored = false;
     bool awaitingFrame = false;

@@ -103,12 +103,6 @@ void SpectrumSettingsDialog::setExposureRange()
     ui->hSliExpTime->blockSignals(blocked);
 }
 
-void SpectrumSettingsDialog::showCameraSettings(int microseconds, int gain)
-{
-    showCameraExposure(microseconds);
-    showCameraGain(gain);
-}
-
 void SpectrumSettingsDialog::showCameraExposure(int microseconds)
 {
     exposureUs = microseconds;

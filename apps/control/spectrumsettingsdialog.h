@@ -25,8 +25,7 @@ public:
     int longExposureGain() const;
     // Show settings given to the camera elsewhere without sending them: the
     // exposure in the dialog's unit, the nearest the slider offers.
-    void showCameraSettings(int microseconds, int gain);
-    void showCameraExposure(int exposureUs);
+    void showCameraExposure(int microseconds);
     void showCameraGain(int gain);
 
     Ui::DialogSpecCamSettings *ui;

@@ -218,12 +218,13 @@ private slots:
         SpectrumSettingsDialog dialog(camera());
         child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(false);
         QMetaObject::invokeMethod(camera(), "SetExpTime", Qt::AutoConnection, Q_ARG(int, 250));
-        dialog.showCameraSettings(400000, 200);
+        dialog.showCameraExposure(400000);
+        dialog.showCameraGain(200);
         QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 400);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 400);
         QCOMPARE(child<QSlider>(&dialog, "hSliGain")->value(), 200);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxGain")->value(), 200);
-        dialog.showCameraSettings(250, 5);
+        dialog.showCameraExposure(250);
         QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 2);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 2);
         // Everything posted so far has run.
