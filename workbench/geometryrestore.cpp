@@ -59,23 +59,28 @@ void GeometryRestore::restoreGeometry()
     }
     restoring = false;
     restored = true;
-    awaitingFrame = widget && widget->isWindow();
 }
 
-// The window manager adds its frame after the first show, which the window
-// hears of by a move or resize of the widget or of its native window; the fit
-// at the restore could only estimate the title bar. The framed geometry is
-// saved as a move would be.
+// The window manager adds its frame after the first show, and may tell its
+// parts one after another; the window hears of them by a move or resize of
+// the widget or of its native window. The fit at the restore could only
+// estimate the title bar, so the framed window is fitted again until it lies
+// inside, and again at each new frame; each fit is saved as a move would be.
 void GeometryRestore::fitFramedWindow()
 {
-    if (!awaitingFrame || !widget || widget->frameGeometry() == widget->geometry())
+    if (!widget || !widget->isWindow())
         return;
-    awaitingFrame = false;
-    if (QWindow *window = widget->windowHandle())
-        window->removeEventFilter(this);
+    const QRect frame = widget->frameGeometry();
+    const QRect client = widget->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    if (margins.isNull() || (margins == fittedFrame && framedInside))
+        return;
+    fittedFrame = margins;
     restoring = true;
     fitWindowIntoScreen(widget);
     restoring = false;
+    framedInside = widget->frameGeometry() == frame;
     saveTimer.start();
 }
 
@@ -112,7 +117,7 @@ bool GeometryRestore::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show && !restored) {
         qCDebug(lcUiGeneral) << "restoring geometry on show:" << settingsGroup;
         restoreGeometry();
-        if (awaitingFrame && widget->windowHandle())
+        if (widget->isWindow() && widget->windowHandle())
             widget->windowHandle()->installEventFilter(this);
     } else if (moved && widget && widget->isVisible()) {
         fitFramedWindow();

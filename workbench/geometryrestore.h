@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,7 @@ class QWidget;
 // of its splitters (written only, never read back), 50 ms after the last move
 // or resize while visible, under a settings group. A pending save dies with
 // the object. A window is fitted into its screen at the restore, with its
-// frame estimated, and once more when the window manager has framed it.
+// frame estimated, and again whenever the window manager's frame changes.
 class GeometryRestore : public QObject
 {
     Q_OBJECT
@@ -32,5 +33,6 @@ private:
     QTimer saveTimer;
     bool restoring = false;
     bool restored = false;
-    bool awaitingFrame = false;
+    QMargins fittedFrame; // the window manager's frame at the last fit
+    bool framedInside = false; // the last fit found the framed window inside
 };

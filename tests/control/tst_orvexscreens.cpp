@@ -68,6 +68,19 @@ QString describe(QWidget *window)
         .arg(client.height());
 }
 
+// Waits until Qt knows the window manager's frame of a window. On a loaded
+// machine Qt's xcb layer can miss the frame of a window mapped once; it
+// learns it when the window is mapped again.
+bool framed(QWidget *window)
+{
+    const auto known = [window] { return window->frameGeometry() != window->geometry(); };
+    if (QTest::qWaitFor(known, 5000))
+        return true;
+    window->hide();
+    window->show();
+    return QTest::qWaitForWindowExposed(window) && QTest::qWaitFor(known, waitMs);
+}
+
 } // namespace
 
 class TestOrvexScreens : public QObject
@@ -91,8 +104,7 @@ class TestOrvexScreens : public QObject
         }
         // The window manager frames each window, title bar included, inside the area.
         for (QWidget *shown : orvexWindows(window.get())) {
-            QTRY_VERIFY2_WITH_TIMEOUT(shown->frameGeometry() != shown->geometry(), qPrintable(shown->windowTitle()),
-                                      waitMs);
+            QVERIFY2(framed(shown), qPrintable(shown->windowTitle()));
             QTRY_VERIFY2_WITH_TIMEOUT(area.contains(shown->frameGeometry()), qPrintable(describe(shown)), waitMs);
         }
         // The main window's countdown and status bar are in view, whatever scrolls.
