@@ -11,7 +11,7 @@ packages=(
     libqwt-qt5-dev libkf5archive-dev libeigen3-dev zlib1g-dev
     libbenchmark-dev libxcb1-dev
     python3 python3-numpy python3-scipy
-    xvfb xauth x11-utils imagemagick poppler-utils fonts-dejavu-core
+    xvfb xauth x11-utils openbox imagemagick poppler-utils fonts-dejavu-core
     texlive-latex-base texlive-latex-recommended
 )
 

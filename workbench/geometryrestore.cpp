@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -60,6 +61,29 @@ void GeometryRestore::restoreGeometry()
     restored = true;
 }
 
+// The window manager adds its frame after the first show, and may tell its
+// parts one after another; the window hears of them by a move or resize of
+// the widget or of its native window. The fit at the restore could only
+// estimate the title bar, so the framed window is fitted again until it lies
+// inside, and again at each new frame; each fit is saved as a move would be.
+void GeometryRestore::fitFramedWindow()
+{
+    if (!widget || !widget->isWindow())
+        return;
+    const QRect frame = widget->frameGeometry();
+    const QRect client = widget->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    if (margins.isNull() || (margins == fittedFrame && framedInside))
+        return;
+    fittedFrame = margins;
+    restoring = true;
+    fitWindowIntoScreen(widget);
+    restoring = false;
+    framedInside = widget->frameGeometry() == frame;
+    saveTimer.start();
+}
+
 void GeometryRestore::saveGeometry()
 {
     qCDebug(lcUiGeneral) << "saving geometry:" << settingsGroup << (widget ? widget->geometry() : QRect());
@@ -80,14 +104,23 @@ void GeometryRestore::saveGeometry()
     settings.endArray();
 }
 
-bool GeometryRestore::eventFilter(QObject *, QEvent *event)
+bool GeometryRestore::eventFilter(QObject *watched, QEvent *event)
 {
     if (restoring)
         return false;
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (watched != widget) {
+        if (moved)
+            fitFramedWindow();
+        return false;
+    }
     if (event->type() == QEvent::Show && !restored) {
         qCDebug(lcUiGeneral) << "restoring geometry on show:" << settingsGroup;
         restoreGeometry();
-    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget && widget->isVisible()) {
+        if (widget->isWindow() && widget->windowHandle())
+            widget->windowHandle()->installEventFilter(this);
+    } else if (moved && widget && widget->isVisible()) {
+        fitFramedWindow();
         qCDebug(lcUiGeneral) << "storing geometry on resize:" << settingsGroup;
         saveTimer.start();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,7 +11,8 @@ class QWidget;
 // Restores a window's geometry on its first show and saves it, with the sizes
 // of its splitters (written only, never read back), 50 ms after the last move
 // or resize while visible, under a settings group. A pending save dies with
-// the object.
+// the object. A window is fitted into its screen at the restore, with its
+// frame estimated, and again whenever the window manager's frame changes.
 class GeometryRestore : public QObject
 {
     Q_OBJECT
@@ -24,9 +26,13 @@ public slots:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitFramedWindow();
+
     QPointer<QWidget> widget;
     QString settingsGroup;
     QTimer saveTimer;
     bool restoring = false;
     bool restored = false;
+    QMargins fittedFrame; // the window manager's frame at the last fit
+    bool framedInside = false; // the last fit found the framed window inside
 };

@@ -122,6 +122,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
 
     statusLabel = new QLabel(this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
+    ui->labelFailure->hide();
 
     motorControlDialog = new MotorControlDialog(device, this);
     videoWindow = new VideoAcquisitionWindow(device);
@@ -302,7 +303,11 @@ void MainWindow::connectControls()
     requestOnClick(ui->ButtStartVideoColor, RamanSpectrometerDevice::ModeVideoColorActive);
     requestOnClick(ui->ButtStopCamBg, RamanSpectrometerDevice::ModeVideoColor);
     connect(ui->tButtSave, &QAbstractButton::clicked, this, &MainWindow::saveRamanData);
-    connect(ui->sBoxExposureTime, spinBoxChanged, specSettingsDialog, &SpectrumSettingsDialog::applyExposureTime);
+    // The exposure time counts seconds; the preview's milliseconds stay.
+    connect(ui->sBoxExposureTime, spinBoxChanged, this, [this](int seconds) {
+        if (specSettingsDialog->ui->cBoxTimeInSeconds->isChecked())
+            specSettingsDialog->applyExposureTime(seconds);
+    });
     connect(ui->sBoxExposureTime, spinBoxChanged, this, [this](int value) {
         setSilently(ui->hSliExposureTime, [value](QSlider *slider) { slider->setValue(value); });
     });
@@ -467,8 +472,11 @@ void MainWindow::setupOperationMode(Mode mode)
         return;
     }
     // A new choice replaces a failure shown; the end of a failed exposure keeps it.
-    if (!endsExposure && !failureMessage.isEmpty() && ui->statusBar->currentMessage() == failureMessage)
-        ui->statusBar->clearMessage();
+    if (!endsExposure && !failureMessage.isEmpty()) {
+        if (ui->statusBar->currentMessage() == failureMessage)
+            ui->statusBar->clearMessage();
+        ui->labelFailure->hide();
+    }
     emit switchingToMode(mode);
     PendingMotion *switching = device->requestMode(mode, selectedDensity());
     connect(switching, &PendingMotion::completed, this, [this, mode](bool success) {
@@ -476,21 +484,21 @@ void MainWindow::setupOperationMode(Mode mode)
             reportFailedSwitch(mode);
     });
 
-    if (mode == RamanSpectrometerDevice::ModeVideoColor) {
-        videoWindow->show();
-        videoWindow->activateWindow();
-    } else if (mode == RamanSpectrometerDevice::ModeAcquisitionActive
-               || mode == RamanSpectrometerDevice::ModePreviewActive) {
+    // The video window opens once video runs.
+    if (mode == RamanSpectrometerDevice::ModeAcquisitionActive || mode == RamanSpectrometerDevice::ModePreviewActive) {
         spectrumWindow->show();
         spectrumWindow->activateWindow();
     }
     updateStoredMetadata();
 
+    // The dialog counts the mode's unit before the mode's exposure is sent.
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
+        specSettingsDialog->ui->cBoxTimeInSeconds->setChecked(false);
         setupPreviewSettings(ui->hSliderPreviewSensivity->value());
         break;
     case RamanSpectrometerDevice::ModeAcquisition:
+        specSettingsDialog->ui->cBoxTimeInSeconds->setChecked(true);
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
         specSettingsDialog->ui->hSliGain->setValue(specSettingsDialog->ui->sBoxDefaultGain->value());
@@ -521,15 +529,10 @@ void MainWindow::setupPreviewSettings(int sensitivity)
     applyPreviewPreset(preset.exposure, preset.gain);
 }
 
-// The camera gets the exposure as given and the gain within its range; the
-// dialog shows them without sending them again in its own unit.
 void MainWindow::applyPreviewPreset(int exposure, int gain)
 {
-    ASI1600MMC *camera = device->spectralCamera();
-    const int accepted = clampToRange(gain, camera->controlRange(ASI_GAIN));
     setSpectralExposureTime(exposure);
-    setSpectralGain(accepted);
-    specSettingsDialog->showCameraSettings(exposure, accepted);
+    setSpectralGain(gain);
 }
 
 void MainWindow::beginDeviceOperationInState(Mode mode)
@@ -556,6 +559,8 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
         }
         break;
     case RamanSpectrometerDevice::ModeVideoColorActive:
+        videoWindow->show();
+        videoWindow->activateWindow();
         startVideo();
         break;
     case RamanSpectrometerDevice::ModeAcquisitionActive:
@@ -659,12 +664,16 @@ QString MainWindow::modeTitle(Mode mode)
     }
 }
 
-// Stays until the next mode is requested or another message replaces it.
+// Stays in the status bar until the next mode is requested or another
+// message replaces it; the camera status shows it whole until the next mode
+// is requested.
 void MainWindow::showFailure(const QString &text)
 {
     qCWarning(lcHwState).noquote() << text;
     failureMessage = text;
     ui->statusBar->showMessage(text);
+    ui->labelFailure->setText(text);
+    ui->labelFailure->show();
 }
 
 void MainWindow::modeButtonToggled(bool)
@@ -743,6 +752,12 @@ void MainWindow::deviceConnectionStateChanged()
     qCInfo(lcHwState) << "connection state changed, now connected:" << connected;
     updateUIElementsForConnected(connected);
     if (connected) {
+        // The imaging gain goes no further than the camera's; a value beyond is clamped and passed on.
+        if (device->imagingCamera()->isConnected()) {
+            const ControlRange gainRange = device->imagingCamera()->controlRange(ASI_GAIN);
+            ui->sBoxGain->setRange(gainRange.min, gainRange.max);
+            setRangeFrom(ui->hSliderExposureTimeHintCamBG, gainRange);
+        }
         QSlider *hint = ui->hSliderExposureBrightnessHint;
         setSilently(hint, [this](QSlider *slider) {
             setRangeFrom(slider, device->imagingCamera()->controlRange(autoMaxBrightnessControl));
@@ -884,14 +899,20 @@ void MainWindow::moveToSelectedNDFilter()
 
 // Camera parameters
 
+// The spectral camera's settings dialog shows what is sent.
 void MainWindow::setSpectralExposureTime(int microseconds)
 {
     postCameraSetting(device->spectralCamera(), "SetExpTime", microseconds);
+    specSettingsDialog->showCameraExposure(microseconds);
 }
 
+// The camera gets the gain within its range.
 void MainWindow::setSpectralGain(int gain)
 {
-    postCameraSetting(device->spectralCamera(), "SetGain", gain);
+    ASI1600MMC *camera = device->spectralCamera();
+    const int accepted = clampToRange(gain, camera->controlRange(ASI_GAIN));
+    postCameraSetting(camera, "SetGain", accepted);
+    specSettingsDialog->showCameraGain(accepted);
 }
 
 void MainWindow::setImagingExposureTime(int microseconds)

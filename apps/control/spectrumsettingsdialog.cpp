@@ -24,6 +24,7 @@ SpectrumSettingsDialog::SpectrumSettingsDialog(ASI1600MMC *camera, QWidget *pare
     , ui(new Ui::DialogSpecCamSettings)
     , camera(camera)
     , geometryRestore(this, QStringLiteral("OrvexDialogSpecCamSettings"))
+    , exposureUs(camera->exposureTime())
 {
     ui->setupUi(this);
     ui->sBoxSollTemp->setValue(QSettings().value(targetTemperatureKey, 0).toInt());
@@ -35,8 +36,7 @@ SpectrumSettingsDialog::SpectrumSettingsDialog(ASI1600MMC *camera, QWidget *pare
         qCDebug(lcUiOptions) << "LongExposureGain saved to settings" << value;
     });
     connect(ui->hSliExpTime, &QSlider::valueChanged, this, &SpectrumSettingsDialog::applyExposureTime);
-    connect(ui->cBoxTimeInSeconds, &QCheckBox::toggled, this,
-            [this] { applyExposureTime(ui->hSliExpTime->value()); });
+    connect(ui->cBoxTimeInSeconds, &QCheckBox::toggled, this, &SpectrumSettingsDialog::changeExposureUnit);
     connect(ui->hSliGain, &QSlider::valueChanged, this, &SpectrumSettingsDialog::applyGain);
     connect(ui->sBoxGamma, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &SpectrumSettingsDialog::gammaSpinBoxChanged);
@@ -72,12 +72,45 @@ int SpectrumSettingsDialog::longExposureGain() const
 void SpectrumSettingsDialog::applyExposureTime(int value)
 {
     showExposure(value);
-    postCameraSetting(camera, "SetExpTime", int(ui->hSliExpTime->value() * exposureUnit()));
+    sendExposure(int(ui->hSliExpTime->value() * exposureUnit()));
 }
 
-void SpectrumSettingsDialog::showCameraSettings(int exposureUs, int gain)
+void SpectrumSettingsDialog::sendExposure(int microseconds)
 {
-    showExposure(int(std::lround(exposureUs / exposureUnit())));
+    exposureUs = microseconds;
+    postCameraSetting(camera, "SetExpTime", microseconds);
+}
+
+// The exposure keeps its time in the new unit; one the unit cannot show is
+// sent as shown.
+void SpectrumSettingsDialog::changeExposureUnit()
+{
+    setExposureRange();
+    showCameraExposure(exposureUs);
+    const int shownUs = int(ui->hSliExpTime->value() * exposureUnit());
+    if (shownUs != exposureUs)
+        sendExposure(shownUs);
+}
+
+// Seconds reach as far as the main window's exposure time.
+void SpectrumSettingsDialog::setExposureRange()
+{
+    const bool blocked = ui->hSliExpTime->blockSignals(true);
+    if (ui->cBoxTimeInSeconds->isChecked())
+        ui->hSliExpTime->setRange(1, 1800);
+    else
+        ui->hSliExpTime->setRange(2, 1800);
+    ui->hSliExpTime->blockSignals(blocked);
+}
+
+void SpectrumSettingsDialog::showCameraExposure(int microseconds)
+{
+    exposureUs = microseconds;
+    showExposure(int(std::lround(microseconds / exposureUnit())));
+}
+
+void SpectrumSettingsDialog::showCameraGain(int gain)
+{
     const bool sliderBlocked = ui->hSliGain->blockSignals(true);
     const bool spinBoxBlocked = ui->sBoxGain->blockSignals(true);
     ui->hSliGain->setValue(gain);
@@ -163,12 +196,17 @@ void SpectrumSettingsDialog::initializeControls()
     const int longGain = settings.value(longExposureGainKey, 0).toInt();
     const bool flip = settings.value(flipKey, false).toBool();
 
-    setRangeFrom(ui->hSliGain, camera->controlRange(ASI_GAIN));
+    const ControlRange gainRange = camera->controlRange(ASI_GAIN);
+    setRangeFrom(ui->hSliGain, gainRange);
+    ui->sBoxDefaultGain->setRange(gainRange.min, gainRange.max);
     setRangeFrom(ui->hSliGamma, camera->controlRange(ASI_GAMMA));
     setRangeFrom(ui->hSliBrightness, camera->controlRange(ASI_OFFSET));
     // The camera's exposure limits count microseconds, the slider seconds or
     // milliseconds: passing through them would clamp the slider to 32.
-    ui->hSliExpTime->setRange(2, ui->cBoxTimeInSeconds->isChecked() ? 1000 : 1800);
+    const int shownExposure = ui->hSliExpTime->value();
+    setExposureRange();
+    if (ui->hSliExpTime->value() != shownExposure)
+        applyExposureTime(ui->hSliExpTime->value());
 
     qCDebug(lcUiOptions) << "set gamma speccam to" << gamma;
     ui->hSliGamma->setValue(gamma);

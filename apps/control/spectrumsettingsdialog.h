@@ -23,9 +23,10 @@ public:
     ~SpectrumSettingsDialog() override;
 
     int longExposureGain() const;
-    // Shows settings given to the camera elsewhere without sending them:
-    // the exposure in the dialog's unit, the nearest the slider offers.
-    void showCameraSettings(int exposureUs, int gain);
+    // Show settings given to the camera elsewhere without sending them: the
+    // exposure in the dialog's unit, the nearest the slider offers.
+    void showCameraExposure(int microseconds);
+    void showCameraGain(int gain);
 
     Ui::DialogSpecCamSettings *ui;
 
@@ -44,8 +45,13 @@ public slots:
 
 private:
     void showExposure(int value);
+    void sendExposure(int microseconds);
+    void changeExposureUnit();
+    void setExposureRange();
     double exposureUnit() const;
 
     ASI1600MMC *camera;
     GeometryRestore geometryRestore;
+    // The exposure last given to the camera, by the dialog or elsewhere.
+    int exposureUs;
 };

@@ -477,6 +477,9 @@ private slots:
         QTest::newRow("gain spin box")
             << "sBoxGain" << 90 << QStringList{"hSliderExposureTimeHintCamBG=90", "imaging/hSliGain=90"}
             << "mainwindow/sBoxGain=90";
+        QTest::newRow("gain beyond the camera's")
+            << "sBoxGain" << 400 << QStringList{"sBoxGain=300", "hSliderExposureTimeHintCamBG=300", "imaging/hSliGain=300"}
+            << "mainwindow/sBoxGain=300";
         QTest::newRow("gain slider")
             << "hSliderExposureTimeHintCamBG" << 40 << QStringList{"sBoxGain=40", "imaging/hSliGain=40"}
             << "mainwindow/sBoxGain=40";
@@ -773,6 +776,14 @@ private slots:
         QVERIFY2(message.contains(named), qPrintable(message));
         for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
             QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
+        // The whole text in the window as it is; no acquisition window opened.
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), waitMs);
+        QCOMPARE(failure->text(), message);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->height() >= failure->heightForWidth(failure->width()), waitMs);
+        QVERIFY(window->rect().contains(QRect(failure->mapTo(window.get(), QPoint(0, 0)), failure->size())));
+        QVERIFY(!topLevel<VideoAcquisitionWindow>()->isVisible());
+        QVERIFY(!topLevel<SpectrumAcquisitionWindow>()->isVisible());
 
         if (fault == QLatin1String("stall")) {
             // The slide completes its move after all: in the beam, and no
@@ -791,6 +802,7 @@ private slots:
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(!failure->isVisible());
         QCOMPARE(card->state().positions.value(1), 0);
         QVERIFY(splitter->isPositionKnown());
         QVERIFY(!splitter->isOn());
@@ -944,6 +956,65 @@ private slots:
         QCOMPARE(child<QSpinBox>(dialog, "sBoxExpTime")->value(), shown);
         QCOMPARE(child<QSlider>(dialog, "hSliGain")->value(), gain);
         QCOMPARE(child<QSpinBox>(dialog, "sBoxGain")->value(), gain);
+    }
+
+    // From the preview's slowest preset to an exposure: the dialog changes
+    // its unit without sending the preview's number in seconds, and the
+    // dialog, the main window and the camera show one exposure and gain.
+    void spectralDialogShowsWhatTheCameraHas()
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("mainwindow/PreviewSensitivity"), 4);
+        settings.setValue(QStringLiteral("ASI1600MMC/LongExposureGain"), 250);
+        settings.sync();
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        ASI1600MMC *camera = device()->spectralCamera();
+        auto *dialog = topLevel<SpectrumSettingsDialog>();
+        auto *exposureBox = child<QSpinBox>(window.get(), "sBoxExposureTime");
+        const auto shows = [&](int value, bool seconds, int microseconds, int gain) {
+            if (!camerasCaughtUp(device()))
+                return QStringLiteral("camera thread behind");
+            const QString seen = QStringLiteral("%1 %2 %3 %4 | %5 %6 | %7 %8")
+                                     .arg(child<QSlider>(dialog, "hSliExpTime")->value())
+                                     .arg(child<QSpinBox>(dialog, "sBoxExpTime")->value())
+                                     .arg(child<QCheckBox>(dialog, "cBoxTimeInSeconds")->isChecked())
+                                     .arg(child<QSlider>(dialog, "hSliGain")->value())
+                                     .arg(camera->exposureTime())
+                                     .arg(camera->gain())
+                                     .arg(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_EXPOSURE))
+                                     .arg(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_GAIN));
+            const QString expected = QStringLiteral("%1 %1 %2 %3 | %4 %3 | %4 %3")
+                                         .arg(value)
+                                         .arg(seconds)
+                                         .arg(gain)
+                                         .arg(microseconds);
+            return seen == expected ? QString() : seen + QStringLiteral(" instead of ") + expected;
+        };
+
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QString differs = shows(800, false, 800000, 300);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        // The exposure time in seconds leaves the preview's milliseconds.
+        exposureBox->setValue(exposureBox->value() + 4);
+        differs = shows(800, false, 800000, 300);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+
+        child<QToolButton>(window.get(), "tButtSpecExposure")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        const int seconds = exposureBox->value();
+        differs = shows(seconds, true, seconds * 1000000, 250);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+
+        // An exposure longer than the dialog's former reach.
+        exposureBox->setValue(1500);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        differs = shows(1500, true, 1500000000, 250);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        child<QPushButton>(window.get(), "ButtStopCamSp")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
     }
 
     void closingTheSpectrumWindowStopsThePreview()

@@ -1,7 +1,8 @@
 // Orvex's windows on a real screen (an X server of the size given in
-// ORVEX_TEST_SCREEN, "<width>x<height>"): each window's first size and a
-// restored geometry larger than the screen lie inside its available area,
-// and the main window keeps its countdown and status bar in view.
+// ORVEX_TEST_SCREEN, "<width>x<height>") framed by a window manager: each
+// window's frame, title bar included, lies inside the available area at the
+// first start, after a restart and with a restored geometry larger than the
+// screen, and the main window keeps its countdown and status bar in view.
 #include "controlfixtures.h"
 #include "dialogdisplaysavedata.h"
 #include "mainwindow.h"
@@ -51,6 +52,35 @@ QVector<QWidget *> orvexWindows(MainWindow *window)
             window->findChild<MotorControlDialog *>()};
 }
 
+QString describe(QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QStringLiteral("%1: frame %2,%3 %4 x %5, client %6,%7 %8 x %9")
+        .arg(window->windowTitle())
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(client.x())
+        .arg(client.y())
+        .arg(client.width())
+        .arg(client.height());
+}
+
+// Waits until Qt knows the window manager's frame of a window. On a loaded
+// machine Qt's xcb layer can miss the frame of a window mapped once; it
+// learns it when the window is mapped again.
+bool framed(QWidget *window)
+{
+    const auto known = [window] { return window->frameGeometry() != window->geometry(); };
+    if (QTest::qWaitFor(known, 5000))
+        return true;
+    window->hide();
+    window->show();
+    return QTest::qWaitForWindowExposed(window) && QTest::qWaitFor(known, waitMs);
+}
+
 } // namespace
 
 class TestOrvexScreens : public QObject
@@ -60,8 +90,10 @@ class TestOrvexScreens : public QObject
     QTemporaryDir settingsDir;
     std::unique_ptr<RamanSpectrometerDevice> device;
 
-    // Shows every window and checks that each lies inside the screen's available area.
-    void showAllInside()
+    // Shows every window and checks that each lies inside the screen's
+    // available area; the geometries of the groups named are saved before
+    // the windows close.
+    void showAllInside(const QStringList &savedGroups = {})
     {
         auto window = makeMainWindow(device.get());
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -70,14 +102,10 @@ class TestOrvexScreens : public QObject
             shown->show();
             QVERIFY(QTest::qWaitForWindowExposed(shown));
         }
+        // The window manager frames each window, title bar included, inside the area.
         for (QWidget *shown : orvexWindows(window.get())) {
-            const QRect frame = shown->frameGeometry();
-            QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1: %2,%3 %4 x %5")
-                                                          .arg(shown->windowTitle())
-                                                          .arg(frame.x())
-                                                          .arg(frame.y())
-                                                          .arg(frame.width())
-                                                          .arg(frame.height())));
+            QVERIFY2(framed(shown), qPrintable(shown->windowTitle()));
+            QTRY_VERIFY2_WITH_TIMEOUT(area.contains(shown->frameGeometry()), qPrintable(describe(shown)), waitMs);
         }
         // The main window's countdown and status bar are in view, whatever scrolls.
         for (QWidget *part : {static_cast<QWidget *>(window->findChild<QLineEdit *>(QStringLiteral("EditRestzeit"))),
@@ -85,6 +113,9 @@ class TestOrvexScreens : public QObject
             const QRect inWindow(part->mapTo(window.get(), QPoint(0, 0)), part->size());
             QVERIFY2(window->rect().contains(inWindow), qPrintable(part->objectName()));
         }
+        for (const QString &group : savedGroups)
+            QTRY_VERIFY2_WITH_TIMEOUT(QSettings().contains(group + QStringLiteral("/Geometry")), qPrintable(group),
+                                      waitMs);
         for (QWidget *shown : orvexWindows(window.get()))
             shown->hide();
     }
@@ -110,6 +141,17 @@ private slots:
     void firstSizesFitTheScreen()
     {
         QSettings().clear();
+        showAllInside();
+    }
+
+    // The geometries saved at the first start, framed by the window manager,
+    // come back inside the screen.
+    void restartFitsTheScreen()
+    {
+        QSettings().clear();
+        showAllInside(restoredGroups);
+        if (QTest::currentTestFailed())
+            return;
         showAllInside();
     }
 

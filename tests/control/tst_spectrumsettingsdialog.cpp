@@ -120,25 +120,50 @@ private slots:
         QCOMPARE(controlValue(SpectralCamera, ASI_EXPOSURE), long(microseconds));
     }
 
-    void unitToggleResendsTheExposure()
+    // A unit change keeps the exposure's time; one the new unit cannot show
+    // is sent as shown.
+    void unitChangeConvertsTheExposure_data()
     {
-        SpectrumSettingsDialog dialog(camera());
-        child<QSlider>(&dialog, "hSliExpTime")->setValue(9);
-        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 9000000, cameraWait);
-        child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(false);
-        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 9000, cameraWait);
-        child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(true);
-        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 9000000, cameraWait);
+        QTest::addColumn<bool>("seconds"); // the unit changed to
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("microseconds");
+        QTest::newRow("800 ms to seconds") << true << 800 << 1 << 1000000;
+        QTest::newRow("1500 ms to seconds") << true << 1500 << 2 << 2000000;
+        QTest::newRow("1 s to milliseconds") << false << 1 << 1000 << 1000000;
+        QTest::newRow("2 s to milliseconds") << false << 2 << 1800 << 1800000;
     }
 
+    void unitChangeConvertsTheExposure()
+    {
+        QFETCH(bool, seconds);
+        QFETCH(int, before);
+        QFETCH(int, shown);
+        QFETCH(int, microseconds);
+        SpectrumSettingsDialog dialog(camera());
+        auto *unit = child<QCheckBox>(&dialog, "cBoxTimeInSeconds");
+        unit->setChecked(!seconds);
+        dialog.applyExposureTime(before);
+        unit->setChecked(seconds);
+        QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), shown);
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), shown);
+        QVERIFY(cameraThreadCaughtUp());
+        QCOMPARE(camera()->exposureTime(), microseconds);
+        QCOMPARE(controlValue(SpectralCamera, ASI_EXPOSURE), long(microseconds));
+    }
+
+    // Seconds reach as far as the main window's exposure time.
     void typedExposureIsClampedToTheSlider()
     {
         SpectrumSettingsDialog dialog(camera());
         auto *spinBox = child<QSpinBox>(&dialog, "sBoxExpTime");
         spinBox->setValue(1500);
-        QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 1000);
-        QCOMPARE(spinBox->value(), 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 1000000000, cameraWait);
+        QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 1500000000, cameraWait);
+        spinBox->setValue(1900);
+        QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 1800);
+        QCOMPARE(spinBox->value(), 1800);
+        QTRY_COMPARE_WITH_TIMEOUT(camera()->exposureTime(), 1800000000, cameraWait);
     }
 
     // A value typed beyond the slider's range is set back in the box, also
@@ -153,9 +178,9 @@ private slots:
         QTest::addColumn<int>("shown");
         QTest::newRow("gain above the camera's range") << "sBoxGain" << "hSliGain" << 123 << 500 << 300;
         QTest::newRow("gain above, slider at the maximum") << "sBoxGain" << "hSliGain" << 300 << 500 << 300;
-        QTest::newRow("exposure above, slider at the maximum") << "sBoxExpTime" << "hSliExpTime" << 1000 << 1500
-                                                               << 1000;
-        QTest::newRow("exposure below, slider at the minimum") << "sBoxExpTime" << "hSliExpTime" << 2 << 0 << 2;
+        QTest::newRow("exposure above, slider at the maximum") << "sBoxExpTime" << "hSliExpTime" << 1800 << 1900
+                                                               << 1800;
+        QTest::newRow("exposure below, slider at the minimum") << "sBoxExpTime" << "hSliExpTime" << 1 << 0 << 1;
     }
 
     void typedBeyondTheSliderComesBack()
@@ -193,12 +218,13 @@ private slots:
         SpectrumSettingsDialog dialog(camera());
         child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(false);
         QMetaObject::invokeMethod(camera(), "SetExpTime", Qt::AutoConnection, Q_ARG(int, 250));
-        dialog.showCameraSettings(400000, 200);
+        dialog.showCameraExposure(400000);
+        dialog.showCameraGain(200);
         QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 400);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 400);
         QCOMPARE(child<QSlider>(&dialog, "hSliGain")->value(), 200);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxGain")->value(), 200);
-        dialog.showCameraSettings(250, 5);
+        dialog.showCameraExposure(250);
         QCOMPARE(child<QSlider>(&dialog, "hSliExpTime")->value(), 2);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxExpTime")->value(), 2);
         // Everything posted so far has run.
@@ -209,14 +235,16 @@ private slots:
     void eachConnectionAppliesLimitsAndStoredValues_data()
     {
         QTest::addColumn<bool>("seconds");
+        QTest::addColumn<int>("exposureMinimum");
         QTest::addColumn<int>("exposureMaximum");
-        QTest::newRow("seconds") << true << 1000;
-        QTest::newRow("milliseconds") << false << 1800;
+        QTest::newRow("seconds") << true << 1 << 1800;
+        QTest::newRow("milliseconds") << false << 2 << 1800;
     }
 
     void eachConnectionAppliesLimitsAndStoredValues()
     {
         QFETCH(bool, seconds);
+        QFETCH(int, exposureMinimum);
         QFETCH(int, exposureMaximum);
         SpectrumSettingsDialog dialog(camera());
         child<QCheckBox>(&dialog, "cBoxTimeInSeconds")->setChecked(seconds);
@@ -230,10 +258,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(child<QSlider>(&dialog, "hSliGamma")->value(), 71, cameraWait);
         auto *exposure = child<QSlider>(&dialog, "hSliExpTime");
         QCOMPARE(exposure->maximum(), exposureMaximum);
-        QCOMPARE(exposure->minimum(), 2);
+        QCOMPARE(exposure->minimum(), exposureMinimum);
         // The camera's limits in microseconds do not move the slider.
         QCOMPARE(exposure->value(), 7);
         QCOMPARE(child<QSlider>(&dialog, "hSliGain")->maximum(), 300);
+        QCOMPARE(child<QSpinBox>(&dialog, "sBoxDefaultGain")->maximum(), 300);
         QCOMPARE(child<QSlider>(&dialog, "hSliBrightness")->maximum(), 80);
         QCOMPARE(child<QSpinBox>(&dialog, "sBoxGamma")->value(), 71);
         QCOMPARE(child<QSlider>(&dialog, "hSliBrightness")->value(), 33);

@@ -105,8 +105,9 @@ clientConnects() { xdpyinfo >/dev/null 2>&1; }
 # whose sockets are free (xvfb-run -a looks at lock files only) and writes it
 # once it accepts connections. -noreset: by default the server resets when its
 # last client leaves, and a program connecting meanwhile, while topwindows
-# polls, is refused.
+# polls, is refused. The screen is 1600x1000 unless given as <width>x<height>.
 startXServer() {
+    local screen=${1:-1600x1000}
     phase "starting the X server"
     export XAUTHORITY=$work/Xauthority
     local cookie
@@ -115,7 +116,7 @@ startXServer() {
     : >"$work/display"
     # The server takes every cookie in its file, whatever the display number.
     xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-    Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1600x1000x24 \
+    Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 "${screen}x24" \
         3>"$work/display" >"$work/xserver.log" 2>&1 &
     xserver=$!
     waitFor "the X server's display number" displayNumberWritten
@@ -123,4 +124,16 @@ startXServer() {
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
     waitFor "a client to connect to $DISPLAY" clientConnects
     phase "X server on $DISPLAY"
+}
+
+windowManagerRuns() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
+# openbox on the X server, so that windows get the frames and title bars a
+# user's desktop gives them.
+startWindowManager() {
+    phase "starting openbox"
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    alive+=($!)
+    waitFor "openbox to manage the screen" windowManagerRuns
 }
