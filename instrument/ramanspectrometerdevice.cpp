@@ -11,6 +11,7 @@
 #include "pendingmotion.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaEnum>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
 constexpr double blockingDensity = 3.0;
 constexpr int stillPollInterval = 20; // ms
+constexpr int stillWaitLimit = 20000; // ms, two of a move's time-outs
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
 {
@@ -352,19 +354,29 @@ PendingMotion *RamanSpectrometerDevice::blockBeam(double chosenDensity)
 
 // Completes once nothing moves the wheel: no request of its own, no move or
 // card program on its axis (the service dialog's steps and runs). A rotation
-// would not end by itself: it is stopped. Fails when the card goes.
+// would not end by itself: it is stopped. Fails when the card goes, and when
+// the wheel has not come to rest within the limit (its motor is then stopped).
 PendingMotion *RamanSpectrometerDevice::whenWheelStill()
 {
     auto *still = new PendingMotion(this);
     auto *poll = new QTimer(still);
-    connect(poll, &QTimer::timeout, still, [this, still, poll] {
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, still, [this, still, poll, waited] {
         const quint8 axis = m_filterWheel->axis();
         bool success = controller->isConnected();
         if (success) {
             if (controller->isAxisRotating(axis))
                 controller->stopMotor(axis);
-            if (m_filterWheel->isBusy() || controller->isAxisBusy(axis))
+            const bool moving = m_filterWheel->isBusy() || controller->isAxisBusy(axis);
+            if (moving && !waited.hasExpired(stillWaitLimit))
                 return;
+            if (moving) {
+                qCWarning(lcHwState) << "the filter wheel did not come to rest for Stop within" << stillWaitLimit
+                                     << "ms";
+                controller->stopMotor(axis);
+                success = false;
+            }
         }
         poll->stop();
         emit still->completed(success);

@@ -114,16 +114,6 @@ private:
     rlimit saved{};
 };
 
-void clickButton(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons())
-        if (button->text() == text) {
-            button->click();
-            return;
-        }
-    qFatal("no button %s", qPrintable(text));
-}
-
 } // namespace
 
 class TestMeasurementSpectra : public QObject

@@ -359,6 +359,23 @@ private slots:
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
     }
 
+    // A wheel held by a card program that never ends: Stop gives up after
+    // its limit, stops the motor and fails instead of waiting for good.
+    void stopFailsWhenTheWheelNeverComesToRest()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        FilterWheelMotor *wheel = device->filterWheel();
+        card->setAxisStalled(3, true);
+        wheel->doReference();
+        QVERIFY(device->motorController()->isAxisBusy(wheel->axis()));
+        Outcome stop(device->stop(0.0));
+        QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{false}, 3 * generous);
+        QVERIFY(device->motorController()->isConnected());
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+        card->setAxisStalled(3, false);
+    }
+
     // The arrangement's generation stays while nothing can change the optics
     // and grows with a move and with a loss and a new connection of the card.
     void arrangementGenerationFollowsTheOptics()
