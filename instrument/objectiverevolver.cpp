@@ -71,15 +71,21 @@ void ObjectiveRevolver::referenceStarted()
     announceObjective();
 }
 
+// An objective found unknown is stored so, so that neither a replug nor a
+// restart believes the one before.
 void ObjectiveRevolver::referenceCompleted()
 {
-    if (!belief.motionCompleted())
+    if (!belief.motionCompleted()) {
         qCWarning(lcHwMotors) << "objective revolver moved during its reference run, the objective stays unknown";
+        storeObjective(-1);
+    }
     announceObjective();
 }
 
 void ObjectiveRevolver::recheckObjective()
 {
+    if (!busy && !belief.isKnown())
+        storeObjective(-1);
     announceObjective();
 }
 

@@ -1097,6 +1097,37 @@ private slots:
         QCOMPARE(nameOf(1), QStringLiteral("Luminar 25 mm"));
     }
 
+    // A jogged revolver's objective stays unknown after a replug, whose
+    // reference run keeps the objective, and in a new device on the card.
+    void joggedObjectiveStaysUnknownAfterReplugAndRestart()
+    {
+        ObjectiveRevolver *revolver = device()->objectiveRevolver();
+        revolver->setCurrentObjective(card->state().revolverObjective);
+        QVERIFY(revolver->currentObjective() >= 0);
+        {
+            auto dialog = makeDialog();
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            auto *jog = child<QToolButton>(dialog.get(), "tButtMot4Right");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::qWait(60);
+            QTest::mouseRelease(jog, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->motorController()->isAxisBusy(4), waitMs);
+            QCOMPARE(revolver->currentObjective(), -1);
+
+            card->unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->isConnected(), waitMs);
+            QVERIFY(plugInAgain(*card, device()));
+            QCOMPARE(revolver->currentObjective(), -1);
+        }
+        simulated.reset();
+        simulated = startSimulatedDevice(descriptionPath);
+        QVERIFY(simulated);
+        QCOMPARE(device()->objectiveRevolver()->currentObjective(), -1);
+        VideoAcquisitionWindow window(device());
+        QCOMPARE(child<QLabel>(&window, "tLabelDisplayObjective")->text(), QString());
+    }
+
     void failedExportShowsTheFile()
     {
         // Not even root writes into /proc.
