@@ -86,6 +86,11 @@ void SaveData::addSector()
     m_sectors.erase(std::remove_if(m_sectors.begin(), m_sectors.end(),
                                    [](const SaveDataSector &sector) { return sector.isEmpty(); }),
                     m_sectors.end());
+    appendSector();
+}
+
+void SaveData::appendSector()
+{
     m_sectors.append(SaveDataSector());
     m_currentSectorIndex = m_sectors.size() - 1;
 }

@@ -46,6 +46,8 @@ public:
 
     // Drops every empty location, appends a new one and makes it current.
     void addSector();
+    // Appends an empty location and makes it current, dropping none.
+    void appendSector();
     void updateCurrentSector(const SaveDataSector &sector);
     // Ignores indexes out of range.
     void updateSector(int index, const SaveDataSector &sector);

@@ -245,7 +245,7 @@ QString SaveDataModel::metadataTable() const
     return htmlTable(rows);
 }
 
-void SaveDataModel::addSector()
+void SaveDataModel::addSector(const QSet<int> &keptRows)
 {
     const int current = m_data.currentSectorIndex();
     if (!m_data.sectors().isEmpty() && current >= 0 && current < m_data.sectors().size()
@@ -253,7 +253,7 @@ void SaveDataModel::addSector()
         return;
     // The empty points go one by one, so that the others keep their indexes.
     for (int row = m_data.sectors().size() - 1; row >= 0; --row) {
-        if (m_data.sectors().at(row).isEmpty()) {
+        if (m_data.sectors().at(row).isEmpty() && !keptRows.contains(row)) {
             beginRemoveRows(QModelIndex(), row, row);
             m_data.removeSector(row);
             endRemoveRows();
@@ -261,7 +261,7 @@ void SaveDataModel::addSector()
     }
     const int added = m_data.sectors().size();
     beginInsertRows(QModelIndex(), added, added);
-    m_data.addSector();
+    m_data.appendSector();
     endInsertRows();
 }
 

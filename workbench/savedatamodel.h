@@ -3,6 +3,7 @@
 #include "savedata.h"
 
 #include <QAbstractItemModel>
+#include <QSet>
 
 // One measurement as a two-level tree: a row per measured location (point)
 // and, under each, nine fixed items (pictures, spectra, search result,
@@ -28,8 +29,9 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Appends an empty point and makes it current, unless the current point is still empty.
-    void addSector();
+    // Appends an empty point and makes it current, unless the current point
+    // is still empty; the other empty points go, but for the rows kept.
+    void addSector(const QSet<int> &keptRows = {});
     // A fresh, empty measurement with a new unique identifier.
     void clear();
     // Rows out of range are ignored.

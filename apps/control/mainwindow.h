@@ -140,6 +140,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QSet<int> locationsAwaitingFrames() const;
     // What an exposure is taken with and for which location, read when it
     // is requested.
     struct ExposureSettings

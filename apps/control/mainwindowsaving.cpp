@@ -255,9 +255,27 @@ void MainWindow::newMeasurement()
     qCDebug(lcDataIo) << "creating new save data sector";
     completeCurrentLocation();
     model->backupUnsaved();
-    model->addSector();
+    model->addSector(locationsAwaitingFrames());
     ui->statusBar->showMessage(tr("Neue Messung Nummer %1 angelegt.").arg(model->rowCount()), 10000);
     updateSaveButton(false);
+}
+
+// The rows of the locations whose final frames are still exposing or being
+// computed: they stay, even while empty, so that their frames find them.
+QSet<int> MainWindow::locationsAwaitingFrames() const
+{
+    QList<QPersistentModelIndex> awaiting;
+    if (device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
+        awaiting.append(requestedExposure.location);
+    if (!spectrumWatcher.isFinished() && !computingFrame.isVideoFrame)
+        awaiting.append(computingFrame.settings.location);
+    for (const SpectralFrame &frame : waitingFinalFrames)
+        awaiting.append(frame.settings.location);
+    QSet<int> rows;
+    for (const QPersistentModelIndex &location : awaiting)
+        if (location.isValid())
+            rows.insert(location.row());
+    return rows;
 }
 
 bool MainWindow::newSample(bool force)

@@ -917,6 +917,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty(), waitMs);
     }
 
+    // "Neue Messung" while another location is current keeps the empty
+    // location still exposing, and its frame lands there.
+    void newLocationKeepsTheLocationStillExposing()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        SaveDataModel *model = window->findChild<SaveDataModel *>();
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        auto *exposureTime = child<QSpinBox>(window.get(), "sBoxExposureTime");
+        auto *start = child<QPushButton>(window.get(), "ButtStartSingleShot");
+        const auto sectors = [model] { return model->saveData().sectors(); };
+
+        exposureTime->setValue(1);
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sectors().at(0).exposure_data.ccdRaw.isEmpty(), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        window->findChild<QAction *>(QStringLiteral("actionNewSector"))->trigger();
+        QCOMPARE(sectors().size(), 2);
+
+        exposureTime->setValue(3);
+        start->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        model->setCurrentSectorIndex(0);
+        window->findChild<QAction *>(QStringLiteral("actionNewSector"))->trigger();
+        QCOMPARE(sectors().size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!sectors().at(1).exposure_data.ccdRaw.isEmpty(), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QCOMPARE(sectors().at(1).exposure_data.exp_time, 3);
+        QVERIFY(sectors().at(2).exposure_data.ccdRaw.isEmpty());
+        QVERIFY(!window->statusBar()->currentMessage().contains(QStringLiteral("Aufnahme verworfen")));
+    }
+
     // Each preview preset reaches the camera with its exposure as given and
     // its gain within the camera's range, also once the preview's unit is in
     // force; the dialog shows what the camera has.
