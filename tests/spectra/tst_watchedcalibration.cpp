@@ -70,7 +70,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         previous(type, context, message);
-        if (QThread::currentThread() == qApp->thread() || !message.contains(QLatin1String("skipping calibration line")))
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()
+            || !message.contains(QLatin1String("skipping calibration line")))
             return;
         if (!held.exchange(true))
             gate.acquire();
