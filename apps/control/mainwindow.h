@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSharedPointer>
 #include <QQueue>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -140,7 +141,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QSet<int> locationsAwaitingFrames() const;
     // What an exposure is taken with and for which location, read when it
     // is requested.
     struct ExposureSettings
@@ -202,6 +202,7 @@ private:
     void correctLaserWavelength(const LaserWavelengthOptions &options);
     void discardExposure();
     void storeLastExposure();
+    QSet<int> locationsAwaitingFrames() const;
     QPersistentModelIndex currentLocation() const;
     bool isCurrentLocation(const QPersistentModelIndex &location) const;
     bool analysisHoldsExposureOf(const QPersistentModelIndex &location) const;
