@@ -160,7 +160,12 @@ QString SaveData::defaultName() const
 
 QString SaveData::sectorFolderPath(int index) const
 {
-    return m_path + QStringLiteral("/Location%1/").arg(index + 1);
+    if (index >= 0 && index < m_sectors.size() && m_sectors.at(index).isEmpty())
+        return QString();
+    const auto before = m_sectors.cbegin() + std::clamp(index, 0, int(m_sectors.size()));
+    const auto written = std::count_if(m_sectors.cbegin(), before,
+                                       [](const SaveDataSector &sector) { return !sector.isEmpty(); });
+    return m_path + QStringLiteral("/Location%1/").arg(written + 1);
 }
 
 bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex)

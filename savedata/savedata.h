@@ -62,7 +62,9 @@ public:
     // "<collection_name>-<collection_id>-<first 13 characters of unique_ident>",
     // always one folder name.
     QString defaultName() const;
-    // path() + "/Location<index + 1>/"
+    // path() + "/Location<n>/", the folder a store writes the location at
+    // index into: n counts the non-empty locations up to it. Empty for an
+    // empty location, which no store writes.
     QString sectorFolderPath(int index) const;
 
     // storeToFolder() under defaultName().

@@ -326,8 +326,13 @@ void SaveDataDisplayWidget::showSectionInExplorer()
     const int row = targetSectionRow("invalid persistent model index to show");
     if (row < 0)
         return;
-    const QString folder = saveDataModel()->saveData().path() + QStringLiteral("/Location%1").arg(row + 1);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // Empty locations are not written: the folder of a location counts the written ones.
+    const QString folder = saveDataModel()->saveData().sectorFolderPath(row);
+    if (folder.isEmpty()) {
+        qCWarning(lcUiGeneral) << "no folder to show: location" << row + 1 << "is empty and not written";
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(folder)));
 }
 
 void SaveDataDisplayWidget::generateReportAdvanced()

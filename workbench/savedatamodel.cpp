@@ -249,7 +249,7 @@ void SaveDataModel::addSector(const QSet<int> &keptRows)
 {
     const int current = m_data.currentSectorIndex();
     if (!m_data.sectors().isEmpty() && current >= 0 && current < m_data.sectors().size()
-        && m_data.sectors().at(current).isEmpty())
+        && m_data.sectors().at(current).isEmpty() && !keptRows.contains(current))
         return;
     // The empty points go one by one, so that the others keep their indexes.
     for (int row = m_data.sectors().size() - 1; row >= 0; --row) {

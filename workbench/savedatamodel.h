@@ -30,7 +30,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // Appends an empty point and makes it current, unless the current point
-    // is still empty; the other empty points go, but for the rows kept.
+    // is still empty and not among the rows kept; the other empty points go,
+    // but for the rows kept.
     void addSector(const QSet<int> &keptRows = {});
     // A fresh, empty measurement with a new unique identifier.
     void clear();

@@ -513,6 +513,7 @@ void MainWindow::setupOperationMode(Mode mode)
         setSpectralGain(specSettingsDialog->longExposureGain());
         setSpectralExposureTime(ui->sBoxExposureTime->value() * 1000000);
         storeAcquisitionParameters();
+        awaitExposureSwitch(switching);
         break;
     default:
         break;

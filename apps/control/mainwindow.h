@@ -2,6 +2,7 @@
 
 #include "calibration.h"
 #include "exposuredata.h"
+#include "finalexposure.h"
 #include "framespectrum.h"
 #include "geometryrestore.h"
 #include "laserwavelength.h"
@@ -26,6 +27,7 @@
 class DialogDisplaySaveData;
 class LaserWavelengthDialog;
 class MotorControlDialog;
+class PendingMotion;
 class QGroupBox;
 class QLabel;
 class RLibrary;
@@ -141,22 +143,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What an exposure is taken with and for which location, read when it
-    // is requested.
-    struct ExposureSettings
-    {
-        QPersistentModelIndex location; // invalid once the location is gone
-        int exposureTime = -1; // s
-        int gain = -1;
-        double temperature = 0.0;
-        QString ndFilter;
-        QString objective;
-        CalibrationParameters calibration{qQNaN(), qQNaN(), qQNaN()};
-        CalibrationLines calibrationLines;
-        LaserWavelengthOptions laserOptions;
-        // The instrument's arrangement when the camera was told to expose.
-        quint64 arrangement = 0;
-    };
     // A spectral frame on its way to a spectrum; a final one carries the
     // settings of its exposure.
     struct SpectralFrame
@@ -166,30 +152,16 @@ private:
         bool isVideoFrame = true;
         ExposureSettings settings;
     };
-    // A final exposure, stored in the location it was requested for.
-    struct LocationExposure
-    {
-        quint64 number = 0; // of the spectrum shown
-        ExposureSettings settings;
-        RamanData<RawPixels> spectrum;
-        QVector<uint16_t> frame;
-        RamanData<Wavenumbers> processed;
-        QImage sensorImage;
-        QImage spectrumPlot;
-    };
     // A spectrum as computed from its frame, and the number it was shown under.
     struct ShownSpectrum
     {
         quint64 number = 0;
         RamanData<RawPixels> spectrum;
     };
-    // The final spectrum handed to the analysis window, and its location.
+    // The final exposure handed to the analysis window, and the spectrum handed.
     struct AnalysedExposure
     {
-        QPersistentModelIndex location;
-        quint64 number = 0; // of the spectrum shown
-        RamanData<RawPixels> raw;
-        CalibrationParameters calibration{qQNaN(), qQNaN(), qQNaN()};
+        FinalExposure exposure;
         RamanData<Wavenumbers> handed;
     };
 
@@ -200,8 +172,11 @@ private:
     void showSpectrum(const RamanData<RawPixels> &spectrum, bool isVideoFrame, const ExposureSettings &settings);
     void resendSpectrumForAnalysis();
     void correctLaserWavelength(const LaserWavelengthOptions &options);
+    void storeArrivedExposure(const ExposureSettings &settings);
     void discardExposure();
-    void storeLastExposure();
+    void storeExposure(const FinalExposure &exposure);
+    void awaitExposureSwitch(PendingMotion *switching);
+    bool exposureAwaited() const;
     QSet<int> locationsAwaitingFrames() const;
     QPersistentModelIndex currentLocation() const;
     bool isCurrentLocation(const QPersistentModelIndex &location) const;
@@ -260,8 +235,10 @@ private:
     QFutureWatcher<QString> identificationWatcher;
     bool exposureInSeconds = false;
     SaveDataModel *model;
-    // The settings of the exposure requested last.
+    // The settings of the exposure requested last, and the switch into its
+    // exposure while that is under way (compared, never followed).
     ExposureSettings requestedExposure;
+    const PendingMotion *exposureSwitch = nullptr;
     int countdownSeconds = 0;
     bool overviewImagePending = true;
     QVector<uint16_t> lastRawFrame;
@@ -278,7 +255,7 @@ private:
     ShownSpectrum finalSpectrumToIdentify;
     // The last final exposure and the one the analysis window holds; each
     // goes only into the location it was taken for, while that one exists.
-    LocationExposure lastExposure;
+    FinalExposure lastExposure;
     AnalysedExposure analysedExposure;
     bool activateImmediately = false;
     QString failureMessage; // the last failure shown in the status bar

@@ -44,83 +44,6 @@ constexpr int closingStopTimeout = 5000; // ms
 
 } // namespace
 
-void MainWindow::storeAcquisitionParameters()
-{
-    ExposureSettings &settings = requestedExposure;
-    settings.location = currentLocation();
-    settings.exposureTime = ui->sBoxExposureTime->value();
-    settings.gain = specSettingsDialog->ui->sBoxDefaultGain->value();
-    settings.temperature = specSettingsDialog->ui->sBoxActTemp->value();
-    settings.ndFilter = ui->cBoxSensitivity->currentText();
-    settings.objective = videoWindow->ui->tLabelDisplayObjective->text();
-    settings.calibration = calibrationFile.parameters();
-    settings.calibrationLines = calibrationFile.lines();
-    settings.laserOptions = laserWavelengthDialog->options();
-}
-
-QPersistentModelIndex MainWindow::currentLocation() const
-{
-    return model->index(model->saveData().currentSectorIndex(), 0);
-}
-
-bool MainWindow::isCurrentLocation(const QPersistentModelIndex &location) const
-{
-    return location.isValid() && location.row() == model->saveData().currentSectorIndex();
-}
-
-bool MainWindow::analysisHoldsExposureOf(const QPersistentModelIndex &location) const
-{
-    return location.isValid() && analysedExposure.location == location && analysisHoldsFinalExposure();
-}
-
-bool MainWindow::analysisHoldsFinalExposure() const
-{
-    const RamanData<Wavenumbers> &held = analysisWindow->processingWidget()->currentSpectrum();
-    return analysedExposure.number != 0 && !held.y.isEmpty() && held.x == analysedExposure.handed.x
-           && held.y == analysedExposure.handed.y;
-}
-
-bool MainWindow::analysisWindowIsEmpty() const
-{
-    return analysisWindow->processingWidget()->currentSpectrum().y.isEmpty();
-}
-
-// Stores the last final exposure, and only into the location it was requested for.
-void MainWindow::storeCurrentExposure()
-{
-    if (isCurrentLocation(lastExposure.settings.location))
-        storeLastExposure();
-}
-
-// The last final exposure into its location, while that exists.
-void MainWindow::storeLastExposure()
-{
-    const ExposureSettings &settings = lastExposure.settings;
-    if (!settings.location.isValid())
-        return;
-    SaveDataSector location = model->saveData().sectors().at(settings.location.row());
-    location.ccd_raw = lastExposure.sensorImage;
-    location.raw_spectrum = lastExposure.spectrumPlot;
-    ExposureData &exposure = location.exposure_data;
-    exposure.exp_time = settings.exposureTime;
-    exposure.gain = settings.gain;
-    exposure.cam_temp = settings.temperature;
-    exposure.ND_filter_used = settings.ndFilter;
-    exposure.exposure_objective = settings.objective;
-    exposure.laser_wavelength = extractLaserWavelength(applyCalibration(lastExposure.spectrum, settings.calibration),
-                                                       settings.laserOptions);
-    exposure.calibrationLines = settings.calibrationLines;
-    // Processed as the analysis window shows it, while it holds this exposure.
-    const bool analysed = analysedExposure.number == lastExposure.number && analysisHoldsExposureOf(settings.location);
-    exposure.processedSpectrum
-        = analysed ? analysisWindow->processingWidget()->processedSpectrum() : lastExposure.processed;
-    exposure.rawSpectrum = toRamanShift(lastExposure.spectrum, settings.calibration, settings.laserOptions);
-    exposure.ccdRaw = lastExposure.frame;
-    qCDebug(lcDataIo) << "ccd raw buffer size:" << exposure.ccdRaw.size();
-    model->updateSector(settings.location.row(), location);
-    updateSaveButton(false);
-}
-
 bool MainWindow::askOverwriteOrNewMeasurement()
 {
     QMessageBox box(QMessageBox::Question, tr("Daten ersetzen"),
@@ -189,10 +112,11 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
         if (keepExisting || !askOverwriteOrNewMeasurement())
             return;
         // "Neue Messung": the exposure and its analysis go on in the new location.
-        if (ownExposure && !isCurrentLocation(analysedExposure.location)) {
-            if (lastExposure.settings.location == analysedExposure.location)
+        QPersistentModelIndex &analysedLocation = analysedExposure.exposure.settings.location;
+        if (ownExposure && !isCurrentLocation(analysedLocation)) {
+            if (lastExposure.settings.location == analysedLocation)
                 lastExposure.settings.location = currentLocation();
-            analysedExposure.location = currentLocation();
+            analysedLocation = currentLocation();
         }
     }
     storeCurrentExposure();
@@ -258,24 +182,6 @@ void MainWindow::newMeasurement()
     model->addSector(locationsAwaitingFrames());
     ui->statusBar->showMessage(tr("Neue Messung Nummer %1 angelegt.").arg(model->rowCount()), 10000);
     updateSaveButton(false);
-}
-
-// The rows of the locations whose final frames are still exposing or being
-// computed: they stay, even while empty, so that their frames find them.
-QSet<int> MainWindow::locationsAwaitingFrames() const
-{
-    QList<QPersistentModelIndex> awaiting;
-    if (device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
-        awaiting.append(requestedExposure.location);
-    if (!spectrumWatcher.isFinished() && !computingFrame.isVideoFrame)
-        awaiting.append(computingFrame.settings.location);
-    for (const SpectralFrame &frame : waitingFinalFrames)
-        awaiting.append(frame.settings.location);
-    QSet<int> rows;
-    for (const QPersistentModelIndex &location : awaiting)
-        if (location.isValid())
-            rows.insert(location.row());
-    return rows;
 }
 
 bool MainWindow::newSample(bool force)

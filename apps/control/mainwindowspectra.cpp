@@ -148,58 +148,7 @@ void MainWindow::showSpectrum(const RamanData<RawPixels> &spectrum, bool isVideo
     spectrumWindow->displaySpectrum(shown);
     if (isVideoFrame)
         return;
-    if (!settings.location.isValid()) {
-        discardExposure();
-        return;
-    }
-    LocationExposure exposure{shownSpectrumNumber, settings, currentRawSpectrum, lastRawFrame, {}, lastSensorImage,
-                              spectrumWindow->spectrumPlotImage()};
-    if (!device->calibrationLampMotor()->isOn()) {
-        // Analysed as stored: converted with the settings of its request.
-        const RamanData<Wavenumbers> handed
-            = toRamanShift(currentRawSpectrum, settings.calibration, settings.laserOptions);
-        analysisWindow->processingWidget()->setSpectrum(handed);
-        analysedExposure = {settings.location, shownSpectrumNumber, currentRawSpectrum, settings.calibration, handed};
-        exposure.processed = analysisWindow->processingWidget()->processedSpectrum();
-    } else if (analysedExposure.location == settings.location) {
-        // The analysis window holds an earlier exposure, no longer this location's.
-        analysedExposure = AnalysedExposure();
-    }
-    lastExposure = exposure;
-    storeLastExposure();
-    model->backupUnsaved();
-}
-
-// The location the exposure was requested for is gone: the exposure goes
-// into no other.
-void MainWindow::discardExposure()
-{
-    qCWarning(lcDataIo) << "final exposure discarded: the location it was requested for no longer exists";
-    ui->statusBar->showMessage(
-        tr("Aufnahme verworfen: Die Messung, für die sie angefordert wurde, gibt es nicht mehr."));
-}
-
-// The laser options changed: they correct the final exposure that the
-// analysis window holds; a window without one gets the spectrum shown.
-void MainWindow::resendSpectrumForAnalysis()
-{
-    if (analysisHoldsFinalExposure())
-        correctLaserWavelength(laserWavelengthDialog->options());
-    else
-        analysisWindow->processingWidget()->setSpectrum(calibratedSpectrum(currentRawSpectrum));
-}
-
-// The analysis window and the stored exposure get the held exposure
-// converted with the options, so its spectra and laser wavelength agree.
-void MainWindow::correctLaserWavelength(const LaserWavelengthOptions &options)
-{
-    analysedExposure.handed = toRamanShift(analysedExposure.raw, analysedExposure.calibration, options);
-    analysisWindow->processingWidget()->setSpectrum(analysedExposure.handed);
-    if (lastExposure.number != analysedExposure.number)
-        return;
-    lastExposure.settings.laserOptions = options;
-    lastExposure.processed = analysisWindow->processingWidget()->processedSpectrum();
-    storeLastExposure();
+    storeArrivedExposure(settings);
 }
 
 RamanData<Wavenumbers> toRamanShift(const RamanData<RawPixels> &spectrum, const CalibrationParameters &calibration,

@@ -1,4 +1,7 @@
+#include "asi1600mmc.h"
+#include "asicamerasimulation.h"
 #include "backups.h"
+#include "calibration.h"
 #include "controlfixtures.h"
 #include "dialogdisplaysavedata.h"
 #include "linearmotor.h"
@@ -20,6 +23,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -29,11 +33,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QUrl>
 #include <QTreeView>
 #include <QScopeGuard>
 #include <QtTest>
@@ -188,6 +194,13 @@ bool sameRecord(const LocationRecord &a, const LocationRecord &b)
            && a.objective == b.objective && a.ndFilter == b.ndFilter;
 }
 
+// A final frame as the spectral camera delivered it.
+struct MeasuredFrame
+{
+    QSize size;
+    QVector<uint16_t> pixels;
+};
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -203,6 +216,7 @@ class TestMeasurementSaving : public QObject
     QTemporaryDir settingsDir;
     std::unique_ptr<QTemporaryDir> saveDir;
     std::unique_ptr<RamanSpectrometerDevice> device;
+    QList<QUrl> opened; // folders handed to the desktop
 
     static SaveDataModel *modelOf(MainWindow &window) { return window.findChild<SaveDataModel *>(); }
     static SaveData &dataOf(MainWindow &window) { return modelOf(window)->saveData(); }
@@ -295,6 +309,9 @@ class TestMeasurementSaving : public QObject
             qWarning("%s does not load", qPrintable(folder));
         return data;
     }
+
+public slots:
+    void openUrl(const QUrl &url) { opened << url; }
 
 private slots:
     void initTestCase()
@@ -623,7 +640,8 @@ private slots:
             // B requested in a new location, A's exposure requested again.
             {"B exposing, display: make current", {"A:Quarz", "B:"}},
             {"B exposing, display: delete", {"A:Quarz"}, true},
-            {"A exposing again, new location", {"D:Quarz", "-"}},
+            // D replaces A: A's identification, stored on the new location, goes with A.
+            {"A exposing again, new location", {"D:", "-"}},
             {"A exposing again, new specimen", {"-"}},
         };
         for (const auto &step : steps) {
@@ -767,6 +785,245 @@ private slots:
             QVERIFY2(sameRecord(actual, expected), qPrintable(QStringLiteral("location %1 holds %2, not %3")
                                                                   .arg(index + 1)
                                                                   .arg(describe(actual), describe(expected))));
+        }
+    }
+
+    // Orders of steps on the simulated instrument, each saved and read back:
+    // every saved location holds the exposure measured there, its spectra
+    // converted with the laser wavelength in force for it, and only the
+    // identification made on that exposure; each row's folder action opens
+    // that row's own folder, an empty row's none.
+    void exposureOrders_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        // Per saved location: the exposure, ':' and the identification stored
+        // on it (none without ':'), '@' and the laser wavelength (532 nm without).
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("new location while exposing at an empty location")
+            << QStringList{"start B", "new location", "arrive", "expose C"} << QStringList{"B", "C:"};
+        QTest::newRow("new location while exposing at a later location")
+            << QStringList{"expose A", "new location", "start B", "new location", "arrive", "expose C"}
+            << QStringList{"A:", "B", "C:"};
+        QTest::newRow("new location during the switch into an exposure")
+            << QStringList{"expose A", "new location", "start B in switch", "current 1", "new location", "arrive"}
+            << QStringList{"A:", "B"};
+        QTest::newRow("lamp exposure replaces an identified exposure")
+            << QStringList{"expose A", "identify Quarz", "lamp in", "expose L", "lamp out"} << QStringList{"L"};
+        QTest::newRow("exposure after a delete replaces an identified exposure")
+            << QStringList{"expose A", "identify Quarz", "new location", "expose B", "delete 2", "expose D"}
+            << QStringList{"D:"};
+        QTest::newRow("laser corrected during an exposure")
+            << QStringList{"laser 534", "expose A", "new location", "start B", "laser 532", "arrive"}
+            << QStringList{"A:@532", "B:@532"};
+        QTest::newRow("laser corrected after a lamp exposure")
+            << QStringList{"expose A", "new location", "lamp in", "expose L", "lamp out", "laser 536", "current 1",
+                           "identify Quarz"}
+            << QStringList{"A:Quarz@536", "L"};
+        QTest::newRow("stopped exposure between locations")
+            << QStringList{"expose A", "new location", "start B", "current 1", "new location", "stop", "expose C"}
+            << QStringList{"A:", "C:"};
+    }
+
+    void exposureOrders()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, saved);
+        // The chip's own dispersion as calibration; the rows of its spectral band only.
+        const CalibrationParameters chip = AsiSimulation::dispersion();
+        QFile calibration(PathManager::instance()->calibrationFilePath());
+        QVERIFY(QDir().mkpath(QFileInfo(calibration).path()));
+        QVERIFY(calibration.open(QIODevice::WriteOnly));
+        for (int column : {0, 1500, 3000, 4500})
+            calibration.write(QByteArray::number((chip.c2 * column + chip.c1) * column + chip.c0, 'g', 12) + ' '
+                              + QByteArray::number(column) + '\n');
+        calibration.close();
+        const auto removeCalibration = qScopeGuard([&] { calibration.remove(); });
+        ASI1600MMC *camera = device->spectralCamera();
+        camera->storeROI(QRect(0, AsiSimulation::spectralBandCentreRow() - 60, camera->sensorSize().width(), 120));
+        LinearMotor *slide = device->calibrationLampMotor();
+        const auto slideOut = qScopeGuard([&] {
+            slide->moveOff();
+            QVERIFY(lampSlideIn(false));
+        });
+
+        auto window = makeMainWindow(device.get());
+        QVERIFY(camerasCaughtUp(device.get()));
+        confirmMetadata(*window);
+        SaveDataModel *model = modelOf(*window);
+        auto *analysis = topLevel<SpectrumAnalysisWindow>();
+        filterBox(*window)->setCurrentIndex(filterBox(*window)->findText(QStringLiteral("ND 3.0")));
+        auto *exposureTime = child<QSpinBox>(window.get(), "sBoxExposureTime");
+        auto *laser = child<QDoubleSpinBox>(window->findChild<QDialog *>(QStringLiteral("DialogSetLaserWavelength")),
+                                            "laserWavelength");
+        const QString discarded
+            = QStringLiteral("Aufnahme verworfen: Die Messung, für die sie angefordert wurde, gibt es nicht mehr.");
+        const auto settled = [&](RamanSpectrometerDevice::OperationMode mode) {
+            return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitMs);
+        };
+
+        // The final frames as the camera delivers them, and the exposure each was measured for.
+        QVector<MeasuredFrame> delivered;
+        QObject receiver;
+        connect(camera, &ASI1600MMC::aciqusitionFinished, &receiver,
+                [&delivered](QSize size, QVector<uint16_t> pixels, bool video) {
+                    if (!video)
+                        delivered.append({size, pixels});
+                });
+        QMap<QChar, MeasuredFrame> measured;
+        QChar exposing;
+        int deliveredBefore = 0;
+        const auto startExposure = [&](QChar name, int seconds) {
+            if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisition) {
+                window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+                if (!settled(RamanSpectrometerDevice::ModeAcquisition))
+                    return false;
+            }
+            exposureTime->setValue(seconds);
+            exposing = name;
+            deliveredBefore = delivered.size();
+            child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            return true;
+        };
+        // The frame arrives and is stored in some location or discarded.
+        const auto arrive = [&] {
+            if (!QTest::qWaitFor([&] { return delivered.size() > deliveredBefore; }, waitMs))
+                return false;
+            const MeasuredFrame frame = delivered.at(deliveredBefore);
+            measured.insert(exposing, frame);
+            const auto stored = [&] {
+                const QVector<SaveDataSector> &locations = dataOf(*window).sectors();
+                return std::any_of(locations.begin(), locations.end(), [&](const SaveDataSector &location) {
+                    return location.exposure_data.ccdRaw == frame.pixels;
+                });
+            };
+            return QTest::qWaitFor([&] { return stored() || window->statusBar()->currentMessage() == discarded; },
+                                   waitMs)
+                   && settled(RamanSpectrometerDevice::ModeAcquisition);
+        };
+
+        for (const QString &step : qAsConst(steps)) {
+            const QString argument = step.section(QLatin1Char(' '), 1);
+            if (step.startsWith(QLatin1String("expose "))) {
+                QVERIFY2(startExposure(argument.at(0), 1) && arrive(), qPrintable(step));
+            } else if (step.endsWith(QLatin1String(" in switch"))) {
+                QVERIFY(startExposure(argument.at(0), 1));
+                QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInTransition);
+            } else if (step.startsWith(QLatin1String("start "))) {
+                QVERIFY(startExposure(argument.at(0), 3));
+                QTRY_COMPARE_WITH_TIMEOUT(device->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive,
+                                          waitMs);
+            } else if (step == QLatin1String("arrive")) {
+                QVERIFY(arrive());
+            } else if (step == QLatin1String("new location")) {
+                const QPersistentModelIndex before = model->index(dataOf(*window).currentSectorIndex(), 0);
+                trigger(*window, "actionNewSector");
+                // A new, empty location is current, and the message names it.
+                const int current = dataOf(*window).currentSectorIndex();
+                QVERIFY(!before.isValid() || before.row() != current);
+                QCOMPARE(current, model->rowCount() - 1);
+                QVERIFY(currentLocation(*window).isEmpty());
+                QCOMPARE(window->statusBar()->currentMessage(),
+                         QStringLiteral("Neue Messung Nummer %1 angelegt.").arg(current + 1));
+            } else if (step.startsWith(QLatin1String("current "))) {
+                model->setCurrentSectorIndex(argument.toInt() - 1);
+            } else if (step.startsWith(QLatin1String("delete "))) {
+                clickInNextBox(QStringLiteral("Messung löschen"), QMessageBox::Yes);
+                QVERIFY(triggerDisplayAction(argument.toInt() - 1, QStringLiteral("Messung löschen")));
+            } else if (step.startsWith(QLatin1String("identify "))) {
+                if (!currentLocation(*window).identification_data.searchresult.isNull())
+                    clickInNextBox(QStringLiteral("Daten ersetzen"), QStringLiteral("Überschreiben"));
+                setFinalIdentification(argument);
+                emit analysis->saveRequested();
+                QCOMPARE(currentLocation(*window).identification_data.mineral_final_identification, argument);
+                setFinalIdentification(QString()); // so that it names no later exposure
+            } else if (step.startsWith(QLatin1String("lamp "))) {
+                const bool in = argument == QLatin1String("in");
+                if (in)
+                    slide->moveOn();
+                else
+                    slide->moveOff();
+                QVERIFY(lampSlideIn(in));
+            } else if (step.startsWith(QLatin1String("laser "))) {
+                laser->setValue(argument.toDouble());
+            } else if (step == QLatin1String("stop")) {
+                trigger(*window, "actionStop");
+                QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+
+        QVERIFY(window->saveRamanData());
+        const SaveData written = loaded(dataOf(*window).path());
+        QCOMPARE(written.sectors().size(), saved.size());
+        for (int index = 0; index < saved.size(); ++index) {
+            const QString &expected = saved.at(index);
+            const QString where = QStringLiteral("location %1, %2: ").arg(index + 1).arg(expected);
+            const QChar name = expected.at(0);
+            QVERIFY2(measured.contains(name), qPrintable(where + QStringLiteral("never measured")));
+            const MeasuredFrame &frame = measured[name];
+            const SaveDataSector &location = written.sectors().at(index);
+            const ExposureData &exposure = location.exposure_data;
+            QVERIFY2(exposure.ccdRaw == frame.pixels, qPrintable(where + QStringLiteral("another exposure's frame")));
+
+            const bool identified = expected.contains(QLatin1Char(':'));
+            const IdentificationData &identification = location.identification_data;
+            QVERIFY2(identification.searchresult.isNull() != identified,
+                     qPrintable(where + QStringLiteral("search result picture")));
+            QCOMPARE(identification.mineral_final_identification,
+                     expected.section(QLatin1Char(':'), 1).section(QLatin1Char('@'), 0, 0));
+
+            // Its spectra follow from its frame, calibration lines and laser wavelength.
+            const double wavelength
+                = expected.contains(QLatin1Char('@')) ? expected.section(QLatin1Char('@'), 1).toDouble() : 532.0;
+            QCOMPARE(exposure.laser_wavelength, wavelength);
+            LaserWavelengthOptions fixed;
+            fixed.mode = 1;
+            fixed.fixedWavelength = exposure.laser_wavelength;
+            const RamanData<Wavenumbers> recomputed
+                = toRamanShift(computeSpectrumFromCCD(frame.size, frame.pixels),
+                               fitQuadratic(exposure.calibrationLines.x, exposure.calibrationLines.y), fixed);
+            QCOMPARE(exposure.rawSpectrum.x.size(), recomputed.x.size());
+            const auto asWritten = [](double stored, double x) { // six significant digits in the text file
+                return std::abs(stored - x) <= 1e-5 * std::max(1.0, std::abs(x));
+            };
+            QVERIFY2(asWritten(exposure.rawSpectrum.x.first(), recomputed.x.first())
+                         && asWritten(exposure.rawSpectrum.x.last(), recomputed.x.last()),
+                     qPrintable(where + QStringLiteral("Raman-shift axis %1 to %2, not %3 to %4")
+                                            .arg(exposure.rawSpectrum.x.first())
+                                            .arg(exposure.rawSpectrum.x.last())
+                                            .arg(recomputed.x.first())
+                                            .arg(recomputed.x.last())));
+            if (name == QLatin1Char('L'))
+                continue;
+            // Calcite's strongest line, where the stored wavelength puts it.
+            const double line = 1086.0 + 1e7 / wavelength - 1e7 / AsiSimulation::laserWavelength();
+            QVERIFY2(std::abs(peakOf(exposure.rawSpectrum) - line) < 3.0,
+                     qPrintable(where + QStringLiteral("raw peak %1").arg(peakOf(exposure.rawSpectrum))));
+            QVERIFY2(std::abs(peakOf(exposure.processedSpectrum) - line) < 5.0,
+                     qPrintable(where + QStringLiteral("processed peak %1").arg(peakOf(exposure.processedSpectrum))));
+        }
+
+        // Each row's folder action and report act on the folder written from that row.
+        const SaveData &held = dataOf(*window);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+        const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString where = QStringLiteral("row %1").arg(row + 1);
+            opened.clear();
+            QVERIFY(triggerDisplayAction(row, QStringLiteral("Ordner im Datei-Browser anzeigen ...")));
+            const QString folder = QDir::cleanPath(held.sectorFolderPath(row));
+            if (held.sectors().at(row).isEmpty()) {
+                QVERIFY2(opened.isEmpty(), qPrintable(where));
+                QVERIFY2(held.sectorFolderPath(row).isEmpty(), qPrintable(where));
+                continue;
+            }
+            QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+            const int number = QFileInfo(folder).fileName().mid(int(strlen("Location"))).toInt();
+            QVERIFY2(number >= 1 && number <= written.sectors().size(), qPrintable(where + ": " + folder));
+            QVERIFY2(written.sectors().at(number - 1).exposure_data.ccdRaw
+                         == held.sectors().at(row).exposure_data.ccdRaw,
+                     qPrintable(where + QStringLiteral(" opens the folder of another location")));
         }
     }
 
