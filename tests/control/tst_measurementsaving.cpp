@@ -841,7 +841,10 @@ private slots:
         ASI1600MMC *camera = device->spectralCamera();
         camera->storeROI(QRect(0, AsiSimulation::spectralBandCentreRow() - 60, camera->sensorSize().width(), 120));
         LinearMotor *slide = device->calibrationLampMotor();
+        bool slideMoved = false;
         const auto slideOut = qScopeGuard([&] {
+            if (!slideMoved)
+                return;
             slide->moveOff();
             QVERIFY(lampSlideIn(false));
         });
@@ -938,6 +941,7 @@ private slots:
                 setFinalIdentification(QString()); // so that it names no later exposure
             } else if (step.startsWith(QLatin1String("lamp "))) {
                 const bool in = argument == QLatin1String("in");
+                slideMoved = true;
                 if (in)
                     slide->moveOn();
                 else
