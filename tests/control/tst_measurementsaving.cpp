@@ -819,6 +819,9 @@ private slots:
             << QStringList{"expose A", "new location", "lamp in", "expose L", "lamp out", "laser 536", "current 1",
                            "identify Quarz"}
             << QStringList{"A:Quarz@536", "L"};
+        QTest::newRow("laser corrected after a lamp exposure, saved elsewhere")
+            << QStringList{"expose A", "new location", "lamp in", "expose L", "lamp out", "laser 536"}
+            << QStringList{"A:@536", "L"};
         QTest::newRow("stopped exposure between locations")
             << QStringList{"expose A", "new location", "start B", "current 1", "new location", "stop", "expose C"}
             << QStringList{"A:", "C:"};
