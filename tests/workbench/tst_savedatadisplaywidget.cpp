@@ -337,6 +337,34 @@ private slots:
         QVERIFY(display.model.saveData().isModified());
     }
 
+    // Empty points are not written: a point's folder action opens the folder
+    // written from it, and the report takes its pictures from there; an empty
+    // point has no folder.
+    void folderOfAPointBehindAnEmptyOne()
+    {
+        QTemporaryDir parent;
+        SaveData data = measurement(1, 31);
+        data.appendSector(); // kept for an exposure that never came
+        data.appendSector();
+        data.updateCurrentSector(measuredSector(32));
+        QVERIFY(data.store(parent.path(), SaveData::allSectors));
+        Display display(data);
+        display.widget.setAllowedActions(2);
+        const QString path = display.model.saveData().path();
+        const QString show = QStringLiteral("Ordner im Datei-Browser anzeigen ...");
+
+        QTest::ignoreMessage(QtWarningMsg, "no folder to show: location 2 is empty and not written");
+        for (int row : {2, 1, 0})
+            menuAction(display.openMenu(display.point(row)), show)->trigger();
+        QCOMPARE(m_opened, (QList<QUrl>{QUrl::fromLocalFile(path + "/Location2"), QUrl::fromLocalFile(path + "/Location1")}));
+        QCOMPARE(display.model.saveData().sectorFolderPath(2), path + "/Location2/");
+        QCOMPARE(display.model.saveData().sectorFolderPath(1), QString());
+        SaveData written;
+        QVERIFY(written.load(path, SaveData::PartMetadata | SaveData::PartData));
+        QCOMPARE(written.sectors().size(), 2);
+        QCOMPARE(written.sectors().at(1).exposure_data.ccdRaw, data.sectors().at(2).exposure_data.ccdRaw);
+    }
+
     void exportOfAPointsProcessedSpectrum()
     {
         QTemporaryDir library;
