@@ -12,7 +12,7 @@
 #include <cstdint>
 
 // What a final exposure is taken with and for which location, read when it
-// is requested.
+// is requested; the laser options when its frame arrives.
 struct ExposureSettings
 {
     QPersistentModelIndex location; // invalid once the location is gone
@@ -23,8 +23,7 @@ struct ExposureSettings
     QString objective;
     CalibrationParameters calibration{qQNaN(), qQNaN(), qQNaN()};
     CalibrationLines calibrationLines;
-    // Those of the request, replaced by the ones in force when the frame
-    // arrives and by every later correction.
+    // Those in force when the frame arrived, or corrected since.
     LaserWavelengthOptions laserOptions;
     // The instrument's arrangement when the camera was told to expose.
     quint64 arrangement = 0;

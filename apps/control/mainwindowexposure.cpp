@@ -30,7 +30,6 @@ void MainWindow::storeAcquisitionParameters()
     settings.objective = videoWindow->ui->tLabelDisplayObjective->text();
     settings.calibration = calibrationFile.parameters();
     settings.calibrationLines = calibrationFile.lines();
-    settings.laserOptions = laserWavelengthDialog->options();
 }
 
 // The exposure requested last is awaited while the device switches into it;
@@ -151,7 +150,7 @@ void MainWindow::storeArrivedExposure(const ExposureSettings &requested)
     exposure.settings.laserOptions = laserWavelengthDialog->options();
     const ExposureSettings &settings = exposure.settings;
     if (!device->calibrationLampMotor()->isOn()) {
-        // Analysed as stored: converted with the settings of its request.
+        // Analysed as stored.
         const RamanData<Wavenumbers> handed = toRamanShift(exposure.spectrum, settings.calibration, settings.laserOptions);
         analysisWindow->processingWidget()->setSpectrum(handed);
         exposure.processed = analysisWindow->processingWidget()->processedSpectrum();
