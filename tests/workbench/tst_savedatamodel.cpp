@@ -163,6 +163,17 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
         model.addSector();
         QVERIFY(treeMatchesData(model));
+        // An empty current point that is kept (its frame is awaited) gets a new point after it.
+        model.addSector({0});
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(boldRow(model), 1);
+        model.addSector({0});
+        QCOMPARE(model.rowCount(), 2); // the new point is empty and not kept
+        model.setCurrentSectorIndex(0);
+        model.addSector({0, 1});
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(boldRow(model), 2);
+        QVERIFY(treeMatchesData(model));
         QVERIFY2(testerComplaints.isEmpty(), qPrintable(testerComplaints.join(QLatin1Char('\n'))));
     }
 
