@@ -879,11 +879,10 @@ private slots:
         QChar exposing;
         int deliveredBefore = 0;
         const auto startExposure = [&](QChar name, int seconds) {
-            if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisition) {
+            if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisition)
                 window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
-                if (!settled(RamanSpectrometerDevice::ModeAcquisition))
-                    return false;
-            }
+            if (!settled(RamanSpectrometerDevice::ModeAcquisition))
+                return false;
             exposureTime->setValue(seconds);
             exposing = name;
             deliveredBefore = delivered.size();
