@@ -15,7 +15,6 @@
 #include "pathmanager.h"
 #include "processing.h"
 #include "rlibrary.h"
-#include "savedatamodel.h"
 #include "spectrumacquisitionwindow.h"
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
