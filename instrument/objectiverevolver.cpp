@@ -152,6 +152,8 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
             return motion;
         });
     }
+    // Until the move ends, a restart cannot tell where the revolver stands.
+    QSettings().setValue(objectiveKey, -1);
     MotionGroup *sequence = MotionGroup::sequence(steps);
     setBusy(true);
     // Where a step that was sent failed, or something else moved the axis,
