@@ -45,6 +45,34 @@ QString beamNotBlockedCause(BeamBlocker::Cause cause)
     return tr("das Filterrad hat die Bewegung verweigert oder nicht beendet");
 }
 
+QString unfinishedAxesText(const QVector<int> &axes)
+{
+    QStringList names;
+    for (int axis : axes) {
+        switch (axis) {
+        case 1:
+            names << tr("Achse 1 (Strahlteiler)");
+            break;
+        case 2:
+            names << tr("Achse 2 (Kalibrierlampe)");
+            break;
+        case 3:
+            names << tr("Achse 3 (Filterrad)");
+            break;
+        case 4:
+            names << tr("Achse 4 (Objektivrevolver)");
+            break;
+        default:
+            names << tr("Achse %1").arg(axis);
+        }
+    }
+    if (names.isEmpty())
+        return tr("Ein Programm der Motorcontroller-Karte hat nicht rechtzeitig geendet und wurde angehalten.");
+    return tr("Nicht rechtzeitig am Ziel: %1. Das Programm der Motorcontroller-Karte wurde angehalten, die Position "
+              "ist unbekannt.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, double chosenDensity)
 {
     window->statusBar()->showMessage(tr("Orvex wird beendet: der Laserstrahl wird blockiert ..."));

@@ -207,6 +207,8 @@ void MainWindow::connectDevice()
     connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::beginDeviceOperationInState);
     connect(device, &RamanSpectrometerDevice::busyStateChanged, this, &MainWindow::updateUIElementsForBusy);
     connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::updateStatusText);
+    connect(device->motorController(), &ControllerInterface::programGivenUp, this,
+            [this](int, const QVector<int> &axes) { showFailure(unfinishedAxesText(axes)); });
     connect(device, &RamanSpectrometerDevice::stopReferencesFilterWheel, this, [this] {
         showFailure(tr("Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie "
                        "endet auf dem blockierenden Filter."));

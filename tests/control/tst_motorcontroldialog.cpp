@@ -560,8 +560,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !refused.results.isEmpty(); }, waitMs));
         QCOMPARE(refused.results, QList<bool>{false});
 
-        // The card still runs the Init: no reference run until it ended.
-        QVERIFY(device()->motorController()->isAxisBusy(3));
+        // The Init given up was stopped on the card: nothing holds the wheel.
+        QVERIFY(!card->state().programRunning);
+        QVERIFY(!device()->motorController()->isAxisBusy(3));
         card->setAxisStalled(3, false);
         QVERIFY(wheelSettled());
         QCOMPARE(wheel->currentFilter(), -1);
