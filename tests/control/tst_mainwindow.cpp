@@ -166,6 +166,13 @@ private slots:
         card->setAxisStalled(4, false);
         card->setStepsPerSecond(fastSteps);
         QVERIFY(plugInAgain(*card, device()));
+        // A test that left the filter in the beam unknown: the wheel's reference run.
+        if (device()->filterWheel()->currentFilter() < 0) {
+            bool referenced = false;
+            connect(device()->filterWheel()->doReference(), &PendingMotion::completed,
+                    [&referenced](bool success) { referenced = success; });
+            QVERIFY(QTest::qWaitFor([&] { return referenced; }, waitMs));
+        }
     }
 
     void cleanupTestCase()

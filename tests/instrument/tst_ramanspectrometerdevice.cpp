@@ -360,8 +360,9 @@ private slots:
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
     }
 
-    // A wheel held by a card program that never ends: Stop gives up after
-    // its limit, stops the motor and fails instead of waiting for good.
+    // A wheel held by a card program that never ends: the program is given
+    // up and stopped on the card, Stop's own reference run stalls as well,
+    // and Stop fails with that cause instead of waiting for good.
     void stopFailsWhenTheWheelNeverComesToRest()
     {
         QVERIFY(startDevice(descriptionPath));
@@ -373,6 +374,8 @@ private slots:
         Outcome stop(device->stop(0.0));
         QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{false}, 3 * generous);
         QVERIFY(device->motorController()->isConnected());
+        QCOMPARE(device->beamBlocker()->failureCause(), BeamBlocker::Cause::ReferenceFailed);
+        QVERIFY(!card->state().programRunning);
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
         card->setAxisStalled(3, false);
     }
