@@ -1,5 +1,7 @@
 #include "beamsafetyreport.h"
 
+#include "controllerinterface.h"
+#include "filterwheelmotor.h"
 #include "logcategories.h"
 #include "pendingmotion.h"
 #include "ramanspectrometerdevice.h"
@@ -93,6 +95,12 @@ bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, d
     if (blocked) {
         qCInfo(lcHwState) << "beam blocked before closing";
         return true;
+    }
+    // Without a card all along (no description, none plugged in), this run
+    // never moved the wheel: nothing it did can have opened the beam.
+    if (device->motorController()->axisMoves(device->filterWheel()->axis()) == 0) {
+        qCWarning(lcHwState) << "closing without blocking the beam: the filter wheel was never moved in this run";
+        return false;
     }
     const QString cause = answered ? beamNotBlockedCause(device->beamBlocker()->failureCause())
                                    : tr("das Blockieren hat nicht rechtzeitig geendet");

@@ -18,5 +18,6 @@ QString unfinishedAxesText(const QVector<int> &axes);
 // waits for the answer as long as Stop may take, saying in the window's
 // status bar that it does (the window keeps painting, user input waits).
 // When the beam is not confirmed blocked, a box tells the user why before
-// anything else happens. True when it is blocked.
+// anything else happens, unless this run never moved the filter wheel (no
+// card all along). True when it is blocked.
 bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, double chosenDensity);

@@ -32,18 +32,11 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QtConcurrent>
-
-namespace {
-
-
-} // namespace
 
 void MainWindow::storeAcquisitionParameters()
 {
