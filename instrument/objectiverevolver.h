@@ -40,9 +40,12 @@ public:
     // Tells the objective again after something outside this class may
     // have moved the revolver (a jog): unknown when it did.
     void recheckObjective();
+    // The service dialog's Init run was started: stored as unknown until it
+    // ends.
+    void initStarted();
     // The service dialog's Init run ended at objective reached (-1: it
     // failed); stored, known unless something else moved the axis since
-    // referenceStarted().
+    // initStarted().
     void initCompleted(int reached);
 
 signals:

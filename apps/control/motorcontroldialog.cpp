@@ -420,7 +420,7 @@ void MotorControlDialog::InitMot4Pos()
     showPosition(4);
     controller->setAxisParameters(revolverParameters, 4);
     PendingMotion *run = controller->executeTMCLProgram(4);
-    objectiveRevolver->referenceStarted();
+    objectiveRevolver->initStarted();
     connect(run, &PendingMotion::completed, this, [this](bool success) {
         if (!success)
             qCWarning(lcHwMotors) << "objective revolver Init failed";

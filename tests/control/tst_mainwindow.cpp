@@ -163,6 +163,7 @@ private slots:
         QSettings().clear();
         card->setAxisStalled(1, false);
         card->setAxisStalled(3, false);
+        card->setAxisStalled(2, false);
         card->setAxisStalled(4, false);
         card->setStepsPerSecond(fastSteps);
         QVERIFY(plugInAgain(*card, device()));
@@ -1490,6 +1491,26 @@ private slots:
                                  3 * waitMs);
         QVERIFY(!card->state().programRunning);
         QVERIFY(!device()->motorController()->isAxisBusy(ControllerInterface::programAxis));
+    }
+
+    // While the referencing after a replug runs, the status says so.
+    void referencingIsShownWhileItRuns()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        const auto statusShows = [&window](const QString &text) {
+            const QList<QLabel *> labels = window->statusBar()->findChildren<QLabel *>();
+            return std::any_of(labels.cbegin(), labels.cend(),
+                               [&text](const QLabel *label) { return label->text().contains(text); });
+        };
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        card->setAxisStalled(2, true);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(statusShows(QStringLiteral("Die Motoren werden referenziert")), waitMs);
+        card->setAxisStalled(2, false);
+        QVERIFY(deviceReady(device()));
+        QTRY_VERIFY_WITH_TIMEOUT(statusShows(QStringLiteral("Verbunden.")), waitMs);
     }
 
     // Closing right after the start runs no slot of the window: the box

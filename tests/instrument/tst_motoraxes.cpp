@@ -810,16 +810,30 @@ private slots:
     }
 
     // The program ends while the revolver turns (Orvex closed): the card
-    // finishes the step elsewhere than the stored objective, so a restart
+    // finishes the move elsewhere than the stored objective, so a restart
     // must not believe the objective stored before the move.
+    void revolverGoneMidMoveLeavesTheObjectiveUnknown_data()
+    {
+        QTest::addColumn<bool>("init");
+        QTest::newRow("objective step") << false;
+        QTest::newRow("service dialog's Init") << true;
+    }
+
     void revolverGoneMidMoveLeavesTheObjectiveUnknown()
     {
+        QFETCH(bool, init);
         QSettings().setValue(objectiveKey(), 0);
         auto revolver = std::make_unique<ObjectiveRevolver>(controller.get(), 4, description);
         revolver->initializeParameters();
         card->setAxisStalled(4, true);
-        revolver->moveToObjective(1, true);
-        QVERIFY(revolver->isBusy());
+        if (init) {
+            controller->executeTMCLProgram(4);
+            revolver->initStarted();
+        } else {
+            revolver->moveToObjective(1, true);
+            QVERIFY(revolver->isBusy());
+        }
+        QVERIFY(card->state().programRunning);
         QCOMPARE(QSettings().value(objectiveKey()).toInt(), -1);
         revolver.reset();
 
