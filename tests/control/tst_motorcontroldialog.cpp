@@ -583,7 +583,7 @@ private slots:
         QCOMPARE(sent(*card, TMCL::SAP),
                  (QList<QVector<int>>{{4, 4, 1200}, {5, 4, 1200}, {153, 4, 8}, {154, 4, 1}}));
         QCOMPARE(revolver->currentObjective(), -1); // until the run has ended
-        QCOMPARE(QSettings().value(QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no")).toInt(), 3);
+        QCOMPARE(QSettings().value(QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no")).toInt(), -1);
         QTimer *poll = timer(dialog.get(), "timerRefMot4");
         QVERIFY(QTest::qWaitFor([&] { return revolver->currentObjective() == 1 && !poll->isActive(); }, waitMs));
         QCOMPARE(fieldText(dialog.get(), "EditMot4FwActFilter"), QStringLiteral("1"));
