@@ -261,7 +261,7 @@ void ControllerInterface::finishVersionRead(quint32 version)
         emit connectionEstablished();
 }
 
-PendingMotion *ControllerInterface::executeTMCLProgram(int address)
+PendingMotion *ControllerInterface::executeTMCLProgram(int address, int timeout)
 {
     qCInfo(lcHwMotorsTmcl) << "execute TMCL program:" << address;
     bool drivesBusyAxis = false;
@@ -277,7 +277,7 @@ PendingMotion *ControllerInterface::executeTMCLProgram(int address)
     }
     const TMCLReply reply = transact(frame(TMCL::CTLRunApplication, 1, 0, address));
     runningProgram = address;
-    return createMotionNotifier(programAxis, reply.status == TMCL::STATUS_SUCCESS);
+    return createMotionNotifier(programAxis, reply.status == TMCL::STATUS_SUCCESS, timeout);
 }
 
 PendingMotion *ControllerInterface::moveRelative(int steps, quint8 axis)
@@ -572,6 +572,37 @@ void ControllerInterface::handleCommunicationError()
     emit disconnected();
 }
 
+// The axes still under way are asked before the stop; the program's later
+// moves had not started, so without one under way all it drives are named.
+void ControllerInterface::stopGivenUpProgram()
+{
+    const int entry = runningProgram;
+    QVector<int> driven;
+    for (quint8 axis = 0; axis < motorAxes; ++axis) {
+        if (programMovesAxis(entry, axis))
+            driven.append(axis);
+    }
+    QVector<int> unfinished;
+    for (int axis : qAsConst(driven)) {
+        if (driven.size() > 1 && getAxisParameter(TMCL::PositionReachedFlag, quint8(axis)) == 1)
+            continue;
+        unfinished.append(axis);
+    }
+    if (unfinished.isEmpty())
+        unfinished = driven;
+    qCWarning(lcHwMotors) << "TMCL program" << entry << "did not end within its time-out, stopping it; axes"
+                          << unfinished << "did not finish";
+    for (int axis : qAsConst(driven))
+        ++moveCounts[quint8(axis)];
+    transact(frame(TMCL::CTLStopApplication, 0, 0, 0));
+    if (link != Link::Up)
+        return;
+    busyAxes[programAxis] = false;
+    runningProgram = -1;
+    programPollTimer.stop();
+    emit programGivenUp(entry, unfinished);
+}
+
 bool ControllerInterface::checkSupplyVoltage(bool emitDisconnected)
 {
     const double volts = getAnalogInput(1, 8) / 10.0;
@@ -584,9 +615,10 @@ bool ControllerInterface::checkSupplyVoltage(bool emitDisconnected)
     return false;
 }
 
-AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool commandAccepted)
+AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool commandAccepted, int timeout)
 {
     auto *notifier = new AxisMotionNotifier(this);
+    notifier->timer.setInterval(timeout);
     if (!commandAccepted) {
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, false));
         return notifier;
@@ -596,23 +628,27 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
         programPollTimer.start();
     // The card may report the target inside a later exchange of the same caller,
     // before it connected: completed goes through the event loop. A program
-    // given up still runs on the card: it keeps its axes busy and is polled
-    // until the card reports its end, or the link drops.
+    // given up is stopped on the card first, so that it holds no axis and
+    // not the program slot.
     const auto finish = [this, notifier, axis](bool success) {
         disconnect(this, nullptr, notifier, nullptr);
         notifier->timer.stop();
-        if (axis != programAxis || link == Link::Down) {
-            busyAxes[axis] = false;
-            if (axis == programAxis)
-                programPollTimer.stop();
-        }
+        busyAxes[axis] = false;
+        if (axis == programAxis)
+            programPollTimer.stop();
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, success));
     };
     connect(this, &ControllerInterface::axisPositionReached, notifier, [axis, finish](int reached) {
         if (reached == axis)
             finish(true);
     });
-    connect(&notifier->timer, &QTimer::timeout, notifier, [finish] { finish(false); });
+    connect(&notifier->timer, &QTimer::timeout, notifier, [this, notifier, axis, finish] {
+        // Stopping the program may drop the link: the motion fails once.
+        disconnect(this, nullptr, notifier, nullptr);
+        if (axis == programAxis && link == Link::Up && isAxisBusy(programAxis))
+            stopGivenUpProgram();
+        finish(false);
+    });
     connect(this, &ControllerInterface::disconnected, notifier, [finish] { finish(false); });
     notifier->timer.start();
     return notifier;

@@ -31,8 +31,10 @@ class QSerialPort;
 // the revolver, 15 all, any other none): while it runs, those axes
 // are busy for every command, a stop included, and a program that would
 // drive a busy axis is refused. A program runs, and its status is polled,
-// until the card reports its end, also when its motion was given up after
-// the time-out; a dropped link ends the watch.
+// until the card reports its end. One not ended within its time-out is
+// given up: it is stopped on the card (its axes stop where they are, their
+// positions unknown), the program slot is free again, and programGivenUp
+// names the axes that had not finished. A dropped link ends the watch.
 class ControllerInterface : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ class ControllerInterface : public QObject
 public:
     static constexpr quint8 programAxis = 255; // pseudo-axis of a running TMCL program
     static constexpr int defaultReplyTimeout = 250; // ms
+    static constexpr int defaultMotionTimeout = 10000; // ms
 
     // How long every controller waits for the card's reply to one command;
     // the default unless set. Class-wide, so that it holds from the first
@@ -67,7 +70,8 @@ public:
     // known at one count holds only while the count stays.
     quint64 axisMoves(quint8 axis) const { return moveCounts.value(axis, 0); }
 
-    PendingMotion *executeTMCLProgram(int address);
+    // Fails when the card has not reported the program's end within timeout ms.
+    PendingMotion *executeTMCLProgram(int address, int timeout = defaultMotionTimeout);
     PendingMotion *moveRelative(int steps, quint8 axis);
     void rotateRight(int velocity, quint8 axis);
     void rotateLeft(int velocity, quint8 axis);
@@ -87,6 +91,9 @@ signals:
     void disconnected();
     void connectionEstablished();
     void axisPositionReached(int axis);
+    // A program was given up after its time-out and stopped on the card;
+    // the axes it drove that had not reached their target.
+    void programGivenUp(int entry, const QVector<int> &unfinishedAxes);
 
 private:
     enum class Link { Down, Connecting, Up };
@@ -102,7 +109,9 @@ private:
     bool handleSpontaneousMessage(const TMCLReply &reply);
     void handleCommunicationError();
     bool checkSupplyVoltage(bool emitDisconnected);
-    AxisMotionNotifier *createMotionNotifier(quint8 axis, bool commandAccepted);
+    AxisMotionNotifier *createMotionNotifier(quint8 axis, bool commandAccepted,
+                                             int timeout = defaultMotionTimeout);
+    void stopGivenUpProgram();
 
     // The version read of a connection attempt, a state machine on the
     // ready-read and timer signals.

@@ -89,6 +89,12 @@ void ObjectiveRevolver::recheckObjective()
     announceObjective();
 }
 
+void ObjectiveRevolver::initStarted()
+{
+    referenceStarted();
+    QSettings().setValue(objectiveKey, -1);
+}
+
 // A failed run that moved nothing leaves the objective as it was; one that
 // may have moved the revolver leaves it unknown, also after a restart.
 void ObjectiveRevolver::initCompleted(int reached)
@@ -97,6 +103,8 @@ void ObjectiveRevolver::initCompleted(int reached)
         storeObjective(reached);
     else if (!belief.isKnown())
         storeObjective(-1);
+    else
+        storeObjective(m_currentObjective);
     announceObjective();
 }
 
@@ -152,6 +160,8 @@ PendingMotion *ObjectiveRevolver::moveToObjective(int target, bool upwards)
             return motion;
         });
     }
+    // Until the move ends, a restart cannot tell where the revolver stands.
+    QSettings().setValue(objectiveKey, -1);
     MotionGroup *sequence = MotionGroup::sequence(steps);
     setBusy(true);
     // Where a step that was sent failed, or something else moved the axis,

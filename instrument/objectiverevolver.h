@@ -7,7 +7,8 @@ class PendingMotion;
 
 // The objective revolver (axis 4), turned one objective at a time by the
 // card's program entries. The objective in use survives restarts in the
-// settings, which every way of setting it writes. A request while the
+// settings, which every way of setting it writes; from the start of a move
+// until it ends they hold it unknown (-1). A request while the
 // revolver turns or another card program runs is refused: busy state and
 // index follow the move under way. The objective is known only while
 // nothing but the revolver's own completed moves and reference runs moved
@@ -39,9 +40,12 @@ public:
     // Tells the objective again after something outside this class may
     // have moved the revolver (a jog): unknown when it did.
     void recheckObjective();
+    // The service dialog's Init run was started: stored as unknown until it
+    // ends.
+    void initStarted();
     // The service dialog's Init run ended at objective reached (-1: it
     // failed); stored, known unless something else moved the axis since
-    // referenceStarted().
+    // initStarted().
     void initCompleted(int reached);
 
 signals:

@@ -2,6 +2,7 @@
 
 #include "asi1600mmc.h"
 #include "asi185cam.h"
+#include "beamblocker.h"
 #include "controllerinterface.h"
 #include "filterwheelmotor.h"
 #include "linearmotor.h"
@@ -11,7 +12,6 @@
 #include "pendingmotion.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaEnum>
 
 #include <algorithm>
@@ -23,9 +23,8 @@ constexpr quint8 calibrationLampPin = 7;
 constexpr quint8 specimenLampPin = 3;
 constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
-constexpr double blockingDensity = 3.0;
-constexpr int stillPollInterval = 20; // ms
-constexpr int stillWaitLimit = 20000; // ms, two of a move's time-outs
+// Slow slides take longer than one move's time-out to reference all axes.
+constexpr int referencingTimeout = 30000; // ms
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
 {
@@ -49,6 +48,8 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     m_beamSplitterMotor = new LinearMotor(controller, 1, description);
     m_spectralCamera = new ASI1600MMC;
     m_imagingCamera = new ASI185Cam;
+    blocker = new BeamBlocker(controller, m_filterWheel, this);
+    connect(blocker, &BeamBlocker::referencingFilterWheel, this, &RamanSpectrometerDevice::stopReferencesFilterWheel);
 
     cameraThread.setObjectName(QStringLiteral("Cameras"));
     m_spectralCamera->moveToThread(&cameraThread);
@@ -184,12 +185,12 @@ void RamanSpectrometerDevice::initializeMotors()
     setCalibrationLamp(false);
     setSpecimenLamp(false);
     motorsReferenced = false;
+    PendingMotion *referencing = controller->executeTMCLProgram(referencingProgramEntry, referencingTimeout);
+    for (StepMotor *motor : motors())
+        motor->referenceStarted();
     // Referencing moves every axis: no mode holds any more.
     setMode(ModeInvalid);
     updateBusyState();
-    PendingMotion *referencing = controller->executeTMCLProgram(referencingProgramEntry);
-    for (StepMotor *motor : motors())
-        motor->referenceStarted();
     connect(referencing, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleMotorInitializationCompleted);
     // A switch or stop requested meanwhile moves once the run has ended.
     ++switchMotionsRunning;
@@ -267,11 +268,28 @@ PendingMotion *RamanSpectrometerDevice::stop(double chosenDensity)
     m_imagingCamera->abortAcquisition();
     m_spectralCamera->abortAcquisition();
     if (!controller->isConnected())
-        return PendingMotion::failed();
-    return beginSwitch(ModeNone, [this, chosenDensity] {
-        return collectSwitchMotions({MotionGroup::sequence(
-            {[this] { return whenWheelStill(); }, [this, chosenDensity] { return blockBeamForStop(chosenDensity); }})});
-    });
+        return blocker->block(chosenDensity);
+    PendingMotion *stop = beginSwitch(
+        ModeNone, [this, chosenDensity] { return collectSwitchMotions({blocker->block(chosenDensity)}); });
+    stopping = true;
+    return stop;
+}
+
+RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
+{
+    if (blocker->isWorking() || (mode == ModeInTransition && stopping))
+        return WheelUse::Stopping;
+    if (isReferencing())
+        return WheelUse::Referencing;
+    if (mode == ModeInTransition || m_filterWheel->isBusy())
+        return WheelUse::Switching;
+    return WheelUse::Free;
+}
+
+bool RamanSpectrometerDevice::isReferencing() const
+{
+    return !motorsReferenced && controller->isConnected()
+           && controller->isAxisBusy(ControllerInterface::programAxis);
 }
 
 PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
@@ -282,6 +300,7 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
         disconnect(modeSwitch, nullptr, this, nullptr);
         modeSwitch->cancel();
     }
+    stopping = false;
     mode = ModeInTransition;
     emit stateReached(mode);
     updateBusyState();
@@ -303,6 +322,7 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     modeSwitch = group;
     connect(group, &PendingMotion::completed, this, [this, requested](bool success) {
         modeSwitch = nullptr;
+        stopping = false;
         handleModeReached(requested, success);
     });
     return group;
@@ -316,10 +336,10 @@ MotionGroup *RamanSpectrometerDevice::startModeMotions(OperationMode requested, 
         motions << m_beamSplitterMotor->moveOff() << m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity);
         break;
     case ModeAcquisition:
-        motions << m_beamSplitterMotor->moveOff() << blockBeam(ndFilterDensity);
+        motions << m_beamSplitterMotor->moveOff() << blocker->moveToBlockingFilter(ndFilterDensity);
         break;
     case ModeVideoColor:
-        motions << m_beamSplitterMotor->moveOn() << blockBeam(ndFilterDensity);
+        motions << m_beamSplitterMotor->moveOn() << blocker->moveToBlockingFilter(ndFilterDensity);
         break;
     case ModeAcquisitionActive:
         motions << m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity);
@@ -341,64 +361,6 @@ MotionGroup *RamanSpectrometerDevice::collectSwitchMotions(const QVector<Pending
     // The device's child: a switch whose motions go with the controller is
     // still freed.
     return new MotionGroup(motions, this);
-}
-
-// The filter wheel's way to a blocking filter may cross what is in the beam
-// already, so a raised chosen density does not keep a weaker filter there.
-PendingMotion *RamanSpectrometerDevice::blockBeam(double chosenDensity)
-{
-    const double inBeam = m_filterWheel->densityInBeam();
-    const double lowest = inBeam < 0 ? chosenDensity : std::min(chosenDensity, inBeam);
-    return m_filterWheel->selectFilter(blockingDensity, lowest);
-}
-
-// Completes once nothing moves the wheel: no request of its own, no move or
-// card program on its axis (the service dialog's steps and runs). A rotation
-// would not end by itself: it is stopped. Fails when the card goes, and when
-// the wheel has not come to rest within the limit (its motor is then stopped).
-PendingMotion *RamanSpectrometerDevice::whenWheelStill()
-{
-    auto *still = new PendingMotion(this);
-    auto *poll = new QTimer(still);
-    QElapsedTimer waited;
-    waited.start();
-    connect(poll, &QTimer::timeout, still, [this, still, poll, waited] {
-        const quint8 axis = m_filterWheel->axis();
-        bool success = controller->isConnected();
-        if (success) {
-            if (controller->isAxisRotating(axis))
-                controller->stopMotor(axis);
-            const bool moving = m_filterWheel->isBusy() || controller->isAxisBusy(axis);
-            if (moving && !waited.hasExpired(stillWaitLimit))
-                return;
-            if (moving) {
-                qCWarning(lcHwState) << "the filter wheel did not come to rest for Stop within" << stillWaitLimit
-                                     << "ms";
-                controller->stopMotor(axis);
-                success = false;
-            }
-        }
-        poll->stop();
-        emit still->completed(success);
-    });
-    poll->start(stillPollInterval);
-    return still;
-}
-
-// Only the wheel's reference run puts a known filter into the beam when the
-// one there is unknown; it ends on filter 1, the blocking one.
-PendingMotion *RamanSpectrometerDevice::blockBeamForStop(double chosenDensity)
-{
-    if (m_filterWheel->currentFilter() >= 0)
-        return blockBeam(chosenDensity);
-    qCWarning(lcHwState) << "filter in the beam unknown, Stop runs the filter wheel's reference run";
-    emit stopReferencesFilterWheel();
-    return MotionGroup::sequence({[this] { return m_filterWheel->doReference(); },
-                                  [this, chosenDensity] {
-                                      return m_filterWheel->densityInBeam() >= blockingDensity
-                                                 ? PendingMotion::succeeded()
-                                                 : blockBeam(chosenDensity);
-                                  }});
 }
 
 PendingMotion *RamanSpectrometerDevice::whenSwitchMotionsEnded()

@@ -12,6 +12,7 @@
 
 class ASI1600MMC;
 class ASI185Cam;
+class BeamBlocker;
 class ControllerInterface;
 class FilterWheelMotor;
 class LinearMotor;
@@ -72,14 +73,22 @@ public:
     // the switch under way.
     PendingMotion *requestMode(OperationMode requested, const double &ndFilterDensity);
     // Stops both cameras and supersedes the switch under way (no mode it was
-    // heading for is reached); once the motions already started have ended
-    // and nothing else moves the wheel (a rotation is stopped), the filter
-    // wheel puts a density of 3.0 or more into the beam, and the device is
-    // in ModeNone. A move to such a filter never crosses one below the lower
-    // of the chosen density and the one in the beam. With the filter in the
-    // beam unknown, the wheel's reference run takes it to its blocking filter
-    // (stopReferencesFilterWheel). Fails at once without the card.
+    // heading for is reached); once the motions already started have ended,
+    // the beam blocker puts a density of 3.0 or more into the beam, and the
+    // device is in ModeNone. A move to such a filter never crosses one below
+    // the lower of the chosen density and the one in the beam. With the
+    // filter in the beam unknown, the wheel's reference run takes it to its
+    // blocking filter (stopReferencesFilterWheel). Fails at once without the
+    // card; stopFailureCause() tells why a stop failed.
     PendingMotion *stop(double chosenDensity);
+    BeamBlocker *beamBlocker() const { return blocker; }
+
+    // Who moves the filter wheel for the device, if anyone: the service
+    // dialog's wheel commands are refused meanwhile.
+    enum class WheelUse { Free, Stopping, Switching, Referencing };
+    WheelUse wheelUse() const;
+    // The card's reference run of all axes after a connection is under way.
+    bool isReferencing() const;
     // Grows whenever the optics may have changed: a command that may move an
     // axis, a connection or loss of the card or a camera. Equal values at two
     // moments mean the arrangement held between them.
@@ -110,9 +119,6 @@ private:
     PendingMotion *beginSwitch(OperationMode requested, const std::function<MotionGroup *()> &startMotions);
     MotionGroup *startModeMotions(OperationMode requested, double ndFilterDensity);
     MotionGroup *collectSwitchMotions(const QVector<PendingMotion *> &motions);
-    PendingMotion *blockBeam(double chosenDensity);
-    PendingMotion *whenWheelStill();
-    PendingMotion *blockBeamForStop(double chosenDensity);
     PendingMotion *whenSwitchMotionsEnded();
     void handleSwitchMotionEnded();
     void handleModeReached(OperationMode requested, bool success);
@@ -126,6 +132,7 @@ private:
     LinearMotor *m_beamSplitterMotor;
     ASI1600MMC *m_spectralCamera;
     ASI185Cam *m_imagingCamera;
+    BeamBlocker *blocker;
     QThread cameraThread;
     QTimer reconnectTimer;
     bool ready = false;
@@ -133,6 +140,7 @@ private:
     bool motorsReferenced = false;
     OperationMode mode = ModeInvalid;
     MotionGroup *modeSwitch = nullptr;      // the request whose outcome counts
+    bool stopping = false;                  // that request is a stop
     int switchMotionsRunning = 0;           // motions of switches not yet ended
     QVector<PendingMotion *> endWaiters;    // completed when they have ended
     quint64 linkChanges = 0;                // connections and losses of card and cameras

@@ -7,6 +7,7 @@
 
 #include "asi1600mmc.h"
 #include "asi185cam.h"
+#include "beamsafetyreport.h"
 #include "cameraimages.h"
 #include "cameracalls.h"
 #include "controllerinterface.h"
@@ -206,6 +207,8 @@ void MainWindow::connectDevice()
     connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::beginDeviceOperationInState);
     connect(device, &RamanSpectrometerDevice::busyStateChanged, this, &MainWindow::updateUIElementsForBusy);
     connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::updateStatusText);
+    connect(device->motorController(), &ControllerInterface::programGivenUp, this,
+            [this](int, const QVector<int> &axes) { showFailure(unfinishedAxesText(axes)); });
     connect(device, &RamanSpectrometerDevice::stopReferencesFilterWheel, this, [this] {
         showFailure(tr("Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie "
                        "endet auf dem blockierenden Filter."));
@@ -638,12 +641,23 @@ void MainWindow::reportFailedStop()
     const bool cardConnected = device->motorController()->isConnected();
     if (cardConnected && device->currentMode() != RamanSpectrometerDevice::ModeInvalid)
         return;
-    QString cause = tr("das Filterrad hat die Bewegung verweigert oder nicht beendet");
-    if (!cardConnected)
-        cause = tr("die Motorcontroller-Karte ist nicht verbunden");
-    else if (device->filterWheel()->currentFilter() < 0)
-        cause = tr("der Filter im Strahl ist unbekannt, die Referenzfahrt des Filterrads ist fehlgeschlagen");
+    const QString cause = beamNotBlockedCause(device->beamBlocker()->failureCause());
     showFailure(tr("Stopp konnte den Laserstrahl nicht sicher blockieren: %1.").arg(cause));
+    stopFailureShown = failureMessage;
+}
+
+// A failed Stop shown is no longer true once the wheel holds a blocking
+// filter (the referencing after a replug ends on one).
+void MainWindow::replaceOutdatedStopFailure()
+{
+    if (stopFailureShown.isEmpty() || failureMessage != stopFailureShown || device->isBusy()
+        || !device->motorController()->isConnected()
+        || device->filterWheel()->densityInBeam() < BeamBlocker::blockingDensity)
+        return;
+    stopFailureShown.clear();
+    failureMessage.clear();
+    ui->labelFailure->hide();
+    ui->statusBar->showMessage(tr("Der Laserstrahl ist jetzt blockiert."));
 }
 
 QString MainWindow::modeTitle(Mode mode)
@@ -794,8 +808,11 @@ void MainWindow::updateUIElementsForBusy(bool busy)
 {
     qCDebug(lcUiGeneral) << "updating UI elements for busy:" << busy;
     enableModeControls(busy);
-    if (!busy)
+    updateStatusText();
+    if (!busy) {
+        replaceOutdatedStopFailure();
         returnToExposureMode();
+    }
 }
 
 void MainWindow::updateUIElementsForConnected(bool connected)
@@ -863,6 +880,8 @@ void MainWindow::updateStatusText()
         const bool busy = device->isBusy();
         colour = busy ? QStringLiteral("yellow") : QStringLiteral("green");
         text = busy ? tr("Arbeitet ...") : tr("Verbunden.");
+        if (device->isReferencing())
+            text = tr("Die Motoren werden referenziert ...");
     }
     statusLabel->setText(QStringLiteral("<span style=\"color: %1\">⬤</span> ").arg(colour) + text);
 }

@@ -205,6 +205,7 @@ private:
     void endExposure();
     void returnToExposureMode();
     void reportFailedStop();
+    void replaceOutdatedStopFailure();
     void blockBeamBeforeClosing();
     static QString modeTitle(Mode mode);
     void showFailure(const QString &text);
@@ -259,6 +260,7 @@ private:
     AnalysedExposure analysedExposure;
     bool activateImmediately = false;
     QString failureMessage; // the last failure shown in the status bar
+    QString stopFailureShown; // a failed Stop among them
     // An exposure ended while the device could not return to the exposure
     // mode (not connected, or referencing after a reconnection).
     bool exposureToEnd = false;

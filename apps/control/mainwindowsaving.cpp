@@ -9,6 +9,7 @@
 #include "asi1600mmc.h"
 #include "asi185cam.h"
 #include "backups.h"
+#include "beamsafetyreport.h"
 #include "calibration.h"
 #include "folderswap.h"
 #include "laserwavelength.h"
@@ -16,6 +17,7 @@
 #include "logcategories.h"
 #include "pathmanager.h"
 #include "pendingmotion.h"
+#include "rlibrary.h"
 #include "sampledatadialog.h"
 #include "savedatamodel.h"
 #include "spectrumacquisitionwindow.h"
@@ -30,19 +32,11 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QtConcurrent>
-
-namespace {
-
-constexpr int closingStopTimeout = 5000; // ms
-
-} // namespace
 
 bool MainWindow::askOverwriteOrNewMeasurement()
 {
@@ -246,24 +240,11 @@ void MainWindow::updateSaveButton(bool saved)
     ui->tButtSave->setText(locations != 0 ? tr("Speichern (%1)").arg(locations) : tr("Speichern"));
 }
 
-// Closing leaves a blocking filter in the beam, as Stop does. The window
-// waits a few seconds for it, not longer; the log says when it did not get there.
+// Closing leaves a blocking filter in the beam, as Stop does, or tells the
+// user that it could not.
 void MainWindow::blockBeamBeforeClosing()
 {
-    bool blocked = false;
-    QEventLoop loop;
-    PendingMotion *stopping = device->stop(selectedDensity());
-    connect(stopping, &PendingMotion::completed, &loop, [&loop, &blocked](bool success) {
-        blocked = success;
-        loop.quit();
-    });
-    QTimer::singleShot(closingStopTimeout, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (blocked)
-        qCInfo(lcHwState) << "beam blocked before closing";
-    else
-        qCWarning(lcHwState) << "the beam could not be blocked before closing: no blocking filter confirmed within"
-                             << closingStopTimeout << "ms";
+    blockBeamForClosing(this, device, selectedDensity());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -279,6 +260,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     for (QObject *source : std::initializer_list<QObject *>{device, device->spectralCamera(), device->imagingCamera(),
                                                           &spectrumWatcher, &identificationWatcher})
         disconnect(source, nullptr, this, nullptr);
+    disconnect(library.data(), nullptr, this, nullptr);
+    // Nor what was posted before: the closing wait runs the event loop.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     blockBeamBeforeClosing();
     for (const QPointer<QWidget> &window : qAsConst(windowsDeletedAtClose)) {
         if (window)

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -72,6 +74,16 @@ MotorControlDialog::MotorControlDialog(RamanSpectrometerDevice *device, MainWind
     ui->sBoxMot4FilterDist->setEnabled(false);
     showFilter();
     showObjective();
+    // Below the form, whatever its layout.
+    wheelRefusal = new QLabel(this);
+    wheelRefusal->setObjectName(QStringLiteral("labelWheelRefusal"));
+    wheelRefusal->setWordWrap(true);
+    wheelRefusal->setStyleSheet(QStringLiteral("color: rgb(181,55,23)"));
+    wheelRefusal->hide();
+    if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+        grid->addWidget(wheelRefusal, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (layout())
+        layout()->addWidget(wheelRefusal);
 
     const auto makeTimer = [this](const char *name, int interval) {
         auto *timer = new QTimer(this);
@@ -195,6 +207,8 @@ void MotorControlDialog::connectJogging()
         const char *releaseLine = jog.releaseLine;
         connect(jog.button, &QAbstractButton::pressed, this, [this, axis, rotateRight, pressLine] {
             qCDebug(lcHwMotors) << pressLine;
+            if (axis == filterWheel->axis() && refuseWheelCommand())
+                return;
             if (LinearMotor *slide = slideOnAxis(axis))
                 slide->forgetPosition();
             showPosition(axis);
@@ -205,12 +219,17 @@ void MotorControlDialog::connectJogging()
                 controller->rotateRight(velocity, axis);
             else
                 controller->rotateLeft(velocity, axis);
+            if (controller->isAxisRotating(axis))
+                jogsStarted.insert(axis);
         });
+        // Only the rotation that the press started: a refused press, or one
+        // stopped meanwhile (by Stop), leaves whatever moves the axis now.
         connect(jog.button, &QAbstractButton::released, this, [this, axis, releaseLine] {
             qCDebug(lcHwMotors) << releaseLine;
             if (QTimer *refresh = refreshTimer(axis))
                 refresh->stop();
-            controller->stopMotor(axis);
+            if (jogsStarted.remove(axis) && controller->isAxisRotating(axis))
+                controller->stopMotor(axis);
             showPosition(axis);
             if (axis == objectiveRevolver->axis())
                 objectiveRevolver->recheckObjective();
@@ -369,6 +388,8 @@ void MotorControlDialog::setOnPosition(LinearMotor *slide, QSpinBox *position, Q
 void MotorControlDialog::InitMot3Pos()
 {
     qCDebug(lcHwMotors) << "InitMot3Pos";
+    if (refuseWheelCommand())
+        return;
     if (filterWheel->isBusy() || controller->isAxisBusy(ControllerInterface::programAxis)) {
         qCWarning(lcHwMotors) << "filter wheel or a card program busy, Init of the filter wheel refused";
         return;
@@ -399,7 +420,7 @@ void MotorControlDialog::InitMot4Pos()
     showPosition(4);
     controller->setAxisParameters(revolverParameters, 4);
     PendingMotion *run = controller->executeTMCLProgram(4);
-    objectiveRevolver->referenceStarted();
+    objectiveRevolver->initStarted();
     connect(run, &PendingMotion::completed, this, [this](bool success) {
         if (!success)
             qCWarning(lcHwMotors) << "objective revolver Init failed";
@@ -413,6 +434,8 @@ void MotorControlDialog::InitMot4Pos()
 void MotorControlDialog::nextOrPreviousFilter(bool next)
 {
     qCDebug(lcHwMotors) << (next ? "Mot3 next Filter" : "Mot3 previous Filter");
+    if (refuseWheelCommand())
+        return;
     PendingMotion *motion = next ? filterWheel->nextFilter(1) : filterWheel->previousFilter(1);
     connect(motion, &PendingMotion::completed, this, &MotorControlDialog::showFilter);
     const int step = next ? filterWheel->step() : -filterWheel->step();
@@ -469,8 +492,36 @@ void MotorControlDialog::endPollWith(PendingMotion *motion, QTimer *poll)
     });
 }
 
+// While the device moves the wheel (Stop, a mode switch, the referencing
+// after a connection), the dialog's wheel commands would undo or spoil it.
+bool MotorControlDialog::refuseWheelCommand()
+{
+    QString reason;
+    switch (device->wheelUse()) {
+    case RamanSpectrometerDevice::WheelUse::Free:
+        wheelRefusal->hide();
+        return false;
+    case RamanSpectrometerDevice::WheelUse::Stopping:
+        reason = tr("Stopp blockiert gerade den Laserstrahl");
+        break;
+    case RamanSpectrometerDevice::WheelUse::Switching:
+        reason = tr("ein Moduswechsel bewegt gerade das Filterrad");
+        break;
+    case RamanSpectrometerDevice::WheelUse::Referencing:
+        reason = tr("die Motoren werden gerade referenziert");
+        break;
+    }
+    const QString text = tr("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
+    qCWarning(lcHwMotors).noquote() << text;
+    wheelRefusal->setText(text);
+    wheelRefusal->show();
+    return true;
+}
+
 void MotorControlDialog::showFilter()
 {
+    if (wheelRefusal && device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free)
+        wheelRefusal->hide();
     showIndex(ui->EditMot3FwActFilter, filterWheel->currentFilter());
 }
 

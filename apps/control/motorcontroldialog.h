@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QSet>
 
 class ControllerInterface;
 class FilterWheelMotor;
@@ -9,6 +10,7 @@ class LinearMotor;
 class MainWindow;
 class ObjectiveRevolver;
 class PendingMotion;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTimer;
@@ -54,6 +56,8 @@ private:
     void pollTarget(quint8 axis, bool last);
     void pollReference(quint8 axis, bool last);
     void endPollWith(PendingMotion *motion, QTimer *poll);
+    // True, with the reason shown, while the device moves the wheel.
+    bool refuseWheelCommand();
     // The wheel's and the revolver's belief, "unbekannt" while unknown.
     void showFilter();
     void showObjective();
@@ -79,4 +83,6 @@ private:
     ControllerInterface *controller;
     RamanSpectrometerDevice *device;
     QHash<QTimer *, int> watchedMotions; // per poll, motions not yet ended
+    QSet<quint8> jogsStarted;            // axes whose jog press started a rotation
+    QLabel *wheelRefusal = nullptr;      // why a wheel command was refused
 };

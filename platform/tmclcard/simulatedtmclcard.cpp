@@ -369,6 +369,9 @@ qint32 SimulatedTmclCard::execute(quint8 command, quint8 type, quint8 motor, qin
     case 30: // SCO
         coordinates[{axis, type}] = value;
         return value;
+    case 128: // stop application: the program ends, the axis it drives stops
+        stopProgram(t);
+        return 0;
     case 129: // run application
         startProgram(value, t);
         return value;
@@ -415,6 +418,17 @@ void SimulatedTmclCard::startProgram(int address, double t)
     }
     programEnd = never;
     startNextLeg(t);
+}
+
+void SimulatedTmclCard::stopProgram(double t)
+{
+    if (!legs.isEmpty()) {
+        const int axis = legs.first().axis;
+        position[axis] = positionAt(axis, t);
+        motions[axis].active = false;
+        legs.clear();
+    }
+    programEnd = -1;
 }
 
 void SimulatedTmclCard::queue(const QByteArray &bytes, double due)

@@ -137,6 +137,7 @@ private:
     void handleCommand(const QByteArray &frame, double t);
     qint32 execute(quint8 command, quint8 type, quint8 motor, qint32 value, quint8 *status, double t);
     void startProgram(int address, double t);
+    void stopProgram(double t);
     void startMove(int axis, double target, double t, bool byProgram);
     void startNextLeg(double t);
     int filterAt(double position) const;

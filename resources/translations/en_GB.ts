@@ -1843,6 +1843,22 @@
             <source>unbekannt</source>
             <translation>unknown</translation>
         </message>
+        <message>
+            <source>Stopp blockiert gerade den Laserstrahl</source>
+            <translation>Stop is blocking the laser beam</translation>
+        </message>
+        <message>
+            <source>ein Moduswechsel bewegt gerade das Filterrad</source>
+            <translation>a mode switch is moving the filter wheel</translation>
+        </message>
+        <message>
+            <source>die Motoren werden gerade referenziert</source>
+            <translation>the motors are being referenced</translation>
+        </message>
+        <message>
+            <source>Befehl an das Filterrad abgelehnt: %1.</source>
+            <translation>Command to the filter wheel refused: %1.</translation>
+        </message>
     </context>
     <context>
         <name>DialogSpecCamSettings</name>
@@ -2570,16 +2586,87 @@
             <translation>The exposure failed: the instrument was reconnected or moved during the exposure. It is not stored.</translation>
         </message>
         <message>
-            <source>das Filterrad hat die Bewegung verweigert oder nicht beendet</source>
-            <translation>the filter wheel refused or did not finish the move</translation>
+            <source>Stopp konnte den Laserstrahl nicht sicher blockieren: %1.</source>
+            <translation>Stop could not safely block the laser beam: %1.</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist jetzt blockiert.</source>
+            <translation>The laser beam is blocked now.</translation>
+        </message>
+        <message>
+            <source>Die Motoren werden referenziert ...</source>
+            <translation>Referencing the motors ...</translation>
+        </message>
+    </context>
+    <context>
+        <name>BeamSafety</name>
+        <message>
+            <source>die Motorcontroller-Karte ist nicht verbunden</source>
+            <translation>the motor controller card is not connected</translation>
+        </message>
+        <message>
+            <source>das Filterrad ist nicht zur Ruhe gekommen</source>
+            <translation>the filter wheel did not come to rest</translation>
+        </message>
+        <message>
+            <source>ein Programm der Motorcontroller-Karte lief weiter, die Referenzfahrt des Filterrads konnte nicht starten</source>
+            <translation>a program of the motor controller card kept running, the reference run of the filter wheel could not start</translation>
         </message>
         <message>
             <source>der Filter im Strahl ist unbekannt, die Referenzfahrt des Filterrads ist fehlgeschlagen</source>
             <translation>the filter in the beam is unknown, the reference run of the filter wheel failed</translation>
         </message>
         <message>
-            <source>Stopp konnte den Laserstrahl nicht sicher blockieren: %1.</source>
-            <translation>Stop could not safely block the laser beam: %1.</translation>
+            <source>das Filterrad hat die Bewegung verweigert oder nicht beendet</source>
+            <translation>the filter wheel refused or did not finish the move</translation>
+        </message>
+        <message>
+            <source>Achse 1 (Strahlteiler)</source>
+            <translation>axis 1 (beam splitter)</translation>
+        </message>
+        <message>
+            <source>Achse 2 (Kalibrierlampe)</source>
+            <translation>axis 2 (calibration lamp)</translation>
+        </message>
+        <message>
+            <source>Achse 3 (Filterrad)</source>
+            <translation>axis 3 (filter wheel)</translation>
+        </message>
+        <message>
+            <source>Achse 4 (Objektivrevolver)</source>
+            <translation>axis 4 (objective revolver)</translation>
+        </message>
+        <message>
+            <source>Achse %1</source>
+            <translation>axis %1</translation>
+        </message>
+        <message>
+            <source>Ein Programm der Motorcontroller-Karte hat nicht rechtzeitig geendet und wurde angehalten.</source>
+            <translation>A program of the motor controller card did not end in time and was stopped.</translation>
+        </message>
+        <message>
+            <source>Nicht rechtzeitig am Ziel: %1. Das Programm der Motorcontroller-Karte wurde angehalten, die Position ist unbekannt.</source>
+            <translation>Not at the target in time: %1. The program of the motor controller card was stopped, the position is unknown.</translation>
+        </message>
+        <message>
+            <source>Orvex wird beendet: der Laserstrahl wird blockiert ...</source>
+            <translation>Orvex is closing: blocking the laser beam ...</translation>
+        </message>
+        <message>
+            <source>das Blockieren hat nicht rechtzeitig geendet</source>
+            <translation>blocking did not end in time</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist nicht sicher blockiert.</source>
+            <translation>The laser beam is not safely blocked.</translation>
+        </message>
+        <message>
+            <source>Laserstrahl nicht blockiert</source>
+            <translation>Laser beam not blocked</translation>
+        </message>
+        <message>
+            <source>Orvex konnte den Laserstrahl vor dem Beenden nicht sicher blockieren: %1.&lt;br&gt;&lt;br&gt;Schalten Sie den Laser aus oder blockieren Sie den Strahl von Hand, bevor Sie das Gerät verlassen.</source>
+            <translation>Orvex could not safely block the laser beam before closing: %1.&lt;br&gt;&lt;br&gt;Switch the laser off or block the beam by hand before you leave the instrument.</translation>
         </message>
     </context>
 </TS>

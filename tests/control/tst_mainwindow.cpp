@@ -9,6 +9,7 @@
 #include "linearmotor.h"
 #include "librarymanagementdialog.h"
 #include "pathmanager.h"
+#include "pendingmotion.h"
 #include "sampledatadialog.h"
 #include "savedatamodel.h"
 #include "mainwindow.h"
@@ -60,6 +61,7 @@ using Mode = RamanSpectrometerDevice::OperationMode;
 namespace {
 
 constexpr int waitMs = 20000;
+constexpr double fastSteps = 20e6; // the fixture's microsteps per second
 
 // Object names of a menu's or tool bar's entries; "-" for a separator.
 QStringList entryNames(const QList<QAction *> &actions)
@@ -161,7 +163,17 @@ private slots:
         QSettings().clear();
         card->setAxisStalled(1, false);
         card->setAxisStalled(3, false);
+        card->setAxisStalled(2, false);
+        card->setAxisStalled(4, false);
+        card->setStepsPerSecond(fastSteps);
         QVERIFY(plugInAgain(*card, device()));
+        // A test that left the filter in the beam unknown: the wheel's reference run.
+        if (device()->filterWheel()->currentFilter() < 0) {
+            bool referenced = false;
+            connect(device()->filterWheel()->doReference(), &PendingMotion::completed,
+                    [&referenced](bool success) { referenced = success; });
+            QVERIFY(QTest::qWaitFor([&] { return referenced; }, waitMs));
+        }
     }
 
     void cleanupTestCase()
@@ -1339,7 +1351,9 @@ private slots:
             QCOMPARE(state.densityInBeam, 100.0);
     }
 
-    // A Stop that cannot reach the card says so in the window, and asks nothing.
+    // A Stop that cannot reach the card says so in the window, and asks
+    // nothing; once the referencing after a replug has blocked the beam,
+    // the message is replaced.
     void stopWithoutTheCardSaysSo()
     {
         auto window = makeMainWindow(device());
@@ -1352,48 +1366,178 @@ private slots:
         QVERIFY(window->statusBar()->currentMessage().contains(
             QStringLiteral("die Motorcontroller-Karte ist nicht verbunden")));
         QVERIFY(!QApplication::activeModalWidget());
+
+        QVERIFY(plugInAgain(*card, device()));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->statusBar()->currentMessage().contains(QStringLiteral("Stopp konnte")),
+                                 waitMs);
+        QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Der Laserstrahl ist jetzt blockiert."));
+        QVERIFY(child<QLabel>(window.get(), "labelFailure")->isHidden());
     }
 
-    // Closing blocks the beam as Stop does, waiting a few seconds at most;
-    // when it cannot, the log says so and the window closes all the same.
+    // Closing blocks the beam as Stop does and waits as long as Stop may;
+    // when the beam is not confirmed blocked, a box names the cause before
+    // the program ends.
     void closingBlocksTheBeam_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("preview at ND 0.0") << "";
-        QTest::newRow("card away") << "unplugged";
-        QTest::newRow("wheel held") << "stalled";
+        QTest::addColumn<QString>("cause"); // in the box; empty: blocked, no box
+        QTest::newRow("preview at ND 0.0") << "" << "";
+        QTest::newRow("card away") << "unplugged" << "Motorcontroller-Karte ist nicht verbunden";
+        QTest::newRow("card away during the wheel's move")
+            << "unplugged while moving" << "Motorcontroller-Karte ist nicht verbunden";
+        QTest::newRow("wheel slower than 5 s a filter") << "slow" << "";
+        QTest::newRow("wheel stalled") << "stalled" << "Filterrad";
+        QTest::newRow("filter unknown while the revolver's Init runs") << "revolver" << "";
     }
 
     void closingBlocksTheBeam()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
+        filters->setCurrentIndex(0);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        if (fault == "unplugged") {
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        } else if (fault == "unplugged while moving") {
+            card->setAxisStalled(3, true);
+            filters->setCurrentIndex(2);
+            window->moveToSelectedNDFilter();
+            QVERIFY(device()->filterWheel()->isBusy());
+            card->unplug();
+        } else if (fault == "slow") {
+            card->setStepsPerSecond(9000);
+        } else if (fault == "stalled") {
+            card->setAxisStalled(3, true);
+        } else if (fault == "revolver") {
+            auto *jog = child<QToolButton>(dialog, "tButtMot3Left");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::mouseRelease(jog, Qt::LeftButton);
+            QCOMPARE(device()->filterWheel()->currentFilter(), -1);
+            card->setAxisStalled(4, true);
+            child<QPushButton>(dialog, "ButtMot4Init")->click();
+            QVERIFY(device()->motorController()->isAxisBusy(ControllerInterface::programAxis));
+            QTimer::singleShot(500, [this] { card->setAxisStalled(4, false); });
+        }
+        QString boxText;
+        if (!cause.isEmpty()) {
+            answerNextModal<QMessageBox>([&boxText](QMessageBox *box) {
+                boxText = box->text();
+                box->accept();
+            }, QStringLiteral("Laserstrahl nicht blockiert"));
+        }
+        QVERIFY(window->close());
+        QVERIFY(quitWasRequested());
+        if (cause.isEmpty()) {
+            QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
+            QVERIFY(!card->state().moving.value(3));
+            QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeNone);
+        } else {
+            QVERIFY2(boxText.contains(cause), qPrintable(boxText));
+        }
+        if (fault == "revolver")
+            QCOMPARE(card->state().programEntries.last(), 3);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A click on a jog button of the wheel while Stop's blocking move runs
+    // is refused with a reason shown in the dialog, and its release stops
+    // nothing: the wheel ends on the blocking filter.
+    void jogClickDuringStopLeavesTheBeamBlocked()
+    {
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         QCOMPARE(card->state().densityInBeam, 0.0);
-        if (fault == "unplugged") {
-            card->unplug();
-            QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
-        } else if (fault == "stalled") {
-            card->setAxisStalled(3, true);
-        }
-        if (!fault.isEmpty())
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the beam could not be blocked before closing"));
+        card->setStepsPerSecond(85000);
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        const int moves = card->state().weakestCrossed.size();
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && card->state().moving.value(3),
+                                 waitMs);
+        auto *jog = child<QToolButton>(dialog, "tButtMot3Left");
+        QTest::mousePress(jog, Qt::LeftButton);
+        QTest::mouseRelease(jog, Qt::LeftButton, Qt::NoModifier, QPoint(), 30);
+        auto *refusal = child<QLabel>(dialog, "labelWheelRefusal");
+        QVERIFY(!refusal->isHidden());
+        QVERIFY2(refusal->text().contains(QStringLiteral("Stopp")), qPrintable(refusal->text()));
+
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy() && !card->state().moving.value(3); }, waitMs));
+        QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
+        QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeNone);
+        QVERIFY(!window->statusBar()->currentMessage().contains(QStringLiteral("Stopp konnte")));
+    }
+
+    // A card program given up after its time-out is stopped on the card,
+    // and the window names the axis that did not finish.
+    void givenUpProgramIsNamed()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        card->setAxisStalled(3, true);
+        child<QPushButton>(window->findChild<MotorControlDialog *>(), "ButtMot3Init")->click();
+        QVERIFY(card->state().programRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(QStringLiteral("Achse 3 (Filterrad)")),
+                                 3 * waitMs);
+        QVERIFY(!card->state().programRunning);
+        QVERIFY(!device()->motorController()->isAxisBusy(ControllerInterface::programAxis));
+    }
+
+    // While the referencing after a replug runs, the status says so.
+    void referencingIsShownWhileItRuns()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        const auto statusShows = [&window](const QString &text) {
+            const QList<QLabel *> labels = window->statusBar()->findChildren<QLabel *>();
+            return std::any_of(labels.cbegin(), labels.cend(),
+                               [&text](const QLabel *label) { return label->text().contains(text); });
+        };
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        card->setAxisStalled(2, true);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(statusShows(QStringLiteral("Die Motoren werden referenziert")), waitMs);
+        card->setAxisStalled(2, false);
+        QVERIFY(deviceReady(device()));
+        QTRY_VERIFY_WITH_TIMEOUT(statusShows(QStringLiteral("Verbunden.")), waitMs);
+    }
+
+    // Closing right after the start runs no slot of the window: the box
+    // about the empty library, which the library load would open, stays
+    // away, and the beam is blocked.
+    void closingRightAfterTheStartOpensNoOtherBox()
+    {
+        bool moved = false;
+        connect(device()->filterWheel()->selectFilter(0.0, 0.0), &PendingMotion::completed, [&moved] { moved = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(moved, waitMs);
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        card->setStepsPerSecond(50000); // a second's wait for the blocking filter
+        QStringList boxes;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&boxes] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxes << box->windowTitle();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        watcher.start(10);
+        auto window = std::make_unique<MainWindow>(device());
         QVERIFY(window->close());
         QVERIFY(quitWasRequested());
-        if (fault.isEmpty()) {
-            QVERIFY(card->state().densityInBeam >= 3.0);
-            QVERIFY(!card->state().moving.value(3));
-            QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeNone);
-        } else if (fault == "stalled") {
-            // Not waited for until the move's own time-out.
-            QVERIFY(device()->filterWheel()->isBusy());
-            card->setAxisStalled(3, false);
-            QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy(); }, waitMs));
-            QVERIFY(card->state().densityInBeam >= 3.0);
-        }
+        watcher.stop();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char(','))));
+        QVERIFY(card->state().densityInBeam >= 3.0);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

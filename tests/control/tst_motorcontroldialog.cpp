@@ -560,8 +560,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !refused.results.isEmpty(); }, waitMs));
         QCOMPARE(refused.results, QList<bool>{false});
 
-        // The card still runs the Init: no reference run until it ended.
-        QVERIFY(device()->motorController()->isAxisBusy(3));
+        // The Init given up was stopped on the card: nothing holds the wheel.
+        QVERIFY(!card->state().programRunning);
+        QVERIFY(!device()->motorController()->isAxisBusy(3));
         card->setAxisStalled(3, false);
         QVERIFY(wheelSettled());
         QCOMPARE(wheel->currentFilter(), -1);
@@ -582,7 +583,7 @@ private slots:
         QCOMPARE(sent(*card, TMCL::SAP),
                  (QList<QVector<int>>{{4, 4, 1200}, {5, 4, 1200}, {153, 4, 8}, {154, 4, 1}}));
         QCOMPARE(revolver->currentObjective(), -1); // until the run has ended
-        QCOMPARE(QSettings().value(QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no")).toInt(), 3);
+        QCOMPARE(QSettings().value(QStringLiteral("DialogMotorControl/Mot4/m_act_filter_no")).toInt(), -1);
         QTimer *poll = timer(dialog.get(), "timerRefMot4");
         QVERIFY(QTest::qWaitFor([&] { return revolver->currentObjective() == 1 && !poll->isActive(); }, waitMs));
         QCOMPARE(fieldText(dialog.get(), "EditMot4FwActFilter"), QStringLiteral("1"));

@@ -60,6 +60,7 @@ private slots:
     {
         isolateTestEnvironment(QStringLiteral("tst_controllerinterface"), settings.path());
         allowSlowCardReplies();
+        qRegisterMetaType<QVector<int>>();
     }
 
     void init()
@@ -467,13 +468,15 @@ private slots:
         QTRY_COMPARE(third.results, QList<bool>{true});
     }
 
-    // Real ten seconds: both kinds of notifier time out in one run.
+    // Real ten seconds: both kinds of notifier time out in one run. The
+    // program given up is stopped on the card: the card's program slot is
+    // free at once, and no poll follows.
     void stalledMoveAndOverlongProgramTimeOut()
     {
         QVERIFY(connectController(*controller));
         card().setAxisStalled(1, true);
-        card().setProgramDuration(11000);
-        QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
+        card().setProgramDuration(-1);
+        QSignalSpy givenUp(controller.get(), &ControllerInterface::programGivenUp);
         QElapsedTimer elapsed;
         elapsed.start();
         Outcome move(controller->moveRelative(500, 1));
@@ -482,23 +485,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{false}, 20000);
         QVERIFY2(elapsed.elapsed() >= 9900, qPrintable(QString::number(elapsed.elapsed())));
 
-        // Given up, the program still runs on the card: it keeps the card
-        // busy and is polled until the card reports its end, and no poll
-        // follows that.
-        QVERIFY(card().state().programRunning);
-        QVERIFY(controller->isAxisBusy(ControllerInterface::programAxis));
-        Outcome meanwhile(controller->executeTMCLProgram(21));
-        QTRY_COMPARE(meanwhile.results, QList<bool>{false});
-        const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
-        QTRY_VERIFY(received(card(), TMCL::CTLGetApplicationStatus).size() > polls);
-        QTRY_VERIFY_WITH_TIMEOUT(!card().state().programRunning, 10000);
-        QTRY_VERIFY(!controller->isAxisBusy(ControllerInterface::programAxis));
+        QCOMPARE(received(card(), TMCL::CTLStopApplication).size(), 1);
+        QVERIFY(!card().state().programRunning);
+        QVERIFY(!controller->isAxisBusy(ControllerInterface::programAxis));
+        QCOMPARE(givenUp.size(), 1);
+        QCOMPARE(givenUp.at(0).at(0).toInt(), 20);
+        QVERIFY(givenUp.at(0).at(1).value<QVector<int>>().isEmpty()); // the entry drives no axis
         const int lastPolls = received(card(), TMCL::CTLGetApplicationStatus).size();
         QTest::qWait(300);
         QCOMPARE(received(card(), TMCL::CTLGetApplicationStatus).size(), lastPolls);
-        QCOMPARE(reached.count(), 1);
-        QCOMPARE(reached.at(0).at(0).toInt(), int(ControllerInterface::programAxis));
-        QCOMPARE(program.results, QList<bool>{false});
         QVERIFY(controller->isConnected());
         card().setAxisStalled(1, false);
         card().setProgramDuration(0);
@@ -506,6 +501,45 @@ private slots:
         Outcome nextProgram(controller->executeTMCLProgram(21));
         QTRY_COMPARE(nextMove.results, QList<bool>{true});
         QTRY_COMPARE(nextProgram.results, QList<bool>{true});
+    }
+
+    // A program whose axis stalls is given up after its time-out and
+    // stopped on the card: the program ends there, the slot is free for
+    // every other program, the axis it left unfinished is named, and its
+    // position counts as moved.
+    void givenUpProgramFreesTheCard_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("stalledAxis");
+        QTest::newRow("wheel's reference run") << 3 << 3;
+        QTest::newRow("referencing of all axes") << 15 << 2;
+    }
+
+    void givenUpProgramFreesTheCard()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, stalledAxis);
+        QVERIFY(connectController(*controller));
+        card().setAxisStalled(stalledAxis, true);
+        QSignalSpy givenUp(controller.get(), &ControllerInterface::programGivenUp);
+        Outcome program(controller->executeTMCLProgram(entry));
+        QTRY_VERIFY_WITH_TIMEOUT(card().state().programRunning, 5000);
+        const quint64 movesWhileRunning = controller->axisMoves(quint8(stalledAxis));
+        QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{false}, 20000);
+
+        QCOMPARE(received(card(), TMCL::CTLStopApplication).size(), 1);
+        QVERIFY(!card().state().programRunning);
+        QVERIFY(!controller->isAxisBusy(ControllerInterface::programAxis));
+        QVERIFY(!controller->isAxisBusy(quint8(stalledAxis)));
+        QVERIFY(controller->axisMoves(quint8(stalledAxis)) > movesWhileRunning);
+        QCOMPARE(givenUp.size(), 1);
+        QCOMPARE(givenUp.at(0).at(0).toInt(), entry);
+        QCOMPARE(givenUp.at(0).at(1).value<QVector<int>>(), QVector<int>{stalledAxis});
+        QVERIFY(controller->isConnected());
+
+        card().setAxisStalled(stalledAxis, false);
+        Outcome revolverStep(controller->executeTMCLProgram(7));
+        QTRY_COMPARE_WITH_TIMEOUT(revolverStep.results, QList<bool>{true}, 5000);
     }
 
     // A failed exchange drops the link; a new connection starts clean.

@@ -809,6 +809,40 @@ private slots:
         QCOMPARE(card->state().revolverObjective, 3);
     }
 
+    // The program ends while the revolver turns (Orvex closed): the card
+    // finishes the move elsewhere than the stored objective, so a restart
+    // must not believe the objective stored before the move.
+    void revolverGoneMidMoveLeavesTheObjectiveUnknown_data()
+    {
+        QTest::addColumn<bool>("init");
+        QTest::newRow("objective step") << false;
+        QTest::newRow("service dialog's Init") << true;
+    }
+
+    void revolverGoneMidMoveLeavesTheObjectiveUnknown()
+    {
+        QFETCH(bool, init);
+        QSettings().setValue(objectiveKey(), 0);
+        auto revolver = std::make_unique<ObjectiveRevolver>(controller.get(), 4, description);
+        revolver->initializeParameters();
+        card->setAxisStalled(4, true);
+        if (init) {
+            controller->executeTMCLProgram(4);
+            revolver->initStarted();
+        } else {
+            revolver->moveToObjective(1, true);
+            QVERIFY(revolver->isBusy());
+        }
+        QVERIFY(card->state().programRunning);
+        QCOMPARE(QSettings().value(objectiveKey()).toInt(), -1);
+        revolver.reset();
+
+        ObjectiveRevolver restarted(controller.get(), 4, description);
+        restarted.initializeParameters();
+        QCOMPARE(restarted.currentObjective(), -1);
+        card->setAxisStalled(4, false);
+    }
+
     // The card runs the step whose reply reports an error: where the
     // revolver ends is not known, also not after a restart.
     void revolverStopsAtTheFailedStep()

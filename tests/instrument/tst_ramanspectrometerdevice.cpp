@@ -2,6 +2,7 @@
 #include "asi185cam.h"
 #include "asicamerasimulation.h"
 #include "autocalibration.h"
+#include "beamblocker.h"
 #include "cardrig.h"
 #include "controllerinterface.h"
 #include "filterwheelmotor.h"
@@ -359,8 +360,9 @@ private slots:
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
     }
 
-    // A wheel held by a card program that never ends: Stop gives up after
-    // its limit, stops the motor and fails instead of waiting for good.
+    // A wheel held by a card program that never ends: the program is given
+    // up and stopped on the card, Stop's own reference run stalls as well,
+    // and Stop fails with that cause instead of waiting for good.
     void stopFailsWhenTheWheelNeverComesToRest()
     {
         QVERIFY(startDevice(descriptionPath));
@@ -372,8 +374,70 @@ private slots:
         Outcome stop(device->stop(0.0));
         QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{false}, 3 * generous);
         QVERIFY(device->motorController()->isConnected());
+        QCOMPARE(device->beamBlocker()->failureCause(), BeamBlocker::Cause::ReferenceFailed);
+        QVERIFY(!card->state().programRunning);
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
         card->setAxisStalled(3, false);
+    }
+
+    // With the filter in the beam unknown, Stop needs the wheel's reference
+    // run, a card program: it waits for the revolver's program that holds
+    // the card's program slot, then references and blocks.
+    void stopWaitsForTheProgramSlot_data()
+    {
+        QTest::addColumn<int>("revolverEntry");
+        QTest::newRow("revolver's Init") << 4;
+        QTest::newRow("objective change") << 11;
+    }
+
+    void stopWaitsForTheProgramSlot()
+    {
+        QFETCH(int, revolverEntry);
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        ControllerInterface *controller = device->motorController();
+        controller->rotateRight(2, 3);
+        controller->stopMotor(3);
+        QCOMPARE(device->filterWheel()->currentFilter(), -1);
+        card->setAxisStalled(4, true);
+        Outcome revolver(controller->executeTMCLProgram(revolverEntry));
+        QVERIFY(controller->isAxisBusy(ControllerInterface::programAxis));
+
+        Outcome stop(device->stop(0.0));
+        QTimer::singleShot(500, [this] { card->setAxisStalled(4, false); });
+        QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{true}, generous);
+        QCOMPARE(revolver.results, QList<bool>{true});
+        const SimulatedTmclCard::State state = card->state();
+        QVERIFY2(state.densityInBeam >= 3.0, qPrintable(QString::number(state.densityInBeam)));
+        QCOMPARE(state.programEntries.mid(state.programEntries.size() - 2), (QVector<int>{revolverEntry, 3}));
+        QCOMPARE(device->beamBlocker()->failureCause(), BeamBlocker::Cause::None);
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
+    }
+
+    // A referencing of all axes that takes longer than a move's time-out:
+    // the device says it is referencing while it waits, and is usable once
+    // the card reports the end.
+    void referencingLongerThanAMoveTimeOut()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
+        card->setAxisStalled(2, true);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(device->isReferencing(), generous);
+        QElapsedTimer referencing;
+        referencing.start();
+        // Past a move's time-out, on any machine.
+        QVERIFY(QTest::qWaitFor([&] { return referencing.hasExpired(11000); }, 2 * generous));
+        QVERIFY(device->isReferencing());
+        QVERIFY(device->isBusy());
+        QVERIFY(card->state().programRunning);
+        card->setAxisStalled(2, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
+        QVERIFY(!device->isReferencing());
+        QVERIFY(received(*card, TMCL::CTLStopApplication).isEmpty());
+        QCOMPARE(device->filterWheel()->currentFilter(), 1);
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
     }
 
     // The arrangement's generation stays while nothing can change the optics
@@ -443,8 +507,8 @@ private slots:
     }
 
     // The card's reference run after a replug, held on one axis, is given
-    // up after its time-out while the card still runs it: nothing drives
-    // that axis meanwhile, and its position stays unknown after the run.
+    // up after its time-out and stopped on the card: the axis's position
+    // stays unknown, and nothing moves it until it is referenced.
     void referenceGivenUpAfterReplug_data()
     {
         QTest::addColumn<int>("heldAxis");
@@ -471,9 +535,10 @@ private slots:
         LogCapture log;
         QVERIFY(card->plugIn());
         QTRY_VERIFY_WITH_TIMEOUT(log.warnings().contains("Motor intialization failed, cannot continue operation."),
-                                 generous);
-        QVERIFY(card->state().programRunning);
+                                 3 * generous);
+        QVERIFY(!card->state().programRunning);
         QCOMPARE(card->state().programEntries.last(), 15);
+        QCOMPARE(received(*card, TMCL::CTLStopApplication).size(), 1);
         QVERIFY(!known());
 
         const SimulatedTmclCard::State before = card->state();
@@ -484,11 +549,9 @@ private slots:
         QVERIFY(received(*card, TMCL::MVP).isEmpty());
         QVERIFY(received(*card, TMCL::CTLRunApplication).isEmpty());
         QCOMPARE(card->state().positions.value(heldAxis), before.positions.value(heldAxis));
-        QVERIFY(device->motorController()->isAxisBusy(quint8(heldAxis)));
+        QVERIFY(!device->motorController()->isAxisBusy(ControllerInterface::programAxis));
 
         card->setAxisStalled(heldAxis, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!card->state().programRunning, generous);
-        QTRY_VERIFY_WITH_TIMEOUT(!device->motorController()->isAxisBusy(ControllerInterface::programAxis), generous);
         QVERIFY(!known());
         Outcome stillRefused(moveOn());
         QTRY_COMPARE(stillRefused.results, QList<bool>{false});

@@ -1,0 +1,124 @@
+#include "beamblocker.h"
+
+#include "controllerinterface.h"
+#include "filterwheelmotor.h"
+#include "logcategories.h"
+#include "motiongroup.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int stillPollInterval = 20; // ms
+
+} // namespace
+
+BeamBlocker::BeamBlocker(ControllerInterface *controller, FilterWheelMotor *wheel, QObject *parent)
+    : QObject(parent)
+    , controller(controller)
+    , wheel(wheel)
+{
+}
+
+PendingMotion *BeamBlocker::block(double chosenDensity)
+{
+    cause = Cause::None;
+    if (!controller->isConnected())
+        return failWith(Cause::CardNotConnected);
+    ++working;
+    MotionGroup *blocking = MotionGroup::sequence(
+        {[this] { return whenWheelStill(); }, [this, chosenDensity] { return blockFromAnyFilter(chosenDensity); }});
+    connect(blocking, &PendingMotion::completed, this, [this](bool success) {
+        --working;
+        if (success)
+            cause = Cause::None;
+        else if (!controller->isConnected())
+            cause = Cause::CardNotConnected;
+        else if (cause == Cause::None)
+            cause = Cause::MoveFailed;
+        qCInfo(lcHwState) << "beam blocking ended, success:" << success << "cause:" << cause;
+    });
+    return blocking;
+}
+
+PendingMotion *BeamBlocker::failWith(Cause failure)
+{
+    cause = failure;
+    return PendingMotion::failed();
+}
+
+// The filter wheel's way to a blocking filter may cross what is in the beam
+// already, so a raised chosen density does not keep a weaker filter there.
+PendingMotion *BeamBlocker::moveToBlockingFilter(double chosenDensity)
+{
+    const double inBeam = wheel->densityInBeam();
+    const double lowest = inBeam < 0 ? chosenDensity : std::min(chosenDensity, inBeam);
+    return wheel->selectFilter(blockingDensity, lowest);
+}
+
+// Completes once nothing moves the wheel: no request of its own, no move or
+// card program on its axis (the service dialog's steps and runs), and, with
+// the filter unknown, no program in the slot the reference run needs. A
+// rotation would not end by itself: it is stopped. Fails when the card goes,
+// and when the wheel has not come to rest within the limit (its motor is
+// then stopped).
+PendingMotion *BeamBlocker::whenWheelStill()
+{
+    auto *still = new PendingMotion(this);
+    auto *poll = new QTimer(still);
+    QElapsedTimer waited;
+    waited.start();
+    connect(poll, &QTimer::timeout, still, [this, still, poll, waited] {
+        const quint8 axis = wheel->axis();
+        bool success = controller->isConnected();
+        if (success) {
+            if (controller->isAxisRotating(axis))
+                controller->stopMotor(axis);
+            const bool moving = wheel->isBusy() || controller->isAxisBusy(axis);
+            const bool slotHeld = wheel->currentFilter() < 0
+                                  && controller->isAxisBusy(ControllerInterface::programAxis);
+            if ((moving || slotHeld) && !waited.hasExpired(stillWaitLimit))
+                return;
+            if (moving) {
+                qCWarning(lcHwState) << "the filter wheel did not come to rest for blocking the beam within"
+                                     << stillWaitLimit << "ms";
+                controller->stopMotor(axis);
+                cause = Cause::WheelNotAtRest;
+                success = false;
+            } else if (slotHeld) {
+                qCWarning(lcHwState) << "a card program held the program slot for" << stillWaitLimit
+                                     << "ms, the filter wheel cannot be referenced";
+                cause = Cause::ProgramSlotHeld;
+                success = false;
+            }
+        }
+        poll->stop();
+        emit still->completed(success);
+    });
+    poll->start(stillPollInterval);
+    return still;
+}
+
+// Only the wheel's reference run puts a known filter into the beam when the
+// one there is unknown; it ends on filter 1, the blocking one.
+PendingMotion *BeamBlocker::blockFromAnyFilter(double chosenDensity)
+{
+    if (wheel->currentFilter() >= 0)
+        return moveToBlockingFilter(chosenDensity);
+    qCWarning(lcHwState) << "filter in the beam unknown, the filter wheel's reference run blocks the beam";
+    emit referencingFilterWheel();
+    PendingMotion *reference = wheel->doReference();
+    connect(reference, &PendingMotion::completed, this, [this](bool success) {
+        if (!success)
+            cause = Cause::ReferenceFailed;
+    });
+    return MotionGroup::sequence({[reference] { return reference; },
+                                  [this, chosenDensity] {
+                                      return wheel->densityInBeam() >= blockingDensity
+                                                 ? PendingMotion::succeeded()
+                                                 : moveToBlockingFilter(chosenDensity);
+                                  }});
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+
+class ControllerInterface;
+class FilterWheelMotor;
+class PendingMotion;
+
+// Brings the laser beam to the safe state, a filter of density 3.0 or more
+// in it. Waits until nothing else moves the filter wheel (a jog is stopped)
+// and, while the filter in the beam is unknown, until no card program holds
+// the program slot; runs the wheel's reference run when the filter is
+// unknown; then moves the wheel to its blocking filter. Reports success, or
+// false with the cause kept until the next request. The wait is bounded:
+// stillWaitLimit, after the motions of the request's own time-outs.
+class BeamBlocker : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Cause {
+        None,
+        CardNotConnected,  // no card, or it went during the request
+        WheelNotAtRest,    // something kept moving the wheel
+        ProgramSlotHeld,   // a card program kept the slot the reference run needs
+        ReferenceFailed,   // the wheel's reference run did not end on its switch
+        MoveFailed,        // the wheel refused or did not finish the move
+    };
+    Q_ENUM(Cause)
+
+    static constexpr double blockingDensity = 3.0;
+    static constexpr int stillWaitLimit = 20000; // ms, two of a move's time-outs
+
+    BeamBlocker(ControllerInterface *controller, FilterWheelMotor *wheel, QObject *parent);
+
+    PendingMotion *block(double chosenDensity);
+    // A request is under way: other wheel commands are refused meanwhile.
+    bool isWorking() const { return working > 0; }
+    // Why the last request failed; None after success.
+    Cause failureCause() const { return cause; }
+    // The wheel's move to a blocking filter, never crossing one below the
+    // lower of the chosen density and the one in the beam.
+    PendingMotion *moveToBlockingFilter(double chosenDensity);
+
+signals:
+    // The filter in the beam was unknown: the wheel's reference run starts.
+    void referencingFilterWheel();
+
+private:
+    PendingMotion *whenWheelStill();
+    PendingMotion *blockFromAnyFilter(double chosenDensity);
+    PendingMotion *failWith(Cause failure);
+
+    ControllerInterface *controller;
+    FilterWheelMotor *wheel;
+    int working = 0;
+    Cause cause = Cause::None;
+};
