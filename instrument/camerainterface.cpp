@@ -229,7 +229,7 @@ bool CameraInterface::acquisitionRunning() const
 
 void CameraInterface::startVideoTimer()
 {
-    frameWait.arrived();
+    frameWait.started();
     videoTimer.start();
 }
 
@@ -246,12 +246,12 @@ CameraInterface::VideoRead CameraInterface::readVideoData(unsigned char *buffer,
 {
     const int wait = frameWait.next(exposureUs);
     const int code = ASIGetVideoData(cameraId, buffer, bytes, wait);
-    if (code == ASI_TIMEOUT && frameWait.timedOut(wait, exposureUs))
+    if (code == ASI_TIMEOUT && frameWait.timedOut(wait))
         return VideoRead::Pending;
     qCDebug(lcHwCameras) << "ASIGetVideoData returned with code" << code;
     if (!checkError(code))
         return VideoRead::Failed;
-    frameWait.arrived();
+    frameWait.arrived(exposureUs);
     return VideoRead::Frame;
 }
 

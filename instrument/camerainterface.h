@@ -120,9 +120,10 @@ protected:
     void startVideoTimer();
     // Stops the timer and the capture, with the two log lines around the stop.
     void endVideo(const char *stopping, const char *stopped);
-    // One slice of the wait for a frame of the exposure: Frame when the
-    // buffer holds it, Pending when it may still come, Failed when the camera
-    // was closed (a library error, or no frame within videoWaitTime).
+    // One slice of the wait for a frame, with the exposure now set: Frame
+    // when the buffer holds it, Pending when it may still come, Failed when
+    // the camera was closed (a library error, or no frame within the wait of
+    // FrameWait).
     VideoRead readVideoData(unsigned char *buffer, long bytes, long exposureUs);
     // After a read into frames' read buffer (a frame of the size when it
     // came): emits the waiting frame unless the receivers are behind. False,

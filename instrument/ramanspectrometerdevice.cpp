@@ -66,6 +66,14 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     for (CameraInterface *camera : std::initializer_list<CameraInterface *>{m_spectralCamera, m_imagingCamera})
         connect(camera, &CameraInterface::connectionStateChanged, this, [this] { ++linkChanges; },
                 Qt::QueuedConnection);
+    connect(m_spectralCamera, &CameraInterface::connectionStateChanged, this, [this](bool connected) {
+        if (!connected)
+            handleCameraLost(ModePreviewActive);
+    }, Qt::QueuedConnection);
+    connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this, [this](bool connected) {
+        if (!connected)
+            handleCameraLost(ModeVideoColorActive);
+    }, Qt::QueuedConnection);
     connect(controller, &ControllerInterface::disconnected, this, [this] { ++linkChanges; });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
     connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
@@ -123,10 +131,20 @@ bool RamanSpectrometerDevice::isConnected() const
 
 quint64 RamanSpectrometerDevice::arrangementGeneration() const
 {
-    quint64 generation = linkChanges;
+    quint64 generation = linkChanges + lampSwitches;
     for (StepMotor *motor : motors())
         generation += controller->axisMoves(motor->axis());
     return generation;
+}
+
+bool RamanSpectrometerDevice::isArrangementMoving() const
+{
+    if (m_filterWheel->isBusy() || m_objectiveRevolver->isBusy()
+        || controller->isAxisBusy(ControllerInterface::programAxis))
+        return true;
+    const QVector<StepMotor *> axes = motors();
+    return std::any_of(axes.cbegin(), axes.cend(),
+                       [this](const StepMotor *motor) { return controller->isAxisBusy(motor->axis()); });
 }
 
 bool RamanSpectrometerDevice::isBusy() const
@@ -178,6 +196,7 @@ void RamanSpectrometerDevice::connectMotorController()
 void RamanSpectrometerDevice::initializeMotors()
 {
     ++linkChanges;
+    lampOutputs.clear();
     m_calibrationLampMotor->initializeParameters();
     m_beamSplitterMotor->initializeParameters();
     m_filterWheel->initializeParameters();
@@ -239,12 +258,21 @@ void RamanSpectrometerDevice::setMode(OperationMode newMode)
 
 void RamanSpectrometerDevice::setCalibrationLamp(bool on)
 {
-    controller->setGPIO(lampBank, calibrationLampPin, on);
+    switchLamp(calibrationLampPin, on);
 }
 
 void RamanSpectrometerDevice::setSpecimenLamp(bool on)
 {
-    controller->setGPIO(lampBank, specimenLampPin, on);
+    switchLamp(specimenLampPin, on);
+}
+
+void RamanSpectrometerDevice::switchLamp(quint8 pin, bool on)
+{
+    const auto known = lampOutputs.constFind(pin);
+    if (known == lampOutputs.cend() || *known != on)
+        ++lampSwitches;
+    lampOutputs.insert(pin, on);
+    controller->setGPIO(lampBank, pin, on);
 }
 
 PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, const double &ndFilterDensity)
@@ -385,6 +413,16 @@ void RamanSpectrometerDevice::handleModeReached(OperationMode requested, bool su
     // A failed switch leaves the optics unknown, but must not lock the device.
     setMode(success ? requested : ModeInvalid);
     updateBusyState();
+}
+
+void RamanSpectrometerDevice::handleCameraLost(OperationMode live)
+{
+    if (mode != live)
+        return;
+    const OperationMode selectable = live == ModePreviewActive ? ModePreview : ModeVideoColor;
+    qCWarning(lcHwState) << "camera of mode" << keyName(live) << "lost, now in mode" << keyName(selectable);
+    setMode(selectable);
+    emit liveModeLost(live);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "hardwaredescription.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,8 @@ class StepMotor;
 //
 // stateReached(ModeInvalid) follows every connection of the card (the
 // referencing moved every axis) and every failed switch (the optics are
-// unknown); neither leaves the device busy.
+// unknown); neither leaves the device busy. A live mode whose camera is lost
+// (its stream failed) falls back to its selectable mode (liveModeLost).
 class RamanSpectrometerDevice : public QObject
 {
     Q_OBJECT
@@ -90,9 +92,13 @@ public:
     // The card's reference run of all axes after a connection is under way.
     bool isReferencing() const;
     // Grows whenever the optics may have changed: a command that may move an
-    // axis, a connection or loss of the card or a camera. Equal values at two
-    // moments mean the arrangement held between them.
+    // axis, a lamp switched, a connection or loss of the card or a camera.
+    // Equal values at two moments mean the arrangement held between them,
+    // when at the first of them nothing moved (isArrangementMoving).
     quint64 arrangementGeneration() const;
+    // An axis moves, or a card program or a request of the wheel or the
+    // revolver is under way.
+    bool isArrangementMoving() const;
     void setCalibrationLamp(bool on);
     void setSpecimenLamp(bool on);
     void logCameraParameters() const;
@@ -109,6 +115,10 @@ signals:
     void busyStateChanged(bool busy);
     // A stop found the filter in the beam unknown and runs the wheel's reference run.
     void stopReferencesFilterWheel();
+    // ModePreviewActive or ModeVideoColorActive ended without a request: its
+    // camera was lost. Follows stateReached with the selectable mode, whose
+    // arrangement still holds.
+    void liveModeLost(RamanSpectrometerDevice::OperationMode mode);
 
 private:
     // In the order of their initialisation.
@@ -122,6 +132,8 @@ private:
     PendingMotion *whenSwitchMotionsEnded();
     void handleSwitchMotionEnded();
     void handleModeReached(OperationMode requested, bool success);
+    void handleCameraLost(OperationMode live);
+    void switchLamp(quint8 pin, bool on);
 
     QString path;
     HardwareDescription description;
@@ -144,6 +156,8 @@ private:
     int switchMotionsRunning = 0;           // motions of switches not yet ended
     QVector<PendingMotion *> endWaiters;    // completed when they have ended
     quint64 linkChanges = 0;                // connections and losses of card and cameras
+    QMap<quint8, bool> lampOutputs;         // lamp pins as last switched since the card's connection
+    quint64 lampSwitches = 0;               // changes of a lamp
 };
 
 Q_DECLARE_METATYPE(RamanSpectrometerDevice::OperationMode)

@@ -12,15 +12,28 @@ int videoWaitTime(long exposureUs)
     return int(std::min<long long>(twoExposuresMs + 500, std::numeric_limits<int>::max()));
 }
 
-int FrameWait::next(long exposureUs) const
+void FrameWait::started()
 {
-    return std::max(1, std::min(sliceMs, videoWaitTime(exposureUs) - spentMs));
+    spentMs = 0;
+    frameExposureUs = 0;
 }
 
-bool FrameWait::timedOut(int waitMs, long exposureUs)
+int FrameWait::next(long exposureUs)
+{
+    frameExposureUs = std::max(frameExposureUs, exposureUs);
+    return std::max(1, std::min(sliceMs, videoWaitTime(frameExposureUs) - spentMs));
+}
+
+bool FrameWait::timedOut(int waitMs)
 {
     spentMs += waitMs;
-    return spentMs < videoWaitTime(exposureUs);
+    return spentMs < videoWaitTime(frameExposureUs);
+}
+
+void FrameWait::arrived(long exposureUs)
+{
+    spentMs = 0;
+    frameExposureUs = exposureUs;
 }
 
 void FramePacer::emitted()

@@ -13,20 +13,26 @@ int videoWaitTime(long exposureUs);
 // The wait for one video frame, handed to the library in slices of at most
 // sliceMs, so that the camera thread serves the other camera, queued calls
 // and aborts between them. The frame is given up when the slices add up to
-// videoWaitTime of the exposure.
+// videoWaitTime of the longest exposure set since the frame was started: a
+// frame keeps the exposure it was started with, so a shorter one set
+// meanwhile applies from the next frame.
 class FrameWait
 {
 public:
     static constexpr int sliceMs = 20;
 
-    // The wait for the next read of the frame, in ms.
-    int next(long exposureUs) const;
+    // A capture started.
+    void started();
+    // The wait for the next read of the frame, in ms, with the exposure (us) now set.
+    int next(long exposureUs);
     // A read that waited waitMs ms timed out; true while the frame may still come.
-    bool timedOut(int waitMs, long exposureUs);
-    void arrived() { spentMs = 0; }
+    bool timedOut(int waitMs);
+    // The frame came; the next one is exposed with the exposure (us) now set.
+    void arrived(long exposureUs);
 
 private:
     int spentMs = 0;
+    long frameExposureUs = 0;
 };
 
 // Keeps the frames of a stream from piling up in the main thread's event

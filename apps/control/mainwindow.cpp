@@ -209,6 +209,7 @@ void MainWindow::connectDevice()
     connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::updateStatusText);
     connect(device->motorController(), &ControllerInterface::programGivenUp, this,
             [this](int, const QVector<int> &axes) { showFailure(unfinishedAxesText(axes)); });
+    connect(device, &RamanSpectrometerDevice::liveModeLost, this, &MainWindow::endLostLiveMode);
     connect(device, &RamanSpectrometerDevice::stopReferencesFilterWheel, this, [this] {
         showFailure(tr("Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie "
                        "endet auf dem blockierenden Filter."));
@@ -398,14 +399,15 @@ void MainWindow::warnOnEmptyLibrary()
                                  QMessageBox::Ok);
 }
 
-// A final frame counts only when nothing changed the optics since the camera
-// was told to expose; otherwise the exposure failed and nothing is stored.
+// A final frame counts only when nothing changed the optics or a lamp since
+// the camera was told to expose; otherwise the exposure failed and nothing is
+// stored.
 void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &pixels, bool videoFrame)
 {
     qCInfo(lcHwGeneral) << "Spectrum exposure completed";
     if (!videoFrame && device->arrangementGeneration() != requestedExposure.arrangement) {
         showFailure(tr("Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu "
-                       "verbunden oder bewegt. Sie wird nicht gespeichert."));
+                       "verbunden oder bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert."));
         endExposure();
         return;
     }
@@ -474,8 +476,14 @@ void MainWindow::setupOperationMode(Mode mode)
         qCWarning(lcHwState) << "mode change requested, but device busy";
         return;
     }
-    // A new choice replaces a failure shown; the end of a failed exposure keeps it.
-    if (!endsExposure && !failureMessage.isEmpty()) {
+    // An exposure counts only when the optics stand still throughout.
+    if (mode == RamanSpectrometerDevice::ModeAcquisitionActive && device->isArrangementMoving()) {
+        refuseExposureWhileMoving();
+        return;
+    }
+    // A new choice replaces a failure shown; the end of a failed exposure and
+    // a request of the mode the device is in (as at a reconnection) keep it.
+    if (!endsExposure && mode != device->currentMode() && !failureMessage.isEmpty()) {
         if (ui->statusBar->currentMessage() == failureMessage)
             ui->statusBar->clearMessage();
         ui->labelFailure->hide();
@@ -568,6 +576,12 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
         startVideo();
         break;
     case RamanSpectrometerDevice::ModeAcquisitionActive:
+        // A move started during the switch: the exposure would not count.
+        if (device->isArrangementMoving()) {
+            refuseExposureWhileMoving();
+            endExposure();
+            break;
+        }
         startExposure();
         startExposureCountdown();
         break;
@@ -600,8 +614,23 @@ void MainWindow::reportFailedSwitch(Mode requested)
         causes << tr("Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet");
     showFailure(tr("Wechsel in den Modus \"%1\" fehlgeschlagen: %2.")
                     .arg(modeTitle(requested), causes.join(QStringLiteral("; "))));
-    for (QToolButton *button : {ui->tButtVideo, ui->tButtSpecPeview, ui->tButtSpecExposure})
-        setSilently(button, [](QToolButton *button) { button->setChecked(false); });
+}
+
+// A live mode that ended without the user's Stop says why; the beam is
+// blocked as Stop blocks it.
+void MainWindow::endLostLiveMode(Mode lost)
+{
+    const QString cause = lost == RamanSpectrometerDevice::ModePreviewActive
+                              ? tr("die Spektralkamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt")
+                              : tr("die Bildgebungskamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt");
+    stopAllCameras();
+    showFailure(tr("Modus \"%1\" beendet: %2.").arg(modeTitle(lost), cause));
+}
+
+void MainWindow::refuseExposureWhileMoving()
+{
+    showFailure(tr("Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach "
+                   "dem Ende der Bewegung erneut starten."));
 }
 
 // An exposure that failed or was not delivered in time ends.
@@ -701,6 +730,26 @@ void MainWindow::modeButtonToggled(bool)
     if (mode == RamanSpectrometerDevice::ModePreview || mode == RamanSpectrometerDevice::ModeVideoColor)
         activateImmediately = true;
     setupOperationMode(mode);
+    // A request refused at once changed nothing.
+    if (device->currentMode() != RamanSpectrometerDevice::ModeInTransition)
+        showModeOnButtons(device->currentMode());
+}
+
+// The buttons show the device's mode; during a switch, the one chosen.
+void MainWindow::showModeOnButtons(Mode mode)
+{
+    if (mode == RamanSpectrometerDevice::ModeInTransition)
+        return;
+    QToolButton *checked = nullptr;
+    if (mode == RamanSpectrometerDevice::ModePreview || mode == RamanSpectrometerDevice::ModePreviewActive)
+        checked = ui->tButtSpecPeview;
+    else if (mode == RamanSpectrometerDevice::ModeAcquisition
+             || mode == RamanSpectrometerDevice::ModeAcquisitionActive)
+        checked = ui->tButtSpecExposure;
+    else if (mode == RamanSpectrometerDevice::ModeVideoColor || mode == RamanSpectrometerDevice::ModeVideoColorActive)
+        checked = ui->tButtVideo;
+    for (QToolButton *button : {ui->tButtVideo, ui->tButtSpecPeview, ui->tButtSpecExposure})
+        setSilently(button, [checked](QToolButton *button) { button->setChecked(button == checked); });
 }
 
 MainWindow::Mode MainWindow::currentSelectedMode() const
@@ -826,6 +875,7 @@ void MainWindow::updateUIElementsForConnected(bool connected)
 void MainWindow::updateUIElementsForState(Mode mode)
 {
     qCDebug(lcUiGeneral) << "set ui elements for mode:" << mode;
+    showModeOnButtons(mode);
     QCheckBox *seconds = specSettingsDialog->ui->cBoxTimeInSeconds;
     switch (mode) {
     case RamanSpectrometerDevice::ModeNone:

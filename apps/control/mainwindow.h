@@ -201,6 +201,9 @@ private:
     void enableModeControls(bool busy);
     void applyPreviewPreset(int exposure, int gain);
     void reportFailedSwitch(Mode requested);
+    void endLostLiveMode(Mode lost);
+    void showModeOnButtons(Mode mode);
+    void refuseExposureWhileMoving();
     void endFailedExposure();
     void endExposure();
     void returnToExposureMode();

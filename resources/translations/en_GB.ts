@@ -2562,6 +2562,22 @@
             <translation>Switching to the mode &quot;%1&quot; failed: %2.</translation>
         </message>
         <message>
+            <source>die Spektralkamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt</source>
+            <translation>the spectral camera stopped delivering frames, its connection was closed</translation>
+        </message>
+        <message>
+            <source>die Bildgebungskamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt</source>
+            <translation>the imaging camera stopped delivering frames, its connection was closed</translation>
+        </message>
+        <message>
+            <source>Modus &quot;%1&quot; beendet: %2.</source>
+            <translation>Mode &quot;%1&quot; ended: %2.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach dem Ende der Bewegung erneut starten.</source>
+            <translation>The exposure was not started: an axis of the instrument is still moving. Please start it again once the move has ended.</translation>
+        </message>
+        <message>
             <source>Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert.</source>
             <translation>The exposure failed or was not delivered in time.</translation>
         </message>
@@ -2582,8 +2598,8 @@
             <translation>The filter in the beam is unknown: Stop runs a reference run of the filter wheel, which ends on the blocking filter.</translation>
         </message>
         <message>
-            <source>Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder bewegt. Sie wird nicht gespeichert.</source>
-            <translation>The exposure failed: the instrument was reconnected or moved during the exposure. It is not stored.</translation>
+            <source>Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert.</source>
+            <translation>The exposure failed: the instrument was reconnected or moved, or a lamp was switched, during the exposure. It is not stored.</translation>
         </message>
         <message>
             <source>Stopp konnte den Laserstrahl nicht sicher blockieren: %1.</source>

@@ -821,6 +821,116 @@ private slots:
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
     }
 
+    // Turning the sensitivity down from "Maximal" to "Minimal" while a frame
+    // of 800 ms is exposed changes the exposure from the next frame on; the
+    // preview goes on.
+    void lowerSensitivityKeepsThePreview()
+    {
+        QSettings().setValue(QStringLiteral("mainwindow/PreviewSensitivity"), 4);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        auto *sensitivity = child<QComboBox>(window.get(), "EditPreviewSensivity");
+        QCOMPARE(sensitivity->currentText(), QStringLiteral("Maximal"));
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        QSignalSpy lost(device()->spectralCamera(), &CameraInterface::connectionStateChanged);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 1, waitMs);
+        QCOMPARE(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_EXPOSURE), 800000L);
+
+        sensitivity->setCurrentIndex(0);
+        QTRY_COMPARE_WITH_TIMEOUT(AsiSimulation::controlValue(AsiSimulation::SpectralCamera, ASI_EXPOSURE), 250L,
+                                  waitMs);
+        const int mark = frames.size();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= mark + 5, waitMs);
+        QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModePreviewActive);
+        QVERIFY(lost.isEmpty());
+        QVERIFY(child<QToolButton>(window.get(), "tButtSpecPeview")->isChecked());
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+    }
+
+    // The mode buttons show the device's mode when a live mode ends: by the
+    // user's Stop, or by a camera whose video reads fail or time out. A lost
+    // mode says why, stays said while the camera reconnects, and the beam is
+    // blocked as Stop blocks it.
+    void liveModeEndReleasesTheButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<Mode>("live");
+        QTest::addColumn<int>("camera"); // -1: the user's Stop
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Stop during preview") << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << -1
+                                             << 0 << "";
+        QTest::newRow("Stop during video") << "tButtVideo" << RamanSpectrometerDevice::ModeVideoColorActive << -1
+                                           << 0 << "";
+        QTest::newRow("preview's reads fail") << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive
+                                              << int(AsiSimulation::SpectralCamera)
+                                              << int(AsiSimulation::Fault::VideoReadFails)
+                                              << "Modus \"Vorschau\" beendet: die Spektralkamera";
+        QTest::newRow("preview's reads time out")
+            << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << int(AsiSimulation::SpectralCamera)
+            << int(AsiSimulation::Fault::VideoTimesOut) << "Modus \"Vorschau\" beendet: die Spektralkamera";
+        QTest::newRow("video's reads fail") << "tButtVideo" << RamanSpectrometerDevice::ModeVideoColorActive
+                                            << int(AsiSimulation::ImagingCamera)
+                                            << int(AsiSimulation::Fault::VideoReadFails)
+                                            << "Modus \"Video\" beendet: die Bildgebungskamera";
+    }
+
+    void liveModeEndReleasesTheButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(Mode, live);
+        QFETCH(int, camera);
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *pressed = child<QToolButton>(window.get(), qPrintable(button));
+        pressed->click();
+        QVERIFY(settled(live));
+        QVERIFY(pressed->isChecked());
+        QVERIFY(camerasCaughtUp(device()));
+
+        if (camera < 0) {
+            window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        } else {
+            const auto which = AsiSimulation::Camera(camera);
+            AsiSimulation::setFault(which, AsiSimulation::Fault(fault), true);
+            QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
+            AsiSimulation::setFault(which, AsiSimulation::Fault(fault), false);
+        }
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(deviceReady(device()));
+        for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
+            QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        if (camera < 0) {
+            QVERIFY(window->statusBar()->currentMessage().isEmpty());
+            QVERIFY(!failure->isVisible());
+        } else {
+            QVERIFY2(window->statusBar()->currentMessage().contains(message),
+                     qPrintable(window->statusBar()->currentMessage()));
+            QVERIFY(failure->isVisible());
+            QCOMPARE(failure->text(), window->statusBar()->currentMessage());
+        }
+
+        // The mode comes back with a click.
+        pressed->click();
+        QVERIFY(settled(live));
+        QVERIFY(pressed->isChecked());
+        QVERIFY(!failure->isVisible());
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(!pressed->isChecked());
+    }
+
     // An exposure that fails, never ends or loses its camera is reported,
     // and the device returns to the exposure mode.
     void failedExposureIsReported_data()
@@ -865,26 +975,37 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
     }
 
-    // An exposure during which the card reconnected, went away or the wheel
-    // turned has lost its arrangement: it is reported as failed without a
-    // box, nothing of it is stored, and the device returns to the exposure
+    // An exposure during which the card reconnected, went away, the wheel
+    // turned or a lamp was switched has lost its arrangement: it is reported
+    // as failed without a box. One whose start finds an axis still moving (a
+    // slide or a reference run started in the service dialog) is refused.
+    // Nothing of either is stored, and the device returns to the exposure
     // mode, where the next exposure is kept.
     void disturbedExposureIsNotKept_data()
     {
         QTest::addColumn<QString>("disturbance");
         QTest::addColumn<int>("seconds"); // exposure time
-        QTest::newRow("card replugged") << "replug" << 4;
-        QTest::newRow("card away at the end") << "away" << 2;
-        QTest::newRow("dialog's filter step") << "step" << 2;
+        QTest::addColumn<QString>("message");
+        const QString failed = QStringLiteral("Die Belichtung ist fehlgeschlagen");
+        const QString refused = QStringLiteral("Die Belichtung wurde nicht gestartet");
+        QTest::newRow("card replugged") << "replug" << 4 << failed;
+        QTest::newRow("card away at the end") << "away" << 2 << failed;
+        QTest::newRow("dialog's filter step") << "step" << 2 << failed;
+        QTest::newRow("dialog's calibration lamp") << "lamp" << 2 << failed;
+        QTest::newRow("lamp slide moving in at the start") << "ButtCalEin" << 2 << refused;
+        QTest::newRow("splitter's reference run at the start") << "ButtBSAus" << 2 << refused;
+        QTest::newRow("lamp slide moving in since the switch") << "switch" << 2 << refused;
     }
 
     void disturbedExposureIsNotKept()
     {
         QFETCH(QString, disturbance);
         QFETCH(int, seconds);
+        QFETCH(QString, message);
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         SaveDataModel *model = window->findChild<SaveDataModel *>();
+        auto *dialog = window->findChild<MotorControlDialog *>();
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
         child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(seconds);
@@ -899,34 +1020,66 @@ private slots:
         });
         modalWatch.start(20);
 
+        // A slide held by the card moves until it is let go: before the
+        // request, or while the device switches for the exposure.
+        const bool atStart = disturbance.startsWith(QLatin1String("Butt")) || disturbance == "switch";
+        const int slideAxis = disturbance == QLatin1String("ButtBSAus") ? 1 : 2;
+        const auto moveSlide = [&] {
+            card->setAxisStalled(slideAxis, true);
+            child<QPushButton>(dialog, slideAxis == 1 ? "ButtBSAus" : "ButtCalEin")->click();
+            QVERIFY(device()->isArrangementMoving());
+        };
+        if (disturbance.startsWith(QLatin1String("Butt")))
+            moveSlide();
+        const int exposuresBefore = AsiSimulation::exposureStarts(AsiSimulation::SpectralCamera);
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        if (disturbance == "switch") {
+            QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeInTransition);
+            moveSlide();
+        }
+        if (!atStart)
+            QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive,
+                                      waitMs);
         if (disturbance == "step") {
-            child<QPushButton>(window->findChild<MotorControlDialog *>(), "ButtMot3NextFilter")->click();
-        } else {
+            child<QPushButton>(dialog, "ButtMot3NextFilter")->click();
+        } else if (disturbance == "lamp") {
+            child<QCheckBox>(dialog, "cBoxCalibrationLamp")->setChecked(true);
+        } else if (!atStart) {
             card->unplug();
             QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
             if (disturbance == "away")
                 QVERIFY(frames.wait(waitMs));
             QVERIFY(card->plugIn());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(
-                                     QStringLiteral("Die Belichtung ist fehlgeschlagen")),
-                                 waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
+        if (atStart)
+            card->setAxisStalled(slideAxis, false);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
-        QCOMPARE(frames.size(), 1);
-        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")));
+        QCOMPARE(frames.size(), atStart ? 0 : 1);
+        if (atStart)
+            QCOMPARE(AsiSimulation::exposureStarts(AsiSimulation::SpectralCamera), exposuresBefore);
+        QVERIFY(window->statusBar()->currentMessage().contains(message));
         QCOMPARE(child<QStackedWidget>(window.get(), "spVideoActiveStack")->currentIndex(), 0);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral(", "))));
         QVERIFY(model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty());
         QCOMPARE(model->saveData().nonEmptySectorCount(), 0);
         QVERIFY(card->state().densityInBeam >= 3.0);
 
+        QTRY_VERIFY_WITH_TIMEOUT(!device()->isArrangementMoving(), waitMs);
         child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
         QTRY_VERIFY_WITH_TIMEOUT(!model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty(), waitMs);
+
+        // The lamp and its slide as they were, for the tests that follow.
+        if (disturbance == "lamp")
+            child<QCheckBox>(dialog, "cBoxCalibrationLamp")->setChecked(false);
+        if (atStart && slideAxis == 2) {
+            child<QPushButton>(dialog, "ButtCalAus")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->calibrationLampMotor()->isOn() && !device()->isArrangementMoving(),
+                                     waitMs);
+        }
     }
 
     // "Neue Messung" while another location is current keeps the empty

@@ -270,6 +270,74 @@ private slots:
         cameras->destroy(camera);
     }
 
+    // An exposure set while a frame is exposed applies from the next frame:
+    // the frame in flight is waited for with the exposure it was started
+    // with, so a shorter exposure (a lower preview sensitivity, a shorter
+    // time in a camera dialog) never ends the stream. The moment is a share
+    // of the frame's exposure, or -1 for the read that delivers a frame.
+    void exposureChangeDuringAFrame_data()
+    {
+        QTest::addColumn<int>("camera");
+        QTest::addColumn<int>("fromUs");
+        QTest::addColumn<int>("toUs");
+        QTest::addColumn<double>("moment");
+        QTest::newRow("preview Maximal to Minimal, early") << int(SpectralCamera) << 800000 << 250 << 0.05;
+        QTest::newRow("preview Maximal to Minimal, halfway") << int(SpectralCamera) << 800000 << 250 << 0.5;
+        QTest::newRow("preview Maximal to Minimal, late") << int(SpectralCamera) << 800000 << 250 << 0.75;
+        QTest::newRow("preview Maximal to Minimal, as a frame is read")
+            << int(SpectralCamera) << 800000 << 250 << -1.0;
+        QTest::newRow("preview Hoch to Niedrig, halfway") << int(SpectralCamera) << 400000 << 200000 << 0.5;
+        QTest::newRow("preview Minimal to Maximal") << int(SpectralCamera) << 250 << 800000 << -1.0;
+        QTest::newRow("dialog's seconds to milliseconds, early") << int(SpectralCamera) << 3000000 << 500000 << 0.1;
+        QTest::newRow("colour video shortened, halfway") << int(ImagingCamera) << 800000 << 1000 << 0.5;
+        QTest::newRow("colour video shortened, as a frame is read") << int(ImagingCamera) << 800000 << 1000 << -1.0;
+    }
+
+    void exposureChangeDuringAFrame()
+    {
+        QFETCH(int, camera);
+        QFETCH(int, fromUs);
+        QFETCH(int, toUs);
+        QFETCH(double, moment);
+        const Camera which = Camera(camera);
+        CameraInterface *cam = which == SpectralCamera ? static_cast<CameraInterface *>(cameras->spectralCamera(fromUs))
+                                                       : cameras->imagingCamera(fromUs);
+        CameraRecorder events(cam);
+        cameras->post(cam, which == SpectralCamera ? "acquireVideo" : "acquireVideoColor");
+        const int bound = 2 * (fromUs + toUs) / 1000 + 10000;
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= 1, bound);
+
+        auto changed = std::make_shared<std::atomic<bool>>(false);
+        if (moment < 0) {
+            // Inside the read that delivers the next frame, on the camera thread.
+            setFrameReadHook(which, [cam, toUs, changed] {
+                if (!changed->exchange(true))
+                    cam->SetExpTime(toUs);
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(changed->load(), bound);
+        } else {
+            // Each slice of the wait is one read that timed out or still waits.
+            const int slices = int(moment * fromUs / 1000 / FrameWait::sliceMs);
+            const auto slicesWaited = [which] {
+                const QVector<VideoDataCall> reads = videoReads(which);
+                int waited = 0;
+                for (int k = reads.size() - 1; k >= 0 && reads[k].result != ASI_OK; --k)
+                    ++waited;
+                return waited;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(slicesWaited() >= slices, bound);
+            QVERIFY(QMetaObject::invokeMethod(cam, "SetExpTime", Q_ARG(int, toUs)));
+        }
+        const int mark = events.frames();
+        QTRY_VERIFY_WITH_TIMEOUT(events.frames() >= mark + 3, bound);
+        setFrameReadHook(which, nullptr);
+        QCOMPARE(cam->exposureTime(), toUs);
+        QVERIFY(cam->isConnected());
+        QVERIFY(events.connectionChanges.isEmpty());
+        QCOMPARE(log->count(QtWarningMsg, "ASI camera API returned error code"), 0);
+        cameras->destroy(cam);
+    }
+
     // Frames follow a region posted during video; the stream goes on.
     void regionChangeDuringVideo_data()
     {

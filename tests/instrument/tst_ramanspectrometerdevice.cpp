@@ -441,7 +441,9 @@ private slots:
     }
 
     // The arrangement's generation stays while nothing can change the optics
-    // and grows with a move and with a loss and a new connection of the card.
+    // and grows with a move, a lamp switched on or off, and with a loss and a
+    // new connection of the card. A move under way counts as moving until
+    // the axis reports its end.
     void arrangementGenerationFollowsTheOptics()
     {
         QVERIFY(startDevice(descriptionPath));
@@ -449,11 +451,33 @@ private slots:
         device->filterWheel()->position();
         device->setSpecimenLamp(false);
         QCOMPARE(device->arrangementGeneration(), start);
+        QVERIFY(!device->isArrangementMoving());
+
+        device->setCalibrationLamp(true);
+        const quint64 lampOn = device->arrangementGeneration();
+        QVERIFY(lampOn > start);
+        device->setCalibrationLamp(true);
+        QCOMPARE(device->arrangementGeneration(), lampOn);
+        device->setCalibrationLamp(false);
+        const quint64 lampOff = device->arrangementGeneration();
+        QVERIFY(lampOff > lampOn);
+
+        card->setAxisStalled(2, true);
+        Outcome slide(device->calibrationLampMotor()->moveOn());
+        const quint64 sliding = device->arrangementGeneration();
+        QVERIFY(sliding > lampOff);
+        QVERIFY(device->isArrangementMoving());
+        card->setAxisStalled(2, false);
+        QTRY_COMPARE_WITH_TIMEOUT(slide.results, QList<bool>{true}, generous);
+        QVERIFY(!device->isArrangementMoving());
+        QCOMPARE(device->arrangementGeneration(), sliding);
+        Outcome back(device->calibrationLampMotor()->moveOff());
+        QTRY_COMPARE_WITH_TIMEOUT(back.results, QList<bool>{true}, generous);
 
         Outcome step(device->filterWheel()->nextFilter(1));
         QTRY_COMPARE_WITH_TIMEOUT(step.results, QList<bool>{true}, generous);
         const quint64 moved = device->arrangementGeneration();
-        QVERIFY(moved > start);
+        QVERIFY(moved > sliding);
 
         card->unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
@@ -571,22 +595,58 @@ private slots:
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
     }
 
-    void spectralCameraLostInPreviewIsReopened()
+    // The camera of a live mode is lost and reopened: the live mode ends,
+    // said by liveModeLost, in its selectable mode, whose optics still hold.
+    // Losing the other camera leaves the mode.
+    void cameraLostInALiveModeIsReopened_data()
     {
+        QTest::addColumn<int>("camera");
+        QTest::addColumn<Mode>("selectable");
+        QTest::addColumn<Mode>("live");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("spectral camera in preview") << int(SpectralCamera) << RamanSpectrometerDevice::ModePreview
+                                                    << RamanSpectrometerDevice::ModePreviewActive << true;
+        QTest::newRow("imaging camera in video") << int(ImagingCamera) << RamanSpectrometerDevice::ModeVideoColor
+                                                 << RamanSpectrometerDevice::ModeVideoColorActive << true;
+        QTest::newRow("imaging camera in preview") << int(ImagingCamera) << RamanSpectrometerDevice::ModePreview
+                                                   << RamanSpectrometerDevice::ModePreviewActive << false;
+    }
+
+    void cameraLostInALiveModeIsReopened()
+    {
+        QFETCH(int, camera);
+        QFETCH(Mode, selectable);
+        QFETCH(Mode, live);
+        QFETCH(bool, ends);
+        const Camera which = Camera(camera);
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreviewActive, 1.0), QList<bool>{true});
+        QCOMPARE(request(selectable, 1.0), QList<bool>{true});
+        QCOMPARE(request(live, 1.0), QList<bool>{true});
         QSignalSpy connection(device.get(), &RamanSpectrometerDevice::connectionStateChanged);
-        QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
-        QMetaObject::invokeMethod(device->spectralCamera(), "acquireVideo", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
-        setCameraPresent(SpectralCamera, false);
+        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
+        QSignalSpy lost(device.get(), &RamanSpectrometerDevice::liveModeLost);
+        if (live == RamanSpectrometerDevice::ModePreviewActive) {
+            QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+            QMetaObject::invokeMethod(device->spectralCamera(), "acquireVideo", Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
+        } else {
+            QSignalSpy frames(device->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor);
+            QMetaObject::invokeMethod(device->imagingCamera(), "acquireVideoColor", Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
+        }
+        setCameraPresent(which, false);
         QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 1, generous);
-        QCOMPARE(device->connectionProblems(), QStringList{QStringLiteral("Spektralkamera ist nicht verbunden")});
-        setCameraPresent(SpectralCamera, true);
+        QCOMPARE(device->connectionProblems(),
+                 QStringList{which == SpectralCamera ? QStringLiteral("Spektralkamera ist nicht verbunden")
+                                                     : QStringLiteral("Bildgebungskamera ist nicht verbunden")});
+        setCameraPresent(which, true);
         QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 2, generous);
         QCOMPARE(connection.at(1).at(0).toBool(), true);
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+        QCOMPARE(modesOf(reached), ends ? QList<Mode>{selectable} : QList<Mode>{});
+        QCOMPARE(modesOf(lost), ends ? QList<Mode>{live} : QList<Mode>{});
+        QCOMPARE(device->currentMode(), ends ? selectable : live);
+        QVERIFY(!device->isBusy());
+        QCOMPARE(request(selectable, 1.0), QList<bool>{true});
     }
 
     void noFrameAfterTheNextRequestReturned()
