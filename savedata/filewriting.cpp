@@ -4,10 +4,14 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
-bool writeFileContent(const QString &path, const QByteArray &content)
+bool writeFileContent(const QString &path, const QByteArray &content, QString *error)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush() && file.commit();
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush() && file.commit();
+    if (!written && error)
+        *error = file.errorString();
+    return written;
 }
 
 QByteArray encodedImage(const QImage &image, const char *format, int quality, QString *error)

@@ -7,8 +7,9 @@
 // Replaces the file at path by content through a QSaveFile: the file changes
 // only when every byte was written, flushed and committed. (QSaveFile alone
 // misses a failing flush of its last buffered bytes, and encoders that write
-// to it directly miss short writes.)
-bool writeFileContent(const QString &path, const QByteArray &content);
+// to it directly miss short writes.) The reason of a failure goes into
+// *error when given.
+bool writeFileContent(const QString &path, const QByteArray &content, QString *error = nullptr);
 
 // image encoded in format with quality (-1: the format's default); empty,
 // with the reason in *error, when it cannot be encoded.

@@ -2,8 +2,10 @@
 
 #include "logcategories.h"
 #include "screenfit.h"
+#include "windowframewatcher.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QWidget>
@@ -42,6 +44,8 @@ GeometryRestore::GeometryRestore(QWidget *widget, const QString &settingsGroup)
     saveTimer.setSingleShot(true);
     saveTimer.setInterval(saveDelayMs);
     connect(&saveTimer, &QTimer::timeout, this, &GeometryRestore::saveGeometry);
+    connect(new WindowFrameWatcher(widget, this), &WindowFrameWatcher::frameMayHaveChanged, this,
+            &GeometryRestore::fitFramedWindow);
 }
 
 void GeometryRestore::restoreGeometry()
@@ -62,25 +66,27 @@ void GeometryRestore::restoreGeometry()
 }
 
 // The window manager adds its frame after the first show, and may tell its
-// parts one after another; the window hears of them by a move or resize of
-// the widget or of its native window. The fit at the restore could only
-// estimate the title bar, so the framed window is fitted again until it lies
-// inside, and again at each new frame; each fit is saved as a move would be.
+// parts one after another, however late; the frame watcher and the moves and
+// resizes of the widget and its native window tell of each. The fit at the
+// restore could only estimate the frame, so the framed window is fitted
+// again until it lies inside, and again at each new frame; each fit is saved
+// as a move would be. A window the user moves later is left where it is,
+// unless its title bar went above the screen, where no mouse can reach it.
 void GeometryRestore::fitFramedWindow()
 {
-    if (!widget || !widget->isWindow())
+    if (restoring || !restored || !widget || !widget->isWindow() || !widget->isVisible() || !widget->windowHandle())
         return;
-    const QRect frame = widget->frameGeometry();
-    const QRect client = widget->geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                           frame.bottom() - client.bottom());
-    if (margins.isNull() || (margins == fittedFrame && framedInside))
+    const QMargins margins = widget->windowHandle()->frameMargins();
+    if (margins.isNull())
+        return;
+    const int frameTop = widget->geometry().top() - margins.top();
+    const bool titleBarAbove = frameTop < widget->screen()->availableGeometry().top();
+    if (margins == fittedFrame && framedInside && !titleBarAbove)
         return;
     fittedFrame = margins;
     restoring = true;
-    fitWindowIntoScreen(widget);
+    framedInside = !fitWindowIntoScreen(widget);
     restoring = false;
-    framedInside = widget->frameGeometry() == frame;
     saveTimer.start();
 }
 

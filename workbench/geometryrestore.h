@@ -12,7 +12,8 @@ class QWidget;
 // of its splitters (written only, never read back), 50 ms after the last move
 // or resize while visible, under a settings group. A pending save dies with
 // the object. A window is fitted into its screen at the restore, with its
-// frame estimated, and again whenever the window manager's frame changes.
+// frame estimated, and again whenever the window manager's frame comes or
+// changes, however late.
 class GeometryRestore : public QObject
 {
     Q_OBJECT

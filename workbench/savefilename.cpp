@@ -6,18 +6,28 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
-QString filterSuffix(const QString &filter)
+QStringList filterSuffixes(const QString &filter)
 {
     static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*?\\[\\]]+)"));
-    return pattern.match(filter).captured(1);
+    const QString first = filter.section(QStringLiteral(";;"), 0, 0);
+    QStringList suffixes;
+    for (auto match = pattern.globalMatch(first); match.hasNext();)
+        suffixes.append(match.next().captured(1));
+    return suffixes;
 }
 
+// A dot inside a name ("Gips_5.5mW", "Calcit 0.3s") is no suffix of the filter's.
 QString withFilterSuffix(const QString &fileName, const QString &filter)
 {
-    const QString suffix = filterSuffix(filter);
-    if (suffix.isEmpty() || fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+    const QStringList suffixes = filterSuffixes(filter);
+    if (suffixes.isEmpty() || fileName.isEmpty())
         return fileName;
-    return fileName + QLatin1Char('.') + suffix;
+    const QString name = QFileInfo(fileName).fileName();
+    for (const QString &suffix : suffixes) {
+        if (name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+            return fileName;
+    }
+    return fileName + QLatin1Char('.') + suffixes.first();
 }
 
 QString confirmedSaveName(QWidget *parent, const QString &caption, const QString &chosen, const QString &filter)

@@ -1,22 +1,25 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
-// The suffix of the first "*.ext" pattern of a file-dialog filter such as
-// "Text (*.txt)" ("txt"); empty when it names none.
-QString filterSuffix(const QString &filter);
+// The suffixes of the "*.ext" patterns of a file-dialog filter's first entry,
+// in order: "Spektren (*.csv *.txt)" gives "csv" and "txt"; none for "(*)".
+QStringList filterSuffixes(const QString &filter);
 
-// fileName with the suffix of filter appended when its name has none.
+// fileName with the first suffix of filter appended unless its name already
+// ends in one of the filter's suffixes, in any case: "Gips_5.5mW" becomes
+// "Gips_5.5mW.png" under "PNG-Bilder (*.png)", "plot.PNG" stays.
 QString withFilterSuffix(const QString &fileName, const QString &filter);
 
 // The name chosen in a save dialog under filter, with the filter's suffix
-// when it had none. A file dialog asked about the name as chosen, so an
+// when it did not end in one. A file dialog asked about the name as chosen, so an
 // existing file of the suffixed name is replaced only when the user says so
 // (asked with caption as the title); empty when not.
 QString confirmedSaveName(QWidget *parent, const QString &caption, const QString &chosen, const QString &filter);
 
-// As QFileDialog::getSaveFileName, but a name without suffix gets the chosen
-// filter's (see confirmedSaveName). Empty when cancelled.
+// As QFileDialog::getSaveFileName, but a name not ending in a suffix of the
+// chosen filter gets its first (see confirmedSaveName). Empty when cancelled.
 QString askSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);

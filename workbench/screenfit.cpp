@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -15,32 +16,63 @@ QRect fitIntoArea(const QRect &frame, const QSize &minimum, const QRect &area)
     return QRect(QPoint(x, y), size);
 }
 
-void fitWindowIntoArea(QWidget *window, const QRect &area)
+namespace {
+
+// The window manager's frame around the window as the window system knows
+// it now (the widget's own frame may lag behind a frame that came later).
+QMargins frameMargins(const QWidget *window)
 {
-    // A window's position is that of its frame.
-    QRect frame = window->frameGeometry();
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Each side's largest of the frames the window manager drew in this program.
+QMargins largestFrameSeen;
+
+// A frame the window manager may give a window it has not framed yet, on no
+// side smaller than the real one: the largest frame seen so far or, before
+// any, a title bar as Qt's restore estimates it and a border as wide as
+// window managers draw. The window manager may carry out a place asked
+// before the frame came only after it framed the window; that place, too,
+// then keeps the frame inside.
+QMargins expectedFrameMargins(const QWidget *window)
+{
+    if (!largestFrameSeen.isNull())
+        return largestFrameSeen;
+    constexpr int border = 8;
+    return QMargins(border, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), border,
+                    border);
+}
+
+} // namespace
+
+bool fitWindowIntoArea(QWidget *window, const QRect &area)
+{
     const QRect client = window->geometry();
-    QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                     frame.bottom() - client.bottom());
-    // Before the window manager framed it, its title bar is estimated as Qt's restore does.
-    if (frame == client && !window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        margins.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-        frame.setBottom(frame.bottom() + margins.top());
+    QMargins margins = frameMargins(window);
+    if (!margins.isNull()) {
+        largestFrameSeen = QMargins(std::max(margins.left(), largestFrameSeen.left()),
+                                    std::max(margins.top(), largestFrameSeen.top()),
+                                    std::max(margins.right(), largestFrameSeen.right()),
+                                    std::max(margins.bottom(), largestFrameSeen.bottom()));
+    } else if (!window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        margins = expectedFrameMargins(window);
     }
+    const QRect frame = client.marginsAdded(margins);
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint())
                           + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QRect fitted = fitIntoArea(frame, minimum, area);
     if (fitted == frame)
-        return;
-    window->resize(fitted.marginsRemoved(margins).size());
-    window->move(fitted.topLeft());
+        return false;
+    window->setGeometry(fitted.marginsRemoved(margins));
+    return true;
 }
 
-void fitWindowIntoScreen(QWidget *window)
+bool fitWindowIntoScreen(QWidget *window)
 {
-    QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    const QRect frame = window->geometry().marginsAdded(frameMargins(window));
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = window->screen();
-    if (screen)
-        fitWindowIntoArea(window, screen->availableGeometry());
+    return screen && fitWindowIntoArea(window, screen->availableGeometry());
 }

@@ -11,7 +11,11 @@ class QWidget;
 QRect fitIntoArea(const QRect &frame, const QSize &minimum, const QRect &area);
 
 // Fits a window, its frame included, into the area: moved on first, then
-// made smaller down to its minimum size.
-void fitWindowIntoArea(QWidget *window, const QRect &area);
+// made smaller down to its minimum size. The frame is the window manager's
+// as the window system knows it now; before the window manager framed the
+// window it is estimated on no side smaller than a real one, so the frame
+// that comes later lies inside the fitted one. Returns whether the window
+// was asked to move or resize.
+bool fitWindowIntoArea(QWidget *window, const QRect &area);
 // The same with the available area of the screen the window lies on.
-void fitWindowIntoScreen(QWidget *window);
+bool fitWindowIntoScreen(QWidget *window);

@@ -27,11 +27,11 @@ const QString loadSpectrumPathKey = QStringLiteral("analyzermain/loadSpectrumPat
 const QString saveGraphPictureKey = QStringLiteral("analyzermain/saveGraphPicture");
 const char makerWebsite[] = "https://www.example.org/quilmet/";
 
-bool writePicture(const QImage &image, const QString &fileName)
+// The picture in the format of the name's suffix; why not in *error.
+bool writePicture(const QImage &image, const QString &fileName, QString *error)
 {
-    QString error;
-    const QByteArray encoded = encodedImage(image, QFileInfo(fileName).suffix().toLatin1().constData(), -1, &error);
-    return !encoded.isEmpty() && writeFileContent(fileName, encoded);
+    const QByteArray encoded = encodedImage(image, QFileInfo(fileName).suffix().toLatin1().constData(), -1, error);
+    return !encoded.isEmpty() && writeFileContent(fileName, encoded, error);
 }
 
 } // namespace
@@ -130,11 +130,12 @@ void AnalyzerMainWindow::saveGraphPicture()
     if (fileName.isEmpty())
         return;
     settings.setValue(saveGraphPictureKey, fileName);
-    if (!writePicture(ui->widget->spectrumPlotImage(), fileName)) {
-        qCWarning(lcDataIo) << "failed to save image to" << fileName;
+    QString error;
+    if (!writePicture(ui->widget->spectrumPlotImage(), fileName, &error)) {
+        qCWarning(lcDataIo) << "failed to save image to" << fileName << error;
         QMessageBox::warning(this, tr("Bild speichern"),
-                             tr("Das Bild konnte nicht unter %1 gespeichert werden.")
-                                 .arg(QDir::toNativeSeparators(fileName)));
+                             tr("Das Bild konnte nicht unter %1 gespeichert werden: %2")
+                                 .arg(QDir::toNativeSeparators(fileName), error));
     }
 }
 

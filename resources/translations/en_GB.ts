@@ -1635,8 +1635,8 @@
             <translation>PNG pictures (*.png)</translation>
         </message>
         <message>
-            <source>Das Bild konnte nicht unter %1 gespeichert werden.</source>
-            <translation>The picture could not be saved as %1.</translation>
+            <source>Das Bild konnte nicht unter %1 gespeichert werden: %2</source>
+            <translation>The picture could not be saved as %1: %2</translation>
         </message>
     </context>
     <context>

@@ -265,6 +265,9 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::newRow("without suffix") << "plot" << "plot.png";
         QTest::newRow("with suffix") << "plot.png" << "plot.png";
+        QTest::newRow("suffix in capitals") << "plot.PNG" << "plot.PNG";
+        QTest::newRow("dot in the name") << "Gips_5.5mW" << "Gips_5.5mW.png";
+        QTest::newRow("suffix of no image format") << "plot.xyz" << "plot.xyz.png";
     }
 
     void savesThePlotPicture()
@@ -289,33 +292,31 @@ private slots:
         QCOMPARE(seen.selected, m_files->filePath(written));
     }
 
-    void failedPictureIsShown_data()
-    {
-        QTest::addColumn<QString>("chosen");
-        QTest::newRow("suffix of no image format") << "plot.xyz";
-        QTest::newRow("folder missing") << "no/such/folder/plot.png";
-    }
-
+    // The message names the picture and says why it was not written.
     void failedPictureIsShown()
     {
-        QFETCH(QString, chosen);
         auto window = newWindow();
-        const QString path = m_files->filePath(chosen);
+        const QString path = m_files->filePath("no/such/folder/plot.png");
         FileDialogSeen seen;
         answerFileDialog(path, &seen);
         MessageBoxAnswerer answerer({QMessageBox::Ok});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^failed to save image to"));
         window->saveGraphPicture();
-        QCOMPARE(answerer.texts, QStringList{QStringLiteral("Das Bild konnte nicht unter %1 gespeichert werden.")
-                                                 .arg(QDir::toNativeSeparators(path))});
+        QCOMPARE(answerer.texts.size(), 1);
+        const QString named =
+            QStringLiteral("Das Bild konnte nicht unter %1 gespeichert werden: ").arg(QDir::toNativeSeparators(path));
+        QVERIFY2(answerer.texts[0].startsWith(named), qPrintable(answerer.texts[0]));
+        QVERIFY2(answerer.texts[0].size() > named.size(), "no reason given");
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(QSettings().value("analyzermain/saveGraphPicture").toString(), path);
     }
 
+    // A name at the file system's length limit leaves no room for the
+    // temporary file the picture is written to first.
     void failedPictureKeepsTheOldFile()
     {
         auto window = newWindow();
-        const QString path = writeFixture(*m_files, "plot.xyz", "kept");
+        const QString path = writeFixture(*m_files, QString(247, QLatin1Char('p')) + ".png", "kept");
         FileDialogSeen seen;
         answerFileDialog(path, &seen);
         // The file dialog asks before it names an existing file.

@@ -9,6 +9,8 @@ source "$(dirname "$0")/../support/programtest.sh"
 startXServer "$screen"
 useHome home
 startWindowManager
+# The tests hold it to frame windows late.
+export ORVEX_TEST_WINDOW_MANAGER=${pids[-1]}
 phase "window tests on $screen"
 QT_QPA_PLATFORM=xcb ORVEX_TEST_SCREEN=$screen timeout "$(secondsLeft)" "$tests" || fail "the window tests failed"
 phase "done"

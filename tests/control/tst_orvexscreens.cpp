@@ -1,8 +1,9 @@
 // Orvex's windows on a real screen (an X server of the size given in
 // ORVEX_TEST_SCREEN, "<width>x<height>") framed by a window manager: each
-// window's frame, title bar included, lies inside the available area at the
-// first start, after a restart and with a restored geometry larger than the
-// screen, and the main window keeps its countdown and status bar in view.
+// window's frame as the window manager draws it, title bar included, lies
+// inside the available area at the first start, after restarts and with a
+// restored geometry larger than the screen, and the main window keeps its
+// countdown and status bar in view.
 #include "controlfixtures.h"
 #include "dialogdisplaysavedata.h"
 #include "mainwindow.h"
@@ -12,6 +13,7 @@
 #include "spectrumanalysiswindow.h"
 #include "spectrumsettingsdialog.h"
 #include "testenvironment.h"
+#include "topwindows.h"
 #include "videoacquisitionwindow.h"
 #include "videosettingsdialog.h"
 
@@ -24,6 +26,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -52,34 +56,48 @@ QVector<QWidget *> orvexWindows(MainWindow *window)
             window->findChild<MotorControlDialog *>()};
 }
 
-QString describe(QWidget *window)
+// The frame the window manager draws around a window, from the X server.
+QRect drawnFrame(xcb_connection_t *connection, QWidget *window)
 {
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    return QStringLiteral("%1: frame %2,%3 %4 x %5, client %6,%7 %8 x %9")
+    const ManagedFrame frame = managedFrame(connection, xcb_window_t(window->winId()));
+    return frame.framed ? QRect(frame.x, frame.y, frame.width, frame.height) : QRect();
+}
+
+QString describe(xcb_connection_t *connection, QWidget *window)
+{
+    const QRect frame = drawnFrame(connection, window);
+    return QStringLiteral("%1: drawn frame %2,%3 %4 x %5, minimum %6 x %7")
         .arg(window->windowTitle())
         .arg(frame.x())
         .arg(frame.y())
         .arg(frame.width())
         .arg(frame.height())
-        .arg(client.x())
-        .arg(client.y())
-        .arg(client.width())
-        .arg(client.height());
+        .arg(window->minimumSizeHint().width())
+        .arg(window->minimumSizeHint().height());
 }
 
-// Waits until Qt knows the window manager's frame of a window. On a loaded
-// machine Qt's xcb layer can miss the frame of a window mapped once; it
-// learns it when the window is mapped again.
-bool framed(QWidget *window)
+// Holds the window manager (its pid in ORVEX_TEST_WINDOW_MANAGER) while it
+// lives, so that windows shown meanwhile are framed only afterwards.
+class HeldWindowManager
 {
-    const auto known = [window] { return window->frameGeometry() != window->geometry(); };
-    if (QTest::qWaitFor(known, 5000))
-        return true;
-    window->hide();
-    window->show();
-    return QTest::qWaitForWindowExposed(window) && QTest::qWaitFor(known, waitMs);
-}
+public:
+    explicit HeldWindowManager(bool hold)
+        : pid(hold ? qEnvironmentVariableIntValue("ORVEX_TEST_WINDOW_MANAGER") : 0)
+    {
+        if (pid > 0)
+            kill(pid, SIGSTOP);
+    }
+    ~HeldWindowManager()
+    {
+        if (pid > 0)
+            kill(pid, SIGCONT);
+    }
+    HeldWindowManager(const HeldWindowManager &) = delete;
+    HeldWindowManager &operator=(const HeldWindowManager &) = delete;
+
+private:
+    const pid_t pid;
+};
 
 } // namespace
 
@@ -89,24 +107,33 @@ class TestOrvexScreens : public QObject
 
     QTemporaryDir settingsDir;
     std::unique_ptr<RamanSpectrometerDevice> device;
+    xcb_connection_t *connection = nullptr;
 
     // Shows every window and checks that each lies inside the screen's
     // available area; the geometries of the groups named are saved before
-    // the windows close.
-    void showAllInside(const QStringList &savedGroups = {})
+    // the windows close. With late frames the window manager is held until
+    // every window was shown and its own events were handled, as on a busy
+    // machine.
+    void showAllInside(const QStringList &savedGroups = {}, bool lateFrames = false)
     {
         auto window = makeMainWindow(device.get());
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        for (QWidget *shown : orvexWindows(window.get())) {
-            QVERIFY(shown);
-            shown->show();
+        {
+            const HeldWindowManager held(lateFrames);
+            for (QWidget *shown : orvexWindows(window.get())) {
+                QVERIFY(shown);
+                shown->show();
+                if (!lateFrames)
+                    QVERIFY(QTest::qWaitForWindowExposed(shown));
+            }
+            QCoreApplication::processEvents();
+        }
+        for (QWidget *shown : orvexWindows(window.get()))
             QVERIFY(QTest::qWaitForWindowExposed(shown));
-        }
         // The window manager frames each window, title bar included, inside the area.
-        for (QWidget *shown : orvexWindows(window.get())) {
-            QVERIFY2(framed(shown), qPrintable(shown->windowTitle()));
-            QTRY_VERIFY2_WITH_TIMEOUT(area.contains(shown->frameGeometry()), qPrintable(describe(shown)), waitMs);
-        }
+        for (QWidget *shown : orvexWindows(window.get()))
+            QTRY_VERIFY2_WITH_TIMEOUT(area.contains(drawnFrame(connection, shown)),
+                                      qPrintable(describe(connection, shown)), waitMs);
         // The main window's countdown and status bar are in view, whatever scrolls.
         for (QWidget *part : {static_cast<QWidget *>(window->findChild<QLineEdit *>(QStringLiteral("EditRestzeit"))),
                               static_cast<QWidget *>(window->statusBar())}) {
@@ -126,6 +153,9 @@ private slots:
         QVERIFY(settingsDir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_orvexscreens"), settingsDir.path());
         QCOMPARE(QGuiApplication::primaryScreen()->size(), expectedScreen());
+        QVERIFY(qEnvironmentVariableIntValue("ORVEX_TEST_WINDOW_MANAGER") > 0);
+        connection = xcb_connect(nullptr, nullptr);
+        QVERIFY(!xcb_connection_has_error(connection));
         device = startSimulatedDevice(writeBuiltInDescription(settingsDir.path()));
         QVERIFY(device);
         QVERIFY(deviceReady(device.get()));
@@ -136,6 +166,8 @@ private slots:
         QTest::qWait(300);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         device.reset();
+        if (connection)
+            xcb_disconnect(connection);
     }
 
     void firstSizesFitTheScreen()
@@ -145,14 +177,24 @@ private slots:
     }
 
     // The geometries saved at the first start, framed by the window manager,
-    // come back inside the screen.
-    void restartFitsTheScreen()
+    // come back inside the screen, start after start, however late the
+    // frame comes.
+    void restartsFitTheScreen()
     {
         QSettings().clear();
         showAllInside(restoredGroups);
-        if (QTest::currentTestFailed())
-            return;
-        showAllInside();
+        for (int start = 0; start < 4 && !QTest::currentTestFailed(); ++start)
+            showAllInside();
+    }
+
+    // Frames that come only after the windows were shown and restored, at
+    // the first start and after a restart.
+    void lateFramesFitTheScreen()
+    {
+        QSettings().clear();
+        showAllInside(restoredGroups, true);
+        for (int start = 0; start < 2 && !QTest::currentTestFailed(); ++start)
+            showAllInside({}, true);
     }
 
     // The main window needs no more than the screen's height less a title bar.

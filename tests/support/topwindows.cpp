@@ -78,3 +78,37 @@ int visitTopWindows(xcb_connection_t *connection, const std::string &title, bool
     xcb_flush(connection);
     return found;
 }
+
+ManagedFrame managedFrame(xcb_connection_t *connection, xcb_window_t window)
+{
+    ManagedFrame frame;
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (!geometry)
+        return frame;
+    xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0), nullptr);
+    xcb_get_property_reply_t *extents = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    if (place) {
+        int left = 0, right = 0, top = 0, bottom = 0;
+        if (extents && extents->format == 32 && xcb_get_property_value_length(extents) == 16) {
+            const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(extents));
+            left = int(values[0]);
+            right = int(values[1]);
+            top = int(values[2]);
+            bottom = int(values[3]);
+            frame.framed = true;
+        }
+        frame.x = place->dst_x - left;
+        frame.y = place->dst_y - top;
+        frame.width = geometry->width + left + right;
+        frame.height = geometry->height + top + bottom;
+    }
+    std::free(extents);
+    std::free(place);
+    std::free(geometry);
+    return frame;
+}

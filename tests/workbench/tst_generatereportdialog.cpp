@@ -173,7 +173,10 @@ private slots:
         QTest::newRow("no suffix") << "bericht" << "bericht.pdf" << false << false;
         QTest::newRow("no suffix, file there, kept") << "bericht" << "bericht.pdf" << true << false;
         QTest::newRow("no suffix, file there, replaced") << "bericht" << "bericht.pdf" << true << true;
-        QTest::newRow("own suffix") << "bericht.dokument" << "bericht.dokument" << false << false;
+        QTest::newRow("other suffix") << "bericht.dokument" << "bericht.dokument.pdf" << false << false;
+        QTest::newRow("suffix in capitals") << "bericht.PDF" << "bericht.PDF" << false << false;
+        QTest::newRow("dot in the name") << "bericht 0.3s" << "bericht 0.3s.pdf" << false << false;
+        QTest::newRow("dot in the name, file there, kept") << "bericht 0.3s" << "bericht 0.3s.pdf" << true << false;
     }
 
     void reportNameGetsThePdfSuffix()

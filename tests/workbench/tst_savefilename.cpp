@@ -39,12 +39,20 @@ private slots:
         const QString png = QStringLiteral("PNG-Bilder (*.png)");
         QTest::newRow("picture without suffix") << "/p/plot" << png << "/p/plot.png";
         QTest::newRow("picture with suffix") << "/p/plot.png" << png << "/p/plot.png";
-        QTest::newRow("other suffix kept") << "/p/plot.jpg" << png << "/p/plot.jpg";
+        QTest::newRow("suffix in capitals") << "/p/plot.PNG" << png << "/p/plot.PNG";
+        QTest::newRow("other suffix") << "/p/plot.jpg" << png << "/p/plot.jpg.png";
+        QTest::newRow("Gips_5.5mW") << "/p/Gips_5.5mW" << png << "/p/Gips_5.5mW.png";
+        QTest::newRow("Calcit 0.3s") << "/p/Calcit 0.3s" << "PDF-Dokumente (*.pdf) ;;" << "/p/Calcit 0.3s.pdf";
+        QTest::newRow("export_2.5mW") << "/p/export_2.5mW" << "Text (*.txt)" << "/p/export_2.5mW.txt";
+        QTest::newRow("dotted name with suffix") << "/p/Gips_5.5mW.png" << png << "/p/Gips_5.5mW.png";
+        QTest::newRow("ends in the suffix's letters") << "/p/calcitetxt" << "Text (*.txt)" << "/p/calcitetxt.txt";
         QTest::newRow("dot in folder") << "/p.d/plot" << png << "/p.d/plot.png";
         QTest::newRow("processed data") << "/p/calcite_proc" << "Text (*.txt)" << "/p/calcite_proc.txt";
         QTest::newRow("report") << "/p/n108" << "PDF-Dokumente (*.pdf) ;;" << "/p/n108.pdf";
         QTest::newRow("hardware description") << "/p/head" << "JSON files (*.json);;" << "/p/head.json";
         QTest::newRow("first of two patterns") << "/p/a" << "Spektren (*.csv *.txt)" << "/p/a.csv";
+        QTest::newRow("second of two patterns") << "/p/a.TXT" << "Spektren (*.csv *.txt)" << "/p/a.TXT";
+        QTest::newRow("suffix of a later filter") << "/p/a.json" << "Text (*.txt);;JSON (*.json)" << "/p/a.json.txt";
         QTest::newRow("filter without suffix") << "/p/a" << "Alle Dateien (*)" << "/p/a";
         QTest::newRow("nothing chosen") << "" << "Text (*.txt)" << "";
     }
