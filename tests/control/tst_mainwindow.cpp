@@ -861,7 +861,7 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<Mode>("live");
         QTest::addColumn<int>("camera"); // -1: the user's Stop
-        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("fault");  // -1: the camera is pulled
         QTest::addColumn<QString>("message");
         QTest::newRow("Stop during preview") << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << -1
                                              << 0 << "";
@@ -878,6 +878,12 @@ private slots:
                                             << int(AsiSimulation::ImagingCamera)
                                             << int(AsiSimulation::Fault::VideoReadFails)
                                             << "Modus \"Video\" beendet: die Bildgebungskamera";
+        QTest::newRow("colour camera lost during preview")
+            << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << int(AsiSimulation::ImagingCamera)
+            << -1 << "Modus \"Vorschau\" beendet: die Bildgebungskamera";
+        QTest::newRow("spectral camera lost during video")
+            << "tButtVideo" << RamanSpectrometerDevice::ModeVideoColorActive << int(AsiSimulation::SpectralCamera)
+            << -1 << "Modus \"Video\" beendet: die Spektralkamera";
     }
 
     void liveModeEndReleasesTheButtons()
@@ -901,9 +907,15 @@ private slots:
             window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         } else {
             const auto which = AsiSimulation::Camera(camera);
-            AsiSimulation::setFault(which, AsiSimulation::Fault(fault), true);
+            const auto disturb = [which, fault](bool active) {
+                if (fault < 0)
+                    AsiSimulation::setCameraPresent(which, !active);
+                else
+                    AsiSimulation::setFault(which, AsiSimulation::Fault(fault), active);
+            };
+            disturb(true);
             QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
-            AsiSimulation::setFault(which, AsiSimulation::Fault(fault), false);
+            disturb(false);
         }
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         QVERIFY(deviceReady(device()));
