@@ -943,6 +943,38 @@ private slots:
         QVERIFY(!pressed->isChecked());
     }
 
+    // A camera lost while the device still switches into the video ends the
+    // switch as Stop does: the beam is blocked and the window says why.
+    void cameraLostDuringTheSwitchIntoTheVideo()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        // The splitter out of the beam, the wheel on its blocking filter.
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        card->setStepsPerSecond(9000);
+        child<QToolButton>(window.get(), "tButtVideo")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() == RamanSpectrometerDevice::ModeInTransition
+                                     && card->state().moving.values().contains(true),
+                                 waitMs);
+        AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, false);
+        const QString message = QStringLiteral("Modus \"Video\" beendet: die Spektralkamera");
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
+        AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
+        card->setStepsPerSecond(fastSteps);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(deviceReady(device()));
+        for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
+            QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QVERIFY2(window->statusBar()->currentMessage().contains(message),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QVERIFY(child<QLabel>(window.get(), "labelFailure")->isVisible());
+    }
+
     // An exposure that fails, never ends or loses its camera is reported,
     // and the device returns to the exposure mode.
     void failedExposureIsReported_data()
