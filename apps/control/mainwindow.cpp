@@ -627,6 +627,34 @@ void MainWindow::endLostLiveMode(Mode lost)
     showFailure(tr("Modus \"%1\" beendet: %2.").arg(modeTitle(lost), cause));
 }
 
+// A camera lost during a live mode (the one it does not read too), or during
+// a switch into one, ends that mode as a lost live mode does: the request of
+// no mode at the reconnection would leave the beam as it is. The live mode's
+// own camera is said by liveModeLost, which follows; a Stop under way ends the
+// mode already.
+void MainWindow::endLiveModeWithoutCamera()
+{
+    const Mode shown = currentSelectedMode();
+    const Mode mode = device->currentMode();
+    const bool spectralLost = !device->spectralCamera()->isConnected();
+    const bool imagingLost = !device->imagingCamera()->isConnected();
+    if ((shown != RamanSpectrometerDevice::ModePreview && shown != RamanSpectrometerDevice::ModeVideoColor)
+        || !device->motorController()->isConnected()
+        || device->wheelUse() == RamanSpectrometerDevice::WheelUse::Stopping
+        || (mode == RamanSpectrometerDevice::ModePreviewActive && spectralLost)
+        || (mode == RamanSpectrometerDevice::ModeVideoColorActive && imagingLost))
+        return;
+    QStringList causes;
+    if (spectralLost)
+        causes << tr("die Spektralkamera ist nicht mehr verbunden");
+    if (imagingLost)
+        causes << tr("die Bildgebungskamera ist nicht mehr verbunden");
+    if (causes.isEmpty())
+        return;
+    stopAllCameras();
+    showFailure(tr("Modus \"%1\" beendet: %2.").arg(modeTitle(shown), causes.join(QStringLiteral("; "))));
+}
+
 void MainWindow::refuseExposureWhileMoving()
 {
     showFailure(tr("Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach "
@@ -839,6 +867,7 @@ void MainWindow::deviceConnectionStateChanged()
     } else {
         videoWindow->hide();
         spectrumWindow->hide();
+        endLiveModeWithoutCamera();
     }
     statusLabel->setTextFormat(Qt::RichText);
     updateStatusText();

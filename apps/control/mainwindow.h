@@ -202,6 +202,7 @@ private:
     void applyPreviewPreset(int exposure, int gain);
     void reportFailedSwitch(Mode requested);
     void endLostLiveMode(Mode lost);
+    void endLiveModeWithoutCamera();
     void showModeOnButtons(Mode mode);
     void refuseExposureWhileMoving();
     void endFailedExposure();

@@ -2570,6 +2570,14 @@
             <translation>the imaging camera stopped delivering frames, its connection was closed</translation>
         </message>
         <message>
+            <source>die Spektralkamera ist nicht mehr verbunden</source>
+            <translation>the spectral camera is no longer connected</translation>
+        </message>
+        <message>
+            <source>die Bildgebungskamera ist nicht mehr verbunden</source>
+            <translation>the imaging camera is no longer connected</translation>
+        </message>
+        <message>
             <source>Modus &quot;%1&quot; beendet: %2.</source>
             <translation>Mode &quot;%1&quot; ended: %2.</translation>
         </message>

@@ -861,7 +861,7 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<Mode>("live");
         QTest::addColumn<int>("camera"); // -1: the user's Stop
-        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("fault");  // -1: the camera is pulled
         QTest::addColumn<QString>("message");
         QTest::newRow("Stop during preview") << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << -1
                                              << 0 << "";
@@ -878,6 +878,12 @@ private slots:
                                             << int(AsiSimulation::ImagingCamera)
                                             << int(AsiSimulation::Fault::VideoReadFails)
                                             << "Modus \"Video\" beendet: die Bildgebungskamera";
+        QTest::newRow("colour camera lost during preview")
+            << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << int(AsiSimulation::ImagingCamera)
+            << -1 << "Modus \"Vorschau\" beendet: die Bildgebungskamera";
+        QTest::newRow("spectral camera lost during video")
+            << "tButtVideo" << RamanSpectrometerDevice::ModeVideoColorActive << int(AsiSimulation::SpectralCamera)
+            << -1 << "Modus \"Video\" beendet: die Spektralkamera";
     }
 
     void liveModeEndReleasesTheButtons()
@@ -901,9 +907,15 @@ private slots:
             window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         } else {
             const auto which = AsiSimulation::Camera(camera);
-            AsiSimulation::setFault(which, AsiSimulation::Fault(fault), true);
+            const auto disturb = [which, fault](bool active) {
+                if (fault < 0)
+                    AsiSimulation::setCameraPresent(which, !active);
+                else
+                    AsiSimulation::setFault(which, AsiSimulation::Fault(fault), active);
+            };
+            disturb(true);
             QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
-            AsiSimulation::setFault(which, AsiSimulation::Fault(fault), false);
+            disturb(false);
         }
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         QVERIFY(deviceReady(device()));
@@ -929,6 +941,38 @@ private slots:
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         QVERIFY(!pressed->isChecked());
+    }
+
+    // A camera lost while the device still switches into the video ends the
+    // switch as Stop does: the beam is blocked and the window says why.
+    void cameraLostDuringTheSwitchIntoTheVideo()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        // The splitter out of the beam, the wheel on its blocking filter.
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        card->setStepsPerSecond(9000);
+        child<QToolButton>(window.get(), "tButtVideo")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() == RamanSpectrometerDevice::ModeInTransition
+                                     && card->state().moving.values().contains(true),
+                                 waitMs);
+        AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, false);
+        const QString message = QStringLiteral("Modus \"Video\" beendet: die Spektralkamera");
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
+        AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
+        card->setStepsPerSecond(fastSteps);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(deviceReady(device()));
+        for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
+            QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QVERIFY2(window->statusBar()->currentMessage().contains(message),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QVERIFY(child<QLabel>(window.get(), "labelFailure")->isVisible());
     }
 
     // An exposure that fails, never ends or loses its camera is reported,
