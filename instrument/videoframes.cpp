@@ -16,11 +16,13 @@ void FrameWait::started()
 {
     spentMs = 0;
     frameExposureUs = 0;
+    setSinceArrivalUs = 0;
 }
 
 int FrameWait::next(long exposureUs)
 {
     frameExposureUs = std::max(frameExposureUs, exposureUs);
+    setSinceArrivalUs = std::max(setSinceArrivalUs, exposureUs);
     return std::max(1, std::min(sliceMs, videoWaitTime(frameExposureUs) - spentMs));
 }
 
@@ -33,7 +35,9 @@ bool FrameWait::timedOut(int waitMs)
 void FrameWait::arrived(long exposureUs)
 {
     spentMs = 0;
-    frameExposureUs = exposureUs;
+    // The next frame may have started before an exposure set meanwhile took effect.
+    frameExposureUs = std::max(setSinceArrivalUs, exposureUs);
+    setSinceArrivalUs = exposureUs;
 }
 
 void FramePacer::emitted()

@@ -13,9 +13,9 @@ int videoWaitTime(long exposureUs);
 // The wait for one video frame, handed to the library in slices of at most
 // sliceMs, so that the camera thread serves the other camera, queued calls
 // and aborts between them. The frame is given up when the slices add up to
-// videoWaitTime of the longest exposure set since the frame was started: a
-// frame keeps the exposure it was started with, so a shorter one set
-// meanwhile applies from the next frame.
+// videoWaitTime of the longest exposure the frame may have been started
+// with: any set since the frame before it arrived. A shorter exposure
+// shortens the wait only for frames started after it was set.
 class FrameWait
 {
 public:
@@ -27,12 +27,13 @@ public:
     int next(long exposureUs);
     // A read that waited waitMs ms timed out; true while the frame may still come.
     bool timedOut(int waitMs);
-    // The frame came; the next one is exposed with the exposure (us) now set.
+    // The frame came, with the exposure (us) now set.
     void arrived(long exposureUs);
 
 private:
     int spentMs = 0;
-    long frameExposureUs = 0;
+    long frameExposureUs = 0; // the longest the awaited frame may be exposed with
+    long setSinceArrivalUs = 0; // the longest set since the last frame came
 };
 
 // Keeps the frames of a stream from piling up in the main thread's event

@@ -270,6 +270,35 @@ private slots:
         cameras->destroy(camera);
     }
 
+    // The frame after one that came as a shorter exposure was set may have
+    // started with the longer one: its wait still covers that, the frame
+    // after it no longer does.
+    void frameWaitCoversWhatAFrameMayHaveStartedWith()
+    {
+        const auto allowedMs = [](FrameWait &wait, long exposureUs) {
+            int waited = 0;
+            for (;;) {
+                const int slice = wait.next(exposureUs);
+                waited += slice;
+                if (!wait.timedOut(slice))
+                    return waited;
+            }
+        };
+        FrameWait wait;
+        wait.started();
+        QCOMPARE(allowedMs(wait, 800000), videoWaitTime(800000));
+        wait.started();
+        wait.next(800000);
+        wait.arrived(250);
+        QCOMPARE(allowedMs(wait, 250), videoWaitTime(800000));
+        wait.arrived(250);
+        QCOMPARE(allowedMs(wait, 250), videoWaitTime(250));
+        wait.arrived(250);
+        wait.next(250);
+        wait.next(800000);
+        QCOMPARE(allowedMs(wait, 250), videoWaitTime(800000));
+    }
+
     // An exposure set while a frame is exposed applies from the next frame:
     // the frame in flight is waited for with the exposure it was started
     // with, so a shorter exposure (a lower preview sensitivity, a shorter
