@@ -4,11 +4,13 @@
 #include "linearmotor.h"
 #include "logcapture.h"
 #include "objectiverevolver.h"
+#include "pendingmotion.h"
 #include "replytimeout.h"
 #include "sharedresources.h"
 #include "testenvironment.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -826,11 +828,12 @@ private slots:
         auto revolver = std::make_unique<ObjectiveRevolver>(controller.get(), 4, description);
         revolver->initializeParameters();
         card->setAxisStalled(4, true);
+        QPointer<PendingMotion> motion;
         if (init) {
-            controller->executeTMCLProgram(4);
+            motion = controller->executeTMCLProgram(4);
             revolver->initStarted();
         } else {
-            revolver->moveToObjective(1, true);
+            motion = revolver->moveToObjective(1, true);
             QVERIFY(revolver->isBusy());
         }
         QVERIFY(card->state().programRunning);
@@ -841,6 +844,8 @@ private slots:
         restarted.initializeParameters();
         QCOMPARE(restarted.currentObjective(), -1);
         card->setAxisStalled(4, false);
+        // The card's program ends; its motion goes with it.
+        QTRY_VERIFY_WITH_TIMEOUT(motion.isNull(), 60000);
     }
 
     // The card runs the step whose reply reports an error: where the
