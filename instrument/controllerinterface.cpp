@@ -637,6 +637,8 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
         if (axis == programAxis)
             programPollTimer.stop();
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, success));
+        // Posted behind completed, so delivered after it.
+        QMetaObject::invokeMethod(this, [this, axis] { emit motionEnded(axis); }, Qt::QueuedConnection);
     };
     connect(this, &ControllerInterface::axisPositionReached, notifier, [axis, finish](int reached) {
         if (reached == axis)

@@ -94,6 +94,10 @@ signals:
     // A program was given up after its time-out and stopped on the card;
     // the axes it drove that had not reached their target.
     void programGivenUp(int entry, const QVector<int> &unfinishedAxes);
+    // A motion of the axis (programAxis: a program) ended, successful or
+    // not, and its completed was delivered: whoever waited for it holds
+    // what it left.
+    void motionEnded(int axis);
 
 private:
     enum class Link { Down, Connecting, Up };

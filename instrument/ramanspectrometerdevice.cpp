@@ -79,6 +79,8 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
             &RamanSpectrometerDevice::updateBusyState);
     connect(controller, &ControllerInterface::connectionEstablished, this, &RamanSpectrometerDevice::initializeMotors);
+    // A reference run or move ended: the axes may all be known again.
+    connect(controller, &ControllerInterface::motionEnded, this, &RamanSpectrometerDevice::updateBusyState);
 
     tryReconnect();
     reconnectTimer.setInterval(reconnectPeriod);
@@ -221,6 +223,9 @@ void RamanSpectrometerDevice::handleMotorInitializationCompleted(bool successful
 {
     if (!successful) {
         qCWarning(lcHwGeneral) << "Motor intialization failed, cannot continue operation.";
+        if (controller->isConnected())
+            emit referencingFailed();
+        updateBusyState();
         return;
     }
     qCInfo(lcHwGeneral) << "All motors referenced successfully.";
@@ -239,8 +244,21 @@ void RamanSpectrometerDevice::updateReadyState()
     emit connectionStateChanged(ready);
 }
 
+bool RamanSpectrometerDevice::everyPositionKnown() const
+{
+    return m_calibrationLampMotor->isPositionKnown() && m_beamSplitterMotor->isPositionKnown()
+           && m_filterWheel->currentFilter() >= 0 && m_objectiveRevolver->currentObjective() >= 0;
+}
+
 void RamanSpectrometerDevice::updateBusyState()
 {
+    // A failed referencing is made good once every axis is known again, with
+    // the card connected and no program running.
+    if (!motorsReferenced && controller->isConnected() && !controller->isAxisBusy(ControllerInterface::programAxis)
+        && everyPositionKnown()) {
+        qCInfo(lcHwGeneral) << "Every axis referenced again, the device is usable.";
+        motorsReferenced = true;
+    }
     const bool nowBusy = isBusy();
     if (nowBusy == busy)
         return;

@@ -28,6 +28,11 @@ class StepMotor;
 // connection of the card. Without a valid hardware description the card
 // stays disconnected (nothing moves) while the cameras connect.
 //
+// The device is busy from a connection until its referencing of all axes
+// succeeded; after a failed one, until every axis's position is known again
+// (each referenced on its own, see referencingFailed). An axis that becomes
+// unknown later does not make it busy.
+//
 // stateReached(ModeInvalid) follows every connection of the card (the
 // referencing moved every axis) and every failed switch (the optics are
 // unknown); neither leaves the device busy. A live mode whose camera is lost
@@ -113,6 +118,9 @@ signals:
     void connectionStateChanged(bool isConnected);
     void stateReached(RamanSpectrometerDevice::OperationMode mode);
     void busyStateChanged(bool busy);
+    // The referencing after the card's connection failed with the card
+    // still connected: the device stays busy until every axis is referenced.
+    void referencingFailed();
     // A stop found the filter in the beam unknown and runs the wheel's reference run.
     void stopReferencesFilterWheel();
     // ModePreviewActive or ModeVideoColorActive ended without a request: its
@@ -125,6 +133,7 @@ private:
     QVector<StepMotor *> motors() const;
     void connectMotorController();
     void initializeMotors();
+    bool everyPositionKnown() const;
     void setMode(OperationMode newMode);
     PendingMotion *beginSwitch(OperationMode requested, const std::function<MotionGroup *()> &startMotions);
     MotionGroup *startModeMotions(OperationMode requested, double ndFilterDensity);
@@ -149,7 +158,7 @@ private:
     QTimer reconnectTimer;
     bool ready = false;
     bool busy = false;
-    bool motorsReferenced = false;
+    bool motorsReferenced = false;          // since the connection: referenced, or every axis known again
     OperationMode mode = ModeInvalid;
     MotionGroup *modeSwitch = nullptr;      // the request whose outcome counts
     bool stopping = false;                  // that request is a stop

@@ -210,6 +210,10 @@ void MainWindow::connectDevice()
     connect(device->motorController(), &ControllerInterface::programGivenUp, this,
             [this](int, const QVector<int> &axes) { showFailure(unfinishedAxesText(axes)); });
     connect(device, &RamanSpectrometerDevice::liveModeLost, this, &MainWindow::endLostLiveMode);
+    connect(device, &RamanSpectrometerDevice::referencingFailed, this, [this] {
+        showFailure(tr("Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog \"Erweiterte "
+                       "Motorsteuerung\" referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt."));
+    });
     connect(device, &RamanSpectrometerDevice::stopReferencesFilterWheel, this, [this] {
         showFailure(tr("Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie "
                        "endet auf dem blockierenden Filter."));

@@ -2602,6 +2602,10 @@
             <translation>No operation</translation>
         </message>
         <message>
+            <source>Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog &quot;Erweiterte Motorsteuerung&quot; referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt.</source>
+            <translation>The motors could not be referenced. Please reference each axis in the &quot;Advanced motor control&quot; dialog (Init or Off); until then the operation modes are locked.</translation>
+        </message>
+        <message>
             <source>Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie endet auf dem blockierenden Filter.</source>
             <translation>The filter in the beam is unknown: Stop runs a reference run of the filter wheel, which ends on the blocking filter.</translation>
         </message>

@@ -1710,6 +1710,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(statusShows(QStringLiteral("Verbunden.")), waitMs);
     }
 
+    // A referencing after a replug given up on a held slide: the window
+    // tells the user to reference the axes in the service dialog, and the
+    // modes come back once its reference runs made every axis known.
+    void failedReferencingIsMadeGoodInTheServiceDialog()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *preview = child<QToolButton>(window.get(), "tButtSpecPeview");
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        card->setAxisStalled(2, true);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Erweiterte Motorsteuerung")), 3 * waitMs);
+        QVERIFY(!failure->isHidden());
+        QVERIFY(!card->state().programRunning);
+        card->setAxisStalled(2, false);
+
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        for (const char *name : {"ButtBSAus", "ButtCalAus", "ButtMot3Init", "ButtMot4Init"}) {
+            QVERIFY(!preview->isEnabled());
+            child<QPushButton>(dialog, name)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->motorController()->isAxisBusy(ControllerInterface::programAxis),
+                                     waitMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isEnabled(), waitMs);
+        QVERIFY(!device()->isBusy());
+        preview->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        // The next test starts from a fresh referencing.
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+    }
+
     // Closing right after the start runs no slot of the window: the box
     // about the empty library, which the library load would open, stays
     // away, and the beam is blocked.

@@ -583,6 +583,75 @@ private slots:
         QVERIFY(received(*card, TMCL::CTLRunApplication).isEmpty());
     }
 
+    // After the card's connection the device is usable once its referencing
+    // of all axes succeeded or, given up on a held axis, once every axis was
+    // referenced again as the service dialog does; an axis jogged later
+    // (position unknown) does not make it busy again.
+    void usableOnceEveryAxisIsKnown_data()
+    {
+        QTest::addColumn<int>("heldAxis"); // 0: none, the referencing succeeds
+        QTest::newRow("referencing succeeded") << 0;
+        QTest::newRow("referencing given up on the calibration lamp") << 2;
+    }
+
+    void usableOnceEveryAxisIsKnown()
+    {
+        QFETCH(int, heldAxis);
+        QVERIFY(startDevice(descriptionPath));
+        ControllerInterface *controller = device->motorController();
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
+        if (heldAxis)
+            card->setAxisStalled(heldAxis, true);
+        QSignalSpy failed(device.get(), &RamanSpectrometerDevice::referencingFailed);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && device->isReferencing(), generous);
+        if (heldAxis) {
+            QVERIFY(failed.wait(3 * generous));
+            QVERIFY(!card->state().programRunning);
+            card->setAxisStalled(heldAxis, false);
+            QVERIFY(device->isBusy());
+
+            QSignalSpy busy(device.get(), &RamanSpectrometerDevice::busyStateChanged);
+            const QVector<std::function<PendingMotion *()>> references{
+                [&] { return device->beamSplitterMotor()->runReference(); },
+                [&] { return device->calibrationLampMotor()->runReference(); },
+                [&] { return device->filterWheel()->doReference(); },
+                [&] {
+                    // The dialog's Init of the revolver.
+                    ObjectiveRevolver *revolver = device->objectiveRevolver();
+                    PendingMotion *run = controller->executeTMCLProgram(4);
+                    revolver->initStarted();
+                    connect(run, &PendingMotion::completed, revolver,
+                            [revolver](bool success) { revolver->initCompleted(success ? 1 : -1); });
+                    return run;
+                },
+            };
+            for (const auto &reference : references) {
+                QVERIFY(device->isBusy());
+                Outcome run(reference());
+                QTRY_COMPARE_WITH_TIMEOUT(run.results, QList<bool>{true}, generous);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
+            QCOMPARE(busy.size(), 1);
+            QCOMPARE(busy.at(0).at(0).toBool(), false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
+        QCOMPARE(failed.size(), heldAxis ? 1 : 0);
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+
+        QSignalSpy busy(device.get(), &RamanSpectrometerDevice::busyStateChanged);
+        controller->rotateRight(2, 4);
+        controller->stopMotor(4);
+        device->objectiveRevolver()->recheckObjective();
+        QCOMPARE(device->objectiveRevolver()->currentObjective(), -1);
+        Outcome slide(device->calibrationLampMotor()->moveOff());
+        QTRY_COMPARE_WITH_TIMEOUT(slide.results, QList<bool>{true}, generous);
+        QVERIFY(!device->isBusy());
+        QVERIFY(busy.isEmpty());
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 1.0), QList<bool>{true});
+    }
+
     void supplyLostDuringSwitch()
     {
         QVERIFY(startDevice(descriptionPath));
