@@ -210,10 +210,8 @@ void MainWindow::connectDevice()
     connect(device->motorController(), &ControllerInterface::programGivenUp, this,
             [this](int, const QVector<int> &axes) { showFailure(unfinishedAxesText(axes)); });
     connect(device, &RamanSpectrometerDevice::liveModeLost, this, &MainWindow::endLostLiveMode);
-    connect(device, &RamanSpectrometerDevice::referencingFailed, this, [this] {
-        showFailure(tr("Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog \"Erweiterte "
-                       "Motorsteuerung\" referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt."));
-    });
+    connect(device, &RamanSpectrometerDevice::referencingFailed, this,
+            [this] { showFailure(referencingFailureText()); });
     connect(device, &RamanSpectrometerDevice::stopReferencesFilterWheel, this, [this] {
         showFailure(tr("Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie "
                        "endet auf dem blockierenden Filter."));
@@ -743,6 +741,22 @@ QString MainWindow::modeTitle(Mode mode)
 // Stays in the status bar until the next mode is requested or another
 // message replaces it; the camera status shows it whole until the next mode
 // is requested.
+QString MainWindow::referencingFailureText() const
+{
+    return tr("Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog \"Erweiterte "
+              "Motorsteuerung\" referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt.");
+}
+
+// The failed referencing shown is made good once the device is usable again.
+void MainWindow::replaceOutdatedReferencingFailure()
+{
+    if (failureMessage != referencingFailureText() || device->isBusy())
+        return;
+    failureMessage.clear();
+    ui->labelFailure->hide();
+    ui->statusBar->showMessage(tr("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei."));
+}
+
 void MainWindow::showFailure(const QString &text)
 {
     qCWarning(lcHwState).noquote() << text;
@@ -893,6 +907,7 @@ void MainWindow::updateUIElementsForBusy(bool busy)
     updateStatusText();
     if (!busy) {
         replaceOutdatedStopFailure();
+        replaceOutdatedReferencingFailure();
         returnToExposureMode();
     }
 }

@@ -210,6 +210,8 @@ private:
     void returnToExposureMode();
     void reportFailedStop();
     void replaceOutdatedStopFailure();
+    QString referencingFailureText() const;
+    void replaceOutdatedReferencingFailure();
     void blockBeamBeforeClosing();
     static QString modeTitle(Mode mode);
     void showFailure(const QString &text);

@@ -2606,6 +2606,10 @@
             <translation>The motors could not be referenced. Please reference each axis in the &quot;Advanced motor control&quot; dialog (Init or Off); until then the operation modes are locked.</translation>
         </message>
         <message>
+            <source>Alle Achsen sind referenziert, die Betriebsarten sind wieder frei.</source>
+            <translation>Every axis is referenced, the operation modes are available again.</translation>
+        </message>
+        <message>
             <source>Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie endet auf dem blockierenden Filter.</source>
             <translation>The filter in the beam is unknown: Stop runs a reference run of the filter wheel, which ends on the blocking filter.</translation>
         </message>

@@ -1737,6 +1737,9 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(preview->isEnabled(), waitMs);
         QVERIFY(!device()->isBusy());
+        QVERIFY(failure->isHidden());
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei."));
         preview->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         // The next test starts from a fresh referencing.
