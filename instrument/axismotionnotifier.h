@@ -14,5 +14,5 @@ class AxisMotionNotifier : public PendingMotion
 public:
     explicit AxisMotionNotifier(QObject *parent = nullptr);
 
-    QTimer timer; // single shot, 10 s unless the maker sets another; started by the maker
+    QTimer timer; // single shot; its time-out set and started by the maker
 };

@@ -15,6 +15,7 @@
 #include <QMetaEnum>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -63,17 +64,15 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             &RamanSpectrometerDevice::updateReadyState, Qt::QueuedConnection);
     connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
             &RamanSpectrometerDevice::updateReadyState, Qt::QueuedConnection);
-    for (CameraInterface *camera : std::initializer_list<CameraInterface *>{m_spectralCamera, m_imagingCamera})
-        connect(camera, &CameraInterface::connectionStateChanged, this, [this] { ++linkChanges; },
-                Qt::QueuedConnection);
-    connect(m_spectralCamera, &CameraInterface::connectionStateChanged, this, [this](bool connected) {
-        if (!connected)
-            handleCameraLost(ModePreviewActive);
-    }, Qt::QueuedConnection);
-    connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this, [this](bool connected) {
-        if (!connected)
-            handleCameraLost(ModeVideoColorActive);
-    }, Qt::QueuedConnection);
+    // Each camera with the live mode that reads it.
+    const std::pair<CameraInterface *, OperationMode> liveModes[]
+        = {{m_spectralCamera, ModePreviewActive}, {m_imagingCamera, ModeVideoColorActive}};
+    for (const auto &[camera, live] : liveModes)
+        connect(camera, &CameraInterface::connectionStateChanged, this, [this, live = live](bool connected) {
+            ++linkChanges;
+            if (!connected)
+                handleCameraLost(live);
+        }, Qt::QueuedConnection);
     connect(controller, &ControllerInterface::disconnected, this, [this] { ++linkChanges; });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
     connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,

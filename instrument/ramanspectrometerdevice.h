@@ -86,7 +86,7 @@ public:
     // the lower of the chosen density and the one in the beam. With the
     // filter in the beam unknown, the wheel's reference run takes it to its
     // blocking filter (stopReferencesFilterWheel). Fails at once without the
-    // card; stopFailureCause() tells why a stop failed.
+    // card; beamBlocker()->failureCause() tells why a stop failed.
     PendingMotion *stop(double chosenDensity);
     BeamBlocker *beamBlocker() const { return blocker; }
 

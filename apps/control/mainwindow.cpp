@@ -622,11 +622,9 @@ void MainWindow::reportFailedSwitch(Mode requested)
 // blocked as Stop blocks it.
 void MainWindow::endLostLiveMode(Mode lost)
 {
-    const QString cause = lost == RamanSpectrometerDevice::ModePreviewActive
-                              ? tr("die Spektralkamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt")
-                              : tr("die Bildgebungskamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt");
-    stopAllCameras();
-    showFailure(tr("Modus \"%1\" beendet: %2.").arg(modeTitle(lost), cause));
+    endLiveMode(lost, lost == RamanSpectrometerDevice::ModePreviewActive
+                          ? tr("die Spektralkamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt")
+                          : tr("die Bildgebungskamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt"));
 }
 
 // A camera lost during a live mode (the one it does not read too), or during
@@ -651,10 +649,15 @@ void MainWindow::endLiveModeWithoutCamera()
         causes << tr("die Spektralkamera ist nicht mehr verbunden");
     if (imagingLost)
         causes << tr("die Bildgebungskamera ist nicht mehr verbunden");
-    if (causes.isEmpty())
-        return;
+    if (!causes.isEmpty())
+        endLiveMode(shown, causes.join(QStringLiteral("; ")));
+}
+
+// Ends the mode as Stop does and says why.
+void MainWindow::endLiveMode(Mode mode, const QString &cause)
+{
     stopAllCameras();
-    showFailure(tr("Modus \"%1\" beendet: %2.").arg(modeTitle(shown), causes.join(QStringLiteral("; "))));
+    showFailure(tr("Modus \"%1\" beendet: %2.").arg(modeTitle(mode), cause));
 }
 
 void MainWindow::refuseExposureWhileMoving()
@@ -714,9 +717,7 @@ void MainWindow::replaceOutdatedStopFailure()
         || device->filterWheel()->densityInBeam() < BeamBlocker::blockingDensity)
         return;
     stopFailureShown.clear();
-    failureMessage.clear();
-    ui->labelFailure->hide();
-    ui->statusBar->showMessage(tr("Der Laserstrahl ist jetzt blockiert."));
+    replaceFailure(tr("Der Laserstrahl ist jetzt blockiert."));
 }
 
 QString MainWindow::modeTitle(Mode mode)
@@ -738,9 +739,6 @@ QString MainWindow::modeTitle(Mode mode)
     }
 }
 
-// Stays in the status bar until the next mode is requested or another
-// message replaces it; the camera status shows it whole until the next mode
-// is requested.
 QString MainWindow::referencingFailureText() const
 {
     return tr("Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog \"Erweiterte "
@@ -752,11 +750,20 @@ void MainWindow::replaceOutdatedReferencingFailure()
 {
     if (failureMessage != referencingFailureText() || device->isBusy())
         return;
-    failureMessage.clear();
-    ui->labelFailure->hide();
-    ui->statusBar->showMessage(tr("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei."));
+    replaceFailure(tr("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei."));
 }
 
+// A failure shown that is no longer true gives way to the news.
+void MainWindow::replaceFailure(const QString &news)
+{
+    failureMessage.clear();
+    ui->labelFailure->hide();
+    ui->statusBar->showMessage(news);
+}
+
+// Stays in the status bar until the next mode is requested or another
+// message replaces it; the camera status shows it whole until the next mode
+// is requested.
 void MainWindow::showFailure(const QString &text)
 {
     qCWarning(lcHwState).noquote() << text;

@@ -203,6 +203,7 @@ private:
     void reportFailedSwitch(Mode requested);
     void endLostLiveMode(Mode lost);
     void endLiveModeWithoutCamera();
+    void endLiveMode(Mode mode, const QString &cause);
     void showModeOnButtons(Mode mode);
     void refuseExposureWhileMoving();
     void endFailedExposure();
@@ -212,6 +213,7 @@ private:
     void replaceOutdatedStopFailure();
     QString referencingFailureText() const;
     void replaceOutdatedReferencingFailure();
+    void replaceFailure(const QString &news);
     void blockBeamBeforeClosing();
     static QString modeTitle(Mode mode);
     void showFailure(const QString &text);
