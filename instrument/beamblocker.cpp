@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -16,11 +17,18 @@ constexpr int stillPollInterval = 20; // ms
 
 } // namespace
 
-BeamBlocker::BeamBlocker(ControllerInterface *controller, FilterWheelMotor *wheel, QObject *parent)
+BeamBlocker::BeamBlocker(ControllerInterface *controller, FilterWheelMotor *wheel,
+                         std::function<bool()> programRequestUnderWay, QObject *parent)
     : QObject(parent)
     , controller(controller)
     , wheel(wheel)
+    , programRequestUnderWay(std::move(programRequestUnderWay))
 {
+}
+
+int BeamBlocker::stillWaitLimit()
+{
+    return 2 * ControllerInterface::motionTimeout();
 }
 
 PendingMotion *BeamBlocker::block(double chosenDensity)
@@ -61,45 +69,58 @@ PendingMotion *BeamBlocker::moveToBlockingFilter(double chosenDensity)
 
 // Completes once nothing moves the wheel: no request of its own, no move or
 // card program on its axis (the service dialog's steps and runs), and, with
-// the filter unknown, no program in the slot the reference run needs. A
-// rotation would not end by itself: it is stopped. Fails when the card goes,
-// and when the wheel has not come to rest within the limit (its motor is
-// then stopped).
+// the filter unknown, no program or request of programs in the slot the
+// reference run needs. A rotation would not end by itself: it is stopped.
+// Fails when the card goes, and when the wheel has not come to rest within
+// the limit (its motor is then stopped).
 PendingMotion *BeamBlocker::whenWheelStill()
 {
     auto *still = new PendingMotion(this);
     auto *poll = new QTimer(still);
     QElapsedTimer waited;
     waited.start();
-    connect(poll, &QTimer::timeout, still, [this, still, poll, waited] {
-        const quint8 axis = wheel->axis();
-        bool success = controller->isConnected();
-        if (success) {
-            if (controller->isAxisRotating(axis))
-                controller->stopMotor(axis);
-            const bool moving = wheel->isBusy() || controller->isAxisBusy(axis);
-            const bool slotHeld = wheel->currentFilter() < 0
-                                  && controller->isAxisBusy(ControllerInterface::programAxis);
-            if ((moving || slotHeld) && !waited.hasExpired(stillWaitLimit))
-                return;
-            if (moving) {
-                qCWarning(lcHwState) << "the filter wheel did not come to rest for blocking the beam within"
-                                     << stillWaitLimit << "ms";
-                controller->stopMotor(axis);
-                cause = Cause::WheelNotAtRest;
-                success = false;
-            } else if (slotHeld) {
-                qCWarning(lcHwState) << "a card program held the program slot for" << stillWaitLimit
-                                     << "ms, the filter wheel cannot be referenced";
-                cause = Cause::ProgramSlotHeld;
-                success = false;
-            }
-        }
+    // Looks at once, then every poll interval; the answer goes through the
+    // event loop, so that the caller connects first.
+    const auto look = [this, still, poll, waited] {
+        const std::optional<bool> answer = wheelStillAnswer(waited);
+        if (!answer)
+            return;
         poll->stop();
-        emit still->completed(success);
-    });
+        QMetaObject::invokeMethod(still, "completed", Qt::QueuedConnection, Q_ARG(bool, *answer));
+    };
+    connect(poll, &QTimer::timeout, still, look);
     poll->start(stillPollInterval);
+    look();
     return still;
+}
+
+// Nothing yet while something still moves the wheel or holds the slot and
+// the limit has not passed; then whether the wheel is still.
+std::optional<bool> BeamBlocker::wheelStillAnswer(const QElapsedTimer &waited)
+{
+    if (!controller->isConnected())
+        return false;
+    const quint8 axis = wheel->axis();
+    if (controller->isAxisRotating(axis))
+        controller->stopMotor(axis);
+    const bool moving = wheel->isBusy() || controller->isAxisBusy(axis);
+    const bool slotHeld = wheel->currentFilter() < 0
+                          && (controller->isAxisBusy(ControllerInterface::programAxis) || programRequestUnderWay());
+    if (!moving && !slotHeld)
+        return true;
+    if (!waited.hasExpired(stillWaitLimit()))
+        return std::nullopt;
+    if (moving) {
+        qCWarning(lcHwState) << "the filter wheel did not come to rest for blocking the beam within" << stillWaitLimit()
+                             << "ms";
+        controller->stopMotor(axis);
+        cause = Cause::WheelNotAtRest;
+    } else {
+        qCWarning(lcHwState) << "a card program held the program slot for" << stillWaitLimit()
+                             << "ms, the filter wheel cannot be referenced";
+        cause = Cause::ProgramSlotHeld;
+    }
+    return false;
 }
 
 // Only the wheel's reference run puts a known filter into the beam when the

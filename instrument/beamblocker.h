@@ -2,17 +2,22 @@
 
 #include <QObject>
 
+#include <functional>
+#include <optional>
+
+class QElapsedTimer;
+
 class ControllerInterface;
 class FilterWheelMotor;
 class PendingMotion;
 
 // Brings the laser beam to the safe state, a filter of density 3.0 or more
 // in it. Waits until nothing else moves the filter wheel (a jog is stopped)
-// and, while the filter in the beam is unknown, until no card program holds
-// the program slot; runs the wheel's reference run when the filter is
+// and, while the filter in the beam is unknown, until no card program or
+// request of several programs holds the program slot; runs the wheel's reference run when the filter is
 // unknown; then moves the wheel to its blocking filter. Reports success, or
 // false with the cause kept until the next request. The wait is bounded:
-// stillWaitLimit, after the motions of the request's own time-outs.
+// stillWaitLimit(), after the motions of the request's own time-outs.
 class BeamBlocker : public QObject
 {
     Q_OBJECT
@@ -29,9 +34,13 @@ public:
     Q_ENUM(Cause)
 
     static constexpr double blockingDensity = 3.0;
-    static constexpr int stillWaitLimit = 20000; // ms, two of a move's time-outs
+    // Two of a move's time-outs.
+    static int stillWaitLimit();
 
-    BeamBlocker(ControllerInterface *controller, FilterWheelMotor *wheel, QObject *parent);
+    // A request that runs several card programs one after the other holds
+    // the program slot for all of them: programRequestUnderWay tells.
+    BeamBlocker(ControllerInterface *controller, FilterWheelMotor *wheel,
+                std::function<bool()> programRequestUnderWay, QObject *parent);
 
     PendingMotion *block(double chosenDensity);
     // A request is under way: other wheel commands are refused meanwhile.
@@ -48,11 +57,13 @@ signals:
 
 private:
     PendingMotion *whenWheelStill();
+    std::optional<bool> wheelStillAnswer(const QElapsedTimer &waited);
     PendingMotion *blockFromAnyFilter(double chosenDensity);
     PendingMotion *failWith(Cause failure);
 
     ControllerInterface *controller;
     FilterWheelMotor *wheel;
+    std::function<bool()> programRequestUnderWay;
     int working = 0;
     Cause cause = Cause::None;
 };

@@ -44,6 +44,7 @@ bool isTargetReachedMessage(const TMCLReply &reply)
 }
 
 int replyTimeoutSetting = ControllerInterface::defaultReplyTimeout;
+int motionTimeoutSetting = ControllerInterface::defaultMotionTimeout;
 
 constexpr quint8 motorAxes = 6; // axes 0 to 5
 
@@ -65,6 +66,16 @@ bool movesAxis(TMCL::AxisParameters parameter)
 }
 
 } // namespace
+
+void ControllerInterface::setMotionTimeout(int msecs)
+{
+    motionTimeoutSetting = msecs;
+}
+
+int ControllerInterface::motionTimeout()
+{
+    return motionTimeoutSetting;
+}
 
 void ControllerInterface::setReplyTimeout(int msecs)
 {
@@ -600,6 +611,14 @@ void ControllerInterface::stopGivenUpProgram()
     busyAxes[programAxis] = false;
     runningProgram = -1;
     programPollTimer.stop();
+    // Ending the program leaves a move or reference search it started going.
+    for (int axis : qAsConst(driven)) {
+        if (link != Link::Up)
+            return;
+        stopMotor(quint8(axis));
+    }
+    if (link != Link::Up)
+        return;
     emit programGivenUp(entry, unfinished);
 }
 
@@ -618,7 +637,7 @@ bool ControllerInterface::checkSupplyVoltage(bool emitDisconnected)
 AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool commandAccepted, int timeout)
 {
     auto *notifier = new AxisMotionNotifier(this);
-    notifier->timer.setInterval(timeout);
+    notifier->timer.setInterval(timeout < 0 ? motionTimeout() : timeout);
     if (!commandAccepted) {
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, false));
         return notifier;

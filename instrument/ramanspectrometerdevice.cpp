@@ -24,8 +24,7 @@ constexpr quint8 calibrationLampPin = 7;
 constexpr quint8 specimenLampPin = 3;
 constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
-// Slow slides take longer than one move's time-out to reference all axes.
-constexpr int referencingTimeout = 30000; // ms
+int referencingTimeoutSetting = RamanSpectrometerDevice::defaultReferencingTimeout;
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
 {
@@ -33,7 +32,31 @@ const char *keyName(RamanSpectrometerDevice::OperationMode mode)
     return key ? key : "unknown mode";
 }
 
+// The modes that let the laser through a filter below the blocking density.
+bool usesBeam(RamanSpectrometerDevice::OperationMode mode)
+{
+    return mode == RamanSpectrometerDevice::ModePreview || mode == RamanSpectrometerDevice::ModePreviewActive
+           || mode == RamanSpectrometerDevice::ModeAcquisitionActive;
+}
+
+// The modes that read a camera, or are a step away from reading one.
+bool needsCameras(RamanSpectrometerDevice::OperationMode mode)
+{
+    return usesBeam(mode) || mode == RamanSpectrometerDevice::ModeVideoColor
+           || mode == RamanSpectrometerDevice::ModeVideoColorActive;
+}
+
 } // namespace
+
+void RamanSpectrometerDevice::setReferencingTimeout(int msecs)
+{
+    referencingTimeoutSetting = msecs;
+}
+
+int RamanSpectrometerDevice::referencingTimeout()
+{
+    return referencingTimeoutSetting;
+}
 
 RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescriptionPath)
     : path(hardwareDescriptionPath)
@@ -49,8 +72,10 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     m_beamSplitterMotor = new LinearMotor(controller, 1, description);
     m_spectralCamera = new ASI1600MMC;
     m_imagingCamera = new ASI185Cam;
-    blocker = new BeamBlocker(controller, m_filterWheel, this);
-    connect(blocker, &BeamBlocker::referencingFilterWheel, this, &RamanSpectrometerDevice::stopReferencesFilterWheel);
+    // An objective change runs one program a step: the slot is its own until the last.
+    blocker = new BeamBlocker(controller, m_filterWheel, [this] { return m_objectiveRevolver->isBusy(); }, this);
+    connect(blocker, &BeamBlocker::referencingFilterWheel, this,
+            [this] { setBeamReport({BeamReport::State::ReferencingWheel}); });
 
     cameraThread.setObjectName(QStringLiteral("Cameras"));
     m_spectralCamera->moveToThread(&cameraThread);
@@ -64,22 +89,30 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             &RamanSpectrometerDevice::updateReadyState, Qt::QueuedConnection);
     connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
             &RamanSpectrometerDevice::updateReadyState, Qt::QueuedConnection);
-    // Each camera with the live mode that reads it.
-    const std::pair<CameraInterface *, OperationMode> liveModes[]
-        = {{m_spectralCamera, ModePreviewActive}, {m_imagingCamera, ModeVideoColorActive}};
-    for (const auto &[camera, live] : liveModes)
-        connect(camera, &CameraInterface::connectionStateChanged, this, [this, live = live](bool connected) {
-            ++linkChanges;
-            if (!connected)
-                handleCameraLost(live);
-        }, Qt::QueuedConnection);
-    connect(controller, &ControllerInterface::disconnected, this, [this] { ++linkChanges; });
+    connect(m_spectralCamera, &CameraInterface::connectionStateChanged, this,
+            &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
+    connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
+            &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
+    connect(controller, &ControllerInterface::disconnected, this, &RamanSpectrometerDevice::handleCardLost);
+    // The referencing, a switch and the blocker review the beam when they end.
+    connect(controller, &ControllerInterface::programGivenUp, this, [this](int entry) {
+        if (entry != referencingProgramEntry && !modeSwitch && !blocker->isWorking())
+            reviewAfterProgram = true;
+    });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
     connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
             &RamanSpectrometerDevice::updateBusyState);
     connect(controller, &ControllerInterface::connectionEstablished, this, &RamanSpectrometerDevice::initializeMotors);
-    // A reference run or move ended: the axes may all be known again.
-    connect(controller, &ControllerInterface::motionEnded, this, &RamanSpectrometerDevice::updateBusyState);
+    // A reference run or move ended: the axes may all be known again, the
+    // beam blocked again.
+    connect(controller, &ControllerInterface::motionEnded, this, [this](int axis) {
+        updateBusyState();
+        confirmBlockedBeam();
+        if (axis == ControllerInterface::programAxis && reviewAfterProgram) {
+            reviewAfterProgram = false;
+            reviewBeam();
+        }
+    });
 
     tryReconnect();
     reconnectTimer.setInterval(reconnectPeriod);
@@ -205,33 +238,38 @@ void RamanSpectrometerDevice::initializeMotors()
     setCalibrationLamp(false);
     setSpecimenLamp(false);
     motorsReferenced = false;
-    PendingMotion *referencing = controller->executeTMCLProgram(referencingProgramEntry, referencingTimeout);
+    referencing = true;
+    // The referencing ends with the wheel on its blocking filter.
+    setBeamReport({BeamReport::State::Blocking});
+    PendingMotion *referencingRun = controller->executeTMCLProgram(referencingProgramEntry, referencingTimeout());
     for (StepMotor *motor : motors())
         motor->referenceStarted();
     // Referencing moves every axis: no mode holds any more.
     setMode(ModeInvalid);
     updateBusyState();
-    connect(referencing, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleMotorInitializationCompleted);
+    connect(referencingRun, &PendingMotion::completed, this,
+            &RamanSpectrometerDevice::handleMotorInitializationCompleted);
     // A switch or stop requested meanwhile moves once the run has ended.
     ++switchMotionsRunning;
-    connect(referencing, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
+    connect(referencingRun, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
     updateReadyState();
 }
 
 void RamanSpectrometerDevice::handleMotorInitializationCompleted(bool successful)
 {
-    if (!successful) {
+    referencing = false;
+    if (successful) {
+        qCInfo(lcHwGeneral) << "All motors referenced successfully.";
+        for (StepMotor *motor : motors())
+            motor->referenceCompleted();
+        motorsReferenced = true;
+    } else {
         qCWarning(lcHwGeneral) << "Motor intialization failed, cannot continue operation.";
         if (controller->isConnected())
             emit referencingFailed();
-        updateBusyState();
-        return;
     }
-    qCInfo(lcHwGeneral) << "All motors referenced successfully.";
-    for (StepMotor *motor : motors())
-        motor->referenceCompleted();
-    motorsReferenced = true;
     updateBusyState();
+    reviewBeam();
 }
 
 void RamanSpectrometerDevice::updateReadyState()
@@ -304,37 +342,47 @@ PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, con
     if (!isConnected())
         return PendingMotion::failed();
     const double density = ndFilterDensity;
+    chosenDensity = density;
     return beginSwitch(requested, [this, requested, density] { return startModeMotions(requested, density); });
 }
 
-PendingMotion *RamanSpectrometerDevice::stop(double chosenDensity)
+PendingMotion *RamanSpectrometerDevice::stop(double chosen)
 {
-    qCInfo(lcHwState) << "Stop requested, chosen density" << chosenDensity;
+    qCInfo(lcHwState) << "Stop requested, chosen density" << chosen;
+    chosenDensity = chosen;
     m_imagingCamera->abortAcquisition();
     m_spectralCamera->abortAcquisition();
-    if (!controller->isConnected())
-        return blocker->block(chosenDensity);
-    PendingMotion *stop = beginSwitch(
-        ModeNone, [this, chosenDensity] { return collectSwitchMotions({blocker->block(chosenDensity)}); });
+    if (!controller->isConnected()) {
+        PendingMotion *blocking = blocker->block(chosen);
+        reportBlocking(blocking, true);
+        return blocking;
+    }
+    PendingMotion *stop = beginSwitch(ModeNone, [this, chosen] {
+        PendingMotion *blocking = blocker->block(chosen);
+        reportBlocking(blocking, true);
+        return collectSwitchMotions({blocking});
+    });
     stopping = true;
+    setBeamReport({BeamReport::State::Blocking});
     return stop;
 }
 
 RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
 {
-    if (blocker->isWorking() || (mode == ModeInTransition && stopping))
+    if (mode == ModeInTransition && stopping)
         return WheelUse::Stopping;
-    if (isReferencing())
+    if (blocker->isWorking())
+        return WheelUse::Blocking;
+    if (referencing)
         return WheelUse::Referencing;
     if (mode == ModeInTransition || m_filterWheel->isBusy())
         return WheelUse::Switching;
     return WheelUse::Free;
 }
 
-bool RamanSpectrometerDevice::isReferencing() const
+bool RamanSpectrometerDevice::isLockedAfterReferencing() const
 {
-    return !motorsReferenced && controller->isConnected()
-           && controller->isAxisBusy(ControllerInterface::programAxis);
+    return !motorsReferenced && !referencing && controller->isConnected();
 }
 
 PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
@@ -346,6 +394,7 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
         modeSwitch->cancel();
     }
     stopping = false;
+    switchTarget = requested;
     mode = ModeInTransition;
     emit stateReached(mode);
     updateBusyState();
@@ -366,9 +415,13 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     }
     modeSwitch = group;
     connect(group, &PendingMotion::completed, this, [this, requested](bool success) {
+        const bool wasStop = stopping;
         modeSwitch = nullptr;
         stopping = false;
         handleModeReached(requested, success);
+        // A stop's blocking said what holds.
+        if (!wasStop)
+            reviewBeam();
     });
     return group;
 }
@@ -432,14 +485,97 @@ void RamanSpectrometerDevice::handleModeReached(OperationMode requested, bool su
     updateBusyState();
 }
 
-void RamanSpectrometerDevice::handleCameraLost(OperationMode live)
+// A camera lost while a mode needs it ends that mode (or the switch into
+// it) as Stop does; a Stop under way ends it anyway.
+void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
 {
-    if (mode != live)
+    ++linkChanges;
+    const OperationMode running = mode == ModeInTransition ? switchTarget : mode;
+    const bool spectralLost = !m_spectralCamera->isConnected();
+    const bool imagingLost = !m_imagingCamera->isConnected();
+    if (connected || stopping || !needsCameras(running) || !(spectralLost || imagingLost)) {
+        reviewBeam();
         return;
-    const OperationMode selectable = live == ModePreviewActive ? ModePreview : ModeVideoColor;
-    qCWarning(lcHwState) << "camera of mode" << keyName(live) << "lost, now in mode" << keyName(selectable);
-    setMode(selectable);
-    emit liveModeLost(live);
+    }
+    qCWarning(lcHwState) << "camera lost in mode" << keyName(running) << "- ending it as Stop does";
+    stop(chosenDensity);
+    emit modeEndedWithoutCamera(running, spectralLost, imagingLost);
+}
+
+// The motions that the loss failed report first (the wheel's belief among
+// them): the review waits behind them.
+void RamanSpectrometerDevice::handleCardLost()
+{
+    ++linkChanges;
+    QMetaObject::invokeMethod(this, [this] {
+        QMetaObject::invokeMethod(this, &RamanSpectrometerDevice::reviewBeam, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+// The beam's one rule: a mode that uses the beam may have it; otherwise a
+// blocking filter belongs there, and the blocker puts one there when the
+// card does not hold one already. Without the card nothing can move the
+// wheel: the beam may be open unless a blocking filter was known to be in
+// it (or this run never moved the wheel, so nothing it did opened it).
+void RamanSpectrometerDevice::reviewBeam()
+{
+    if (modeSwitch || blocker->isWorking() || referencing)
+        return;
+    if (!controller->isConnected()) {
+        if (!beamBelievedBlocked() && controller->axisMoves(m_filterWheel->axis()) > 0)
+            setBeamReport({BeamReport::State::MayBeOpen, BeamBlocker::Cause::CardNotConnected});
+        return;
+    }
+    if (usesBeam(mode)) {
+        setBeamReport({BeamReport::State::InUse});
+        return;
+    }
+    if (beamBelievedBlocked()) {
+        setBeamReport({BeamReport::State::Blocked});
+        return;
+    }
+    qCWarning(lcHwState) << "no running mode uses the laser beam, blocking it; mode" << keyName(mode);
+    setBeamReport({BeamReport::State::Blocking});
+    PendingMotion *blocking = blocker->block(chosenDensity);
+    // A switch requested meanwhile moves once the blocking has ended.
+    ++switchMotionsRunning;
+    connect(blocking, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
+    reportBlocking(blocking, false);
+}
+
+bool RamanSpectrometerDevice::beamBelievedBlocked() const
+{
+    return !m_filterWheel->isBusy() && !controller->isAxisBusy(m_filterWheel->axis())
+           && m_filterWheel->densityInBeam() >= BeamBlocker::blockingDensity;
+}
+
+// A beam said to be possibly open is blocked once the card holds a
+// blocking filter, whoever moved it there.
+void RamanSpectrometerDevice::confirmBlockedBeam()
+{
+    if (beam.state == BeamReport::State::MayBeOpen && controller->isConnected() && !blocker->isWorking()
+        && beamBelievedBlocked())
+        setBeamReport({BeamReport::State::Blocked});
+}
+
+void RamanSpectrometerDevice::reportBlocking(PendingMotion *blocking, bool byStop)
+{
+    connect(blocking, &PendingMotion::completed, this, [this, byStop](bool blocked) {
+        if (blocked)
+            setBeamReport({BeamReport::State::Blocked});
+        else
+            setBeamReport({BeamReport::State::MayBeOpen, blocker->failureCause(), byStop});
+    });
+}
+
+void RamanSpectrometerDevice::setBeamReport(const BeamReport &report)
+{
+    if (report == beam)
+        return;
+    beam = report;
+    if (beam.state == BeamReport::State::MayBeOpen)
+        qCWarning(lcHwState) << "the laser beam may be open:" << beam.cause;
+    emit beamReportChanged();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "beamreport.h"
 #include "hardwaredescription.h"
 
 #include <QMap>
@@ -35,8 +36,17 @@ class StepMotor;
 //
 // stateReached(ModeInvalid) follows every connection of the card (the
 // referencing moved every axis) and every failed switch (the optics are
-// unknown); neither leaves the device busy. A live mode whose camera is lost
-// (its stream failed) falls back to its selectable mode (liveModeLost).
+// unknown); neither leaves the device busy. A mode that needs the cameras
+// (preview, video, exposure, or a switch into one) ends as Stop ends it when
+// a camera is lost (modeEndedWithoutCamera).
+//
+// The laser beam follows one rule, kept here: after every change of mode,
+// of the card's or a camera's connection, after the referencing and after a
+// given-up card program, what is in the beam is compared with what the
+// running mode needs; when no mode that uses it runs, the beam blocker
+// blocks it. beamReport() says what holds, and why the beam may be open
+// when it cannot be blocked; it stays so until the card confirms a blocking
+// filter.
 class RamanSpectrometerDevice : public QObject
 {
     Q_OBJECT
@@ -55,6 +65,13 @@ public:
         ModeInvalid = 9
     };
     Q_ENUM(OperationMode)
+
+    // Slow slides take longer than one move's time-out to reference all axes.
+    static constexpr int defaultReferencingTimeout = 30000; // ms
+    // How long the referencing after a connection may take; the default
+    // unless set. Class-wide.
+    static void setReferencingTimeout(int msecs);
+    static int referencingTimeout();
 
     explicit RamanSpectrometerDevice(const QString &hardwareDescriptionPath);
     ~RamanSpectrometerDevice() override;
@@ -89,13 +106,17 @@ public:
     // card; beamBlocker()->failureCause() tells why a stop failed.
     PendingMotion *stop(double chosenDensity);
     BeamBlocker *beamBlocker() const { return blocker; }
+    BeamReport beamReport() const { return beam; }
 
-    // Who moves the filter wheel for the device, if anyone: the service
-    // dialog's wheel commands are refused meanwhile.
-    enum class WheelUse { Free, Stopping, Switching, Referencing };
+    // Who moves the filter wheel for the device, if anyone (Blocking: the
+    // beam's rule): the service dialog's wheel commands are refused meanwhile.
+    enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing };
     WheelUse wheelUse() const;
     // The card's reference run of all axes after a connection is under way.
-    bool isReferencing() const;
+    bool isReferencing() const { return referencing; }
+    // The referencing after the connection failed and not every axis is
+    // known again: no mode can be requested.
+    bool isLockedAfterReferencing() const;
     // Grows whenever the optics may have changed: a command that may move an
     // axis, a lamp switched, a connection or loss of the card or a camera.
     // Equal values at two moments mean the arrangement held between them,
@@ -121,12 +142,10 @@ signals:
     // The referencing after the card's connection failed with the card
     // still connected: the device stays busy until every axis is referenced.
     void referencingFailed();
-    // A stop found the filter in the beam unknown and runs the wheel's reference run.
-    void stopReferencesFilterWheel();
-    // ModePreviewActive or ModeVideoColorActive ended without a request: its
-    // camera was lost. Follows stateReached with the selectable mode, whose
-    // arrangement still holds.
-    void liveModeLost(RamanSpectrometerDevice::OperationMode mode);
+    // A camera was lost while the mode needed it: the mode ends as Stop
+    // ends it (mode is the one running, or the one switched to).
+    void modeEndedWithoutCamera(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
+    void beamReportChanged();
 
 private:
     // In the order of their initialisation.
@@ -141,8 +160,14 @@ private:
     PendingMotion *whenSwitchMotionsEnded();
     void handleSwitchMotionEnded();
     void handleModeReached(OperationMode requested, bool success);
-    void handleCameraLost(OperationMode live);
+    void handleCameraLinkChanged(bool connected);
+    void handleCardLost();
     void switchLamp(quint8 pin, bool on);
+    void reviewBeam();
+    bool beamBelievedBlocked() const;
+    void confirmBlockedBeam();
+    void reportBlocking(PendingMotion *blocking, bool byStop);
+    void setBeamReport(const BeamReport &report);
 
     QString path;
     HardwareDescription description;
@@ -161,7 +186,12 @@ private:
     bool motorsReferenced = false;          // since the connection: referenced, or every axis known again
     OperationMode mode = ModeInvalid;
     MotionGroup *modeSwitch = nullptr;      // the request whose outcome counts
+    OperationMode switchTarget = ModeInvalid; // the mode it heads for
     bool stopping = false;                  // that request is a stop
+    bool referencing = false;               // the referencing after the connection runs
+    double chosenDensity = 100.0;           // of the last request: the lowest a blocking move may cross
+    BeamReport beam;
+    bool reviewAfterProgram = false;        // a program was given up: review once it has ended
     int switchMotionsRunning = 0;           // motions of switches not yet ended
     QVector<PendingMotion *> endWaiters;    // completed when they have ended
     quint64 linkChanges = 0;                // connections and losses of card and cameras

@@ -1,6 +1,7 @@
 #include "beamsafetyreport.h"
 
 #include "controllerinterface.h"
+#include "failuretexts.h"
 #include "filterwheelmotor.h"
 #include "logcategories.h"
 #include "pendingmotion.h"
@@ -27,53 +28,6 @@ QString tr(const char *text)
 }
 
 } // namespace
-
-QString beamNotBlockedCause(BeamBlocker::Cause cause)
-{
-    switch (cause) {
-    case BeamBlocker::Cause::CardNotConnected:
-        return tr("die Motorcontroller-Karte ist nicht verbunden");
-    case BeamBlocker::Cause::WheelNotAtRest:
-        return tr("das Filterrad ist nicht zur Ruhe gekommen");
-    case BeamBlocker::Cause::ProgramSlotHeld:
-        return tr("ein Programm der Motorcontroller-Karte lief weiter, die Referenzfahrt des Filterrads konnte "
-                  "nicht starten");
-    case BeamBlocker::Cause::ReferenceFailed:
-        return tr("der Filter im Strahl ist unbekannt, die Referenzfahrt des Filterrads ist fehlgeschlagen");
-    case BeamBlocker::Cause::MoveFailed:
-    case BeamBlocker::Cause::None:
-        break;
-    }
-    return tr("das Filterrad hat die Bewegung verweigert oder nicht beendet");
-}
-
-QString unfinishedAxesText(const QVector<int> &axes)
-{
-    QStringList names;
-    for (int axis : axes) {
-        switch (axis) {
-        case 1:
-            names << tr("Achse 1 (Strahlteiler)");
-            break;
-        case 2:
-            names << tr("Achse 2 (Kalibrierlampe)");
-            break;
-        case 3:
-            names << tr("Achse 3 (Filterrad)");
-            break;
-        case 4:
-            names << tr("Achse 4 (Objektivrevolver)");
-            break;
-        default:
-            names << tr("Achse %1").arg(axis);
-        }
-    }
-    if (names.isEmpty())
-        return tr("Ein Programm der Motorcontroller-Karte hat nicht rechtzeitig geendet und wurde angehalten.");
-    return tr("Nicht rechtzeitig am Ziel: %1. Das Programm der Motorcontroller-Karte wurde angehalten, die Position "
-              "ist unbekannt.")
-        .arg(names.join(QStringLiteral(", ")));
-}
 
 bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, double chosenDensity)
 {

@@ -8,6 +8,8 @@
 #include "asi1600mmc.h"
 #include "asi185cam.h"
 #include "beamsafetyreport.h"
+#include "failuredisplay.h"
+#include "failuretexts.h"
 #include "cameraimages.h"
 #include "cameracalls.h"
 #include "controllerinterface.h"
@@ -119,11 +121,10 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     ui = new Ui::MainWindow;
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Orvex %2").arg(QLatin1String(suiteVersion)));
-    connectDevice();
-
     statusLabel = new QLabel(this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
-    ui->labelFailure->hide();
+    failures = std::make_unique<FailureDisplay>(ui->statusBar, ui->labelFailure);
+    connectDevice();
 
     motorControlDialog = new MotorControlDialog(device, this);
     videoWindow = new VideoAcquisitionWindow(device);
@@ -208,14 +209,10 @@ void MainWindow::connectDevice()
     connect(device, &RamanSpectrometerDevice::busyStateChanged, this, &MainWindow::updateUIElementsForBusy);
     connect(device, &RamanSpectrometerDevice::stateReached, this, &MainWindow::updateStatusText);
     connect(device->motorController(), &ControllerInterface::programGivenUp, this,
-            [this](int, const QVector<int> &axes) { showFailure(unfinishedAxesText(axes)); });
-    connect(device, &RamanSpectrometerDevice::liveModeLost, this, &MainWindow::endLostLiveMode);
-    connect(device, &RamanSpectrometerDevice::referencingFailed, this,
-            [this] { showFailure(referencingFailureText()); });
-    connect(device, &RamanSpectrometerDevice::stopReferencesFilterWheel, this, [this] {
-        showFailure(tr("Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie "
-                       "endet auf dem blockierenden Filter."));
-    });
+            [this](int, const QVector<int> &axes) { failures->showFailure(unfinishedAxesText(axes)); });
+    connect(device, &RamanSpectrometerDevice::modeEndedWithoutCamera, this, &MainWindow::endModeWithoutCamera);
+    connect(device, &RamanSpectrometerDevice::referencingFailed, this, &MainWindow::showDeviceConditions);
+    connect(device, &RamanSpectrometerDevice::beamReportChanged, this, &MainWindow::showBeamReport);
 }
 
 // Windows and the controls of the form's upper half, in the order of their handlers.
@@ -363,7 +360,7 @@ void MainWindow::connectControls()
     connect(spectral, &CameraInterface::exposureFailed, this, &MainWindow::endFailedExposure);
     connect(spectral, &CameraInterface::exposureStopped, this, [this] {
         if (device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
-            showFailure(tr("Die Belichtung wurde abgebrochen."));
+            failures->showFailure(exposureFailureText(ExposureFailure::Aborted));
     });
     connect(imaging, &ASI185Cam::aciqusitionFinishedColor, this,
             [this](QSize size, QVector<uint8_t> data) { videoWindow->setImage(colorFrameToImage(size, data)); });
@@ -408,8 +405,7 @@ void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &p
 {
     qCInfo(lcHwGeneral) << "Spectrum exposure completed";
     if (!videoFrame && device->arrangementGeneration() != requestedExposure.arrangement) {
-        showFailure(tr("Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu "
-                       "verbunden oder bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert."));
+        failures->showFailure(exposureFailureText(ExposureFailure::Disturbed));
         endExposure();
         return;
     }
@@ -445,9 +441,16 @@ void MainWindow::chooseSaveFolder()
         PathManager::instance()->setSavePath(folder);
 }
 
+// Refused while the device moves the wheel, as the service dialog's commands are.
 void MainWindow::selectFilterForLaser(int target)
 {
     qCDebug(lcHwGeneral) << "target filter" << target << selectedDensity();
+    const RamanSpectrometerDevice::WheelUse use = device->wheelUse();
+    if (use != RamanSpectrometerDevice::WheelUse::Free) {
+        failures->showFailure(wheelRefusalText(use));
+        setSilently(videoWindow->ui->cBoxEnableLaser, [target](QCheckBox *box) { box->setChecked(target != 3); });
+        return;
+    }
     device->filterWheel()->selectFilter(target, selectedDensity());
 }
 
@@ -480,16 +483,13 @@ void MainWindow::setupOperationMode(Mode mode)
     }
     // An exposure counts only when the optics stand still throughout.
     if (mode == RamanSpectrometerDevice::ModeAcquisitionActive && device->isArrangementMoving()) {
-        refuseExposureWhileMoving();
+        failures->showFailure(exposureFailureText(ExposureFailure::RefusedWhileMoving));
         return;
     }
     // A new choice replaces a failure shown; the end of a failed exposure and
     // a request of the mode the device is in (as at a reconnection) keep it.
-    if (!endsExposure && mode != device->currentMode() && !failureMessage.isEmpty()) {
-        if (ui->statusBar->currentMessage() == failureMessage)
-            ui->statusBar->clearMessage();
-        ui->labelFailure->hide();
-    }
+    if (!endsExposure && mode != device->currentMode())
+        failures->clearFailure();
     emit switchingToMode(mode);
     PendingMotion *switching = device->requestMode(mode, selectedDensity());
     connect(switching, &PendingMotion::completed, this, [this, mode](bool success) {
@@ -580,7 +580,7 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     case RamanSpectrometerDevice::ModeAcquisitionActive:
         // A move started during the switch: the exposure would not count.
         if (device->isArrangementMoving()) {
-            refuseExposureWhileMoving();
+            failures->showFailure(exposureFailureText(ExposureFailure::RefusedWhileMoving));
             endExposure();
             break;
         }
@@ -605,172 +605,49 @@ void MainWindow::reportFailedSwitch(Mode requested)
 {
     if (device->currentMode() != RamanSpectrometerDevice::ModeInvalid)
         return;
-    QStringList causes;
-    if (!device->motorController()->isConnected())
-        causes << tr("die Motorcontroller-Karte ist nicht verbunden");
-    if (!device->beamSplitterMotor()->isPositionKnown())
-        causes << tr("die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig");
-    if (device->filterWheel()->currentFilter() < 0)
-        causes << tr("der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig");
-    if (causes.isEmpty())
-        causes << tr("Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet");
-    showFailure(tr("Wechsel in den Modus \"%1\" fehlgeschlagen: %2.")
-                    .arg(modeTitle(requested), causes.join(QStringLiteral("; "))));
+    SwitchFailure failure;
+    failure.cardAway = !device->motorController()->isConnected();
+    failure.splitterUnknown = !device->beamSplitterMotor()->isPositionKnown();
+    failure.filterUnknown = device->filterWheel()->currentFilter() < 0;
+    failures->showFailure(failedSwitchText(requested, failure));
 }
 
-// A live mode that ended without the user's Stop says why; the beam is
-// blocked as Stop blocks it.
-void MainWindow::endLostLiveMode(Mode lost)
+// The device ended a mode whose camera was lost, as Stop ends one; the
+// window follows as after its own Stop and says why.
+void MainWindow::endModeWithoutCamera(Mode mode, bool spectralLost, bool imagingLost)
 {
-    endLiveMode(lost, lost == RamanSpectrometerDevice::ModePreviewActive
-                          ? tr("die Spektralkamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt")
-                          : tr("die Bildgebungskamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt"));
+    forgetAcquisitions();
+    failures->showFailure(modeEndedWithoutCameraText(mode, spectralLost, imagingLost));
 }
 
-// A camera lost during a live mode (the one it does not read too), or during
-// a switch into one, ends that mode as a lost live mode does: the request of
-// no mode at the reconnection would leave the beam as it is. The live mode's
-// own camera is said by liveModeLost, which follows; a Stop under way ends the
-// mode already.
-void MainWindow::endLiveModeWithoutCamera()
+// What holds of the device and is not right: the beam, a locked device.
+void MainWindow::showDeviceConditions()
 {
-    const Mode shown = currentSelectedMode();
-    const Mode mode = device->currentMode();
-    const bool spectralLost = !device->spectralCamera()->isConnected();
-    const bool imagingLost = !device->imagingCamera()->isConnected();
-    if ((shown != RamanSpectrometerDevice::ModePreview && shown != RamanSpectrometerDevice::ModeVideoColor)
-        || !device->motorController()->isConnected()
-        || device->wheelUse() == RamanSpectrometerDevice::WheelUse::Stopping
-        || (mode == RamanSpectrometerDevice::ModePreviewActive && spectralLost)
-        || (mode == RamanSpectrometerDevice::ModeVideoColorActive && imagingLost))
+    QStringList conditions;
+    const QString beam = beamReportText(device->beamReport());
+    if (!beam.isEmpty())
+        conditions << beam;
+    lockShown = device->isLockedAfterReferencing();
+    if (lockShown)
+        conditions << referencingLockText();
+    failures->setConditions(conditions);
+}
+
+// What the device says of the beam, and the news once a beam said to be
+// open or unknown is blocked; that news goes when the beam is no longer so.
+// While the device blocks, what was said last holds.
+void MainWindow::showBeamReport()
+{
+    const BeamReport now = device->beamReport();
+    showDeviceConditions();
+    if (now.state == BeamReport::State::Blocking)
         return;
-    QStringList causes;
-    if (spectralLost)
-        causes << tr("die Spektralkamera ist nicht mehr verbunden");
-    if (imagingLost)
-        causes << tr("die Bildgebungskamera ist nicht mehr verbunden");
-    if (!causes.isEmpty())
-        endLiveMode(shown, causes.join(QStringLiteral("; ")));
-}
-
-// Ends the mode as Stop does and says why.
-void MainWindow::endLiveMode(Mode mode, const QString &cause)
-{
-    stopAllCameras();
-    showFailure(tr("Modus \"%1\" beendet: %2.").arg(modeTitle(mode), cause));
-}
-
-void MainWindow::refuseExposureWhileMoving()
-{
-    showFailure(tr("Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach "
-                   "dem Ende der Bewegung erneut starten."));
-}
-
-// An exposure that failed or was not delivered in time ends.
-void MainWindow::endFailedExposure()
-{
-    if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisitionActive)
-        return;
-    showFailure(tr("Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert."));
-    endExposure();
-}
-
-// An exposure that ended, delivered or failed, returns the device to the
-// exposure mode: at once when it can, else once it is connected and done
-// with the referencing of a reconnection. Nothing asks the user meanwhile.
-void MainWindow::endExposure()
-{
-    exposureToEnd = true;
-    returnToExposureMode();
-}
-
-void MainWindow::returnToExposureMode()
-{
-    if (!exposureToEnd || !device->isConnected())
-        return;
-    const Mode mode = device->currentMode();
-    if (mode == RamanSpectrometerDevice::ModeInvalid && device->isBusy())
-        return;
-    if (mode == RamanSpectrometerDevice::ModeAcquisitionActive || mode == RamanSpectrometerDevice::ModeInvalid)
-        setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
-    exposureToEnd = false;
-}
-
-// A Stop that left the beam unblocked says why; one superseded by a later
-// request is not reported.
-void MainWindow::reportFailedStop()
-{
-    const bool cardConnected = device->motorController()->isConnected();
-    if (cardConnected && device->currentMode() != RamanSpectrometerDevice::ModeInvalid)
-        return;
-    const QString cause = beamNotBlockedCause(device->beamBlocker()->failureCause());
-    showFailure(tr("Stopp konnte den Laserstrahl nicht sicher blockieren: %1.").arg(cause));
-    stopFailureShown = failureMessage;
-}
-
-// A failed Stop shown is no longer true once the wheel holds a blocking
-// filter (the referencing after a replug ends on one).
-void MainWindow::replaceOutdatedStopFailure()
-{
-    if (stopFailureShown.isEmpty() || failureMessage != stopFailureShown || device->isBusy()
-        || !device->motorController()->isConnected()
-        || device->filterWheel()->densityInBeam() < BeamBlocker::blockingDensity)
-        return;
-    stopFailureShown.clear();
-    replaceFailure(tr("Der Laserstrahl ist jetzt blockiert."));
-}
-
-QString MainWindow::modeTitle(Mode mode)
-{
-    switch (mode) {
-    case RamanSpectrometerDevice::ModeNone:
-        return tr("Kein Betrieb");
-    case RamanSpectrometerDevice::ModePreview:
-    case RamanSpectrometerDevice::ModePreviewActive:
-        return tr("Vorschau");
-    case RamanSpectrometerDevice::ModeAcquisition:
-    case RamanSpectrometerDevice::ModeAcquisitionActive:
-        return tr("Aufnahme");
-    case RamanSpectrometerDevice::ModeVideoColor:
-    case RamanSpectrometerDevice::ModeVideoColorActive:
-        return tr("Video");
-    default:
-        return QString();
-    }
-}
-
-QString MainWindow::referencingFailureText() const
-{
-    return tr("Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog \"Erweiterte "
-              "Motorsteuerung\" referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt.");
-}
-
-// The failed referencing shown is made good once the device is usable again.
-void MainWindow::replaceOutdatedReferencingFailure()
-{
-    if (failureMessage != referencingFailureText() || device->isBusy())
-        return;
-    replaceFailure(tr("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei."));
-}
-
-// A failure shown that is no longer true gives way to the news.
-void MainWindow::replaceFailure(const QString &news)
-{
-    failureMessage.clear();
-    ui->labelFailure->hide();
-    ui->statusBar->showMessage(news);
-}
-
-// Stays in the status bar until the next mode is requested or another
-// message replaces it; the camera status shows it whole until the next mode
-// is requested.
-void MainWindow::showFailure(const QString &text)
-{
-    qCWarning(lcHwState).noquote() << text;
-    failureMessage = text;
-    ui->statusBar->showMessage(text);
-    ui->labelFailure->setText(text);
-    ui->labelFailure->show();
+    const QString news = beamBlockedNews(saidBeam, now);
+    saidBeam = now;
+    if (!news.isEmpty())
+        failures->showNews(news);
+    else if (now.state != BeamReport::State::Blocked)
+        failures->withdrawNews();
 }
 
 void MainWindow::modeButtonToggled(bool)
@@ -832,21 +709,23 @@ void MainWindow::startVideo()
     QMetaObject::invokeMethod(device->imagingCamera(), &ASI185Cam::acquireVideoColor, Qt::QueuedConnection);
 }
 
+// What the device says of the beam tells how the stop ended.
 void MainWindow::stopSpectralCamera()
 {
     qCInfo(lcHwGeneral) << "interrupting spectral camera";
-    // No acquisition follows a stop, whatever switch was under way.
-    activateImmediately = false;
     device->spectralCamera()->abortAcquisition();
+    forgetAcquisitions();
+    device->stop(selectedDensity());
+}
+
+// No acquisition follows a stop, whatever switch was under way.
+void MainWindow::forgetAcquisitions()
+{
+    activateImmediately = false;
     countdownTimer.stop();
     ui->cBoxSensitivity->setEnabled(true);
     ui->hSliMinimumNDFilter->setEnabled(true);
     exposureToEnd = false;
-    PendingMotion *stopping = device->stop(selectedDensity());
-    connect(stopping, &PendingMotion::completed, this, [this](bool blocked) {
-        if (!blocked)
-            reportFailedStop();
-    });
 }
 
 void MainWindow::stopImagingCamera()
@@ -892,7 +771,6 @@ void MainWindow::deviceConnectionStateChanged()
     } else {
         videoWindow->hide();
         spectrumWindow->hide();
-        endLiveModeWithoutCamera();
     }
     statusLabel->setTextFormat(Qt::RichText);
     updateStatusText();
@@ -912,11 +790,15 @@ void MainWindow::updateUIElementsForBusy(bool busy)
     qCDebug(lcUiGeneral) << "updating UI elements for busy:" << busy;
     enableModeControls(busy);
     updateStatusText();
-    if (!busy) {
-        replaceOutdatedStopFailure();
-        replaceOutdatedReferencingFailure();
-        returnToExposureMode();
+    // A lock made good: what failed in the referencing holds no more.
+    const bool wasLocked = lockShown;
+    showDeviceConditions();
+    if (wasLocked && !lockShown && !busy) {
+        failures->clearFailure();
+        failures->showNews(referencingMadeGoodText());
     }
+    if (!busy)
+        returnToExposureMode();
 }
 
 void MainWindow::updateUIElementsForConnected(bool connected)

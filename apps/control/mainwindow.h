@@ -1,5 +1,6 @@
 #pragma once
 
+#include "beamreport.h"
 #include "calibration.h"
 #include "exposuredata.h"
 #include "finalexposure.h"
@@ -23,8 +24,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class DialogDisplaySaveData;
+class FailureDisplay;
 class LaserWavelengthDialog;
 class MotorControlDialog;
 class PendingMotion;
@@ -201,22 +204,15 @@ private:
     void enableModeControls(bool busy);
     void applyPreviewPreset(int exposure, int gain);
     void reportFailedSwitch(Mode requested);
-    void endLostLiveMode(Mode lost);
-    void endLiveModeWithoutCamera();
-    void endLiveMode(Mode mode, const QString &cause);
+    void endModeWithoutCamera(Mode mode, bool spectralLost, bool imagingLost);
+    void forgetAcquisitions();
     void showModeOnButtons(Mode mode);
-    void refuseExposureWhileMoving();
     void endFailedExposure();
     void endExposure();
     void returnToExposureMode();
-    void reportFailedStop();
-    void replaceOutdatedStopFailure();
-    QString referencingFailureText() const;
-    void replaceOutdatedReferencingFailure();
-    void replaceFailure(const QString &news);
+    void showDeviceConditions();
+    void showBeamReport();
     void blockBeamBeforeClosing();
-    static QString modeTitle(Mode mode);
-    void showFailure(const QString &text);
 
     SpectrumSettingsDialog *specSettingsDialog;
     VideoSettingsDialog *videoSettingsDialog;
@@ -267,8 +263,9 @@ private:
     FinalExposure lastExposure;
     AnalysedExposure analysedExposure;
     bool activateImmediately = false;
-    QString failureMessage; // the last failure shown in the status bar
-    QString stopFailureShown; // a failed Stop among them
+    std::unique_ptr<FailureDisplay> failures;
+    BeamReport saidBeam;    // what the window said of the beam last
+    bool lockShown = false; // the device locked after a failed referencing
     // An exposure ended while the device could not return to the exposure
     // mode (not connected, or referencing after a reconnection).
     bool exposureToEnd = false;

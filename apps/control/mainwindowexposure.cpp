@@ -7,6 +7,8 @@
 #include "ui_spectrumsettingsdialog.h"
 #include "ui_videoacquisitionwindow.h"
 
+#include "failuredisplay.h"
+#include "failuretexts.h"
 #include "laserwavelength.h"
 #include "laserwavelengthdialog.h"
 #include "linearmotor.h"
@@ -200,4 +202,34 @@ void MainWindow::correctLaserWavelength(const LaserWavelengthOptions &options)
     if (lastExposure.number == held.number)
         lastExposure = held;
     storeExposure(held);
+}
+
+// An exposure that failed or was not delivered in time ends.
+void MainWindow::endFailedExposure()
+{
+    if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisitionActive)
+        return;
+    failures->showFailure(exposureFailureText(ExposureFailure::Failed));
+    endExposure();
+}
+
+// An exposure that ended, delivered or failed, returns the device to the
+// exposure mode: at once when it can, else once it is connected and done
+// with the referencing of a reconnection. Nothing asks the user meanwhile.
+void MainWindow::endExposure()
+{
+    exposureToEnd = true;
+    returnToExposureMode();
+}
+
+void MainWindow::returnToExposureMode()
+{
+    if (!exposureToEnd || !device->isConnected())
+        return;
+    const Mode mode = device->currentMode();
+    if (mode == RamanSpectrometerDevice::ModeInvalid && device->isBusy())
+        return;
+    if (mode == RamanSpectrometerDevice::ModeAcquisitionActive || mode == RamanSpectrometerDevice::ModeInvalid)
+        setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+    exposureToEnd = false;
 }

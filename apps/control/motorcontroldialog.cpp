@@ -2,6 +2,7 @@
 #include "ui_motorcontroldialog.h"
 
 #include "controllerinterface.h"
+#include "failuretexts.h"
 #include "filterwheelmotor.h"
 #include "hardwaredescription.h"
 #include "linearmotor.h"
@@ -496,22 +497,11 @@ void MotorControlDialog::endPollWith(PendingMotion *motion, QTimer *poll)
 // after a connection), the dialog's wheel commands would undo or spoil it.
 bool MotorControlDialog::refuseWheelCommand()
 {
-    QString reason;
-    switch (device->wheelUse()) {
-    case RamanSpectrometerDevice::WheelUse::Free:
+    const QString text = wheelRefusalText(device->wheelUse());
+    if (text.isEmpty()) {
         wheelRefusal->hide();
         return false;
-    case RamanSpectrometerDevice::WheelUse::Stopping:
-        reason = tr("Stopp blockiert gerade den Laserstrahl");
-        break;
-    case RamanSpectrometerDevice::WheelUse::Switching:
-        reason = tr("ein Moduswechsel bewegt gerade das Filterrad");
-        break;
-    case RamanSpectrometerDevice::WheelUse::Referencing:
-        reason = tr("die Motoren werden gerade referenziert");
-        break;
     }
-    const QString text = tr("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
     qCWarning(lcHwMotors).noquote() << text;
     wheelRefusal->setText(text);
     wheelRefusal->show();

@@ -369,7 +369,7 @@ qint32 SimulatedTmclCard::execute(quint8 command, quint8 type, quint8 motor, qin
     case 30: // SCO
         coordinates[{axis, type}] = value;
         return value;
-    case 128: // stop application: the program ends, the axis it drives stops
+    case 128: // stop application
         stopProgram(t);
         return 0;
     case 129: // run application
@@ -420,14 +420,11 @@ void SimulatedTmclCard::startProgram(int address, double t)
     startNextLeg(t);
 }
 
-void SimulatedTmclCard::stopProgram(double t)
+// As on the real card: the program ends, but the move or reference search
+// it started goes on until the axis is stopped.
+void SimulatedTmclCard::stopProgram(double)
 {
-    if (!legs.isEmpty()) {
-        const int axis = legs.first().axis;
-        position[axis] = positionAt(axis, t);
-        motions[axis].active = false;
-        legs.clear();
-    }
+    legs.clear();
     programEnd = -1;
 }
 

@@ -1843,22 +1843,6 @@
             <source>unbekannt</source>
             <translation>unknown</translation>
         </message>
-        <message>
-            <source>Stopp blockiert gerade den Laserstrahl</source>
-            <translation>Stop is blocking the laser beam</translation>
-        </message>
-        <message>
-            <source>ein Moduswechsel bewegt gerade das Filterrad</source>
-            <translation>a mode switch is moving the filter wheel</translation>
-        </message>
-        <message>
-            <source>die Motoren werden gerade referenziert</source>
-            <translation>the motors are being referenced</translation>
-        </message>
-        <message>
-            <source>Befehl an das Filterrad abgelehnt: %1.</source>
-            <translation>Command to the filter wheel refused: %1.</translation>
-        </message>
     </context>
     <context>
         <name>DialogSpecCamSettings</name>
@@ -2542,88 +2526,8 @@
             <translation>Connected.</translation>
         </message>
         <message>
-            <source>die Motorcontroller-Karte ist nicht verbunden</source>
-            <translation>the motor controller card is not connected</translation>
-        </message>
-        <message>
-            <source>die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig</source>
-            <translation>the position of the beam splitter is unknown, a reference run is needed</translation>
-        </message>
-        <message>
-            <source>der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig</source>
-            <translation>the filter in the beam is unknown, a reference run is needed</translation>
-        </message>
-        <message>
-            <source>Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet</source>
-            <translation>the beam splitter or the filter wheel refused or did not finish the move</translation>
-        </message>
-        <message>
-            <source>Wechsel in den Modus &quot;%1&quot; fehlgeschlagen: %2.</source>
-            <translation>Switching to the mode &quot;%1&quot; failed: %2.</translation>
-        </message>
-        <message>
-            <source>die Spektralkamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt</source>
-            <translation>the spectral camera stopped delivering frames, its connection was closed</translation>
-        </message>
-        <message>
-            <source>die Bildgebungskamera lieferte keine Bilder mehr, ihre Verbindung wurde getrennt</source>
-            <translation>the imaging camera stopped delivering frames, its connection was closed</translation>
-        </message>
-        <message>
-            <source>die Spektralkamera ist nicht mehr verbunden</source>
-            <translation>the spectral camera is no longer connected</translation>
-        </message>
-        <message>
-            <source>die Bildgebungskamera ist nicht mehr verbunden</source>
-            <translation>the imaging camera is no longer connected</translation>
-        </message>
-        <message>
-            <source>Modus &quot;%1&quot; beendet: %2.</source>
-            <translation>Mode &quot;%1&quot; ended: %2.</translation>
-        </message>
-        <message>
-            <source>Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach dem Ende der Bewegung erneut starten.</source>
-            <translation>The exposure was not started: an axis of the instrument is still moving. Please start it again once the move has ended.</translation>
-        </message>
-        <message>
-            <source>Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert.</source>
-            <translation>The exposure failed or was not delivered in time.</translation>
-        </message>
-        <message>
             <source>Aufnahme verworfen: Die Messung, für die sie angefordert wurde, gibt es nicht mehr.</source>
             <translation>Exposure discarded: the measuring point it was requested for no longer exists.</translation>
-        </message>
-        <message>
-            <source>Die Belichtung wurde abgebrochen.</source>
-            <translation>The exposure was cancelled.</translation>
-        </message>
-        <message>
-            <source>Kein Betrieb</source>
-            <translation>No operation</translation>
-        </message>
-        <message>
-            <source>Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog &quot;Erweiterte Motorsteuerung&quot; referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt.</source>
-            <translation>The motors could not be referenced. Please reference each axis in the &quot;Advanced motor control&quot; dialog (Init or Off); until then the operation modes are locked.</translation>
-        </message>
-        <message>
-            <source>Alle Achsen sind referenziert, die Betriebsarten sind wieder frei.</source>
-            <translation>Every axis is referenced, the operation modes are available again.</translation>
-        </message>
-        <message>
-            <source>Der Filter im Strahl ist unbekannt: Stopp führt eine Referenzfahrt des Filterrads aus, sie endet auf dem blockierenden Filter.</source>
-            <translation>The filter in the beam is unknown: Stop runs a reference run of the filter wheel, which ends on the blocking filter.</translation>
-        </message>
-        <message>
-            <source>Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert.</source>
-            <translation>The exposure failed: the instrument was reconnected or moved, or a lamp was switched, during the exposure. It is not stored.</translation>
-        </message>
-        <message>
-            <source>Stopp konnte den Laserstrahl nicht sicher blockieren: %1.</source>
-            <translation>Stop could not safely block the laser beam: %1.</translation>
-        </message>
-        <message>
-            <source>Der Laserstrahl ist jetzt blockiert.</source>
-            <translation>The laser beam is blocked now.</translation>
         </message>
         <message>
             <source>Die Motoren werden referenziert ...</source>
@@ -2632,6 +2536,45 @@
     </context>
     <context>
         <name>BeamSafety</name>
+        <message>
+            <source>Orvex wird beendet: der Laserstrahl wird blockiert ...</source>
+            <translation>Orvex is closing: blocking the laser beam ...</translation>
+        </message>
+        <message>
+            <source>das Blockieren hat nicht rechtzeitig geendet</source>
+            <translation>blocking did not end in time</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist nicht sicher blockiert.</source>
+            <translation>The laser beam is not safely blocked.</translation>
+        </message>
+        <message>
+            <source>Laserstrahl nicht blockiert</source>
+            <translation>Laser beam not blocked</translation>
+        </message>
+        <message>
+            <source>Orvex konnte den Laserstrahl vor dem Beenden nicht sicher blockieren: %1.&lt;br&gt;&lt;br&gt;Schalten Sie den Laser aus oder blockieren Sie den Strahl von Hand, bevor Sie das Gerät verlassen.</source>
+            <translation>Orvex could not safely block the laser beam before closing: %1.&lt;br&gt;&lt;br&gt;Switch the laser off or block the beam by hand before you leave the instrument.</translation>
+        </message>
+    </context>
+    <context>
+        <name>FailureTexts</name>
+        <message>
+            <source>Kein Betrieb</source>
+            <translation>No operation</translation>
+        </message>
+        <message>
+            <source>Vorschau</source>
+            <translation>Preview</translation>
+        </message>
+        <message>
+            <source>Aufnahme</source>
+            <translation>Exposure</translation>
+        </message>
+        <message>
+            <source>Video</source>
+            <translation>Video</translation>
+        </message>
         <message>
             <source>die Motorcontroller-Karte ist nicht verbunden</source>
             <translation>the motor controller card is not connected</translation>
@@ -2651,6 +2594,34 @@
         <message>
             <source>das Filterrad hat die Bewegung verweigert oder nicht beendet</source>
             <translation>the filter wheel refused or did not finish the move</translation>
+        </message>
+        <message>
+            <source>Der Filter im Strahl ist unbekannt: eine Referenzfahrt des Filterrads blockiert den Laserstrahl, sie endet auf dem blockierenden Filter.</source>
+            <translation>The filter in the beam is unknown: a reference run of the filter wheel blocks the laser beam, it ends on the blocking filter.</translation>
+        </message>
+        <message>
+            <source>Stopp konnte den Laserstrahl nicht sicher blockieren: %1.</source>
+            <translation>Stop could not safely block the laser beam: %1.</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: %1.</source>
+            <translation>The laser beam may not be blocked: %1.</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist jetzt blockiert.</source>
+            <translation>The laser beam is blocked now.</translation>
+        </message>
+        <message>
+            <source>Der Filter im Strahl war unbekannt: die Referenzfahrt des Filterrads hat den Laserstrahl blockiert.</source>
+            <translation>The filter in the beam was unknown: the reference run of the filter wheel has blocked the laser beam.</translation>
+        </message>
+        <message>
+            <source>Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog &quot;Erweiterte Motorsteuerung&quot; referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt.</source>
+            <translation>The motors could not be referenced. Please reference each axis in the &quot;Advanced motor control&quot; dialog (Init or Off); until then the operation modes are locked.</translation>
+        </message>
+        <message>
+            <source>Alle Achsen sind referenziert, die Betriebsarten sind wieder frei.</source>
+            <translation>Every axis is referenced, the operation modes are available again.</translation>
         </message>
         <message>
             <source>Achse 1 (Strahlteiler)</source>
@@ -2681,24 +2652,68 @@
             <translation>Not at the target in time: %1. The program of the motor controller card was stopped, the position is unknown.</translation>
         </message>
         <message>
-            <source>Orvex wird beendet: der Laserstrahl wird blockiert ...</source>
-            <translation>Orvex is closing: blocking the laser beam ...</translation>
+            <source>Stopp blockiert gerade den Laserstrahl</source>
+            <translation>Stop is blocking the laser beam</translation>
         </message>
         <message>
-            <source>das Blockieren hat nicht rechtzeitig geendet</source>
-            <translation>blocking did not end in time</translation>
+            <source>das Gerät blockiert gerade den Laserstrahl</source>
+            <translation>the device is blocking the laser beam</translation>
         </message>
         <message>
-            <source>Der Laserstrahl ist nicht sicher blockiert.</source>
-            <translation>The laser beam is not safely blocked.</translation>
+            <source>ein Moduswechsel bewegt gerade das Filterrad</source>
+            <translation>a mode switch is moving the filter wheel</translation>
         </message>
         <message>
-            <source>Laserstrahl nicht blockiert</source>
-            <translation>Laser beam not blocked</translation>
+            <source>die Motoren werden gerade referenziert</source>
+            <translation>the motors are being referenced</translation>
         </message>
         <message>
-            <source>Orvex konnte den Laserstrahl vor dem Beenden nicht sicher blockieren: %1.&lt;br&gt;&lt;br&gt;Schalten Sie den Laser aus oder blockieren Sie den Strahl von Hand, bevor Sie das Gerät verlassen.</source>
-            <translation>Orvex could not safely block the laser beam before closing: %1.&lt;br&gt;&lt;br&gt;Switch the laser off or block the beam by hand before you leave the instrument.</translation>
+            <source>Befehl an das Filterrad abgelehnt: %1.</source>
+            <translation>Command to the filter wheel refused: %1.</translation>
+        </message>
+        <message>
+            <source>die Spektralkamera ist nicht mehr verbunden</source>
+            <translation>the spectral camera is no longer connected</translation>
+        </message>
+        <message>
+            <source>die Bildgebungskamera ist nicht mehr verbunden</source>
+            <translation>the imaging camera is no longer connected</translation>
+        </message>
+        <message>
+            <source>Modus &quot;%1&quot; beendet: %2.</source>
+            <translation>Mode &quot;%1&quot; ended: %2.</translation>
+        </message>
+        <message>
+            <source>die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig</source>
+            <translation>the position of the beam splitter is unknown, a reference run is needed</translation>
+        </message>
+        <message>
+            <source>der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig</source>
+            <translation>the filter in the beam is unknown, a reference run is needed</translation>
+        </message>
+        <message>
+            <source>Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet</source>
+            <translation>the beam splitter or the filter wheel refused or did not finish the move</translation>
+        </message>
+        <message>
+            <source>Wechsel in den Modus &quot;%1&quot; fehlgeschlagen: %2.</source>
+            <translation>Switching to the mode &quot;%1&quot; failed: %2.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach dem Ende der Bewegung erneut starten.</source>
+            <translation>The exposure was not started: an axis of the instrument is still moving. Please start it again once the move has ended.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert.</source>
+            <translation>The exposure failed or was not delivered in time.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung wurde abgebrochen.</source>
+            <translation>The exposure was cancelled.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert.</source>
+            <translation>The exposure failed: the instrument was reconnected or moved, or a lamp was switched, during the exposure. It is not stored.</translation>
         </message>
     </context>
 </TS>

@@ -13,6 +13,8 @@
 #include "sampledatadialog.h"
 #include "savedatamodel.h"
 #include "mainwindow.h"
+#include "objectiverevolver.h"
+#include "shorttimeouts.h"
 #include "modaldialogs.h"
 #include "motorcontroldialog.h"
 #include "ramanspectrometerdevice.h"
@@ -55,6 +57,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 using Mode = RamanSpectrometerDevice::OperationMode;
 
@@ -166,6 +169,9 @@ private slots:
         card->setAxisStalled(2, false);
         card->setAxisStalled(4, false);
         card->setStepsPerSecond(fastSteps);
+        // A test that failed with a camera pulled.
+        AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
+        AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
         QVERIFY(plugInAgain(*card, device()));
         // A test that left the filter in the beam unknown: the wheel's reference run.
         if (device()->filterWheel()->currentFilter() < 0) {
@@ -975,14 +981,14 @@ private slots:
         QVERIFY(child<QLabel>(window.get(), "labelFailure")->isVisible());
     }
 
-    // An exposure that fails, never ends or loses its camera is reported,
-    // and the device returns to the exposure mode.
+    // An exposure that fails or never ends is reported, and the device
+    // returns to the exposure mode (one that loses its camera ends as Stop
+    // ends a mode: beamIsBlockedOrSaidOpen).
     void failedExposureIsReported_data()
     {
-        QTest::addColumn<int>("fault"); // -1: the camera is pulled
+        QTest::addColumn<int>("fault");
         QTest::newRow("failed") << int(AsiSimulation::Fault::ExposureFails);
         QTest::newRow("endless") << int(AsiSimulation::Fault::ExposureEndless);
-        QTest::newRow("camera pulled") << -1;
     }
 
     void failedExposureIsReported()
@@ -997,18 +1003,11 @@ private slots:
             AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), true);
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
-        if (fault < 0)
-            AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, false);
         // Exposure time and the margin, on a busy machine.
         QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(
                                      QStringLiteral("Die Belichtung ist fehlgeschlagen")),
                                  waitMs);
-        if (fault >= 0) {
-            AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), false);
-        } else {
-            QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive);
-            AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
-        }
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), false);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
         QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")));
         QVERIFY(card->state().densityInBeam >= 3.0);
@@ -1095,14 +1094,16 @@ private slots:
                 QVERIFY(frames.wait(waitMs));
             QVERIFY(card->plugIn());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
+        // The status bar may tell of the beam since; the failure stays in the label.
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(message), waitMs);
         if (atStart)
             card->setAxisStalled(slideAxis, false);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
         QCOMPARE(frames.size(), atStart ? 0 : 1);
         if (atStart)
             QCOMPARE(AsiSimulation::exposureStarts(AsiSimulation::SpectralCamera), exposuresBefore);
-        QVERIFY(window->statusBar()->currentMessage().contains(message));
+        QVERIFY2(failure->text().contains(message), qPrintable(failure->text()));
         QCOMPARE(child<QStackedWidget>(window.get(), "spVideoActiveStack")->currentIndex(), 0);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QStringLiteral(", "))));
         QVERIFY(model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty());
@@ -1675,18 +1676,27 @@ private slots:
         QVERIFY(!window->statusBar()->currentMessage().contains(QStringLiteral("Stopp konnte")));
     }
 
-    // A card program given up after its time-out is stopped on the card,
-    // and the window names the axis that did not finish.
+    // A card program given up after its time-out is stopped on the card
+    // with its axis, and the window names the axis that did not finish.
+    // The filter in the beam is unknown then: the device blocks the beam
+    // once the wheel turns again.
     void givenUpProgramIsNamed()
     {
+        ShortInstrumentTimeouts shortTimeouts;
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         card->setAxisStalled(3, true);
         child<QPushButton>(window->findChild<MotorControlDialog *>(), "ButtMot3Init")->click();
         QVERIFY(card->state().programRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(QStringLiteral("Achse 3 (Filterrad)")),
+        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(window.get(), "labelFailure")->text().contains(
+                                     QStringLiteral("Achse 3 (Filterrad)")),
                                  3 * waitMs);
-        QVERIFY(!card->state().programRunning);
+        QVERIFY(!card->state().moving.value(3));
+        card->setAxisStalled(3, false);
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                     && !card->state().programRunning,
+                                 3 * waitMs);
+        QVERIFY(card->state().densityInBeam >= 3.0);
         QVERIFY(!device()->motorController()->isAxisBusy(ControllerInterface::programAxis));
     }
 
@@ -1715,6 +1725,7 @@ private slots:
     // modes come back once its reference runs made every axis known.
     void failedReferencingIsMadeGoodInTheServiceDialog()
     {
+        ShortInstrumentTimeouts shortTimeouts;
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *preview = child<QToolButton>(window.get(), "tButtSpecPeview");
@@ -1725,7 +1736,12 @@ private slots:
         QVERIFY(card->plugIn());
         QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Erweiterte Motorsteuerung")), 3 * waitMs);
         QVERIFY(!failure->isHidden());
-        QVERIFY(!card->state().programRunning);
+        // The referencing left the filter unknown: the wheel's reference run blocks the beam.
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                     && !card->state().programRunning,
+                                 waitMs);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QVERIFY(failure->text().contains(QStringLiteral("Erweiterte Motorsteuerung")));
         card->setAxisStalled(2, false);
 
         auto *dialog = window->findChild<MotorControlDialog *>();
@@ -1745,6 +1761,203 @@ private slots:
         // The next test starts from a fresh referencing.
         card->unplug();
         QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+    }
+
+    // Whatever ends a mode that opens the beam (a preview or an exposure at
+    // ND 0.0), the card ends with a blocking filter in the beam, or the
+    // window says that the beam may be open and why: a camera lost during
+    // an exposure or the switch into one, a referencing given up after a
+    // replug, the card lost during a preview, and a Stop with the filter
+    // unknown between the two steps of an objective change.
+    void beamIsBlockedOrSaidOpen_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("blocked");    // the card holds a blocking filter at the end
+        QTest::addColumn<QString>("message"); // in the failure area at the end
+        const QString lock = QStringLiteral("Die Motoren konnten nicht referenziert werden");
+        const QString ended = QStringLiteral("Modus \"Aufnahme\" beendet: die %1 ist nicht mehr verbunden.");
+        QTest::newRow("spectral camera lost during an exposure")
+            << "exposure:spectral" << true << ended.arg(QStringLiteral("Spektralkamera"));
+        QTest::newRow("imaging camera lost during an exposure")
+            << "exposure:imaging" << true << ended.arg(QStringLiteral("Bildgebungskamera"));
+        QTest::newRow("spectral camera lost during the switch into an exposure")
+            << "switch:spectral" << true << ended.arg(QStringLiteral("Spektralkamera"));
+        QTest::newRow("imaging camera lost during the switch into an exposure")
+            << "switch:imaging" << true << ended.arg(QStringLiteral("Bildgebungskamera"));
+        QTest::newRow("referencing given up, beam splitter held") << "referencing:1" << true << lock;
+        QTest::newRow("referencing given up, lamp slide held") << "referencing:2" << true << lock;
+        QTest::newRow("referencing given up, filter wheel held")
+            << "referencing:3" << false
+            << "Der Laserstrahl ist möglicherweise nicht blockiert: der Filter im Strahl ist unbekannt, die "
+               "Referenzfahrt des Filterrads ist fehlgeschlagen.";
+        QTest::newRow("card lost during a preview")
+            << "card lost" << false
+            << "Der Laserstrahl ist möglicherweise nicht blockiert: die Motorcontroller-Karte ist nicht verbunden.";
+        QTest::newRow("Stop between the steps of an objective change, filter unknown")
+            << "objectives" << true << "";
+    }
+
+    void beamIsBlockedOrSaidOpen()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, blocked);
+        QFETCH(QString, message);
+        const QString kind = event.section(QLatin1Char(':'), 0, 0);
+        const QString detail = event.section(QLatin1Char(':'), 1);
+        // A held axis is given up soon.
+        std::optional<ShortInstrumentTimeouts> shortTimeouts;
+        if (kind == "referencing")
+            shortTimeouts.emplace();
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+
+        // A mode that opens the beam.
+        if (kind == "exposure" || kind == "switch") {
+            window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(4);
+            if (kind == "switch")
+                card->setStepsPerSecond(9000);
+            const int acquisitions = acquisitionsStarted();
+            child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            if (kind == "exposure") {
+                QTRY_VERIFY_WITH_TIMEOUT(acquisitionsStarted() > acquisitions, waitMs);
+                QCOMPARE(card->state().densityInBeam, 0.0);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() == RamanSpectrometerDevice::ModeInTransition
+                                             && card->state().moving.value(3),
+                                         waitMs);
+            }
+        } else {
+            child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+            QCOMPARE(card->state().densityInBeam, 0.0);
+        }
+
+        // What ends it.
+        const auto camera = detail == "spectral" ? AsiSimulation::SpectralCamera : AsiSimulation::ImagingCamera;
+        if (kind == "exposure" || kind == "switch") {
+            AsiSimulation::setCameraPresent(camera, false);
+        } else if (kind == "referencing") {
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+            card->setAxisStalled(detail.toInt(), true);
+            QVERIFY(card->plugIn());
+            QTRY_VERIFY_WITH_TIMEOUT(device()->isLockedAfterReferencing(), 3 * waitMs);
+        } else if (kind == "card lost") {
+            card->unplug();
+        } else if (kind == "objectives") {
+            auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::mouseRelease(jog, Qt::LeftButton);
+            QCOMPARE(device()->filterWheel()->currentFilter(), -1);
+            ObjectiveRevolver *revolver = device()->objectiveRevolver();
+            const int from = revolver->currentObjective();
+            const bool upwards = from + 2 < device()->hardwareDescription().objectiveCount();
+            bool stopped = false;
+            const QMetaObject::Connection betweenSteps = connect(
+                device()->motorController(), &ControllerInterface::motionEnded, this, [&](int axis) {
+                    if (axis != ControllerInterface::programAxis || stopped || !revolver->isBusy())
+                        return;
+                    stopped = true;
+                    window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+                });
+            revolver->moveToObjective(upwards ? from + 2 : from - 2, upwards);
+            QTRY_VERIFY_WITH_TIMEOUT(stopped, waitMs);
+            disconnect(betweenSteps);
+        }
+
+        // Judged with what ended it still in place: a camera away, an axis held.
+        QTRY_VERIFY_WITH_TIMEOUT(!device()->isBusy() || device()->isLockedAfterReferencing()
+                                     || !device()->motorController()->isConnected(),
+                                 3 * waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                     || device()->beamReport().state == BeamReport::State::MayBeOpen,
+                                 3 * waitMs);
+        const double density = card->state().densityInBeam;
+        QVERIFY2((density >= 3.0) == blocked, qPrintable(QString::number(density)));
+        QVERIFY(!card->state().moving.value(3));
+        QVERIFY2(failure->text().contains(message), qPrintable(failure->text()));
+        QVERIFY(!failure->isHidden() || message.isEmpty());
+        if (blocked)
+            QVERIFY2(!failure->text().contains(QStringLiteral("Laserstrahl")), qPrintable(failure->text()));
+        if (kind == "exposure" || kind == "switch") {
+            QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeNone);
+            for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
+                QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
+            AsiSimulation::setCameraPresent(camera, true);
+            QVERIFY(deviceReady(device()));
+        }
+        if (kind == "referencing") {
+            // The next test starts from a fresh referencing.
+            card->setAxisStalled(detail.toInt(), false);
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        }
+    }
+
+    // What the window says of the beam holds while it is true: the news
+    // that a beam said to be open is blocked goes once a preview opens it,
+    // and the card pulled again is said again.
+    void beamTextsFollowTheBeam()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        const QString blockedNews = QStringLiteral("Der Laserstrahl ist jetzt blockiert.");
+        const QString cardAway = QStringLiteral("die Motorcontroller-Karte ist nicht verbunden");
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(cardAway), waitMs);
+        QVERIFY(plugInAgain(*card, device()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), blockedNews, waitMs);
+        QVERIFY(failure->isHidden());
+
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        QVERIFY2(!window->statusBar()->currentMessage().contains(QStringLiteral("blockiert")),
+                 qPrintable(window->statusBar()->currentMessage()));
+
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(cardAway), waitMs);
+        QVERIFY(failure->text().contains(QStringLiteral("möglicherweise nicht blockiert")));
+        QVERIFY(!failure->isHidden());
+        QVERIFY2(window->statusBar()->currentMessage().contains(cardAway),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QVERIFY(plugInAgain(*card, device()));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), blockedNews, waitMs);
+        QVERIFY(failure->isHidden());
+    }
+
+    // The video window's laser box moves the wheel only while the device
+    // does not: during Stop it is refused with the reason the service dialog gives.
+    void laserBoxIsRefusedWhileTheDeviceMovesTheWheel()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        card->setStepsPerSecond(85000);
+        const int moves = card->state().weakestCrossed.size();
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && card->state().moving.value(3),
+                                 waitMs);
+        auto *laser = child<QCheckBox>(topLevel<VideoAcquisitionWindow>(), "cBoxEnableLaser");
+        laser->toggle();
+        QVERIFY2(window->statusBar()->currentMessage().contains(
+                     QStringLiteral("Befehl an das Filterrad abgelehnt: Stopp blockiert gerade den Laserstrahl")),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy() && !card->state().moving.value(3); }, waitMs));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QCOMPARE(card->state().weakestCrossed.size(), moves + 1);
     }
 
     // Closing right after the start runs no slot of the window: the box

@@ -529,6 +529,8 @@ private slots:
 
         QCOMPARE(received(card(), TMCL::CTLStopApplication).size(), 1);
         QVERIFY(!card().state().programRunning);
+        // Ending the program does not stop its move on the card.
+        QVERIFY(!card().state().moving.value(stalledAxis));
         QVERIFY(!controller->isAxisBusy(ControllerInterface::programAxis));
         QVERIFY(!controller->isAxisBusy(quint8(stalledAxis)));
         QVERIFY(controller->axisMoves(quint8(stalledAxis)) > movesWhileRunning);

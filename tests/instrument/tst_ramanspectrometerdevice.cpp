@@ -78,6 +78,18 @@ QList<int> lampSwitches(const SimulatedTmclCard &card, int pin)
     return values;
 }
 
+// The states of the device's beam report, as they change.
+struct BeamStates
+{
+    explicit BeamStates(const RamanSpectrometerDevice &device)
+    {
+        QObject::connect(&device, &RamanSpectrometerDevice::beamReportChanged, &context,
+                         [this, &device] { seen.append(device.beamReport().state); });
+    }
+    QObject context;
+    QList<BeamReport::State> seen;
+};
+
 // Index of the first frame matching, -1 for none.
 int indexOf(const QVector<QByteArray> &frames, const std::function<bool(const QByteArray &)> &match, int from = 0)
 {
@@ -305,8 +317,13 @@ private slots:
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false});
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
         QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
+        // No mode runs and the filter is unknown: the wheel's reference run
+        // blocks the beam once the wheel turns again.
+        QCOMPARE(device->filterWheel()->currentFilter(), -1);
         card->setAxisStalled(3, false);
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false}); // wheel position unknown
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, 3 * generous);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QCOMPARE(card->state().programEntries.last(), 3);
 
         card->unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
@@ -337,7 +354,7 @@ private slots:
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
         ControllerInterface *controller = device->motorController();
         FilterWheelMotor *wheel = device->filterWheel();
-        QSignalSpy referencing(device.get(), &RamanSpectrometerDevice::stopReferencesFilterWheel);
+        BeamStates beamStates(*device);
         if (mover == "jog") {
             controller->rotateRight(2, wheel->axis());
             QVERIFY(controller->isAxisRotating(wheel->axis()));
@@ -356,7 +373,8 @@ private slots:
         QVERIFY(!state.moving.value(3));
         QVERIFY2(state.densityInBeam >= 3.0, qPrintable(QString::number(state.densityInBeam)));
         QCOMPARE(wheel->densityInBeam(), state.densityInBeam);
-        QCOMPARE(referencing.size(), referenced ? 1 : 0);
+        QCOMPARE(beamStates.seen.contains(BeamReport::State::ReferencingWheel), referenced);
+        QCOMPARE(device->beamReport().state, BeamReport::State::Blocked);
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
     }
 
@@ -377,7 +395,54 @@ private slots:
         QCOMPARE(device->beamBlocker()->failureCause(), BeamBlocker::Cause::ReferenceFailed);
         QVERIFY(!card->state().programRunning);
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+        const BeamReport report = device->beamReport();
+        QCOMPARE(report.state, BeamReport::State::MayBeOpen);
+        QCOMPARE(report.cause, BeamBlocker::Cause::ReferenceFailed);
+        QVERIFY(report.byStop);
         card->setAxisStalled(3, false);
+    }
+
+    // An objective change of two steps runs a card program a step, and the
+    // program slot is free for a moment between them. A Stop with the
+    // filter unknown that comes in that moment waits for the whole change
+    // before the wheel's reference run, which would otherwise take the slot
+    // from the second step.
+    void stopWaitsForAWholeObjectiveChange()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        ControllerInterface *controller = device->motorController();
+        ObjectiveRevolver *revolver = device->objectiveRevolver();
+        controller->rotateRight(2, 3);
+        controller->stopMotor(3);
+        QCOMPARE(device->filterWheel()->currentFilter(), -1);
+        const int from = revolver->currentObjective();
+        QVERIFY(from >= 0);
+        const bool upwards = from + 2 < device->hardwareDescription().objectiveCount();
+        const int target = upwards ? from + 2 : from - 2;
+        QVERIFY(target >= 0);
+        const int programsBefore = card->state().programEntries.size();
+
+        std::unique_ptr<Outcome> stop;
+        const QMetaObject::Connection betweenSteps
+            = connect(controller, &ControllerInterface::motionEnded, this, [&](int axis) {
+                  if (axis != ControllerInterface::programAxis || stop)
+                      return;
+                  QVERIFY(revolver->isBusy());
+                  QVERIFY(!controller->isAxisBusy(ControllerInterface::programAxis));
+                  stop = std::make_unique<Outcome>(device->stop(0.0));
+              });
+        Outcome change(revolver->moveToObjective(target, upwards));
+        QTRY_VERIFY_WITH_TIMEOUT(stop && !stop->results.isEmpty(), generous);
+        disconnect(betweenSteps);
+        QCOMPARE(stop->results, QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(change.results, QList<bool>{true}, generous);
+        QCOMPARE(revolver->currentObjective(), target);
+        const SimulatedTmclCard::State state = card->state();
+        QVERIFY2(state.densityInBeam >= 3.0, qPrintable(QString::number(state.densityInBeam)));
+        QCOMPARE(state.programEntries.size(), programsBefore + 3);
+        QCOMPARE(state.programEntries.last(), 3);
+        QCOMPARE(device->beamReport().state, BeamReport::State::Blocked);
     }
 
     // With the filter in the beam unknown, Stop needs the wheel's reference
@@ -560,9 +625,15 @@ private slots:
         QVERIFY(card->plugIn());
         QTRY_VERIFY_WITH_TIMEOUT(log.warnings().contains("Motor intialization failed, cannot continue operation."),
                                  3 * generous);
-        QVERIFY(!card->state().programRunning);
-        QCOMPARE(card->state().programEntries.last(), 15);
         QCOMPARE(received(*card, TMCL::CTLStopApplication).size(), 1);
+        QVERIFY(!known());
+        // The filter is unknown too: the wheel's reference run blocks the beam.
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                     && !card->state().programRunning,
+                                 3 * generous);
+        const QVector<int> entries = card->state().programEntries;
+        QCOMPARE(entries.mid(entries.size() - 2), (QVector<int>{15, 3}));
+        QVERIFY(card->state().densityInBeam >= 3.0);
         QVERIFY(!known());
 
         const SimulatedTmclCard::State before = card->state();
@@ -608,7 +679,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && device->isReferencing(), generous);
         if (heldAxis) {
             QVERIFY(failed.wait(3 * generous));
-            QVERIFY(!card->state().programRunning);
+            // The wheel's reference run blocks the beam first.
+            QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                         && !card->state().programRunning,
+                                     generous);
             card->setAxisStalled(heldAxis, false);
             QVERIFY(device->isBusy());
 
@@ -664,56 +738,69 @@ private slots:
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
     }
 
-    // The camera of a live mode is lost and reopened: the live mode ends,
-    // said by liveModeLost, in its selectable mode, whose optics still hold.
-    // Losing the other camera leaves the mode.
-    void cameraLostInALiveModeIsReopened_data()
+    // A camera lost while a mode reads one (preview, video, an exposure at
+    // ND 0.0) ends the mode as Stop does, said by modeEndedWithoutCamera:
+    // the card holds a blocking filter. The camera comes back, the mode does not.
+    void cameraLostEndsTheModeAsStopDoes_data()
     {
         QTest::addColumn<int>("camera");
         QTest::addColumn<Mode>("selectable");
-        QTest::addColumn<Mode>("live");
-        QTest::addColumn<bool>("ends");
+        QTest::addColumn<Mode>("running");
         QTest::newRow("spectral camera in preview") << int(SpectralCamera) << RamanSpectrometerDevice::ModePreview
-                                                    << RamanSpectrometerDevice::ModePreviewActive << true;
+                                                    << RamanSpectrometerDevice::ModePreviewActive;
         QTest::newRow("imaging camera in video") << int(ImagingCamera) << RamanSpectrometerDevice::ModeVideoColor
-                                                 << RamanSpectrometerDevice::ModeVideoColorActive << true;
+                                                 << RamanSpectrometerDevice::ModeVideoColorActive;
         QTest::newRow("imaging camera in preview") << int(ImagingCamera) << RamanSpectrometerDevice::ModePreview
-                                                   << RamanSpectrometerDevice::ModePreviewActive << false;
+                                                   << RamanSpectrometerDevice::ModePreviewActive;
+        QTest::newRow("spectral camera in an exposure")
+            << int(SpectralCamera) << RamanSpectrometerDevice::ModeAcquisition
+            << RamanSpectrometerDevice::ModeAcquisitionActive;
+        QTest::newRow("imaging camera in an exposure")
+            << int(ImagingCamera) << RamanSpectrometerDevice::ModeAcquisition
+            << RamanSpectrometerDevice::ModeAcquisitionActive;
     }
 
-    void cameraLostInALiveModeIsReopened()
+    void cameraLostEndsTheModeAsStopDoes()
     {
         QFETCH(int, camera);
         QFETCH(Mode, selectable);
-        QFETCH(Mode, live);
-        QFETCH(bool, ends);
+        QFETCH(Mode, running);
         const Camera which = Camera(camera);
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(selectable, 1.0), QList<bool>{true});
-        QCOMPARE(request(live, 1.0), QList<bool>{true});
-        QSignalSpy connection(device.get(), &RamanSpectrometerDevice::connectionStateChanged);
-        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
-        QSignalSpy lost(device.get(), &RamanSpectrometerDevice::liveModeLost);
-        if (live == RamanSpectrometerDevice::ModePreviewActive) {
+        QCOMPARE(request(selectable, 0.0), QList<bool>{true});
+        QCOMPARE(request(running, 0.0), QList<bool>{true});
+        if (running == RamanSpectrometerDevice::ModeVideoColorActive) {
+            QSignalSpy frames(device->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor);
+            QMetaObject::invokeMethod(device->imagingCamera(), "acquireVideoColor", Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
+        } else if (running == RamanSpectrometerDevice::ModePreviewActive) {
             QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
             QMetaObject::invokeMethod(device->spectralCamera(), "acquireVideo", Qt::QueuedConnection);
             QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
         } else {
-            QSignalSpy frames(device->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor);
-            QMetaObject::invokeMethod(device->imagingCamera(), "acquireVideoColor", Qt::QueuedConnection);
-            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
+            QCOMPARE(card->state().densityInBeam, 0.0);
+            QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection,
+                                      Q_ARG(int, 4000000));
+            QMetaObject::invokeMethod(device->spectralCamera(), "acquireImage", Qt::QueuedConnection);
         }
+        QCOMPARE(device->beamReport().state, running == RamanSpectrometerDevice::ModeVideoColorActive
+                                                 ? BeamReport::State::Blocked
+                                                 : BeamReport::State::InUse);
+        QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
+        QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedWithoutCamera);
         setCameraPresent(which, false);
-        QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 1, generous);
-        QCOMPARE(device->connectionProblems(),
-                 QStringList{which == SpectralCamera ? QStringLiteral("Spektralkamera ist nicht verbunden")
-                                                     : QStringLiteral("Bildgebungskamera ist nicht verbunden")});
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, generous);
+        QCOMPARE(ended.at(0).at(0).value<Mode>(), running);
+        QCOMPARE(ended.at(0).at(1).toBool(), which == SpectralCamera);
+        QCOMPARE(ended.at(0).at(2).toBool(), which == ImagingCamera);
+        // Blocked while the camera is still away.
+        QTRY_COMPARE_WITH_TIMEOUT(device->currentMode(), RamanSpectrometerDevice::ModeNone, generous);
+        QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
+        QCOMPARE(device->beamReport().state, BeamReport::State::Blocked);
         setCameraPresent(which, true);
-        QTRY_COMPARE_WITH_TIMEOUT(connection.size(), 2, generous);
-        QCOMPARE(connection.at(1).at(0).toBool(), true);
-        QCOMPARE(modesOf(reached), ends ? QList<Mode>{selectable} : QList<Mode>{});
-        QCOMPARE(modesOf(lost), ends ? QList<Mode>{live} : QList<Mode>{});
-        QCOMPARE(device->currentMode(), ends ? selectable : live);
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected(), generous);
+        QCOMPARE(modesOf(reached),
+                 (QList<Mode>{RamanSpectrometerDevice::ModeInTransition, RamanSpectrometerDevice::ModeNone}));
         QVERIFY(!device->isBusy());
         QCOMPARE(request(selectable, 1.0), QList<bool>{true});
     }

@@ -1,0 +1,71 @@
+#include "failuredisplay.h"
+
+#include "logcategories.h"
+
+#include <QLabel>
+#include <QStatusBar>
+
+FailureDisplay::FailureDisplay(QStatusBar *statusBar, QLabel *label)
+    : statusBar(statusBar)
+    , label(label)
+{
+    label->hide();
+}
+
+void FailureDisplay::showFailure(const QString &text)
+{
+    qCWarning(lcHwState).noquote() << text;
+    failure = text;
+    statusBar->showMessage(text);
+    showInLabel();
+}
+
+void FailureDisplay::clearFailure()
+{
+    if (failure.isEmpty())
+        return;
+    if (statusBar->currentMessage() == failure)
+        statusBar->clearMessage();
+    failure.clear();
+    showInLabel();
+}
+
+void FailureDisplay::setConditions(const QStringList &now)
+{
+    const QStringList before = conditions;
+    conditions = now;
+    QString appeared;
+    for (const QString &condition : now) {
+        if (!before.contains(condition))
+            appeared = condition;
+    }
+    if (!appeared.isEmpty()) {
+        qCWarning(lcHwState).noquote() << appeared;
+        statusBar->showMessage(appeared);
+    } else if (before.contains(statusBar->currentMessage()) && !now.contains(statusBar->currentMessage())) {
+        statusBar->clearMessage();
+    }
+    showInLabel();
+}
+
+void FailureDisplay::showNews(const QString &text)
+{
+    news = text;
+    statusBar->showMessage(text);
+}
+
+void FailureDisplay::withdrawNews()
+{
+    if (!news.isEmpty() && statusBar->currentMessage() == news)
+        statusBar->clearMessage();
+    news.clear();
+}
+
+void FailureDisplay::showInLabel()
+{
+    QStringList lines = conditions;
+    if (!failure.isEmpty())
+        lines.prepend(failure);
+    label->setText(lines.join(QLatin1Char('\n')));
+    label->setVisible(!lines.isEmpty());
+}

@@ -1,0 +1,184 @@
+#include "failuretexts.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("FailureTexts", text);
+}
+
+} // namespace
+
+QString modeTitle(RamanSpectrometerDevice::OperationMode mode)
+{
+    switch (mode) {
+    case RamanSpectrometerDevice::ModeNone:
+        return tr("Kein Betrieb");
+    case RamanSpectrometerDevice::ModePreview:
+    case RamanSpectrometerDevice::ModePreviewActive:
+        return tr("Vorschau");
+    case RamanSpectrometerDevice::ModeAcquisition:
+    case RamanSpectrometerDevice::ModeAcquisitionActive:
+        return tr("Aufnahme");
+    case RamanSpectrometerDevice::ModeVideoColor:
+    case RamanSpectrometerDevice::ModeVideoColorActive:
+        return tr("Video");
+    default:
+        return QString();
+    }
+}
+
+QString beamNotBlockedCause(BeamBlocker::Cause cause)
+{
+    switch (cause) {
+    case BeamBlocker::Cause::CardNotConnected:
+        return tr("die Motorcontroller-Karte ist nicht verbunden");
+    case BeamBlocker::Cause::WheelNotAtRest:
+        return tr("das Filterrad ist nicht zur Ruhe gekommen");
+    case BeamBlocker::Cause::ProgramSlotHeld:
+        return tr("ein Programm der Motorcontroller-Karte lief weiter, die Referenzfahrt des Filterrads konnte "
+                  "nicht starten");
+    case BeamBlocker::Cause::ReferenceFailed:
+        return tr("der Filter im Strahl ist unbekannt, die Referenzfahrt des Filterrads ist fehlgeschlagen");
+    case BeamBlocker::Cause::MoveFailed:
+    case BeamBlocker::Cause::None:
+        break;
+    }
+    return tr("das Filterrad hat die Bewegung verweigert oder nicht beendet");
+}
+
+QString beamReportText(const BeamReport &report)
+{
+    switch (report.state) {
+    case BeamReport::State::ReferencingWheel:
+        return tr("Der Filter im Strahl ist unbekannt: eine Referenzfahrt des Filterrads blockiert den Laserstrahl, "
+                  "sie endet auf dem blockierenden Filter.");
+    case BeamReport::State::MayBeOpen:
+        return (report.byStop ? tr("Stopp konnte den Laserstrahl nicht sicher blockieren: %1.")
+                              : tr("Der Laserstrahl ist möglicherweise nicht blockiert: %1."))
+            .arg(beamNotBlockedCause(report.cause));
+    case BeamReport::State::Blocked:
+    case BeamReport::State::InUse:
+    case BeamReport::State::Blocking:
+        break;
+    }
+    return QString();
+}
+
+QString beamBlockedNews(const BeamReport &before, const BeamReport &now)
+{
+    if (now.state != BeamReport::State::Blocked)
+        return QString();
+    if (before.state == BeamReport::State::MayBeOpen)
+        return tr("Der Laserstrahl ist jetzt blockiert.");
+    if (before.state == BeamReport::State::ReferencingWheel)
+        return tr("Der Filter im Strahl war unbekannt: die Referenzfahrt des Filterrads hat den Laserstrahl "
+                  "blockiert.");
+    return QString();
+}
+
+QString referencingLockText()
+{
+    return tr("Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog \"Erweiterte "
+              "Motorsteuerung\" referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt.");
+}
+
+QString referencingMadeGoodText()
+{
+    return tr("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei.");
+}
+
+QString unfinishedAxesText(const QVector<int> &axes)
+{
+    QStringList names;
+    for (int axis : axes) {
+        switch (axis) {
+        case 1:
+            names << tr("Achse 1 (Strahlteiler)");
+            break;
+        case 2:
+            names << tr("Achse 2 (Kalibrierlampe)");
+            break;
+        case 3:
+            names << tr("Achse 3 (Filterrad)");
+            break;
+        case 4:
+            names << tr("Achse 4 (Objektivrevolver)");
+            break;
+        default:
+            names << tr("Achse %1").arg(axis);
+        }
+    }
+    if (names.isEmpty())
+        return tr("Ein Programm der Motorcontroller-Karte hat nicht rechtzeitig geendet und wurde angehalten.");
+    return tr("Nicht rechtzeitig am Ziel: %1. Das Programm der Motorcontroller-Karte wurde angehalten, die Position "
+              "ist unbekannt.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+QString wheelRefusalText(RamanSpectrometerDevice::WheelUse use)
+{
+    QString reason;
+    switch (use) {
+    case RamanSpectrometerDevice::WheelUse::Free:
+        return QString();
+    case RamanSpectrometerDevice::WheelUse::Stopping:
+        reason = tr("Stopp blockiert gerade den Laserstrahl");
+        break;
+    case RamanSpectrometerDevice::WheelUse::Blocking:
+        reason = tr("das Gerät blockiert gerade den Laserstrahl");
+        break;
+    case RamanSpectrometerDevice::WheelUse::Switching:
+        reason = tr("ein Moduswechsel bewegt gerade das Filterrad");
+        break;
+    case RamanSpectrometerDevice::WheelUse::Referencing:
+        reason = tr("die Motoren werden gerade referenziert");
+        break;
+    }
+    return tr("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
+}
+
+QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost)
+{
+    QStringList causes;
+    if (spectralLost)
+        causes << tr("die Spektralkamera ist nicht mehr verbunden");
+    if (imagingLost)
+        causes << tr("die Bildgebungskamera ist nicht mehr verbunden");
+    return tr("Modus \"%1\" beendet: %2.").arg(modeTitle(mode), causes.join(QStringLiteral("; ")));
+}
+
+QString failedSwitchText(RamanSpectrometerDevice::OperationMode requested, const SwitchFailure &failure)
+{
+    QStringList causes;
+    if (failure.cardAway)
+        causes << tr("die Motorcontroller-Karte ist nicht verbunden");
+    if (failure.splitterUnknown)
+        causes << tr("die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig");
+    if (failure.filterUnknown)
+        causes << tr("der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig");
+    if (causes.isEmpty())
+        causes << tr("Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet");
+    return tr("Wechsel in den Modus \"%1\" fehlgeschlagen: %2.")
+        .arg(modeTitle(requested), causes.join(QStringLiteral("; ")));
+}
+
+QString exposureFailureText(ExposureFailure failure)
+{
+    switch (failure) {
+    case ExposureFailure::RefusedWhileMoving:
+        return tr("Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach "
+                  "dem Ende der Bewegung erneut starten.");
+    case ExposureFailure::Failed:
+        return tr("Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert.");
+    case ExposureFailure::Aborted:
+        return tr("Die Belichtung wurde abgebrochen.");
+    case ExposureFailure::Disturbed:
+        break;
+    }
+    return tr("Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder "
+              "bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert.");
+}
