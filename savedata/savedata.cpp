@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 SaveData::SaveData()
 {
@@ -83,16 +84,31 @@ unsigned int SaveData::loadedParts() const
 
 void SaveData::addSector()
 {
-    m_sectors.erase(std::remove_if(m_sectors.begin(), m_sectors.end(),
-                                   [](const SaveDataSector &sector) { return sector.isEmpty(); }),
-                    m_sectors.end());
+    removeEmptySectors(m_sectors.size());
     appendSector();
 }
 
 void SaveData::appendSector()
 {
     m_sectors.append(SaveDataSector());
+    m_sectorFolders.append(0);
     m_currentSectorIndex = m_sectors.size() - 1;
+}
+
+void SaveData::removeEmptySectors(int end)
+{
+    int kept = 0;
+    for (int index = 0; index < m_sectors.size(); ++index) {
+        if (index < end && m_sectors.at(index).isEmpty())
+            continue;
+        if (kept != index) {
+            m_sectors[kept] = std::move(m_sectors[index]);
+            m_sectorFolders[kept] = m_sectorFolders.at(index);
+        }
+        ++kept;
+    }
+    m_sectors.resize(kept);
+    m_sectorFolders.resize(kept);
 }
 
 void SaveData::updateCurrentSector(const SaveDataSector &sector)
@@ -121,6 +137,7 @@ void SaveData::removeSector(int index)
         return;
     m_modified = m_modified || !m_sectors.at(index).isEmpty();
     m_sectors.remove(index);
+    m_sectorFolders.remove(index);
     if (m_currentSectorIndex >= index)
         --m_currentSectorIndex;
     if (m_currentSectorIndex < 0 && !m_sectors.isEmpty())
@@ -160,12 +177,8 @@ QString SaveData::defaultName() const
 
 QString SaveData::sectorFolderPath(int index) const
 {
-    if (index >= 0 && index < m_sectors.size() && m_sectors.at(index).isEmpty())
-        return QString();
-    const auto before = m_sectors.cbegin() + std::clamp(index, 0, int(m_sectors.size()));
-    const auto written = std::count_if(m_sectors.cbegin(), before,
-                                       [](const SaveDataSector &sector) { return !sector.isEmpty(); });
-    return m_path + QStringLiteral("/Location%1/").arg(written + 1);
+    const int folder = m_sectorFolders.value(index);
+    return folder > 0 ? m_path + QStringLiteral("/Location%1/").arg(folder) : QString();
 }
 
 bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex)
@@ -206,5 +219,6 @@ bool SaveData::removeFromDisk()
         qCWarning(lcDataIo) << "Removing" << m_path << "failed";
         return false;
     }
+    m_sectorFolders.fill(0);
     return true;
 }

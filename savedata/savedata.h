@@ -62,9 +62,11 @@ public:
     // "<collection_name>-<collection_id>-<first 13 characters of unique_ident>",
     // always one folder name.
     QString defaultName() const;
-    // path() + "/Location<n>/", the folder a store writes the location at
-    // index into: n counts the non-empty locations up to it. Empty for an
-    // empty location, which no store writes.
+    // path() + "/Location<n>/", the folder on disk that holds the location at
+    // index: the one it was last stored into or loaded from, whatever was
+    // removed or added before it since; a location changed since keeps it.
+    // Empty for a location that no folder holds: added since, empty when
+    // last stored, or with its folder gone through removeFromDisk().
     QString sectorFolderPath(int index) const;
 
     // storeToFolder() under defaultName().
@@ -97,7 +99,12 @@ public:
     void removeBackup() const;
 
 private:
+    // Drops the empty locations before index end.
+    void removeEmptySectors(int end);
+
     QVector<SaveDataSector> m_sectors;
+    // Per location, n of the "Location<n>" folder below m_path holding it; 0 for none.
+    QVector<int> m_sectorFolders;
     SaveDataMetadata m_metadata;
     bool m_modified = false;
     int m_currentSectorIndex = -1;

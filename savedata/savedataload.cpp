@@ -366,8 +366,10 @@ bool SaveData::load(const QString &folder, unsigned int parts)
         const QString locationName = QLatin1String("Location") + QString::number(k);
         if (!locationFolders.contains(k)) {
             qCWarning(lcDataIo) << "Could not descend into location directory" << locationName;
+            m_sectorFolders.append(0);
             continue;
         }
+        m_sectorFolders.append(k);
         const QString locationPath = dir.filePath(locationName);
         if (parts & PartPictures)
             readPictures(QDir(locationPath), files, sector);
@@ -382,11 +384,8 @@ bool SaveData::load(const QString &folder, unsigned int parts)
     if (unreadCalibrations > 0)
         warnUnreadCalibrationLines(firstUnreadCalibration, unreadCalibrations - 1);
 
-    if (count > 0) {
-        const auto emptyBeforeLast = std::remove_if(m_sectors.begin(), m_sectors.end() - 1,
-                                                    [](const SaveDataSector &sector) { return sector.isEmpty(); });
-        m_sectors.erase(emptyBeforeLast, m_sectors.end() - 1);
-    }
+    if (count > 0)
+        removeEmptySectors(m_sectors.size() - 1);
     m_currentSectorIndex = m_sectors.size() - 1;
     m_loadedParts = parts;
     return true;

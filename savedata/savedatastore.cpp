@@ -185,8 +185,10 @@ void writeSector(const SaveData &data, int index, const QString &folder, Compone
                   QStringLiteral("summary for sector %1").arg(number));
 }
 
-// Writes the whole measurement folder into folder; true when every component was written.
-bool writeFolder(const SaveData &data, const QString &folder, unsigned int sectorIndex)
+// Writes the whole measurement folder into folder; true when every component
+// was written. sectorFolders gets, per location, n of its "Location<n>", 0
+// for one not written.
+bool writeFolder(const SaveData &data, const QString &folder, unsigned int sectorIndex, QVector<int> *sectorFolders)
 {
     ComponentResults results;
     const SaveDataMetadata &metadata = data.metadata();
@@ -195,18 +197,21 @@ bool writeFolder(const SaveData &data, const QString &folder, unsigned int secto
                       QStringLiteral("overview image"));
 
     QJsonArray sectorsJson;
+    sectorFolders->fill(0, data.sectors().size());
     for (int index = 0; index < data.sectors().size(); ++index) {
         const SaveDataSector &sector = data.sectors().at(index);
         const bool requested = sectorIndex == SaveData::allSectors || sectorIndex == unsigned(index);
         if (!requested || sector.isEmpty())
             continue;
-        const QString location = QStringLiteral("Location%1").arg(sectorsJson.size() + 1);
+        const int number = sectorsJson.size() + 1;
+        const QString location = QStringLiteral("Location%1").arg(number);
         if (!QDir(folder).mkdir(location)) {
             qCWarning(lcDataIo) << "Failed to create destination direcotry" << folder + QLatin1Char('/') + location;
             return false;
         }
         writeSector(data, index, folder + QLatin1Char('/') + location, results);
         sectorsJson.append(sectorToJson(sector));
+        (*sectorFolders)[index] = number;
     }
 
     results.check(writeJson(metadataToJson(metadata, sectorsJson), folder + QStringLiteral("/metadata.json")),
@@ -239,7 +244,8 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
         qCWarning(lcDataIo) << "Failed to create destination direcotry" << target;
         return false;
     }
-    if (!writeFolder(*this, staging, sectorIndex)) {
+    QVector<int> sectorFolders;
+    if (!writeFolder(*this, staging, sectorIndex, &sectorFolders)) {
         if (!QDir(staging).removeRecursively())
             qCWarning(lcDataIo) << "failed to remove incomplete save data" << staging;
         return false;
@@ -248,5 +254,6 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
         return false;
     m_modified = false;
     m_path = target;
+    m_sectorFolders = sectorFolders;
     return true;
 }

@@ -326,10 +326,14 @@ void SaveDataDisplayWidget::showSectionInExplorer()
     const int row = targetSectionRow("invalid persistent model index to show");
     if (row < 0)
         return;
-    // Empty locations are not written: the folder of a location counts the written ones.
-    const QString folder = saveDataModel()->saveData().sectorFolderPath(row);
+    const SaveData &data = saveDataModel()->saveData();
+    const QString folder = data.sectorFolderPath(row);
     if (folder.isEmpty()) {
-        qCWarning(lcUiGeneral) << "no folder to show: location" << row + 1 << "is empty and not written";
+        const QString text = data.sectors().at(row).isEmpty()
+                                 ? tr("Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.")
+                                 : tr("Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner entsteht beim "
+                                      "nächsten Speichern.");
+        QMessageBox::information(this, tr("Kein Ordner"), text.arg(row + 1), QMessageBox::Ok);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(folder)));

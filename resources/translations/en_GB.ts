@@ -811,6 +811,18 @@
             <source>Der analysierte Messpunkt existiert nicht mehr. Das Ergebnis der Analyse kann nicht gespeichert werden.</source>
             <translation>The analysed measuring point no longer exists. The result of the analysis cannot be saved.</translation>
         </message>
+        <message>
+            <source>Kein Ordner</source>
+            <translation>No folder</translation>
+        </message>
+        <message>
+            <source>Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.</source>
+            <translation>Measuring point no. %1 holds no data and therefore has no folder.</translation>
+        </message>
+        <message>
+            <source>Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner entsteht beim nächsten Speichern.</source>
+            <translation>Measuring point no. %1 has not been saved yet. Its folder is created by the next save.</translation>
+        </message>
     </context>
     <context>
         <name>DialogDisplaySaveData</name>

@@ -1017,9 +1017,14 @@ private slots:
         for (int row = 0; row < model->rowCount(); ++row) {
             const QString where = QStringLiteral("row %1").arg(row + 1);
             opened.clear();
+            const bool empty = held.sectors().at(row).isEmpty();
+            BoxLog boxes;
+            if (empty)
+                clickInNextBox(QStringLiteral("Kein Ordner"), QMessageBox::Ok);
             QVERIFY(triggerDisplayAction(row, QStringLiteral("Ordner im Datei-Browser anzeigen ...")));
             const QString folder = QDir::cleanPath(held.sectorFolderPath(row));
-            if (held.sectors().at(row).isEmpty()) {
+            if (empty) {
+                QCOMPARE(boxes.titles, QStringList{QStringLiteral("Kein Ordner")});
                 QVERIFY2(opened.isEmpty(), qPrintable(where));
                 QVERIFY2(held.sectorFolderPath(row).isEmpty(), qPrintable(where));
                 continue;

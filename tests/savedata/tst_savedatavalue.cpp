@@ -248,7 +248,7 @@ private slots:
 
     void sectorFolderPathCountsFromOne()
     {
-        SaveData data;
+        SaveData data = measurement(1, 3);
         QTemporaryDir parent;
         QVERIFY(data.storeToFolder(parent.path(), QStringLiteral("M"), SaveData::allSectors));
         QCOMPARE(data.sectorFolderPath(0), parent.path() + QStringLiteral("/M/Location1/"));

@@ -110,6 +110,24 @@ void setVersionOnDisk(const QString &folder, int version)
     QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
 }
 
+// The location folder below measurementFolder whose raw frame is frame;
+// empty when none holds it.
+QString folderHolding(const QString &measurementFolder, const QVector<quint16> &frame)
+{
+    if (frame.isEmpty())
+        return {};
+    QByteArray bytes;
+    for (quint16 value : frame)
+        bytes.append(char(value & 0xff)).append(char(value >> 8));
+    const QDir dir(measurementFolder);
+    for (const QString &name : dir.entryList({QStringLiteral("Location*")}, QDir::Dirs)) {
+        QFile file(dir.filePath(name) + QStringLiteral("/data_ccd_raw.raw"));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+            return dir.filePath(name);
+    }
+    return {};
+}
+
 bool refuseEveryStep(const char *)
 {
     return false;
@@ -339,7 +357,7 @@ private slots:
 
     // Empty points are not written: a point's folder action opens the folder
     // written from it, and the report takes its pictures from there; an empty
-    // point has no folder.
+    // point has no folder and says so.
     void folderOfAPointBehindAnEmptyOne()
     {
         QTemporaryDir parent;
@@ -353,9 +371,13 @@ private slots:
         const QString path = display.model.saveData().path();
         const QString show = QStringLiteral("Ordner im Datei-Browser anzeigen ...");
 
-        QTest::ignoreMessage(QtWarningMsg, "no folder to show: location 2 is empty and not written");
-        for (int row : {2, 1, 0})
+        BoxSeen seen;
+        for (int row : {2, 1, 0}) {
+            if (row == 1)
+                answerBox(&seen, QMessageBox::Ok);
             menuAction(display.openMenu(display.point(row)), show)->trigger();
+        }
+        QCOMPARE(seen.text, QStringLiteral("Messpunkt Nr. 2 enthält keine Daten und hat daher keinen Ordner."));
         QCOMPARE(m_opened, (QList<QUrl>{QUrl::fromLocalFile(path + "/Location2"), QUrl::fromLocalFile(path + "/Location1")}));
         QCOMPARE(display.model.saveData().sectorFolderPath(2), path + "/Location2/");
         QCOMPARE(display.model.saveData().sectorFolderPath(1), QString());
@@ -363,6 +385,101 @@ private slots:
         QVERIFY(written.load(path, SaveData::PartMetadata | SaveData::PartData));
         QCOMPARE(written.sectors().size(), 2);
         QCOMPARE(written.sectors().at(1).exposure_data.ccdRaw, data.sectors().at(2).exposure_data.ccdRaw);
+    }
+
+    // Each point's folder action opens the folder on disk that holds the
+    // point's data, whatever was deleted or filled since the folder was
+    // written; a point that no folder holds says so.
+    void folderOfEachPoint_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        // Per point: the folder it opens, or the box it shows ("unsaved", "empty").
+        QTest::addColumn<QStringList>("opens");
+        const QStringList threeSaved{"measure 1", "new", "measure 2", "new", "measure 3", "save"};
+        QTest::newRow("delete before a save")
+            << threeSaved + QStringList{"delete 1"} << QStringList{"Location2", "Location3"};
+        QTest::newRow("delete in the middle before a save")
+            << threeSaved + QStringList{"delete 2"} << QStringList{"Location1", "Location3"};
+        QTest::newRow("delete, save, delete")
+            << threeSaved + QStringList{"delete 1", "save", "delete 1"} << QStringList{"Location2"};
+        QTest::newRow("delete in a loaded folder")
+            << threeSaved + QStringList{"load", "delete 1"} << QStringList{"Location2", "Location3"};
+        // The second point is kept empty for an exposure whose frame arrives after the save.
+        QTest::newRow("frame into a kept location after a save")
+            << QStringList{"measure 1", "new", "keep", "measure 3", "save", "fill 2 4"}
+            << QStringList{"Location1", "unsaved", "Location2"};
+        QTest::newRow("frame into a kept location after two saves")
+            << QStringList{"measure 1", "new", "keep", "measure 3", "save", "save", "fill 2 4"}
+            << QStringList{"Location1", "unsaved", "Location2"};
+        QTest::newRow("points never written")
+            << QStringList{"measure 1", "save", "new", "measure 2", "new"}
+            << QStringList{"Location1", "unsaved", "empty"};
+        QTest::newRow("folder removed from disk")
+            << QStringList{"measure 1", "new", "measure 2", "save", "remove"} << QStringList{"unsaved", "unsaved"};
+    }
+
+    void folderOfEachPoint()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, opens);
+        QTemporaryDir parent;
+        Display display;
+        display.widget.setAllowedActions(2);
+        SaveDataModel &model = display.model;
+        model.addSector();
+        for (const QString &step : qAsConst(steps)) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            if (words.first() == QLatin1String("measure")) {
+                model.updateCurrentSector(measuredSector(words.at(1).toInt()));
+            } else if (step == QLatin1String("new")) {
+                model.addSector();
+            } else if (step == QLatin1String("keep")) {
+                model.addSector({model.saveData().currentSectorIndex()});
+            } else if (words.first() == QLatin1String("fill")) {
+                model.updateSector(words.at(1).toInt() - 1, measuredSector(words.at(2).toInt()));
+            } else if (step == QLatin1String("save")) {
+                QVERIFY(model.store(parent.path(), -1));
+            } else if (step == QLatin1String("load")) {
+                QVERIFY(model.load(model.saveData().path()));
+            } else if (step == QLatin1String("remove")) {
+                QVERIFY(model.saveData().removeFromDisk());
+            } else if (words.first() == QLatin1String("delete")) {
+                BoxSeen seen;
+                answerBox(&seen, QMessageBox::Yes);
+                menuAction(display.openMenu(display.point(words.at(1).toInt() - 1)),
+                           QStringLiteral("Messung löschen"))->trigger();
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+
+        const QString path = model.saveData().path();
+        QCOMPARE(model.rowCount(), opens.size());
+        for (int row = 0; row < opens.size(); ++row) {
+            const QString where = QStringLiteral("point %1: ").arg(row + 1);
+            const QString holding = folderHolding(path, model.saveData().sectors().at(row).exposure_data.ccdRaw);
+            const bool saysSo = opens.at(row) == QLatin1String("unsaved") || opens.at(row) == QLatin1String("empty");
+            BoxSeen seen;
+            if (saysSo)
+                answerBox(&seen, QMessageBox::Ok);
+            m_opened.clear();
+            menuAction(display.openMenu(display.point(row)), QStringLiteral("Ordner im Datei-Browser anzeigen ..."))
+                ->trigger();
+            if (!saysSo) {
+                const QString folder = path + QLatin1Char('/') + opens.at(row);
+                QVERIFY2(holding == folder, qPrintable(where + QStringLiteral("its data are in \"%1\"").arg(holding)));
+                QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(folder)});
+                continue;
+            }
+            QVERIFY2(holding.isEmpty(), qPrintable(where + QStringLiteral("its data are in \"%1\"").arg(holding)));
+            QVERIFY2(m_opened.isEmpty(), qPrintable(where + m_opened.value(0).toString()));
+            const QString text = opens.at(row) == QLatin1String("empty")
+                                     ? QStringLiteral("Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.")
+                                     : QStringLiteral("Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner "
+                                                      "entsteht beim nächsten Speichern.");
+            QCOMPARE(seen.title, QStringLiteral("Kein Ordner"));
+            QCOMPARE(seen.text, text.arg(row + 1));
+        }
     }
 
     void exportOfAPointsProcessedSpectrum()
