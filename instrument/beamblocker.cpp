@@ -23,6 +23,11 @@ BeamBlocker::BeamBlocker(ControllerInterface *controller, FilterWheelMotor *whee
 {
 }
 
+int BeamBlocker::stillWaitLimit()
+{
+    return 2 * ControllerInterface::motionTimeout();
+}
+
 PendingMotion *BeamBlocker::block(double chosenDensity)
 {
     cause = Cause::None;
@@ -71,7 +76,8 @@ PendingMotion *BeamBlocker::whenWheelStill()
     auto *poll = new QTimer(still);
     QElapsedTimer waited;
     waited.start();
-    connect(poll, &QTimer::timeout, still, [this, still, poll, waited] {
+    const int limit = stillWaitLimit();
+    connect(poll, &QTimer::timeout, still, [this, still, poll, waited, limit] {
         const quint8 axis = wheel->axis();
         bool success = controller->isConnected();
         if (success) {
@@ -80,16 +86,16 @@ PendingMotion *BeamBlocker::whenWheelStill()
             const bool moving = wheel->isBusy() || controller->isAxisBusy(axis);
             const bool slotHeld = wheel->currentFilter() < 0
                                   && controller->isAxisBusy(ControllerInterface::programAxis);
-            if ((moving || slotHeld) && !waited.hasExpired(stillWaitLimit))
+            if ((moving || slotHeld) && !waited.hasExpired(limit))
                 return;
             if (moving) {
                 qCWarning(lcHwState) << "the filter wheel did not come to rest for blocking the beam within"
-                                     << stillWaitLimit << "ms";
+                                     << limit << "ms";
                 controller->stopMotor(axis);
                 cause = Cause::WheelNotAtRest;
                 success = false;
             } else if (slotHeld) {
-                qCWarning(lcHwState) << "a card program held the program slot for" << stillWaitLimit
+                qCWarning(lcHwState) << "a card program held the program slot for" << limit
                                      << "ms, the filter wheel cannot be referenced";
                 cause = Cause::ProgramSlotHeld;
                 success = false;

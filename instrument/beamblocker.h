@@ -12,7 +12,7 @@ class PendingMotion;
 // the program slot; runs the wheel's reference run when the filter is
 // unknown; then moves the wheel to its blocking filter. Reports success, or
 // false with the cause kept until the next request. The wait is bounded:
-// stillWaitLimit, after the motions of the request's own time-outs.
+// stillWaitLimit(), after the motions of the request's own time-outs.
 class BeamBlocker : public QObject
 {
     Q_OBJECT
@@ -29,7 +29,9 @@ public:
     Q_ENUM(Cause)
 
     static constexpr double blockingDensity = 3.0;
-    static constexpr int stillWaitLimit = 20000; // ms, two of a move's time-outs
+    // How long the wait for the wheel to come to rest may take, in ms: two
+    // of a move's time-outs.
+    static int stillWaitLimit();
 
     BeamBlocker(ControllerInterface *controller, FilterWheelMotor *wheel, QObject *parent);
 

@@ -44,6 +44,7 @@ bool isTargetReachedMessage(const TMCLReply &reply)
 }
 
 int replyTimeoutSetting = ControllerInterface::defaultReplyTimeout;
+int motionTimeoutSetting = ControllerInterface::defaultMotionTimeout;
 
 constexpr quint8 motorAxes = 6; // axes 0 to 5
 
@@ -74,6 +75,16 @@ void ControllerInterface::setReplyTimeout(int msecs)
 int ControllerInterface::replyTimeout()
 {
     return replyTimeoutSetting;
+}
+
+void ControllerInterface::setMotionTimeout(int msecs)
+{
+    motionTimeoutSetting = msecs;
+}
+
+int ControllerInterface::motionTimeout()
+{
+    return motionTimeoutSetting;
 }
 
 ControllerInterface::ControllerInterface(QObject *parent)
@@ -618,7 +629,7 @@ bool ControllerInterface::checkSupplyVoltage(bool emitDisconnected)
 AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool commandAccepted, int timeout)
 {
     auto *notifier = new AxisMotionNotifier(this);
-    notifier->timer.setInterval(timeout);
+    notifier->timer.setInterval(timeout < 0 ? motionTimeout() : timeout);
     if (!commandAccepted) {
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, false));
         return notifier;

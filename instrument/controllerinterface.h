@@ -49,6 +49,10 @@ public:
     // exchange of a controller that connects on construction.
     static void setReplyTimeout(int msecs);
     static int replyTimeout();
+    // How long a move or program may take unless its maker says otherwise;
+    // the default unless set, read when the motion starts.
+    static void setMotionTimeout(int msecs);
+    static int motionTimeout();
 
     explicit ControllerInterface(QObject *parent = nullptr);
     ~ControllerInterface() override;
@@ -70,8 +74,9 @@ public:
     // known at one count holds only while the count stays.
     quint64 axisMoves(quint8 axis) const { return moveCounts.value(axis, 0); }
 
-    // Fails when the card has not reported the program's end within timeout ms.
-    PendingMotion *executeTMCLProgram(int address, int timeout = defaultMotionTimeout);
+    // Fails when the card has not reported the program's end within timeout
+    // ms (a negative one: motionTimeout()).
+    PendingMotion *executeTMCLProgram(int address, int timeout = -1);
     PendingMotion *moveRelative(int steps, quint8 axis);
     void rotateRight(int velocity, quint8 axis);
     void rotateLeft(int velocity, quint8 axis);
@@ -113,8 +118,7 @@ private:
     bool handleSpontaneousMessage(const TMCLReply &reply);
     void handleCommunicationError();
     bool checkSupplyVoltage(bool emitDisconnected);
-    AxisMotionNotifier *createMotionNotifier(quint8 axis, bool commandAccepted,
-                                             int timeout = defaultMotionTimeout);
+    AxisMotionNotifier *createMotionNotifier(quint8 axis, bool commandAccepted, int timeout = -1);
     void stopGivenUpProgram();
 
     // The version read of a connection attempt, a state machine on the

@@ -24,8 +24,7 @@ constexpr quint8 calibrationLampPin = 7;
 constexpr quint8 specimenLampPin = 3;
 constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
-// Slow slides take longer than one move's time-out to reference all axes.
-constexpr int referencingTimeout = 30000; // ms
+int referencingTimeoutSetting = RamanSpectrometerDevice::defaultReferencingTimeout;
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
 {
@@ -34,6 +33,16 @@ const char *keyName(RamanSpectrometerDevice::OperationMode mode)
 }
 
 } // namespace
+
+void RamanSpectrometerDevice::setReferencingTimeout(int msecs)
+{
+    referencingTimeoutSetting = msecs;
+}
+
+int RamanSpectrometerDevice::referencingTimeout()
+{
+    return referencingTimeoutSetting;
+}
 
 RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescriptionPath)
     : path(hardwareDescriptionPath)
@@ -205,7 +214,7 @@ void RamanSpectrometerDevice::initializeMotors()
     setCalibrationLamp(false);
     setSpecimenLamp(false);
     motorsReferenced = false;
-    PendingMotion *referencing = controller->executeTMCLProgram(referencingProgramEntry, referencingTimeout);
+    PendingMotion *referencing = controller->executeTMCLProgram(referencingProgramEntry, referencingTimeout());
     for (StepMotor *motor : motors())
         motor->referenceStarted();
     // Referencing moves every axis: no mode holds any more.

@@ -56,6 +56,14 @@ public:
     };
     Q_ENUM(OperationMode)
 
+    // Slow slides take longer than one move's time-out to reference all axes.
+    static constexpr int defaultReferencingTimeout = 30000; // ms
+
+    // How long the referencing after a connection of the card may take; the
+    // default unless set. Class-wide, read when the referencing starts.
+    static void setReferencingTimeout(int msecs);
+    static int referencingTimeout();
+
     explicit RamanSpectrometerDevice(const QString &hardwareDescriptionPath);
     ~RamanSpectrometerDevice() override;
 
