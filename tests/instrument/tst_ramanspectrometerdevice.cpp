@@ -13,9 +13,11 @@
 #include "ramanspectrometerdevice.h"
 #include "replytimeout.h"
 #include "sharedresources.h"
+#include "shorttimeouts.h"
 #include "simulatedinstrument.h"
 #include "testenvironment.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -139,6 +141,24 @@ private slots:
     }
 
     void cleanup() { device.reset(); }
+
+    // The product's time-outs hold unless a test shortens them for a while.
+    void productTimeoutsUnlessShortened()
+    {
+        const auto product = [] {
+            return ControllerInterface::motionTimeout() == 10000
+                   && RamanSpectrometerDevice::referencingTimeout() == 30000
+                   && BeamBlocker::stillWaitLimit() == 20000;
+        };
+        QVERIFY(product());
+        {
+            const ShortInstrumentTimeouts shortTimeouts(1000, 1500);
+            QCOMPARE(ControllerInterface::motionTimeout(), 1000);
+            QCOMPARE(RamanSpectrometerDevice::referencingTimeout(), 1500);
+            QCOMPARE(BeamBlocker::stillWaitLimit(), 2000);
+        }
+        QVERIFY(product());
+    }
 
     void startInitialisesAxesInOrderThenReferences()
     {
@@ -300,6 +320,7 @@ private slots:
 
     void stalledWheelRefusesUntilReferenced()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
         card->setAxisStalled(3, true);
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false});
@@ -365,6 +386,7 @@ private slots:
     // and Stop fails with that cause instead of waiting for good.
     void stopFailsWhenTheWheelNeverComesToRest()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
         FilterWheelMotor *wheel = device->filterWheel();
@@ -372,7 +394,7 @@ private slots:
         wheel->doReference();
         QVERIFY(device->motorController()->isAxisBusy(wheel->axis()));
         Outcome stop(device->stop(0.0));
-        QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{false}, 3 * generous);
+        QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{false}, generous);
         QVERIFY(device->motorController()->isConnected());
         QCOMPARE(device->beamBlocker()->failureCause(), BeamBlocker::Cause::ReferenceFailed);
         QVERIFY(!card->state().programRunning);
@@ -419,6 +441,8 @@ private slots:
     // the card reports the end.
     void referencingLongerThanAMoveTimeOut()
     {
+        // The referencing's time-out well beyond a move's.
+        const ShortInstrumentTimeouts shortTimeouts(2000, 10000);
         QVERIFY(startDevice(descriptionPath));
         card->unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
@@ -428,7 +452,8 @@ private slots:
         QElapsedTimer referencing;
         referencing.start();
         // Past a move's time-out, on any machine.
-        QVERIFY(QTest::qWaitFor([&] { return referencing.hasExpired(11000); }, 2 * generous));
+        const int pastAMove = ControllerInterface::motionTimeout() + 1000;
+        QVERIFY(QTest::qWaitFor([&] { return referencing.hasExpired(pastAMove); }, pastAMove + generous));
         QVERIFY(device->isReferencing());
         QVERIFY(device->isBusy());
         QVERIFY(card->state().programRunning);
@@ -543,6 +568,7 @@ private slots:
     void referenceGivenUpAfterReplug()
     {
         QFETCH(int, heldAxis);
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
         LinearMotor *splitter = device->beamSplitterMotor();
         ObjectiveRevolver *revolver = device->objectiveRevolver();
@@ -559,7 +585,7 @@ private slots:
         LogCapture log;
         QVERIFY(card->plugIn());
         QTRY_VERIFY_WITH_TIMEOUT(log.warnings().contains("Motor intialization failed, cannot continue operation."),
-                                 3 * generous);
+                                 generous);
         QVERIFY(!card->state().programRunning);
         QCOMPARE(card->state().programEntries.last(), 15);
         QCOMPARE(received(*card, TMCL::CTLStopApplication).size(), 1);
@@ -597,6 +623,7 @@ private slots:
     void usableOnceEveryAxisIsKnown()
     {
         QFETCH(int, heldAxis);
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
         ControllerInterface *controller = device->motorController();
         card->unplug();
@@ -607,7 +634,7 @@ private slots:
         QVERIFY(card->plugIn());
         QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && device->isReferencing(), generous);
         if (heldAxis) {
-            QVERIFY(failed.wait(3 * generous));
+            QVERIFY(failed.wait(generous));
             QVERIFY(!card->state().programRunning);
             card->setAxisStalled(heldAxis, false);
             QVERIFY(device->isBusy());
@@ -627,10 +654,13 @@ private slots:
                     return run;
                 },
             };
+            // One bound for the four runs.
+            const QDeadlineTimer runs(generous);
             for (const auto &reference : references) {
                 QVERIFY(device->isBusy());
                 Outcome run(reference());
-                QTRY_COMPARE_WITH_TIMEOUT(run.results, QList<bool>{true}, generous);
+                QVERIFY(QTest::qWaitFor([&] { return !run.results.isEmpty(); }, int(runs.remainingTime())));
+                QCOMPARE(run.results, QList<bool>{true});
             }
             QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
             QCOMPARE(busy.size(), 1);
