@@ -35,7 +35,7 @@ using namespace AsiSimulation;
 namespace {
 
 constexpr double fast = 20e6;      // microsteps per second on the simulated card
-constexpr int generous = 20000;    // ms for anything that should take well under a second
+constexpr int generous = 10000;    // ms for anything that should take well under a second
 constexpr int lampBank = 2;
 constexpr int calibrationLampPin = 7;
 constexpr int specimenLampPin = 3;
