@@ -3,12 +3,12 @@
 #include "controllerinterface.h"
 #include "ramanspectrometerdevice.h"
 
-// While it lives, moves and card programs time out after motion ms (the
-// beam blocker's wait after two of them) and the referencing after a
-// connection after referencing ms, so that a test of a time-out does not
-// wait out the instrument's real one. The defaults leave the simulated
-// card's motions of a test seconds on a busy machine. Motions started
-// before keep their time-out.
+// While it lives, a move or card program started times out after motion ms
+// (the beam blocker's wait for the wheel after two of them), and the
+// referencing after a connection after referencing ms: a test of a time-out
+// does not wait out the instrument's real one. The defaults still give the
+// simulated card's motions at a test's speed seconds to end on a busy
+// machine. Motions started before keep their time-out.
 class ShortInstrumentTimeouts
 {
 public:
