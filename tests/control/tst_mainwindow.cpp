@@ -12,6 +12,7 @@
 #include "pendingmotion.h"
 #include "sampledatadialog.h"
 #include "savedatamodel.h"
+#include "shorttimeouts.h"
 #include "mainwindow.h"
 #include "objectiverevolver.h"
 #include "shorttimeouts.h"
@@ -30,6 +31,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -64,6 +66,9 @@ using Mode = RamanSpectrometerDevice::OperationMode;
 namespace {
 
 constexpr int waitMs = 20000;
+// ms for each step of a function with many, all of them quick: switches and
+// runs at the card's full speed, texts in the window.
+constexpr int stepMs = 10000;
 constexpr double fastSteps = 20e6; // the fixture's microsteps per second
 
 // Object names of a menu's or tool bar's entries; "-" for a separator.
@@ -127,9 +132,9 @@ class TestMainWindow : public QObject
 
     RamanSpectrometerDevice *device() { return simulated.get(); }
 
-    bool settled(Mode mode)
+    bool settled(Mode mode, int timeout = waitMs)
     {
-        return QTest::qWaitFor([&] { return !device()->isBusy() && device()->currentMode() == mode; }, waitMs);
+        return QTest::qWaitFor([&] { return !device()->isBusy() && device()->currentMode() == mode; }, timeout);
     }
 
     QWidget *owner(MainWindow &window, const QString &name)
@@ -737,6 +742,7 @@ private slots:
 
     void failedSwitchLeavesTheWindowFree()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
@@ -776,8 +782,9 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, button);
         QFETCH(QString, named);
+        const ShortInstrumentTimeouts shortTimeouts;
         auto window = makeMainWindow(device());
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone, stepMs));
         window->show();
         LinearMotor *splitter = device()->beamSplitterMotor();
         if (fault == QLatin1String("stall"))
@@ -788,7 +795,7 @@ private slots:
             device()->filterWheel()->setCurrentFilter(-1);
         auto *pressed = child<QToolButton>(window.get(), qPrintable(button));
         pressed->click();
-        QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid, stepMs));
         const QString message = window->statusBar()->currentMessage();
         QVERIFY2(message.startsWith(QStringLiteral("Wechsel in den Modus")), qPrintable(message));
         QVERIFY2(message.contains(named), qPrintable(message));
@@ -796,9 +803,9 @@ private slots:
             QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
         // The whole text in the window as it is; no acquisition window opened.
         auto *failure = child<QLabel>(window.get(), "labelFailure");
-        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), stepMs);
         QCOMPARE(failure->text(), message);
-        QTRY_VERIFY_WITH_TIMEOUT(failure->height() >= failure->heightForWidth(failure->width()), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->height() >= failure->heightForWidth(failure->width()), stepMs);
         QVERIFY(window->rect().contains(QRect(failure->mapTo(window.get(), QPoint(0, 0)), failure->size())));
         QVERIFY(!topLevel<VideoAcquisitionWindow>()->isVisible());
         QVERIFY(!topLevel<SpectrumAcquisitionWindow>()->isVisible());
@@ -807,18 +814,18 @@ private slots:
             // The slide completes its move after all: in the beam, and no
             // further request drives it on.
             card->setAxisStalled(1, false);
-            QTRY_VERIFY_WITH_TIMEOUT(!card->state().moving.value(1), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!card->state().moving.value(1), stepMs);
             QCOMPARE(card->state().positions.value(1), splitter->steps);
             pressed->click();
-            QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
+            QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid, stepMs));
             QCOMPARE(card->state().positions.value(1), splitter->steps);
         } else if (fault == QLatin1String("wheel")) {
             device()->filterWheel()->doReference();
-            QTRY_COMPARE_WITH_TIMEOUT(device()->filterWheel()->currentFilter(), 1, waitMs);
-            QTRY_VERIFY_WITH_TIMEOUT(!device()->filterWheel()->isBusy(), waitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(device()->filterWheel()->currentFilter(), 1, stepMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->filterWheel()->isBusy(), stepMs);
         }
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
-        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive, stepMs));
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
         QVERIFY(!failure->isVisible());
         QCOMPARE(card->state().positions.value(1), 0);
@@ -953,25 +960,26 @@ private slots:
     // switch as Stop does: the beam is blocked and the window says why.
     void cameraLostDuringTheSwitchIntoTheVideo()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         auto window = makeMainWindow(device());
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone, stepMs));
         window->show();
         // The splitter out of the beam, the wheel on its blocking filter.
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
-        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition, stepMs));
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone, stepMs));
         card->setStepsPerSecond(9000);
         child<QToolButton>(window.get(), "tButtVideo")->click();
         QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() == RamanSpectrometerDevice::ModeInTransition
                                      && card->state().moving.values().contains(true),
-                                 waitMs);
+                                 stepMs);
         AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, false);
         const QString message = QStringLiteral("Modus \"Video\" beendet: die Spektralkamera");
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), stepMs);
         AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
         card->setStepsPerSecond(fastSteps);
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone, stepMs));
         QVERIFY(deviceReady(device()));
         for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
             QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
@@ -1465,10 +1473,10 @@ private slots:
         QFETCH(int, chosen);
         QFETCH(bool, referenced);
         auto window = makeMainWindow(device());
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone, stepMs));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         child<QToolButton>(window.get(), "tButtSpecExposure")->click();
-        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition, stepMs));
         filters->setCurrentIndex(chosen);
         const double density = filters->currentData().toDouble();
         QSignalSpy reached(device(), &RamanSpectrometerDevice::stateReached);
@@ -1477,12 +1485,12 @@ private slots:
         const auto whileTheWheelIsHeld = [&](const std::function<void()> &start) {
             card->setAxisStalled(3, true);
             start();
-            return QTest::qWaitFor([this] { return device()->filterWheel()->isBusy(); }, waitMs);
+            return QTest::qWaitFor([this] { return device()->filterWheel()->isBusy(); }, stepMs);
         };
         if (moment == "raised") {
             child<QToolButton>(window.get(), "tButtSpecPeview")->click();
-            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
-            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), waitMs);
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive, stepMs));
+            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), stepMs);
             QCOMPARE(card->state().densityInBeam, density);
             filters->setCurrentIndex(filters->findText(QStringLiteral("ND 3.0")));
         } else if (moment == "F7") {
@@ -1492,11 +1500,11 @@ private slots:
             QVERIFY(whileTheWheelIsHeld([&] { child<QPushButton>(window.get(), "ButtStartSingleShot")->click(); }));
         } else if (moment == "replug") {
             card->unplug();
-            QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
+            QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, stepMs));
             card->setAxisStalled(3, true);
             QVERIFY(card->plugIn());
             QVERIFY(QTest::qWaitFor([this] { return device()->isConnected() && card->state().programRunning; },
-                                    waitMs));
+                                    stepMs));
             QCOMPARE(card->state().programEntries.last(), 15);
         } else if (moment.startsWith("ButtMot3")) {
             card->setAxisStalled(3, true);
@@ -1504,7 +1512,7 @@ private slots:
             QVERIFY(device()->motorController()->isAxisBusy(3));
         } else if (moment == "jog") {
             child<QToolButton>(window.get(), "tButtSpecPeview")->click();
-            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive, stepMs));
             QCOMPARE(card->state().densityInBeam, 0.0);
             auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
             QTest::mousePress(jog, Qt::LeftButton);
@@ -1512,12 +1520,14 @@ private slots:
             QCOMPARE(device()->filterWheel()->currentFilter(), -1);
         } else if (moment == "timed out") {
             card->setAxisStalled(3, true);
-            window->moveToSelectedNDFilter();
+            {
+                const ShortInstrumentTimeouts shortTimeouts;
+                window->moveToSelectedNDFilter();
+            }
             QVERIFY(device()->filterWheel()->isBusy());
-            // The move's time-out, on a busy machine.
-            QVERIFY(QTest::qWaitFor([this] { return !device()->filterWheel()->isBusy(); }, 3 * waitMs));
+            QVERIFY(QTest::qWaitFor([this] { return !device()->filterWheel()->isBusy(); }, stepMs));
             card->setAxisStalled(3, false);
-            QVERIFY(QTest::qWaitFor([this] { return !card->state().moving.value(3); }, waitMs));
+            QVERIFY(QTest::qWaitFor([this] { return !card->state().moving.value(3); }, stepMs));
             QCOMPARE(card->state().densityInBeam, density);
             QCOMPARE(device()->filterWheel()->currentFilter(), -1);
         }
@@ -1530,7 +1540,7 @@ private slots:
         reached.clear();
         card->setAxisStalled(3, false);
 
-        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy() && !card->state().moving.value(3); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy() && !card->state().moving.value(3); }, stepMs));
         QVERIFY(camerasCaughtUp(device()));
         QCOMPARE(acquisitionsStarted(), acquisitionsAtStop);
         QCOMPARE(frames.size(), framesAtStop);
@@ -1593,6 +1603,7 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QString, cause);
+        std::optional<ShortInstrumentTimeouts> shortTimeouts; // for a wheel that never arrives
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
@@ -1614,6 +1625,7 @@ private slots:
             card->setStepsPerSecond(9000);
         } else if (fault == "stalled") {
             card->setAxisStalled(3, true);
+            shortTimeouts.emplace();
         } else if (fault == "revolver") {
             auto *jog = child<QToolButton>(dialog, "tButtMot3Left");
             QTest::mousePress(jog, Qt::LeftButton);
@@ -1682,7 +1694,7 @@ private slots:
     // once the wheel turns again.
     void givenUpProgramIsNamed()
     {
-        ShortInstrumentTimeouts shortTimeouts;
+        const ShortInstrumentTimeouts shortTimeouts;
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         card->setAxisStalled(3, true);
@@ -1690,12 +1702,12 @@ private slots:
         QVERIFY(card->state().programRunning);
         QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(window.get(), "labelFailure")->text().contains(
                                      QStringLiteral("Achse 3 (Filterrad)")),
-                                 3 * waitMs);
+                                 waitMs);
         QVERIFY(!card->state().moving.value(3));
         card->setAxisStalled(3, false);
         QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
                                      && !card->state().programRunning,
-                                 3 * waitMs);
+                                 waitMs);
         QVERIFY(card->state().densityInBeam >= 3.0);
         QVERIFY(!device()->motorController()->isAxisBusy(ControllerInterface::programAxis));
     }
@@ -1725,16 +1737,16 @@ private slots:
     // modes come back once its reference runs made every axis known.
     void failedReferencingIsMadeGoodInTheServiceDialog()
     {
-        ShortInstrumentTimeouts shortTimeouts;
+        const ShortInstrumentTimeouts shortTimeouts;
         auto window = makeMainWindow(device());
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone, stepMs));
         auto *preview = child<QToolButton>(window.get(), "tButtSpecPeview");
         auto *failure = child<QLabel>(window.get(), "labelFailure");
         card->unplug();
-        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, stepMs));
         card->setAxisStalled(2, true);
         QVERIFY(card->plugIn());
-        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Erweiterte Motorsteuerung")), 3 * waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Erweiterte Motorsteuerung")), stepMs);
         QVERIFY(!failure->isHidden());
         // The referencing left the filter unknown: the wheel's reference run blocks the beam.
         QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
@@ -1745,22 +1757,25 @@ private slots:
         card->setAxisStalled(2, false);
 
         auto *dialog = window->findChild<MotorControlDialog *>();
+        // One bound for the four runs.
+        const QDeadlineTimer runs(stepMs);
         for (const char *name : {"ButtBSAus", "ButtCalAus", "ButtMot3Init", "ButtMot4Init"}) {
             QVERIFY(!preview->isEnabled());
             child<QPushButton>(dialog, name)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!device()->motorController()->isAxisBusy(ControllerInterface::programAxis),
-                                     waitMs);
+            QVERIFY(QTest::qWaitFor(
+                [this] { return !device()->motorController()->isAxisBusy(ControllerInterface::programAxis); },
+                int(runs.remainingTime())));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(preview->isEnabled(), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isEnabled(), stepMs);
         QVERIFY(!device()->isBusy());
         QVERIFY(failure->isHidden());
         QCOMPARE(window->statusBar()->currentMessage(),
                  QStringLiteral("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei."));
         preview->click();
-        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive, stepMs));
         // The next test starts from a fresh referencing.
         card->unplug();
-        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, stepMs));
     }
 
     // Whatever ends a mode that opens the beam (a preview or an exposure at
@@ -1846,7 +1861,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
             card->setAxisStalled(detail.toInt(), true);
             QVERIFY(card->plugIn());
-            QTRY_VERIFY_WITH_TIMEOUT(device()->isLockedAfterReferencing(), 3 * waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->isLockedAfterReferencing(), waitMs);
         } else if (kind == "card lost") {
             card->unplug();
         } else if (kind == "objectives") {
@@ -1873,10 +1888,10 @@ private slots:
         // Judged with what ended it still in place: a camera away, an axis held.
         QTRY_VERIFY_WITH_TIMEOUT(!device()->isBusy() || device()->isLockedAfterReferencing()
                                      || !device()->motorController()->isConnected(),
-                                 3 * waitMs);
+                                 waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
                                      || device()->beamReport().state == BeamReport::State::MayBeOpen,
-                                 3 * waitMs);
+                                 waitMs);
         const double density = card->state().densityInBeam;
         QVERIFY2((density >= 3.0) == blocked, qPrintable(QString::number(density)));
         QVERIFY(!card->state().moving.value(3));

@@ -9,6 +9,7 @@
 #include "motorcontroldialog.h"
 #include "objectiverevolver.h"
 #include "ramanspectrometerdevice.h"
+#include "shorttimeouts.h"
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
 #include "testenvironment.h"
@@ -544,6 +545,7 @@ private slots:
 
     void stalledWheelInitLeavesTheFilterUnknown()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         FilterWheelMotor *wheel = device()->filterWheel();
         auto dialog = makeDialog();
         LogCapture log;

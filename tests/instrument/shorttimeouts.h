@@ -3,16 +3,19 @@
 #include "controllerinterface.h"
 #include "ramanspectrometerdevice.h"
 
-// Shortens the instrument's time-outs for a test that waits for one to
-// pass (a held axis), and restores the defaults when it goes. Long enough
-// for the simulated card's motions on a busy machine.
+// While it lives, a move or card program started times out after motion ms
+// (the beam blocker's wait for the wheel after two of them), and the
+// referencing after a connection after referencing ms: a test of a time-out
+// does not wait out the instrument's real one. The defaults still give the
+// simulated card's motions at a test's speed seconds to end on a busy
+// machine. Motions started before keep their time-out.
 class ShortInstrumentTimeouts
 {
 public:
-    explicit ShortInstrumentTimeouts(int motionMsecs = 2000, int referencingMsecs = 3000)
+    explicit ShortInstrumentTimeouts(int motion = 2000, int referencing = 3000)
     {
-        ControllerInterface::setMotionTimeout(motionMsecs);
-        RamanSpectrometerDevice::setReferencingTimeout(referencingMsecs);
+        ControllerInterface::setMotionTimeout(motion);
+        RamanSpectrometerDevice::setReferencingTimeout(referencing);
     }
     ~ShortInstrumentTimeouts()
     {

@@ -4,6 +4,7 @@
 #include "pendingmotion.h"
 #include "replytimeout.h"
 #include "serialportlister.h"
+#include "shorttimeouts.h"
 #include "simulatedtmclcard.h"
 #include "testenvironment.h"
 
@@ -468,11 +469,12 @@ private slots:
         QTRY_COMPARE(third.results, QList<bool>{true});
     }
 
-    // Real ten seconds: both kinds of notifier time out in one run. The
-    // program given up is stopped on the card: the card's program slot is
-    // free at once, and no poll follows.
+    // Both kinds of notifier time out in one run, not before the motion
+    // time-out. The program given up is stopped on the card: the card's
+    // program slot is free at once, and no poll follows.
     void stalledMoveAndOverlongProgramTimeOut()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(connectController(*controller));
         card().setAxisStalled(1, true);
         card().setProgramDuration(-1);
@@ -483,7 +485,9 @@ private slots:
         Outcome program(controller->executeTMCLProgram(20));
         QTRY_COMPARE_WITH_TIMEOUT(move.results, QList<bool>{false}, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{false}, 20000);
-        QVERIFY2(elapsed.elapsed() >= 9900, qPrintable(QString::number(elapsed.elapsed())));
+        // A coarse timer fires up to 5 % early.
+        QVERIFY2(elapsed.elapsed() >= ControllerInterface::motionTimeout() * 95 / 100,
+                 qPrintable(QString::number(elapsed.elapsed())));
 
         QCOMPARE(received(card(), TMCL::CTLStopApplication).size(), 1);
         QVERIFY(!card().state().programRunning);
@@ -519,6 +523,7 @@ private slots:
     {
         QFETCH(int, entry);
         QFETCH(int, stalledAxis);
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(connectController(*controller));
         card().setAxisStalled(stalledAxis, true);
         QSignalSpy givenUp(controller.get(), &ControllerInterface::programGivenUp);

@@ -7,6 +7,7 @@
 #include "pendingmotion.h"
 #include "replytimeout.h"
 #include "sharedresources.h"
+#include "shorttimeouts.h"
 #include "testenvironment.h"
 
 #include <QFile>
@@ -211,6 +212,7 @@ private slots:
     {
         QFETCH(QString, failure);
         QFETCH(int, endsAt);
+        const ShortInstrumentTimeouts shortTimeouts;
         LinearMotor slide(controller.get(), 1, description);
         if (failure == QLatin1String("reference")) {
             Outcome on(slide.moveOn());
@@ -358,6 +360,7 @@ private slots:
 
     void wheelAfterAStalledMoveNeedsAReference()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         FilterWheelMotor wheel(controller.get(), 3, description);
         placeWheel(wheel, 1);
         card->setAxisStalled(3, true);

@@ -13,9 +13,11 @@
 #include "ramanspectrometerdevice.h"
 #include "replytimeout.h"
 #include "sharedresources.h"
+#include "shorttimeouts.h"
 #include "simulatedinstrument.h"
 #include "testenvironment.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,7 +35,7 @@ using namespace AsiSimulation;
 namespace {
 
 constexpr double fast = 20e6;      // microsteps per second on the simulated card
-constexpr int generous = 20000;    // ms for anything that should take well under a second
+constexpr int generous = 10000;    // ms for anything that should take well under a second
 constexpr int lampBank = 2;
 constexpr int calibrationLampPin = 7;
 constexpr int specimenLampPin = 3;
@@ -151,6 +153,24 @@ private slots:
     }
 
     void cleanup() { device.reset(); }
+
+    // The product's time-outs hold unless a test shortens them for a while.
+    void productTimeoutsUnlessShortened()
+    {
+        const auto product = [] {
+            return ControllerInterface::motionTimeout() == 10000
+                   && RamanSpectrometerDevice::referencingTimeout() == 30000
+                   && BeamBlocker::stillWaitLimit() == 20000;
+        };
+        QVERIFY(product());
+        {
+            const ShortInstrumentTimeouts shortTimeouts(1000, 1500);
+            QCOMPARE(ControllerInterface::motionTimeout(), 1000);
+            QCOMPARE(RamanSpectrometerDevice::referencingTimeout(), 1500);
+            QCOMPARE(BeamBlocker::stillWaitLimit(), 2000);
+        }
+        QVERIFY(product());
+    }
 
     void startInitialisesAxesInOrderThenReferences()
     {
@@ -312,6 +332,7 @@ private slots:
 
     void stalledWheelRefusesUntilReferenced()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
         card->setAxisStalled(3, true);
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false});
@@ -321,7 +342,7 @@ private slots:
         // blocks the beam once the wheel turns again.
         QCOMPARE(device->filterWheel()->currentFilter(), -1);
         card->setAxisStalled(3, false);
-        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, 3 * generous);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
         QVERIFY(card->state().densityInBeam >= 3.0);
         QCOMPARE(card->state().programEntries.last(), 3);
 
@@ -383,6 +404,7 @@ private slots:
     // and Stop fails with that cause instead of waiting for good.
     void stopFailsWhenTheWheelNeverComesToRest()
     {
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
         FilterWheelMotor *wheel = device->filterWheel();
@@ -390,7 +412,7 @@ private slots:
         wheel->doReference();
         QVERIFY(device->motorController()->isAxisBusy(wheel->axis()));
         Outcome stop(device->stop(0.0));
-        QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{false}, 3 * generous);
+        QTRY_COMPARE_WITH_TIMEOUT(stop.results, QList<bool>{false}, generous);
         QVERIFY(device->motorController()->isConnected());
         QCOMPARE(device->beamBlocker()->failureCause(), BeamBlocker::Cause::ReferenceFailed);
         QVERIFY(!card->state().programRunning);
@@ -484,6 +506,8 @@ private slots:
     // the card reports the end.
     void referencingLongerThanAMoveTimeOut()
     {
+        // The referencing's time-out well beyond a move's.
+        const ShortInstrumentTimeouts shortTimeouts(2000, 10000);
         QVERIFY(startDevice(descriptionPath));
         card->unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
@@ -493,7 +517,8 @@ private slots:
         QElapsedTimer referencing;
         referencing.start();
         // Past a move's time-out, on any machine.
-        QVERIFY(QTest::qWaitFor([&] { return referencing.hasExpired(11000); }, 2 * generous));
+        const int pastAMove = ControllerInterface::motionTimeout() + 1000;
+        QVERIFY(QTest::qWaitFor([&] { return referencing.hasExpired(pastAMove); }, pastAMove + generous));
         QVERIFY(device->isReferencing());
         QVERIFY(device->isBusy());
         QVERIFY(card->state().programRunning);
@@ -608,6 +633,7 @@ private slots:
     void referenceGivenUpAfterReplug()
     {
         QFETCH(int, heldAxis);
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
         LinearMotor *splitter = device->beamSplitterMotor();
         ObjectiveRevolver *revolver = device->objectiveRevolver();
@@ -624,13 +650,13 @@ private slots:
         LogCapture log;
         QVERIFY(card->plugIn());
         QTRY_VERIFY_WITH_TIMEOUT(log.warnings().contains("Motor intialization failed, cannot continue operation."),
-                                 3 * generous);
+                                 generous);
         QCOMPARE(received(*card, TMCL::CTLStopApplication).size(), 1);
         QVERIFY(!known());
         // The filter is unknown too: the wheel's reference run blocks the beam.
         QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
                                      && !card->state().programRunning,
-                                 3 * generous);
+                                 generous);
         const QVector<int> entries = card->state().programEntries;
         QCOMPARE(entries.mid(entries.size() - 2), (QVector<int>{15, 3}));
         QVERIFY(card->state().densityInBeam >= 3.0);
@@ -668,6 +694,7 @@ private slots:
     void usableOnceEveryAxisIsKnown()
     {
         QFETCH(int, heldAxis);
+        const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
         ControllerInterface *controller = device->motorController();
         card->unplug();
@@ -678,7 +705,7 @@ private slots:
         QVERIFY(card->plugIn());
         QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && device->isReferencing(), generous);
         if (heldAxis) {
-            QVERIFY(failed.wait(3 * generous));
+            QVERIFY(failed.wait(generous));
             // The wheel's reference run blocks the beam first.
             QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
                                          && !card->state().programRunning,
@@ -701,10 +728,13 @@ private slots:
                     return run;
                 },
             };
+            // One bound for the four runs.
+            const QDeadlineTimer runs(generous);
             for (const auto &reference : references) {
                 QVERIFY(device->isBusy());
                 Outcome run(reference());
-                QTRY_COMPARE_WITH_TIMEOUT(run.results, QList<bool>{true}, generous);
+                QVERIFY(QTest::qWaitFor([&] { return !run.results.isEmpty(); }, int(runs.remainingTime())));
+                QCOMPARE(run.results, QList<bool>{true});
             }
             QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
             QCOMPARE(busy.size(), 1);
