@@ -103,7 +103,7 @@ std::optional<bool> BeamBlocker::wheelStillAnswer(const QElapsedTimer &waited)
     const quint8 axis = wheel->axis();
     if (controller->isAxisRotating(axis))
         controller->stopMotor(axis);
-    const bool moving = wheel->isBusy() || controller->isAxisBusy(axis);
+    const bool moving = wheel->isMoving();
     const bool slotHeld = wheel->currentFilter() < 0
                           && (controller->isAxisBusy(ControllerInterface::programAxis) || programRequestUnderWay());
     if (!moving && !slotHeld)

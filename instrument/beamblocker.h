@@ -5,19 +5,19 @@
 #include <functional>
 #include <optional>
 
-class QElapsedTimer;
-
 class ControllerInterface;
 class FilterWheelMotor;
 class PendingMotion;
+class QElapsedTimer;
 
 // Brings the laser beam to the safe state, a filter of density 3.0 or more
 // in it. Waits until nothing else moves the filter wheel (a jog is stopped)
 // and, while the filter in the beam is unknown, until no card program or
-// request of several programs holds the program slot; runs the wheel's reference run when the filter is
-// unknown; then moves the wheel to its blocking filter. Reports success, or
-// false with the cause kept until the next request. The wait is bounded:
-// stillWaitLimit(), after the motions of the request's own time-outs.
+// request of several programs holds the program slot; runs the wheel's
+// reference run when the filter is unknown; then moves the wheel to its
+// blocking filter. Reports success, or false with the cause kept until the
+// next request. The wait is bounded: stillWaitLimit(), after the motions of
+// the request's own time-outs.
 class BeamBlocker : public QObject
 {
     Q_OBJECT

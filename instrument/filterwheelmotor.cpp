@@ -53,9 +53,14 @@ bool FilterWheelMotor::canTurn() const
     return false;
 }
 
+bool FilterWheelMotor::isMoving() const
+{
+    return busy || controller->isAxisBusy(m_axis);
+}
+
 bool FilterWheelMotor::refuseWhileMoving() const
 {
-    if (!busy && !controller->isAxisBusy(m_axis))
+    if (!isMoving())
         return false;
     qCWarning(lcHwMotors) << "filter wheel is moving, request refused";
     return true;

@@ -29,6 +29,8 @@ public:
     // The density of the filter in the beam; -1 while unknown.
     double densityInBeam() const;
     bool isBusy() const { return busy; }
+    // A request of its own, or a move or card program on its axis, turns the wheel.
+    bool isMoving() const;
     // Microsteps from the reference switch to filter 1, stored on the card
     // when the axis is initialised. Step and offset that would take a turn
     // of the wheel beyond the card's range are refused (see

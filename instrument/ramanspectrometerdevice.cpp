@@ -15,7 +15,6 @@
 #include <QMetaEnum>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -545,8 +544,7 @@ void RamanSpectrometerDevice::reviewBeam()
 
 bool RamanSpectrometerDevice::beamBelievedBlocked() const
 {
-    return !m_filterWheel->isBusy() && !controller->isAxisBusy(m_filterWheel->axis())
-           && m_filterWheel->densityInBeam() >= BeamBlocker::blockingDensity;
+    return !m_filterWheel->isMoving() && m_filterWheel->densityInBeam() >= BeamBlocker::blockingDensity;
 }
 
 // A beam said to be possibly open is blocked once the card holds a
