@@ -41,6 +41,7 @@ PendingMotion *BeamBlocker::block(double chosenDensity)
         {[this] { return whenWheelStill(); }, [this, chosenDensity] { return blockFromAnyFilter(chosenDensity); }});
     connect(blocking, &PendingMotion::completed, this, [this](bool success) {
         --working;
+        referencing = false;
         if (success)
             cause = Cause::None;
         else if (!controller->isConnected())
@@ -130,6 +131,7 @@ PendingMotion *BeamBlocker::blockFromAnyFilter(double chosenDensity)
     if (wheel->currentFilter() >= 0)
         return moveToBlockingFilter(chosenDensity);
     qCWarning(lcHwState) << "filter in the beam unknown, the filter wheel's reference run blocks the beam";
+    referencing = true;
     emit referencingFilterWheel();
     PendingMotion *reference = wheel->doReference();
     connect(reference, &PendingMotion::completed, this, [this](bool success) {

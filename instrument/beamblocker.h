@@ -45,6 +45,8 @@ public:
     PendingMotion *block(double chosenDensity);
     // A request is under way: other wheel commands are refused meanwhile.
     bool isWorking() const { return working > 0; }
+    // The request runs the wheel's reference run: the filter was unknown.
+    bool isReferencingWheel() const { return referencing; }
     // Why the last request failed; None after success.
     Cause failureCause() const { return cause; }
     // The wheel's move to a blocking filter, never crossing one below the
@@ -65,5 +67,6 @@ private:
     FilterWheelMotor *wheel;
     std::function<bool()> programRequestUnderWay;
     int working = 0;
+    bool referencing = false;
     Cause cause = Cause::None;
 };

@@ -2,26 +2,38 @@
 
 #include "beamblocker.h"
 
+#include <QObject>
+
 // What the device knows of the laser beam: whether the card holds a
-// blocking filter in it, a running mode uses it, the device is blocking it,
-// or it may be open and why.
+// blocking filter in it, a running mode or a filter chosen by hand uses it,
+// the device is blocking it, or it may be open and why.
 struct BeamReport
 {
+    Q_GADGET
+
+public:
     enum class State {
+        Untouched,        // no card, and this run never moved the wheel: nothing to say
         Blocked,          // a filter of density 3.0 or more, confirmed by the card
-        InUse,            // a mode that uses the beam runs
-        Blocking,         // the beam blocker works
+        InUse,            // a mode that uses the beam runs, or is being switched to
+        ChosenByHand,     // a filter below 3.0 chosen by hand, or the wheel turned by hand
+        Blocking,         // the device brings a blocking filter into the beam
         ReferencingWheel, // the filter was unknown: the wheel's reference run blocks
         MayBeOpen,        // blocking failed or cannot be done now: cause
     };
+    Q_ENUM(State)
 
-    State state = State::Blocked;
+    State state = State::Untouched;
     BeamBlocker::Cause cause = BeamBlocker::Cause::None;
-    bool byStop = false; // MayBeOpen: the user's Stop could not block it
+    bool byStop = false;      // MayBeOpen: the user's Stop could not block it
+    bool openSaid = false;    // Blocking, ReferencingWheel: the beam was said to be possibly open, and
+                              // no blocking filter was confirmed since
+    double density = -1.0;    // the filter in the beam, as the card confirms it; -1 unknown or turning
 
     bool operator==(const BeamReport &other) const
     {
-        return state == other.state && cause == other.cause && byStop == other.byStop;
+        return state == other.state && cause == other.cause && byStop == other.byStop
+               && openSaid == other.openSaid && qFuzzyCompare(density + 2.0, other.density + 2.0);
     }
     bool operator!=(const BeamReport &other) const { return !(*this == other); }
 };

@@ -127,6 +127,32 @@ bool ControllerInterface::isAxisRotating(quint8 axis) const
     return busyAxes.value(axis, false) && rotationMoves.contains(axis) && rotationMoves[axis] == axisMoves(axis);
 }
 
+void ControllerInterface::countMove(quint8 axis)
+{
+    ++moveCounts[axis];
+    emit axisStateChanged(axis);
+}
+
+void ControllerInterface::setAxisBusy(quint8 axis, bool busy)
+{
+    const bool was = busyAxes.value(axis, false);
+    busyAxes[axis] = busy;
+    if (was != busy)
+        emit axisStateChanged(axis);
+}
+
+void ControllerInterface::clearBusyAxes()
+{
+    QVector<quint8> wereBusy;
+    for (auto it = busyAxes.cbegin(); it != busyAxes.cend(); ++it) {
+        if (it.value())
+            wereBusy.append(it.key());
+    }
+    busyAxes.clear();
+    for (quint8 axis : qAsConst(wereBusy))
+        emit axisStateChanged(axis);
+}
+
 bool ControllerInterface::isDrivenByProgram(quint8 axis) const
 {
     return axis != programAxis && busyAxes.value(programAxis, false) && programMovesAxis(runningProgram, axis);
@@ -160,7 +186,7 @@ bool ControllerInterface::tryConnect()
     // or keep an axis busy.
     releasePort();
     rxBuffer.clear();
-    busyAxes.clear();
+    clearBusyAxes();
     port.reset(new QSerialPort, &QObject::deleteLater);
     port->setPortName(portName);
     if (!port->open(QIODevice::ReadWrite)) {
@@ -260,7 +286,7 @@ void ControllerInterface::finishVersionRead(quint32 version)
         qCWarning(lcHwMotors).nospace() << "Please flash a new version of the TMCL program using the TMCL IDE first.";
         link = Link::Down;
         programPollTimer.stop();
-        busyAxes.clear();
+        clearBusyAxes();
         if (port)
             disconnect(port.data(), &QSerialPort::readyRead, this, nullptr);
         return;
@@ -284,7 +310,7 @@ PendingMotion *ControllerInterface::executeTMCLProgram(int address, int timeout)
     }
     for (quint8 axis = 0; axis < motorAxes; ++axis) {
         if (programMovesAxis(address, axis))
-            ++moveCounts[axis];
+            countMove(axis);
     }
     const TMCLReply reply = transact(frame(TMCL::CTLRunApplication, 1, 0, address));
     runningProgram = address;
@@ -295,7 +321,7 @@ PendingMotion *ControllerInterface::moveRelative(int steps, quint8 axis)
 {
     if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return createMotionNotifier(axis, false);
-    ++moveCounts[axis];
+    countMove(axis);
     const TMCLReply reply = transact(frame(TMCL::MVP, 1, axis, steps));
     return createMotionNotifier(axis, reply.status == TMCL::STATUS_SUCCESS);
 }
@@ -316,10 +342,10 @@ void ControllerInterface::rotate(TMCL::CommandCode command, int velocity, quint8
 {
     if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return;
-    ++moveCounts[axis];
+    countMove(axis);
     rotationMoves[axis] = moveCounts[axis];
     if (transact(frame(command, 0, axis, velocity)).status == TMCL::STATUS_SUCCESS)
-        busyAxes[axis] = true;
+        setAxisBusy(axis, true);
 }
 
 void ControllerInterface::stopMotor(quint8 axis)
@@ -331,9 +357,9 @@ void ControllerInterface::stopMotor(quint8 axis)
         qCWarning(lcHwMotors) << "axis" << int(axis) << "is driven by a card program, not stopping it";
         return;
     }
-    ++moveCounts[axis];
+    countMove(axis);
     if (transact(frame(TMCL::MST, 0, axis, 0)).status == TMCL::STATUS_SUCCESS)
-        busyAxes[axis] = false;
+        setAxisBusy(axis, false);
 }
 
 void ControllerInterface::setAxisParameter(TMCL::AxisParameters parameter, quint8 axis, int value)
@@ -341,7 +367,7 @@ void ControllerInterface::setAxisParameter(TMCL::AxisParameters parameter, quint
     qCInfo(lcHwMotorsTmcl) << "set axis parameter: axis" << int(axis) << TMCL::keyName<TMCL::AxisParameters>(parameter)
                            << "=" << value;
     if (movesAxis(parameter))
-        ++moveCounts[axis];
+        countMove(axis);
     transact(frame(TMCL::SAP, static_cast<quint8>(parameter), axis, value));
 }
 
@@ -411,7 +437,7 @@ bool ControllerInterface::pollApplicationStatus()
     const bool finished = reply.value == applicationFinished;
     if (finished && isAxisBusy(programAxis)) {
         qCDebug(lcHwMotors) << "TMCL program execution completed";
-        busyAxes[programAxis] = false;
+        setAxisBusy(programAxis, false);
         programPollTimer.stop();
         emit axisPositionReached(programAxis);
     }
@@ -573,7 +599,7 @@ void ControllerInterface::handleCommunicationError()
     link = Link::Down;
     releasePort();
     rxBuffer.clear();
-    busyAxes.clear();
+    clearBusyAxes();
     programPollTimer.stop();
     inTransaction = false;
     if (versionElapsed.isValid()) {
@@ -604,11 +630,11 @@ void ControllerInterface::stopGivenUpProgram()
     qCWarning(lcHwMotors) << "TMCL program" << entry << "did not end within its time-out, stopping it; axes"
                           << unfinished << "did not finish";
     for (int axis : qAsConst(driven))
-        ++moveCounts[quint8(axis)];
+        countMove(quint8(axis));
     transact(frame(TMCL::CTLStopApplication, 0, 0, 0));
     if (link != Link::Up)
         return;
-    busyAxes[programAxis] = false;
+    setAxisBusy(programAxis, false);
     runningProgram = -1;
     programPollTimer.stop();
     // Ending the program leaves a move or reference search it started going.
@@ -642,7 +668,7 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, false));
         return notifier;
     }
-    busyAxes[axis] = true;
+    setAxisBusy(axis, true);
     if (axis == programAxis)
         programPollTimer.start();
     // The card may report the target inside a later exchange of the same caller,
@@ -652,7 +678,7 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
     const auto finish = [this, notifier, axis](bool success) {
         disconnect(this, nullptr, notifier, nullptr);
         notifier->timer.stop();
-        busyAxes[axis] = false;
+        setAxisBusy(axis, false);
         if (axis == programAxis)
             programPollTimer.stop();
         QMetaObject::invokeMethod(notifier, "completed", Qt::QueuedConnection, Q_ARG(bool, success));
@@ -666,8 +692,13 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
     connect(&notifier->timer, &QTimer::timeout, notifier, [this, notifier, axis, finish] {
         // Stopping the program may drop the link: the motion fails once.
         disconnect(this, nullptr, notifier, nullptr);
-        if (axis == programAxis && link == Link::Up && isAxisBusy(programAxis))
+        if (axis == programAxis && link == Link::Up && isAxisBusy(programAxis)) {
             stopGivenUpProgram();
+        } else if (axis != programAxis && link == Link::Up && busyAxes.value(axis, false)) {
+            // The card would finish the move later, unseen: where it stops is unknown.
+            qCWarning(lcHwMotors) << "move of axis" << int(axis) << "did not end within its time-out, stopping it";
+            stopMotor(axis);
+        }
         finish(false);
     });
     connect(this, &ControllerInterface::disconnected, notifier, [finish] { finish(false); });

@@ -34,7 +34,8 @@ class QSerialPort;
 // until the card reports its end. One not ended within its time-out is
 // given up: it is stopped on the card (its axes stop where they are, their
 // positions unknown), the program slot is free again, and programGivenUp
-// names the axes that had not finished. A dropped link ends the watch.
+// names the axes that had not finished. A move not ended within its
+// time-out is stopped on the card as well. A dropped link ends the watch.
 class ControllerInterface : public QObject
 {
     Q_OBJECT
@@ -99,6 +100,10 @@ signals:
     // A program was given up after its time-out and stopped on the card;
     // the axes it drove that had not reached their target.
     void programGivenUp(int entry, const QVector<int> &unfinishedAxes);
+    // The axis's move count or busy state changed (programAxis: the program
+    // slot, and with it the axes the program drives). Emitted from inside
+    // the command: a receiver looks at the state once control has returned.
+    void axisStateChanged(int axis);
     // A motion of the axis (programAxis: a program) ended, successful or
     // not, and its completed was delivered: whoever waited for it holds
     // what it left.
@@ -120,6 +125,9 @@ private:
     bool checkSupplyVoltage(bool emitDisconnected);
     AxisMotionNotifier *createMotionNotifier(quint8 axis, bool commandAccepted, int timeout = -1);
     void stopGivenUpProgram();
+    void countMove(quint8 axis);
+    void setAxisBusy(quint8 axis, bool busy);
+    void clearBusyAxes();
 
     // The version read of a connection attempt, a state machine on the
     // ready-read and timer signals.

@@ -20,6 +20,10 @@ FilterWheelMotor::FilterWheelMotor(ControllerInterface *controller, quint8 axis,
     , m_offset(description.filterWheelOffset())
     , m_step(description.filterWheelStep())
 {
+    connect(controller, &ControllerInterface::axisStateChanged, this, [this](int axis) {
+        if (axis == m_axis || axis == ControllerInterface::programAxis)
+            emit stateChanged();
+    });
 }
 
 bool FilterWheelMotor::setStep(int value)
@@ -82,6 +86,7 @@ void FilterWheelMotor::setCurrentFilter(int index)
 {
     m_currentFilter = index;
     indexMoves = controller->axisMoves(m_axis);
+    emit stateChanged();
 }
 
 double FilterWheelMotor::densityInBeam() const
@@ -256,8 +261,10 @@ PendingMotion *FilterWheelMotor::moveSections(qint64 steps, int indexChange)
     // Where a failed or timed-out move stopped is unknown.
     const quint64 moves = indexMoves;
     connect(motion, &PendingMotion::completed, this, [this, moves](bool success) {
-        if (!success && indexMoves == moves)
+        if (!success && indexMoves == moves) {
             m_currentFilter = -1;
+            emit stateChanged();
+        }
     });
     return motion;
 }
@@ -283,4 +290,5 @@ void FilterWheelMotor::setBusy(bool value)
         return;
     busy = value;
     emit busyStateChanged(value);
+    emit stateChanged();
 }

@@ -60,6 +60,10 @@ public slots:
 
 signals:
     void busyStateChanged(bool isBusy);
+    // What the wheel believes or does may have changed: its index, its busy
+    // state, a command or program on its axis. Emitted from inside the
+    // change: a receiver looks at the wheel once control has returned.
+    void stateChanged();
 
 private:
     bool canTurn() const;

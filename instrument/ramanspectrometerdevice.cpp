@@ -73,8 +73,8 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     m_imagingCamera = new ASI185Cam;
     // An objective change runs one program a step: the slot is its own until the last.
     blocker = new BeamBlocker(controller, m_filterWheel, [this] { return m_objectiveRevolver->isBusy(); }, this);
-    connect(blocker, &BeamBlocker::referencingFilterWheel, this,
-            [this] { setBeamReport({BeamReport::State::ReferencingWheel}); });
+    connect(blocker, &BeamBlocker::referencingFilterWheel, this, &RamanSpectrometerDevice::scheduleBeamReview);
+    connect(m_filterWheel, &FilterWheelMotor::stateChanged, this, &RamanSpectrometerDevice::scheduleBeamReview);
 
     cameraThread.setObjectName(QStringLiteral("Cameras"));
     m_spectralCamera->moveToThread(&cameraThread);
@@ -92,26 +92,16 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
     connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
             &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
-    connect(controller, &ControllerInterface::disconnected, this, &RamanSpectrometerDevice::handleCardLost);
-    // The referencing, a switch and the blocker review the beam when they end.
-    connect(controller, &ControllerInterface::programGivenUp, this, [this](int entry) {
-        if (entry != referencingProgramEntry && !modeSwitch && !blocker->isWorking())
-            reviewAfterProgram = true;
+    connect(controller, &ControllerInterface::disconnected, this, [this] {
+        ++linkChanges;
+        scheduleBeamReview();
     });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
     connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
             &RamanSpectrometerDevice::updateBusyState);
     connect(controller, &ControllerInterface::connectionEstablished, this, &RamanSpectrometerDevice::initializeMotors);
-    // A reference run or move ended: the axes may all be known again, the
-    // beam blocked again.
-    connect(controller, &ControllerInterface::motionEnded, this, [this](int axis) {
-        updateBusyState();
-        confirmBlockedBeam();
-        if (axis == ControllerInterface::programAxis && reviewAfterProgram) {
-            reviewAfterProgram = false;
-            reviewBeam();
-        }
-    });
+    // A reference run or move ended: the axes may all be known again.
+    connect(controller, &ControllerInterface::motionEnded, this, &RamanSpectrometerDevice::updateBusyState);
 
     tryReconnect();
     reconnectTimer.setInterval(reconnectPeriod);
@@ -238,8 +228,9 @@ void RamanSpectrometerDevice::initializeMotors()
     setSpecimenLamp(false);
     motorsReferenced = false;
     referencing = true;
-    // The referencing ends with the wheel on its blocking filter.
-    setBeamReport({BeamReport::State::Blocking});
+    // A new link: a blocking that failed before is tried again.
+    failedBlocking.reset();
+    scheduleBeamReview();
     PendingMotion *referencingRun = controller->executeTMCLProgram(referencingProgramEntry, referencingTimeout());
     for (StepMotor *motor : motors())
         motor->referenceStarted();
@@ -307,6 +298,7 @@ void RamanSpectrometerDevice::setMode(OperationMode newMode)
     if (newMode == mode)
         return;
     mode = newMode;
+    scheduleBeamReview();
     emit stateReached(mode);
 }
 
@@ -342,28 +334,28 @@ PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, con
         return PendingMotion::failed();
     const double density = ndFilterDensity;
     chosenDensity = density;
+    cameraEnd.reset();
     return beginSwitch(requested, [this, requested, density] { return startModeMotions(requested, density); });
 }
 
 PendingMotion *RamanSpectrometerDevice::stop(double chosen)
 {
     qCInfo(lcHwState) << "Stop requested, chosen density" << chosen;
+    cameraEnd.reset();
+    return endMode(chosen, true);
+}
+
+// Stop, by the user or for a lost camera; without the card the blocking
+// fails at once and the mode ends all the same.
+PendingMotion *RamanSpectrometerDevice::endMode(double chosen, bool byUser)
+{
     chosenDensity = chosen;
     m_imagingCamera->abortAcquisition();
     m_spectralCamera->abortAcquisition();
-    if (!controller->isConnected()) {
-        PendingMotion *blocking = blocker->block(chosen);
-        reportBlocking(blocking, true);
-        return blocking;
-    }
-    PendingMotion *stop = beginSwitch(ModeNone, [this, chosen] {
-        PendingMotion *blocking = blocker->block(chosen);
-        reportBlocking(blocking, true);
-        return collectSwitchMotions({blocking});
-    });
+    PendingMotion *ending
+        = beginSwitch(ModeNone, [this, byUser] { return collectSwitchMotions({startBlocking(byUser)}); });
     stopping = true;
-    setBeamReport({BeamReport::State::Blocking});
-    return stop;
+    return ending;
 }
 
 RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
@@ -374,9 +366,47 @@ RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
         return WheelUse::Blocking;
     if (referencing)
         return WheelUse::Referencing;
-    if (mode == ModeInTransition || m_filterWheel->isBusy())
+    if (mode == ModeInTransition)
         return WheelUse::Switching;
+    if (m_filterWheel->isMoving())
+        return WheelUse::Turning;
     return WheelUse::Free;
+}
+
+bool RamanSpectrometerDevice::acceptHandWheelCommand()
+{
+    const WheelUse use = wheelUse();
+    if (use == WheelUse::Free)
+        return true;
+    qCWarning(lcHwMotors) << "filter wheel command by hand refused, the wheel is in use:" << use;
+    emit wheelCommandRefused(use);
+    return false;
+}
+
+PendingMotion *RamanSpectrometerDevice::selectFilterByHand(double target, double minFilter)
+{
+    if (!acceptHandWheelCommand())
+        return PendingMotion::failed();
+    PendingMotion *motion = m_filterWheel->selectFilter(target, minFilter);
+    chooseFilterByHand();
+    return motion;
+}
+
+PendingMotion *RamanSpectrometerDevice::stepFilterByHand(bool next)
+{
+    if (!acceptHandWheelCommand())
+        return PendingMotion::failed();
+    PendingMotion *motion = next ? m_filterWheel->nextFilter(1) : m_filterWheel->previousFilter(1);
+    chooseFilterByHand();
+    return motion;
+}
+
+// What the wheel holds once the command has ended was chosen by hand, as
+// long as nothing else moves it.
+void RamanSpectrometerDevice::chooseFilterByHand()
+{
+    handChoice = controller->axisMoves(m_filterWheel->axis());
+    scheduleBeamReview();
 }
 
 bool RamanSpectrometerDevice::isLockedAfterReferencing() const
@@ -394,7 +424,11 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     }
     stopping = false;
     switchTarget = requested;
+    // A request ends a filter chosen by hand, and tries a failed blocking again.
+    handChoice.reset();
+    failedBlocking.reset();
     mode = ModeInTransition;
+    scheduleBeamReview();
     emit stateReached(mode);
     updateBusyState();
 
@@ -413,14 +447,12 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
         group->setParent(this);
     }
     modeSwitch = group;
+    // What holds of the beam is known before the caller hears of the end.
     connect(group, &PendingMotion::completed, this, [this, requested](bool success) {
-        const bool wasStop = stopping;
         modeSwitch = nullptr;
         stopping = false;
         handleModeReached(requested, success);
-        // A stop's blocking said what holds.
-        if (!wasStop)
-            reviewBeam();
+        reviewBeam();
     });
     return group;
 }
@@ -485,94 +517,168 @@ void RamanSpectrometerDevice::handleModeReached(OperationMode requested, bool su
 }
 
 // A camera lost while a mode needs it ends that mode (or the switch into
-// it) as Stop does; a Stop under way ends it anyway.
+// it) as Stop does; a Stop under way ends it anyway. A camera lost after
+// the mode ended for another, before either came back, is named as well.
 void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
 {
     ++linkChanges;
-    const OperationMode running = mode == ModeInTransition ? switchTarget : mode;
-    const bool spectralLost = !m_spectralCamera->isConnected();
-    const bool imagingLost = !m_imagingCamera->isConnected();
-    if (connected || stopping || !needsCameras(running) || !(spectralLost || imagingLost)) {
-        reviewBeam();
+    scheduleBeamReview();
+    if (connected) {
+        cameraEnd.reset();
         return;
     }
+    const bool spectralLost = !m_spectralCamera->isConnected();
+    const bool imagingLost = !m_imagingCamera->isConnected();
+    if (cameraEnd) {
+        if ((spectralLost && !cameraEnd->spectralLost) || (imagingLost && !cameraEnd->imagingLost)) {
+            cameraEnd->spectralLost = cameraEnd->spectralLost || spectralLost;
+            cameraEnd->imagingLost = cameraEnd->imagingLost || imagingLost;
+            emit modeEndedWithoutCamera(cameraEnd->mode, cameraEnd->spectralLost, cameraEnd->imagingLost);
+        }
+        return;
+    }
+    const OperationMode running = mode == ModeInTransition ? switchTarget : mode;
+    if (stopping || !needsCameras(running) || !(spectralLost || imagingLost))
+        return;
     qCWarning(lcHwState) << "camera lost in mode" << keyName(running) << "- ending it as Stop does";
-    stop(chosenDensity);
+    cameraEnd = CameraEnd{running, spectralLost, imagingLost};
+    endMode(chosenDensity, false);
     emit modeEndedWithoutCamera(running, spectralLost, imagingLost);
 }
 
-// The motions that the loss failed report first (the wheel's belief among
-// them): the review waits behind them.
-void RamanSpectrometerDevice::handleCardLost()
+// The device moves the wheel, or will once what it waits for has ended: a
+// switch or Stop, the beam blocker, the referencing after a connection.
+bool RamanSpectrometerDevice::deviceMovesWheel() const
 {
-    ++linkChanges;
-    QMetaObject::invokeMethod(this, [this] {
-        QMetaObject::invokeMethod(this, &RamanSpectrometerDevice::reviewBeam, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    return mode == ModeInTransition || blocker->isWorking() || referencing;
 }
 
-// The beam's one rule: a mode that uses the beam may have it; otherwise a
-// blocking filter belongs there, and the blocker puts one there when the
-// card does not hold one already. Without the card nothing can move the
-// wheel: the beam may be open unless a blocking filter was known to be in
-// it (or this run never moved the wheel, so nothing it did opened it).
+// The running mode uses the beam, or the switch under way heads for one.
+bool RamanSpectrometerDevice::modeUsesBeam() const
+{
+    if (mode == ModeInTransition)
+        return !stopping && usesBeam(switchTarget);
+    return usesBeam(mode);
+}
+
+// The wheel turns by hand, or holds the known filter that a command by
+// hand left there: nothing moved the axis since.
+bool RamanSpectrometerDevice::beamUsedByHand() const
+{
+    if (m_filterWheel->isMoving())
+        return !deviceMovesWheel();
+    return handChoice && *handChoice == controller->axisMoves(m_filterWheel->axis())
+           && m_filterWheel->currentFilter() >= 0;
+}
+
+// A failed blocking stands until the wheel moves again.
+bool RamanSpectrometerDevice::blockingFailureStands() const
+{
+    return failedBlocking && failedBlocking->wheelMoves == controller->axisMoves(m_filterWheel->axis());
+}
+
+// Without the card nothing confirms what is in the beam, unless this run
+// never moved the wheel: nothing it did can have opened the beam then.
+BeamReport RamanSpectrometerDevice::cardAwayReport() const
+{
+    BeamReport report;
+    if (controller->axisMoves(m_filterWheel->axis()) == 0)
+        return report;
+    report.state = BeamReport::State::MayBeOpen;
+    report.cause = BeamBlocker::Cause::CardNotConnected;
+    report.byStop = failedBlocking && failedBlocking->byStop
+                    && failedBlocking->cause == BeamBlocker::Cause::CardNotConnected;
+    return report;
+}
+
+// The beam's one rule, what holds now; Blocking without anything that
+// moves the wheel asks for the beam blocker.
+BeamReport RamanSpectrometerDevice::currentBeamReport() const
+{
+    if (!controller->isConnected())
+        return cardAwayReport();
+    BeamReport report;
+    report.density = m_filterWheel->isMoving() ? -1.0 : m_filterWheel->densityInBeam();
+    if (report.density >= BeamBlocker::blockingDensity) {
+        report.state = BeamReport::State::Blocked;
+    } else if (modeUsesBeam()) {
+        report.state = BeamReport::State::InUse;
+    } else if (beamUsedByHand()) {
+        report.state = BeamReport::State::ChosenByHand;
+    } else if (blocker->isReferencingWheel()) {
+        report.state = BeamReport::State::ReferencingWheel;
+    } else if (deviceMovesWheel() || !blockingFailureStands()) {
+        report.state = BeamReport::State::Blocking;
+    } else {
+        report.state = BeamReport::State::MayBeOpen;
+        report.cause = failedBlocking->cause;
+        report.byStop = failedBlocking->byStop;
+    }
+    return report;
+}
+
+// The blocking's failure stands until the wheel moves again; the rule
+// looks again once it has ended.
+PendingMotion *RamanSpectrometerDevice::startBlocking(bool byStop)
+{
+    failedBlocking.reset();
+    PendingMotion *blocking = blocker->block(chosenDensity);
+    connect(blocking, &PendingMotion::completed, this, [this, byStop](bool blocked) {
+        if (!blocked)
+            failedBlocking = FailedBlocking{blocker->failureCause(), byStop,
+                                            controller->axisMoves(m_filterWheel->axis())};
+        scheduleBeamReview();
+    });
+    return blocking;
+}
+
+// Changes announced from inside a command or a motion's end are looked at
+// once control has returned to the event loop, a burst of them once.
+void RamanSpectrometerDevice::scheduleBeamReview()
+{
+    if (reviewPosted)
+        return;
+    reviewPosted = true;
+    QMetaObject::invokeMethod(this, &RamanSpectrometerDevice::reviewBeam, Qt::QueuedConnection);
+}
+
 void RamanSpectrometerDevice::reviewBeam()
 {
-    if (modeSwitch || blocker->isWorking() || referencing)
-        return;
-    if (!controller->isConnected()) {
-        if (!beamBelievedBlocked() && controller->axisMoves(m_filterWheel->axis()) > 0)
-            setBeamReport({BeamReport::State::MayBeOpen, BeamBlocker::Cause::CardNotConnected});
-        return;
+    reviewPosted = false;
+    // Whatever turns the wheel while the device does not was chosen by hand.
+    if (m_filterWheel->isMoving() && !deviceMovesWheel())
+        handChoice = controller->axisMoves(m_filterWheel->axis());
+    BeamReport report = currentBeamReport();
+    if (report.state == BeamReport::State::Blocking && !deviceMovesWheel()) {
+        qCWarning(lcHwState) << "no running mode uses the laser beam, blocking it; mode" << keyName(mode);
+        PendingMotion *blocking = startBlocking(false);
+        // A switch requested meanwhile moves once the blocking has ended.
+        ++switchMotionsRunning;
+        connect(blocking, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
+        report = currentBeamReport();
     }
-    if (usesBeam(mode)) {
-        setBeamReport({BeamReport::State::InUse});
-        return;
+    switch (report.state) {
+    case BeamReport::State::MayBeOpen:
+        openSaid = true;
+        break;
+    case BeamReport::State::Blocked:
+    case BeamReport::State::InUse:
+    case BeamReport::State::ChosenByHand:
+        openSaid = false;
+        break;
+    case BeamReport::State::Untouched:
+    case BeamReport::State::Blocking:
+    case BeamReport::State::ReferencingWheel:
+        report.openSaid = openSaid;
+        break;
     }
-    if (beamBelievedBlocked()) {
-        setBeamReport({BeamReport::State::Blocked});
-        return;
-    }
-    qCWarning(lcHwState) << "no running mode uses the laser beam, blocking it; mode" << keyName(mode);
-    setBeamReport({BeamReport::State::Blocking});
-    PendingMotion *blocking = blocker->block(chosenDensity);
-    // A switch requested meanwhile moves once the blocking has ended.
-    ++switchMotionsRunning;
-    connect(blocking, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
-    reportBlocking(blocking, false);
-}
-
-bool RamanSpectrometerDevice::beamBelievedBlocked() const
-{
-    return !m_filterWheel->isMoving() && m_filterWheel->densityInBeam() >= BeamBlocker::blockingDensity;
-}
-
-// A beam said to be possibly open is blocked once the card holds a
-// blocking filter, whoever moved it there.
-void RamanSpectrometerDevice::confirmBlockedBeam()
-{
-    if (beam.state == BeamReport::State::MayBeOpen && controller->isConnected() && !blocker->isWorking()
-        && beamBelievedBlocked())
-        setBeamReport({BeamReport::State::Blocked});
-}
-
-void RamanSpectrometerDevice::reportBlocking(PendingMotion *blocking, bool byStop)
-{
-    connect(blocking, &PendingMotion::completed, this, [this, byStop](bool blocked) {
-        if (blocked)
-            setBeamReport({BeamReport::State::Blocked});
-        else
-            setBeamReport({BeamReport::State::MayBeOpen, blocker->failureCause(), byStop});
-    });
-}
-
-void RamanSpectrometerDevice::setBeamReport(const BeamReport &report)
-{
     if (report == beam)
         return;
     beam = report;
     if (beam.state == BeamReport::State::MayBeOpen)
         qCWarning(lcHwState) << "the laser beam may be open:" << beam.cause;
+    else
+        qCInfo(lcHwState) << "laser beam:" << beam.state << "density" << beam.density;
     emit beamReportChanged();
 }
 

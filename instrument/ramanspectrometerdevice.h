@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class ASI1600MMC;
 class ASI185Cam;
@@ -40,13 +41,16 @@ class StepMotor;
 // (preview, video, exposure, or a switch into one) ends as Stop ends it when
 // a camera is lost (modeEndedWithoutCamera).
 //
-// The laser beam follows one rule, kept here: after every change of mode,
-// of the card's or a camera's connection, after the referencing and after a
-// given-up card program, what is in the beam is compared with what the
-// running mode needs; when no mode that uses it runs, the beam blocker
-// blocks it. beamReport() says what holds, and why the beam may be open
-// when it cannot be blocked; it stays so until the card confirms a blocking
-// filter.
+// The laser beam follows one rule, kept here and derived from state: the
+// running mode (or the one a switch heads for), the filter wheel's belief
+// and motion, a filter chosen by hand, the beam blocker's run and its last
+// failure, and the card's link. Whenever one of them changes, beamReport()
+// is derived anew in one place, and when nothing uses the beam and the card
+// holds no blocking filter, the beam blocker blocks it. A failed blocking is
+// not retried until the wheel moved, a mode or Stop was requested, or the
+// card connected again. A beam said to be possibly open stays said (also
+// while the device blocks it) until the card confirms a blocking filter or
+// a use of the beam.
 class RamanSpectrometerDevice : public QObject
 {
     Q_OBJECT
@@ -96,22 +100,33 @@ public:
     // the motions already started have ended. Destroying the device fails
     // the switch under way.
     PendingMotion *requestMode(OperationMode requested, const double &ndFilterDensity);
-    // Stops both cameras and supersedes the switch under way (no mode it was
-    // heading for is reached); once the motions already started have ended,
-    // the beam blocker puts a density of 3.0 or more into the beam, and the
-    // device is in ModeNone. A move to such a filter never crosses one below
-    // the lower of the chosen density and the one in the beam. With the
-    // filter in the beam unknown, the wheel's reference run takes it to its
-    // blocking filter (stopReferencesFilterWheel). Fails at once without the
-    // card; beamBlocker()->failureCause() tells why a stop failed.
+    // The user's Stop: stops both cameras and supersedes the switch under way
+    // (no mode it was heading for is reached); once the motions already
+    // started have ended, the beam blocker puts a density of 3.0 or more
+    // into the beam, and the device is in ModeNone. A move to such a filter
+    // never crosses one below the lower of the chosen density and the one in
+    // the beam. With the filter in the beam unknown, the wheel's reference
+    // run takes it to its blocking filter. Without the card it fails, and
+    // the mode ends all the same (ModeInvalid); beamReport() tells why.
     PendingMotion *stop(double chosenDensity);
     BeamBlocker *beamBlocker() const { return blocker; }
     BeamReport beamReport() const { return beam; }
 
-    // Who moves the filter wheel for the device, if anyone (Blocking: the
-    // beam's rule): the service dialog's wheel commands are refused meanwhile.
-    enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing };
+    // Who moves the filter wheel, if anyone (Blocking: the beam's rule;
+    // Turning: a command by hand): commands by hand are refused meanwhile.
+    enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing, Turning };
+    Q_ENUM(WheelUse)
     WheelUse wheelUse() const;
+    // The filter wheel moved by hand (the service dialog, the laser box, the
+    // main window's filter slots): refused while wheelUse() is not Free, with
+    // wheelCommandRefused. A filter below 3.0 chosen so uses the beam until
+    // the wheel moves otherwise, or a mode or Stop is requested.
+    PendingMotion *selectFilterByHand(double target, double minFilter);
+    PendingMotion *stepFilterByHand(bool next);
+    // Asked before a command by hand that goes to the card directly (a jog,
+    // the wheel's Init): false, with wheelCommandRefused, while the wheel is
+    // in use.
+    bool acceptHandWheelCommand();
     // The card's reference run of all axes after a connection is under way.
     bool isReferencing() const { return referencing; }
     // The referencing after the connection failed and not every axis is
@@ -143,9 +158,11 @@ signals:
     // still connected: the device stays busy until every axis is referenced.
     void referencingFailed();
     // A camera was lost while the mode needed it: the mode ends as Stop
-    // ends it (mode is the one running, or the one switched to).
+    // ends it (mode is the one running, or the one switched to). Emitted
+    // again, naming both, when the other camera goes before either is back.
     void modeEndedWithoutCamera(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
     void beamReportChanged();
+    void wheelCommandRefused(RamanSpectrometerDevice::WheelUse use);
 
 private:
     // In the order of their initialisation.
@@ -161,13 +178,18 @@ private:
     void handleSwitchMotionEnded();
     void handleModeReached(OperationMode requested, bool success);
     void handleCameraLinkChanged(bool connected);
-    void handleCardLost();
     void switchLamp(quint8 pin, bool on);
+    PendingMotion *endMode(double chosen, bool byUser);
+    void chooseFilterByHand();
+    bool deviceMovesWheel() const;
+    bool modeUsesBeam() const;
+    bool beamUsedByHand() const;
+    bool blockingFailureStands() const;
+    BeamReport currentBeamReport() const;
+    BeamReport cardAwayReport() const;
+    PendingMotion *startBlocking(bool byStop);
+    void scheduleBeamReview();
     void reviewBeam();
-    bool beamBelievedBlocked() const;
-    void confirmBlockedBeam();
-    void reportBlocking(PendingMotion *blocking, bool byStop);
-    void setBeamReport(const BeamReport &report);
 
     QString path;
     HardwareDescription description;
@@ -191,7 +213,23 @@ private:
     bool referencing = false;               // the referencing after the connection runs
     double chosenDensity = 100.0;           // of the last request: the lowest a blocking move may cross
     BeamReport beam;
-    bool reviewAfterProgram = false;        // a program was given up: review once it has ended
+    bool reviewPosted = false;
+    bool openSaid = false;                  // the beam was said to be possibly open, not blocked since
+    struct FailedBlocking
+    {
+        BeamBlocker::Cause cause;
+        bool byStop;
+        quint64 wheelMoves;                 // the wheel's move count when it failed
+    };
+    std::optional<FailedBlocking> failedBlocking;
+    std::optional<quint64> handChoice;      // the wheel's move count after a command by hand
+    struct CameraEnd
+    {
+        OperationMode mode;
+        bool spectralLost;
+        bool imagingLost;
+    };
+    std::optional<CameraEnd> cameraEnd;     // a mode ended for lost cameras, none back since
     int switchMotionsRunning = 0;           // motions of switches not yet ended
     QVector<PendingMotion *> endWaiters;    // completed when they have ended
     quint64 linkChanges = 0;                // connections and losses of card and cameras

@@ -1,8 +1,6 @@
 #include "beamsafetyreport.h"
 
-#include "controllerinterface.h"
 #include "failuretexts.h"
-#include "filterwheelmotor.h"
 #include "logcategories.h"
 #include "pendingmotion.h"
 #include "ramanspectrometerdevice.h"
@@ -50,13 +48,14 @@ bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, d
         qCInfo(lcHwState) << "beam blocked before closing";
         return true;
     }
-    // Without a card all along (no description, none plugged in), this run
-    // never moved the wheel: nothing it did can have opened the beam.
-    if (device->motorController()->axisMoves(device->filterWheel()->axis()) == 0) {
-        qCWarning(lcHwState) << "closing without blocking the beam: the filter wheel was never moved in this run";
+    // The device's verdict: without a card all along, this run never moved
+    // the wheel, and nothing it did can have opened the beam.
+    const BeamReport report = device->beamReport();
+    if (answered && report.state != BeamReport::State::MayBeOpen) {
+        qCWarning(lcHwState) << "closing without blocking the beam:" << report.state;
         return false;
     }
-    const QString cause = answered ? beamNotBlockedCause(device->beamBlocker()->failureCause())
+    const QString cause = answered ? beamNotBlockedCause(report.cause)
                                    : tr("das Blockieren hat nicht rechtzeitig geendet");
     qCWarning(lcHwState).noquote() << "the beam could not be blocked before closing:" << cause;
     window->statusBar()->showMessage(tr("Der Laserstrahl ist nicht sicher blockiert."));

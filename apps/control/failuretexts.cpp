@@ -60,9 +60,18 @@ QString beamReportText(const BeamReport &report)
         return (report.byStop ? tr("Stopp konnte den Laserstrahl nicht sicher blockieren: %1.")
                               : tr("Der Laserstrahl ist möglicherweise nicht blockiert: %1."))
             .arg(beamNotBlockedCause(report.cause));
+    case BeamReport::State::ChosenByHand:
+        if (report.density < 0)
+            return tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Filterrad wird von Hand bewegt.");
+        return tr("Der Laserstrahl ist nicht blockiert: Filter ND %1 von Hand gewählt.")
+            .arg(report.density, 0, 'f', 1);
+    case BeamReport::State::Blocking:
+        if (report.openSaid)
+            return tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.");
+        break;
+    case BeamReport::State::Untouched:
     case BeamReport::State::Blocked:
     case BeamReport::State::InUse:
-    case BeamReport::State::Blocking:
         break;
     }
     return QString();
@@ -72,7 +81,7 @@ QString beamBlockedNews(const BeamReport &before, const BeamReport &now)
 {
     if (now.state != BeamReport::State::Blocked)
         return QString();
-    if (before.state == BeamReport::State::MayBeOpen)
+    if (before.state == BeamReport::State::MayBeOpen || before.openSaid)
         return tr("Der Laserstrahl ist jetzt blockiert.");
     if (before.state == BeamReport::State::ReferencingWheel)
         return tr("Der Filter im Strahl war unbekannt: die Referenzfahrt des Filterrads hat den Laserstrahl "
@@ -137,6 +146,9 @@ QString wheelRefusalText(RamanSpectrometerDevice::WheelUse use)
     case RamanSpectrometerDevice::WheelUse::Referencing:
         reason = tr("die Motoren werden gerade referenziert");
         break;
+    case RamanSpectrometerDevice::WheelUse::Turning:
+        reason = tr("das Filterrad dreht sich noch");
+        break;
     }
     return tr("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
 }
@@ -176,6 +188,8 @@ QString exposureFailureText(ExposureFailure failure)
         return tr("Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert.");
     case ExposureFailure::Aborted:
         return tr("Die Belichtung wurde abgebrochen.");
+    case ExposureFailure::Stopped:
+        return tr("Die Belichtung wurde gestoppt und wird nicht gespeichert.");
     case ExposureFailure::Disturbed:
         break;
     }

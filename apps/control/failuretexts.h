@@ -15,7 +15,8 @@ QString modeTitle(RamanSpectrometerDevice::OperationMode mode);
 QString beamNotBlockedCause(BeamBlocker::Cause cause);
 // What the device says of the beam; empty when all is as it should be.
 QString beamReportText(const BeamReport &report);
-// The news when a beam said to be open or unknown is blocked; empty otherwise.
+// The news when a beam said to be possibly open, or with an unknown filter,
+// is blocked; empty otherwise.
 QString beamBlockedNews(const BeamReport &before, const BeamReport &now);
 
 QString referencingLockText();
@@ -43,5 +44,6 @@ enum class ExposureFailure {
     Failed,             // the camera failed or did not deliver in time
     Aborted,            // the camera's exposure was stopped
     Disturbed,          // the optics or a lamp changed during it
+    Stopped,            // the user's Stop ended it
 };
 QString exposureFailureText(ExposureFailure failure);

@@ -213,6 +213,8 @@ void MainWindow::connectDevice()
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCamera, this, &MainWindow::endModeWithoutCamera);
     connect(device, &RamanSpectrometerDevice::referencingFailed, this, &MainWindow::showDeviceConditions);
     connect(device, &RamanSpectrometerDevice::beamReportChanged, this, &MainWindow::showBeamReport);
+    connect(device, &RamanSpectrometerDevice::wheelCommandRefused, this,
+            [this](RamanSpectrometerDevice::WheelUse use) { failures->showFailure(wheelRefusalText(use)); });
 }
 
 // Windows and the controls of the form's upper half, in the order of their handlers.
@@ -441,17 +443,12 @@ void MainWindow::chooseSaveFolder()
         PathManager::instance()->setSavePath(folder);
 }
 
-// Refused while the device moves the wheel, as the service dialog's commands are.
+// A request refused or not taken leaves the box showing what is in the beam.
 void MainWindow::selectFilterForLaser(int target)
 {
     qCDebug(lcHwGeneral) << "target filter" << target << selectedDensity();
-    const RamanSpectrometerDevice::WheelUse use = device->wheelUse();
-    if (use != RamanSpectrometerDevice::WheelUse::Free) {
-        failures->showFailure(wheelRefusalText(use));
-        setSilently(videoWindow->ui->cBoxEnableLaser, [target](QCheckBox *box) { box->setChecked(target != 3); });
-        return;
-    }
-    device->filterWheel()->selectFilter(target, selectedDensity());
+    device->selectFilterByHand(target, selectedDensity());
+    videoWindow->showLaserState();
 }
 
 double MainWindow::selectedDensity() const
@@ -635,13 +632,10 @@ void MainWindow::showDeviceConditions()
 
 // What the device says of the beam, and the news once a beam said to be
 // open or unknown is blocked; that news goes when the beam is no longer so.
-// While the device blocks, what was said last holds.
 void MainWindow::showBeamReport()
 {
     const BeamReport now = device->beamReport();
     showDeviceConditions();
-    if (now.state == BeamReport::State::Blocking)
-        return;
     const QString news = beamBlockedNews(saidBeam, now);
     saidBeam = now;
     if (!news.isEmpty())
@@ -714,8 +708,11 @@ void MainWindow::stopSpectralCamera()
 {
     qCInfo(lcHwGeneral) << "interrupting spectral camera";
     device->spectralCamera()->abortAcquisition();
+    const bool exposureStopped = exposureAwaited();
     forgetAcquisitions();
     device->stop(selectedDensity());
+    if (exposureStopped)
+        failures->showFailure(exposureFailureText(ExposureFailure::Stopped));
 }
 
 // No acquisition follows a stop, whatever switch was under way.
@@ -723,6 +720,7 @@ void MainWindow::forgetAcquisitions()
 {
     activateImmediately = false;
     countdownTimer.stop();
+    showNoExposureRunning();
     ui->cBoxSensitivity->setEnabled(true);
     ui->hSliMinimumNDFilter->setEnabled(true);
     exposureToEnd = false;
@@ -895,13 +893,13 @@ void MainWindow::populateNDFilterBox()
 void MainWindow::moveToNDFilter(double value)
 {
     const double density = selectedDensity();
-    device->filterWheel()->selectFilter(std::max(density, value), density);
+    device->selectFilterByHand(std::max(density, value), density);
 }
 
 void MainWindow::moveToSelectedNDFilter()
 {
     const double density = selectedDensity();
-    device->filterWheel()->selectFilter(density, density);
+    device->selectFilterByHand(density, density);
 }
 
 // Camera parameters
@@ -963,6 +961,13 @@ void MainWindow::startExposureCountdown()
     countdownSeconds = ui->sBoxExposureTime->value();
     countdownTimer.start();
     exposureClock.start();
+}
+
+// The countdown as the form starts: no exposure runs.
+void MainWindow::showNoExposureRunning()
+{
+    ui->EditRestzeit->setText(QStringLiteral("0"));
+    ui->EditRestzeit->setPalette(QPalette());
 }
 
 void MainWindow::updateRemainingTime()

@@ -105,6 +105,7 @@ public:
     void populateNDFilterBox();
     void startExposureCountdown();
     void updateRemainingTime();
+    void showNoExposureRunning();
     void showImagingCameraTemperature(double temperature);
     void showSpectralCameraTemperature(double temperature);
     void updateStatusText();

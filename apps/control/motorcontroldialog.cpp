@@ -81,6 +81,11 @@ MotorControlDialog::MotorControlDialog(RamanSpectrometerDevice *device, MainWind
     wheelRefusal->setWordWrap(true);
     wheelRefusal->setStyleSheet(QStringLiteral("color: rgb(181,55,23)"));
     wheelRefusal->hide();
+    connect(device, &RamanSpectrometerDevice::wheelCommandRefused, this,
+            [this](RamanSpectrometerDevice::WheelUse use) {
+                wheelRefusal->setText(wheelRefusalText(use));
+                wheelRefusal->show();
+            });
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(wheelRefusal, grid->rowCount(), 0, 1, grid->columnCount());
     else if (layout())
@@ -389,12 +394,12 @@ void MotorControlDialog::setOnPosition(LinearMotor *slide, QSpinBox *position, Q
 void MotorControlDialog::InitMot3Pos()
 {
     qCDebug(lcHwMotors) << "InitMot3Pos";
-    if (refuseWheelCommand())
-        return;
     if (filterWheel->isBusy() || controller->isAxisBusy(ControllerInterface::programAxis)) {
         qCWarning(lcHwMotors) << "filter wheel or a card program busy, Init of the filter wheel refused";
         return;
     }
+    if (refuseWheelCommand())
+        return;
     showPosition(3);
     controller->setAxisParameters(wheelParameters, 3);
     PendingMotion *run = controller->executeTMCLProgram(3);
@@ -435,9 +440,8 @@ void MotorControlDialog::InitMot4Pos()
 void MotorControlDialog::nextOrPreviousFilter(bool next)
 {
     qCDebug(lcHwMotors) << (next ? "Mot3 next Filter" : "Mot3 previous Filter");
-    if (refuseWheelCommand())
-        return;
-    PendingMotion *motion = next ? filterWheel->nextFilter(1) : filterWheel->previousFilter(1);
+    wheelRefusal->hide();
+    PendingMotion *motion = device->stepFilterByHand(next);
     connect(motion, &PendingMotion::completed, this, &MotorControlDialog::showFilter);
     const int step = next ? filterWheel->step() : -filterWheel->step();
     ui->sBoxMotor3ActPos->setValue(filterWheel->position() + step - filterWheel->offset());
@@ -493,19 +497,13 @@ void MotorControlDialog::endPollWith(PendingMotion *motion, QTimer *poll)
     });
 }
 
-// While the device moves the wheel (Stop, a mode switch, the referencing
-// after a connection), the dialog's wheel commands would undo or spoil it.
+// The commands that go to the card directly ask the device first: while it
+// moves the wheel (Stop, a mode switch, the referencing after a connection),
+// they would undo or spoil it. The refusal shows itself.
 bool MotorControlDialog::refuseWheelCommand()
 {
-    const QString text = wheelRefusalText(device->wheelUse());
-    if (text.isEmpty()) {
-        wheelRefusal->hide();
-        return false;
-    }
-    qCWarning(lcHwMotors).noquote() << text;
-    wheelRefusal->setText(text);
-    wheelRefusal->show();
-    return true;
+    wheelRefusal->hide();
+    return !device->acceptHandWheelCommand();
 }
 
 void MotorControlDialog::showFilter()

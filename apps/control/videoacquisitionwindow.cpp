@@ -1,6 +1,7 @@
 #include "videoacquisitionwindow.h"
 #include "ui_videoacquisitionwindow.h"
 
+#include "filterwheelmotor.h"
 #include "hardwaredescription.h"
 #include "logcategories.h"
 #include "objectiverevolver.h"
@@ -14,6 +15,7 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QSettings>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -27,6 +29,11 @@ const struct
     {"cBoxMicronScale", "dialogimaging/ShowMicronscale"},
     {"cBoxWithMicronScale", "dialogimaging/SaveImageWithMicronScale"},
 };
+
+// The laser box asks for these densities: the laser on the sample behind
+// the weakest blocking filter, or off.
+constexpr int laserOnDensity = 3;
+constexpr int laserOffDensity = 100;
 
 QPen overlayPen(const QColor &color, int width)
 {
@@ -85,8 +92,10 @@ VideoAcquisitionWindow::VideoAcquisitionWindow(RamanSpectrometerDevice *device, 
         const QString key = QLatin1String(overlay.key);
         connect(box, &QCheckBox::toggled, this, [box, key] { QSettings().setValue(key, int(box->checkState())); });
     }
-    connect(ui->cBoxEnableLaser, &QCheckBox::toggled, this,
-            [this](bool checked) { emit laserStateChangeRequested(checked ? 3 : 100, true); });
+    connect(ui->cBoxEnableLaser, &QCheckBox::toggled, this, [this](bool checked) {
+        emit laserStateChangeRequested(checked ? laserOnDensity : laserOffDensity, true);
+    });
+    connect(device, &RamanSpectrometerDevice::beamReportChanged, this, &VideoAcquisitionWindow::showLaserState);
 
     ui->splitter->setSizes({100, 600});
     // Also the service dialog's Init, steps and synchronisation move it.
@@ -225,6 +234,16 @@ void VideoAcquisitionWindow::objectiveChangeCompleted(bool success)
     qCDebug(lcHwMotors) << "choose magnification completed, success:" << success;
     // A failed change leaves the revolver at the objective it reached.
     markObjectiveActive(device->objectiveRevolver()->currentObjective());
+}
+
+void VideoAcquisitionWindow::showLaserState()
+{
+    const FilterWheelMotor *wheel = device->filterWheel();
+    const double density = wheel->densityInBeam();
+    if (wheel->isMoving() || density < 0)
+        return;
+    const QSignalBlocker silent(ui->cBoxEnableLaser);
+    ui->cBoxEnableLaser->setChecked(density < laserOffDensity);
 }
 
 void VideoAcquisitionWindow::markObjectiveActive(int index)

@@ -39,6 +39,10 @@ public:
     // False, doing nothing, when the target is in the beam already.
     bool changeObjective(int target);
     void markObjectiveActive(int index);
+    // The laser box shows whether the filter wheel stands on the filter
+    // that switches the laser off; while it turns or is unknown, the box
+    // keeps what it shows.
+    void showLaserState();
     // The button of an objective, null for an unnamed one or an unknown key.
     QToolButton *buttonForObjective(int index) const;
 

@@ -40,7 +40,20 @@ QString writeBuiltInDescription(const QString &folder)
 
 bool deviceReady(RamanSpectrometerDevice *device)
 {
-    return QTest::qWaitFor([device] { return device->isConnected() && !device->isBusy(); }, startTimeout);
+    // Nothing moves, and the beam's rule has nothing left to do; twice, as
+    // the rule looks at a change from the event loop.
+    const auto settled = [device] {
+        const BeamReport::State beam = device->beamReport().state;
+        return device->isConnected() && !device->isBusy() && !device->isArrangementMoving()
+               && device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free && beam != BeamReport::State::Blocking
+               && beam != BeamReport::State::ReferencingWheel;
+    };
+    for (int look = 0; look < 2; ++look) {
+        if (!QTest::qWaitFor(settled, startTimeout))
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return settled();
 }
 
 std::unique_ptr<RamanSpectrometerDevice> startSimulatedDevice(const QString &descriptionPath)

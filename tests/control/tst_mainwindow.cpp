@@ -811,14 +811,14 @@ private slots:
         QVERIFY(!topLevel<SpectrumAcquisitionWindow>()->isVisible());
 
         if (fault == QLatin1String("stall")) {
-            // The slide completes its move after all: in the beam, and no
-            // further request drives it on.
+            // The slide was stopped at its time-out: freed, it does not
+            // finish the move unseen, and no further request drives it on.
             card->setAxisStalled(1, false);
-            QTRY_VERIFY_WITH_TIMEOUT(!card->state().moving.value(1), stepMs);
-            QCOMPARE(card->state().positions.value(1), splitter->steps);
+            QVERIFY(!card->state().moving.value(1));
+            const int stoppedAt = card->state().positions.value(1);
             pressed->click();
             QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid, stepMs));
-            QCOMPARE(card->state().positions.value(1), splitter->steps);
+            QCOMPARE(card->state().positions.value(1), stoppedAt);
         } else if (fault == QLatin1String("wheel")) {
             device()->filterWheel()->doReference();
             QTRY_COMPARE_WITH_TIMEOUT(device()->filterWheel()->currentFilter(), 1, stepMs);
@@ -1448,10 +1448,12 @@ private slots:
     // Stop at the moments that let a weaker filter stay in the beam: after
     // the chosen density was raised, while the wheel moves for a preview or
     // an exposure, while the reference run after a replug or a step of the
-    // motor dialog turns it, and with the filter in the beam unknown after a
-    // jog or a wheel move that timed out and ended later (Stop references
-    // the wheel and says so). Afterwards a density of 3.0 or more is in the
-    // beam, the wheel believes what the card holds, and no acquisition starts.
+    // motor dialog turns it, with the filter in the beam unknown after a
+    // jog in a preview (Stop references the wheel and says so), and after a
+    // wheel move that timed out (stopped on the card, the device's rule has
+    // referenced the wheel already). Afterwards a density of 3.0 or more is
+    // in the beam, the wheel believes what the card holds, and no
+    // acquisition starts.
     void stopBlocksTheBeam_data()
     {
         QTest::addColumn<QString>("moment");
@@ -1464,7 +1466,7 @@ private slots:
         QTest::newRow("dialog's next filter step") << "ButtMot3NextFilter" << 0 << false;
         QTest::newRow("dialog's previous filter step") << "ButtMot3PrevFilter" << 0 << false;
         QTest::newRow("jog in preview at ND 0.0") << "jog" << 0 << true;
-        QTest::newRow("wheel move timed out, then ended") << "timed out" << 0 << true;
+        QTest::newRow("wheel move timed out") << "timed out" << 0 << false;
     }
 
     void stopBlocksTheBeam()
@@ -1526,10 +1528,12 @@ private slots:
             }
             QVERIFY(device()->filterWheel()->isBusy());
             QVERIFY(QTest::qWaitFor([this] { return !device()->filterWheel()->isBusy(); }, stepMs));
+            QCOMPARE(card->state().densityInBeam, 3.0);
             card->setAxisStalled(3, false);
-            QVERIFY(QTest::qWaitFor([this] { return !card->state().moving.value(3); }, stepMs));
-            QCOMPARE(card->state().densityInBeam, density);
-            QCOMPARE(device()->filterWheel()->currentFilter(), -1);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                         && !card->state().moving.value(3),
+                                     stepMs);
+            QCOMPARE(card->state().densityInBeam, 100.0);
         }
         const double inBeamAtStop = card->state().densityInBeam;
         const int movesAtStop = card->state().weakestCrossed.size();
@@ -1951,28 +1955,351 @@ private slots:
         QVERIFY(failure->isHidden());
     }
 
-    // The video window's laser box moves the wheel only while the device
-    // does not: during Stop it is refused with the reason the service dialog gives.
-    void laserBoxIsRefusedWhileTheDeviceMovesTheWheel()
+    // Whatever the device is doing, a card with a filter below 3.0 in the
+    // beam is never left unsaid while no mode uses the beam: through the
+    // referencing after a replug with an axis held, and through Stops with
+    // the wheel held. The warning stays while the device tries to block.
+    void openBeamIsNeverUnsaid_data()
     {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("blocked"); // the card holds a blocking filter at the end
+        QTest::newRow("replug, beam splitter held") << "replug:1" << true;
+        QTest::newRow("replug, filter wheel held") << "replug:3" << false;
+        QTest::newRow("Stops with the filter wheel held") << "stops:3" << false;
+    }
+
+    void openBeamIsNeverUnsaid()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, blocked);
+        const QString kind = event.section(QLatin1Char(':'), 0, 0);
+        const int held = event.section(QLatin1Char(':'), 1).toInt();
+        const ShortInstrumentTimeouts shortTimeouts;
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        const auto stopNow = [&window] { window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger(); };
+        const auto stopEnded = [this] {
+            return device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
+                   && device()->beamReport().state == BeamReport::State::MayBeOpen;
+        };
+
+        // The mode ends with the beam said to be possibly open.
+        if (kind == "replug") {
+            card->unplug();
+        } else {
+            card->setAxisStalled(held, true);
+            stopNow();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Laserstrahl")) && stopEnded(), waitMs);
+        QCOMPARE(card->state().densityInBeam, 0.0);
+
+        int samples = 0;
+        QStringList unsaid;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            ++samples;
+            const bool warned = !failure->isHidden() && failure->text().contains(QStringLiteral("Laserstrahl"));
+            if (card->state().densityInBeam < 3.0 && !warned)
+                unsaid << QStringLiteral("%1: %2").arg(samples).arg(window->statusBar()->currentMessage());
+        });
+        sampler.start(5);
+        if (kind == "replug") {
+            card->setAxisStalled(held, true);
+            QVERIFY(card->plugIn());
+            QTRY_VERIFY_WITH_TIMEOUT(device()->isLockedAfterReferencing(), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
+                                         && !card->state().programRunning
+                                         && (device()->beamReport().state == BeamReport::State::Blocked
+                                             || device()->beamReport().state == BeamReport::State::MayBeOpen),
+                                     waitMs);
+        } else {
+            for (int round = 0; round < 3; ++round) {
+                stopNow();
+                QTRY_VERIFY_WITH_TIMEOUT(device()->wheelUse() != RamanSpectrometerDevice::WheelUse::Free, waitMs);
+                QTRY_VERIFY_WITH_TIMEOUT(stopEnded(), waitMs);
+            }
+        }
+        sampler.stop();
+        QVERIFY(samples > 10);
+        QVERIFY2(unsaid.isEmpty(), qPrintable(unsaid.join(QLatin1Char('\n'))));
+        QCOMPARE(card->state().densityInBeam >= 3.0, blocked);
+        QCOMPARE(failure->text().contains(QStringLiteral("Laserstrahl")), !blocked);
+
+        card->setAxisStalled(held, false);
+        if (kind == "replug") {
+            // The next test starts from a fresh referencing.
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        }
+    }
+
+    // The news that the beam is blocked goes the moment the wheel leaves
+    // the blocking filter, here for a preview whose switch waits for a held
+    // beam splitter.
+    void blockedNewsGoesWithTheBlockingFilter()
+    {
+        const ShortInstrumentTimeouts shortTimeouts;
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        const QString blockedNews = QStringLiteral("Der Laserstrahl ist jetzt blockiert.");
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        QVERIFY(plugInAgain(*card, device()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), blockedNews, waitMs);
+
+        window->findChild<QAction *>(QStringLiteral("actionVideo"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        QCOMPARE(window->statusBar()->currentMessage(), blockedNews);
+        int shownOpen = 0;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (card->state().densityInBeam < 3.0 && window->statusBar()->currentMessage() == blockedNews)
+                ++shownOpen;
+        });
+        sampler.start(5);
+        card->setAxisStalled(1, true);
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 0.0 && !card->state().moving.value(3), waitMs);
+        QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeInTransition);
+        QCOMPARE(device()->beamReport().state, BeamReport::State::InUse);
+        QVERIFY2(window->statusBar()->currentMessage() != blockedNews,
+                 qPrintable(window->statusBar()->currentMessage()));
+        sampler.stop();
+        QCOMPARE(shownOpen, 0);
+        card->setAxisStalled(1, false);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0, waitMs);
+    }
+
+    // A step of the service dialog that timed out with the wheel held is
+    // stopped on the card; the filter in the beam is unknown then, and the
+    // device's rule references the wheel, saying so, once it is free.
+    void timedOutDialogStepIsLookedAtAgain()
+    {
+        const ShortInstrumentTimeouts shortTimeouts;
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->findChild<QAction *>(QStringLiteral("actionAufnahme"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QCOMPARE(card->state().densityInBeam, 3.0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        card->setAxisStalled(3, true);
+        child<QPushButton>(window->findChild<MotorControlDialog *>(), "ButtMot3NextFilter")->click();
+        QVERIFY(device()->filterWheel()->isBusy());
+        // The rule's reference run starts once the step was given up.
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().programRunning && card->state().programEntries.last() == 3, waitMs);
+        QCOMPARE(card->state().densityInBeam, 3.0);
+        QCOMPARE(device()->filterWheel()->currentFilter(), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Referenzfahrt des Filterrads")), waitMs);
+        card->setAxisStalled(3, false);
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                     && !card->state().programRunning,
+                                 waitMs);
+        QCOMPARE(card->state().densityInBeam, 100.0);
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("Der Filter im Strahl war unbekannt: die Referenzfahrt des Filterrads hat den "
+                                "Laserstrahl blockiert."));
+        QVERIFY(failure->isHidden());
+    }
+
+    // A filter below 3.0 chosen by hand is a use of the beam: the window
+    // says which, the laser box shows the laser on, nothing turns it back
+    // until Stop, which ends it as any use.
+    void filterChosenByHandIsSaid_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("button"); // of the service dialog
+        QTest::addColumn<double>("chosen");
+        QTest::newRow("idle") << "none" << "ButtMot3NextFilter" << 0.0;
+        QTest::newRow("video with the laser off") << "video" << "ButtMot3PrevFilter" << 1.0;
+    }
+
+    void filterChosenByHandIsSaid()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, button);
+        QFETCH(double, chosen);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        auto *laser = child<QCheckBox>(topLevel<VideoAcquisitionWindow>(), "cBoxEnableLaser");
+        if (mode == "video") {
+            window->findChild<QAction *>(QStringLiteral("actionVideo"))->trigger();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+            QVERIFY(laser->isChecked());
+            laser->click();
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 100.0 && !card->state().moving.value(3), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!laser->isChecked(), waitMs);
+        } else {
+            QCOMPARE(card->state().densityInBeam, 3.0);
+        }
+        child<QPushButton>(window->findChild<MotorControlDialog *>(), qPrintable(button))->click();
+        const QString said = QStringLiteral("Filter ND %1 von Hand gewählt").arg(chosen, 0, 'f', 1);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(said), waitMs);
+        QCOMPARE(card->state().densityInBeam, chosen);
+        QVERIFY(!failure->isHidden());
+        QVERIFY(laser->isChecked());
+        if (mode == "none") {
+            // An unrelated event leaves it: a camera away and back.
+            AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, false);
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->isConnected(), waitMs);
+            AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->isConnected(), waitMs);
+            QVERIFY(camerasCaughtUp(device()));
+            QCOMPARE(card->state().densityInBeam, chosen);
+            QVERIFY(failure->text().contains(said));
+        }
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!failure->text().contains(said), waitMs);
+    }
+
+    // A camera lost in a preview while the card is away ends the preview;
+    // the window says the beam may be open, and nothing of a Stop.
+    void cameraLostWithTheCardAway()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            failure->text().contains(QStringLiteral(
+                "Der Laserstrahl ist möglicherweise nicht blockiert: die Motorcontroller-Karte ist nicht verbunden.")),
+            waitMs);
+        AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, false);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral(
+                                     "Modus \"Vorschau\" beendet: die Spektralkamera ist nicht mehr verbunden.")),
+                                 waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() != RamanSpectrometerDevice::ModeInTransition, waitMs);
+        QVERIFY(device()->currentMode() != RamanSpectrometerDevice::ModePreviewActive);
+        QVERIFY2(!failure->text().contains(QStringLiteral("Stopp")), qPrintable(failure->text()));
+        QVERIFY(failure->text().contains(QStringLiteral("möglicherweise nicht blockiert")));
+        for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
+            QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
+        AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
+        QVERIFY(plugInAgain(*card, device()));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
+    // Stop during an exposure blocks the beam, ends the countdown and says
+    // that the exposure was stopped and is not kept.
+    void stopDuringAnExposure()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(10);
+        auto *rest = child<QLineEdit>(window.get(), "EditRestzeit");
+        const QColor idleBase = rest->palette().color(QPalette::Base);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rest->text() == QStringLiteral("9"), waitMs);
+        QCOMPARE(rest->palette().color(QPalette::Base), QColor(Qt::red));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QCOMPARE(rest->text(), QStringLiteral("0"));
+        QCOMPARE(rest->palette().color(QPalette::Base), idleBase);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QVERIFY2(failure->text().contains(QStringLiteral("Die Belichtung wurde gestoppt und wird nicht gespeichert.")),
+                 qPrintable(failure->text()));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(camerasCaughtUp(device()));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QCOMPARE(rest->text(), QStringLiteral("0"));
+    }
+
+    // The video window's laser box and the window's filter slots move the
+    // wheel only while the device does not: also in the gaps of Stop where
+    // the wheel stands still, they are refused with the reason the service
+    // dialog gives, and the wheel ends blocked.
+    void handFilterRequestsAreRefusedWhileTheDeviceMovesTheWheel_data()
+    {
+        QTest::addColumn<QString>("gap");
+        QTest::addColumn<QString>("request");
+        for (const char *request : {"laser box", "filter slot"}) {
+            QTest::addRow("%s, Stop waits for the beam splitter", request) << "splitter" << request;
+            QTest::addRow("%s, Stop's blocker waits for an objective change", request) << "objectives" << request;
+            QTest::addRow("%s, Stop's move", request) << "move" << request;
+        }
+    }
+
+    void handFilterRequestsAreRefusedWhileTheDeviceMovesTheWheel()
+    {
+        QFETCH(QString, gap);
+        QFETCH(QString, request);
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
-        card->setStepsPerSecond(85000);
-        const int moves = card->state().weakestCrossed.size();
-        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && card->state().moving.value(3),
-                                 waitMs);
-        auto *laser = child<QCheckBox>(topLevel<VideoAcquisitionWindow>(), "cBoxEnableLaser");
-        laser->toggle();
-        QVERIFY2(window->statusBar()->currentMessage().contains(
-                     QStringLiteral("Befehl an das Filterrad abgelehnt: Stopp blockiert gerade den Laserstrahl")),
-                 qPrintable(window->statusBar()->currentMessage()));
-        QVERIFY(QTest::qWaitFor([this] { return !device()->isBusy() && !card->state().moving.value(3); }, waitMs));
+        const auto stopNow = [&window] { window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger(); };
+        bool inGap = false;
+        if (gap == "splitter") {
+            // A video requested with the splitter held: Stop waits for its move.
+            card->setAxisStalled(1, true);
+            window->findChild<QAction *>(QStringLiteral("actionVideo"))->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().moving.value(1) && !card->state().moving.value(3), waitMs);
+            stopNow();
+            inGap = !card->state().moving.value(3) && !device()->beamBlocker()->isWorking();
+        } else if (gap == "objectives") {
+            // The filter unknown: the blocker waits for the whole change.
+            auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::mouseRelease(jog, Qt::LeftButton);
+            ObjectiveRevolver *revolver = device()->objectiveRevolver();
+            const int from = revolver->currentObjective();
+            const bool upwards = from + 2 < device()->hardwareDescription().objectiveCount();
+            bool stopped = false;
+            const QMetaObject::Connection betweenSteps = connect(
+                device()->motorController(), &ControllerInterface::motionEnded, this, [&](int axis) {
+                    if (axis != ControllerInterface::programAxis || stopped || !revolver->isBusy())
+                        return;
+                    stopped = true;
+                    stopNow();
+                });
+            revolver->moveToObjective(upwards ? from + 2 : from - 2, upwards);
+            QTRY_VERIFY_WITH_TIMEOUT(stopped && device()->beamBlocker()->isWorking(), waitMs);
+            disconnect(betweenSteps);
+            inGap = revolver->isBusy() && !card->state().moving.value(3);
+        } else {
+            card->setStepsPerSecond(85000);
+            const int moves = card->state().weakestCrossed.size();
+            stopNow();
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && card->state().moving.value(3),
+                                     waitMs);
+            inGap = true;
+        }
+        QVERIFY(inGap);
+        if (request == "laser box") {
+            auto *laser = child<QCheckBox>(topLevel<VideoAcquisitionWindow>(), "cBoxEnableLaser");
+            const bool shown = laser->isChecked();
+            laser->click();
+            QCOMPARE(laser->isChecked(), shown);
+        } else {
+            window->moveToNDFilter(0.0);
+        }
+        const QString message = window->statusBar()->currentMessage();
+        QCOMPARE(message, QStringLiteral("Befehl an das Filterrad abgelehnt: Stopp blockiert gerade den Laserstrahl."));
+        card->setAxisStalled(1, false);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(!card->state().moving.value(3));
         QVERIFY(card->state().densityInBeam >= 3.0);
-        QCOMPARE(card->state().weakestCrossed.size(), moves + 1);
     }
 
     // Closing right after the start runs no slot of the window: the box

@@ -346,29 +346,33 @@ private slots:
         QCOMPARE(requests.at(1), (QList<QVariant>{3, true}));
     }
 
+    // Whatever filter the wheel held before, the video arrives with the
+    // laser on behind the weakest blocking filter, and the box shows it.
     void videoModeSwitchesTheLaserOn_data()
     {
-        QTest::addColumn<bool>("laserBefore");
-        QTest::addColumn<int>("requests");
-        QTest::newRow("unchecked before") << false << 1;
-        QTest::newRow("checked before") << true << 0;
+        QTest::addColumn<double>("before"); // the filter in the beam
+        QTest::newRow("laser off") << 100.0;
+        QTest::newRow("laser on") << 3.0;
     }
 
     void videoModeSwitchesTheLaserOn()
     {
-        QFETCH(bool, laserBefore);
-        QFETCH(int, requests);
+        QFETCH(double, before);
         QVERIFY(switchMode(RamanSpectrometerDevice::ModeNone));
+        std::optional<bool> moved;
+        connect(device->selectFilterByHand(before, 3.0), &PendingMotion::completed,
+                [&moved](bool success) { moved = success; });
+        QTRY_VERIFY_WITH_TIMEOUT(moved.has_value(), waitMs);
+        QVERIFY(*moved);
+        QCOMPARE(card->state().densityInBeam, before);
         VideoAcquisitionWindow window(device.get());
-        box(&window, "cBoxEnableLaser")->setChecked(laserBefore);
+        window.showLaserState();
+        QCOMPARE(box(&window, "cBoxEnableLaser")->isChecked(), before < 100.0);
         box(&window, "cBoxHighImageQuality")->setChecked(true);
-        QSignalSpy laser(&window, &VideoAcquisitionWindow::laserStateChangeRequested);
         QVERIFY(switchMode(RamanSpectrometerDevice::ModeVideoColor));
         QVERIFY(box(&window, "cBoxEnableLaser")->isChecked());
+        QCOMPARE(card->state().densityInBeam, 3.0);
         QVERIFY(!box(&window, "cBoxHighImageQuality")->isChecked());
-        QCOMPARE(laser.size(), requests);
-        if (requests)
-            QCOMPARE(laser.first(), (QList<QVariant>{3, true}));
 
         box(&window, "cBoxHighImageQuality")->setChecked(true);
         QVERIFY(switchMode(RamanSpectrometerDevice::ModeVideoColorActive));

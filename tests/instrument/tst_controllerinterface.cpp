@@ -515,27 +515,45 @@ private slots:
     {
         QTest::addColumn<int>("entry");
         QTest::addColumn<int>("stalledAxis");
-        QTest::newRow("wheel's reference run") << 3 << 3;
-        QTest::newRow("referencing of all axes") << 15 << 2;
+        QTest::addColumn<int>("otherAxis"); // moves beside the program; -1: the program drives all
+        QTest::newRow("wheel's reference run") << 3 << 3 << 1;
+        QTest::newRow("referencing of all axes") << 15 << 2 << -1;
     }
 
     void givenUpProgramFreesTheCard()
     {
         QFETCH(int, entry);
         QFETCH(int, stalledAxis);
-        const ShortInstrumentTimeouts shortTimeouts;
+        QFETCH(int, otherAxis);
         QVERIFY(connectController(*controller));
         card().setAxisStalled(stalledAxis, true);
         QSignalSpy givenUp(controller.get(), &ControllerInterface::programGivenUp);
-        Outcome program(controller->executeTMCLProgram(entry));
+        std::unique_ptr<Outcome> program;
+        {
+            const ShortInstrumentTimeouts shortTimeouts;
+            program = std::make_unique<Outcome>(controller->executeTMCLProgram(entry));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(card().state().programRunning, 5000);
+        // A move of an axis the program does not drive, still under way when
+        // the program is given up, with the product's time-out.
+        std::unique_ptr<Outcome> otherMove;
+        if (otherAxis >= 0) {
+            card().setStepsPerSecond(50000);
+            otherMove = std::make_unique<Outcome>(controller->moveRelative(250000, quint8(otherAxis)));
+        }
         const quint64 movesWhileRunning = controller->axisMoves(quint8(stalledAxis));
-        QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{false}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(program->results, QList<bool>{false}, 20000);
 
         QCOMPARE(received(card(), TMCL::CTLStopApplication).size(), 1);
         QVERIFY(!card().state().programRunning);
-        // Ending the program does not stop its move on the card.
+        // Ending the program alone would leave its move going on the card:
+        // the axis it drives is stopped with it.
         QVERIFY(!card().state().moving.value(stalledAxis));
+        if (otherMove) {
+            QVERIFY(card().state().moving.value(otherAxis));
+            QVERIFY(controller->isAxisBusy(quint8(otherAxis)));
+            QTRY_COMPARE_WITH_TIMEOUT(otherMove->results, QList<bool>{true}, 20000);
+        }
         QVERIFY(!controller->isAxisBusy(ControllerInterface::programAxis));
         QVERIFY(!controller->isAxisBusy(quint8(stalledAxis)));
         QVERIFY(controller->axisMoves(quint8(stalledAxis)) > movesWhileRunning);
@@ -547,6 +565,25 @@ private slots:
         card().setAxisStalled(stalledAxis, false);
         Outcome revolverStep(controller->executeTMCLProgram(7));
         QTRY_COMPARE_WITH_TIMEOUT(revolverStep.results, QList<bool>{true}, 5000);
+    }
+
+    // A move not ended within its time-out is stopped on the card: freed,
+    // the axis does not finish it unseen.
+    void timedOutMoveIsStoppedOnTheCard()
+    {
+        const ShortInstrumentTimeouts shortTimeouts;
+        QVERIFY(connectController(*controller));
+        card().setAxisStalled(1, true);
+        Outcome move(controller->moveRelative(4000, 1));
+        const quint64 movesWhileRunning = controller->axisMoves(1);
+        QTRY_COMPARE_WITH_TIMEOUT(move.results, QList<bool>{false}, 20000);
+        QCOMPARE(received(card(), TMCL::MST), (QVector<QByteArray>{commandFrame(TMCL::MST, 0, 1, 0)}));
+        QVERIFY(controller->axisMoves(1) > movesWhileRunning);
+        QVERIFY(!controller->isAxisBusy(1));
+        card().setAxisStalled(1, false);
+        QVERIFY(!card().state().moving.value(1));
+        QCOMPARE(card().state().positions.value(1), 0);
+        QVERIFY(controller->isConnected());
     }
 
     // A failed exchange drops the link; a new connection starts clean.

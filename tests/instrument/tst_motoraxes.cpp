@@ -196,13 +196,14 @@ private slots:
         QVERIFY(log.warnings().contains("Linear motor: move failed"));
     }
 
-    // A move that failed leaves the slide anywhere: it does not move on, even
-    // where the move ended later, until a reference run has brought it off.
+    // A move that failed leaves the slide anywhere: it does not move on
+    // until a reference run has brought it off. One that timed out is
+    // stopped on the card, so it does not end later unseen.
     void slideAfterAFailedMoveNeedsAReference_data()
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("endsAt"); // the card's position after the failure
-        QTest::newRow("move on timed out, ended later") << "stalled" << 1000;
+        QTest::newRow("move on timed out, stopped") << "stalled" << 0;
         // The card acts on a command whose reply reports an error.
         QTest::newRow("error reply to the move on") << "refused" << 1000;
         QTest::newRow("error reply to the reference run") << "reference" << 0;

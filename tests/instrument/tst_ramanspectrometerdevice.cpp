@@ -835,6 +835,130 @@ private slots:
         QCOMPARE(request(selectable, 1.0), QList<bool>{true});
     }
 
+    // Both cameras pulled together: the mode that ended is said to have
+    // ended without either, whichever the device noticed first.
+    void bothCamerasLostAtOnceAreNamed()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreviewActive, 0.0), QList<bool>{true});
+        QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedWithoutCamera);
+        setCameraPresent(SpectralCamera, false);
+        setCameraPresent(ImagingCamera, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && ended.last().at(1).toBool() && ended.last().at(2).toBool(),
+                                 generous);
+        for (const QList<QVariant> &end : ended)
+            QCOMPARE(end.at(0).value<Mode>(), RamanSpectrometerDevice::ModePreviewActive);
+        QTRY_VERIFY_WITH_TIMEOUT(device->currentMode() == RamanSpectrometerDevice::ModeNone
+                                     && card->state().densityInBeam >= 3.0,
+                                 generous);
+        setCameraPresent(SpectralCamera, true);
+        setCameraPresent(ImagingCamera, true);
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected(), generous);
+        // Back and lost again: a new loss, nothing ended this time.
+        const int before = ended.size();
+        setCameraPresent(ImagingCamera, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->imagingCamera()->isConnected(), generous);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
+        QCOMPARE(ended.size(), before);
+        setCameraPresent(ImagingCamera, true);
+    }
+
+    // With the card away nothing confirms what is in the beam: the device
+    // says the beam may be open, whatever was in it, and says "Stop" only
+    // after the user's Stop. A camera lost meanwhile ends its mode all the
+    // same; closing and Stop read the same verdict.
+    void cardAwayHasOneVerdict_data()
+    {
+        QTest::addColumn<Mode>("running");
+        QTest::addColumn<QString>("then"); // what happens with the card away
+        QTest::addColumn<bool>("byStop");
+        const Mode none = RamanSpectrometerDevice::ModeNone;
+        const Mode preview = RamanSpectrometerDevice::ModePreviewActive;
+        QTest::newRow("idle, blocking filter in the beam") << none << "" << false;
+        QTest::newRow("idle, then Stop") << none << "stop" << true;
+        QTest::newRow("preview at ND 0.0") << preview << "" << false;
+        QTest::newRow("preview, then Stop") << preview << "stop" << true;
+        QTest::newRow("preview, then its camera lost") << preview << "camera" << false;
+    }
+
+    void cardAwayHasOneVerdict()
+    {
+        QFETCH(Mode, running);
+        QFETCH(QString, then);
+        QFETCH(bool, byStop);
+        QVERIFY(startDevice(descriptionPath));
+        if (running == RamanSpectrometerDevice::ModePreviewActive) {
+            QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+            QCOMPARE(request(running, 0.0), QList<bool>{true});
+        }
+        QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedWithoutCamera);
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->motorController()->isConnected(), generous);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::MayBeOpen, generous);
+        if (then == "stop") {
+            Outcome stopped(device->stop(3.0));
+            QTRY_COMPARE_WITH_TIMEOUT(stopped.results, QList<bool>{false}, generous);
+            QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+        } else if (then == "camera") {
+            setCameraPresent(SpectralCamera, false);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, generous);
+            QTRY_COMPARE_WITH_TIMEOUT(device->currentMode(), RamanSpectrometerDevice::ModeInvalid, generous);
+        } else {
+            QCOMPARE(device->currentMode(), running);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().byStop, byStop, generous);
+        const BeamReport report = device->beamReport();
+        QCOMPARE(report.state, BeamReport::State::MayBeOpen);
+        QCOMPARE(report.cause, BeamBlocker::Cause::CardNotConnected);
+        // What Stop (and closing, which stops) finds.
+        Outcome stopped(device->stop(3.0));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.results, QList<bool>{false}, generous);
+        QCOMPARE(device->beamReport().state, BeamReport::State::MayBeOpen);
+        QVERIFY(device->beamReport().byStop);
+        setCameraPresent(SpectralCamera, true);
+        QVERIFY(card->plugIn());
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && !device->isBusy()
+                                     && device->beamReport().state == BeamReport::State::Blocked,
+                                 generous);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
+    // A filter below 3.0 chosen by hand uses the beam: nothing blocks it
+    // until a mode or Stop is requested, also not an unrelated event. A
+    // command by hand is refused while the device moves the wheel.
+    void filterChosenByHandUsesTheBeam()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeNone, 3.0), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
+        Outcome chosen(device->selectFilterByHand(0.0, 0.0));
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.results, QList<bool>{true}, generous);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::ChosenByHand, generous);
+        QCOMPARE(device->beamReport().density, 0.0);
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        // An unrelated event: a camera away and back.
+        setCameraPresent(ImagingCamera, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->imagingCamera()->isConnected(), generous);
+        setCameraPresent(ImagingCamera, true);
+        QTRY_VERIFY_WITH_TIMEOUT(device->isConnected(), generous);
+        QCOMPARE(device->beamReport().state, BeamReport::State::ChosenByHand);
+        QCOMPARE(card->state().densityInBeam, 0.0);
+
+        card->setStepsPerSecond(200000);
+        Outcome stopped(device->stop(0.0));
+        QSignalSpy refused(device.get(), &RamanSpectrometerDevice::wheelCommandRefused);
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().moving.value(3), generous);
+        Outcome meanwhile(device->selectFilterByHand(0.0, 0.0));
+        QTRY_COMPARE(meanwhile.results, QList<bool>{false});
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).at(0).value<RamanSpectrometerDevice::WheelUse>(),
+                 RamanSpectrometerDevice::WheelUse::Stopping);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.results, QList<bool>{true}, generous);
+        QCOMPARE(device->beamReport().state, BeamReport::State::Blocked);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
     void noFrameAfterTheNextRequestReturned()
     {
         QVERIFY(startDevice(descriptionPath));
