@@ -26,8 +26,8 @@ public:
     State state = State::Untouched;
     BeamBlocker::Cause cause = BeamBlocker::Cause::None;
     bool byStop = false;      // MayBeOpen: the user's Stop could not block it
-    bool openSaid = false;    // Blocking, ReferencingWheel: the beam was said to be possibly open, and
-                              // no blocking filter was confirmed since
+    bool openSaid = false;    // the beam was said to be possibly open, and the card has confirmed no
+                              // filter in it since
     double density = -1.0;    // the filter in the beam, as the card confirms it; -1 unknown or turning
 
     bool operator==(const BeamReport &other) const

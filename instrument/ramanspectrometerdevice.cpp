@@ -657,21 +657,12 @@ void RamanSpectrometerDevice::reviewBeam()
         connect(blocking, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
         report = currentBeamReport();
     }
-    switch (report.state) {
-    case BeamReport::State::MayBeOpen:
+    // Said to be possibly open until the card confirms what is in the beam.
+    if (report.state == BeamReport::State::MayBeOpen)
         openSaid = true;
-        break;
-    case BeamReport::State::Blocked:
-    case BeamReport::State::InUse:
-    case BeamReport::State::ChosenByHand:
+    else if (report.density >= 0)
         openSaid = false;
-        break;
-    case BeamReport::State::Untouched:
-    case BeamReport::State::Blocking:
-    case BeamReport::State::ReferencingWheel:
-        report.openSaid = openSaid;
-        break;
-    }
+    report.openSaid = openSaid && report.state != BeamReport::State::MayBeOpen;
     if (report == beam)
         return;
     beam = report;

@@ -443,10 +443,16 @@ void MainWindow::chooseSaveFolder()
         PathManager::instance()->setSavePath(folder);
 }
 
-// A request refused or not taken leaves the box showing what is in the beam.
+// A refused request leaves the box as it was; one that is not taken, as
+// what is in the beam.
 void MainWindow::selectFilterForLaser(int target)
 {
     qCDebug(lcHwGeneral) << "target filter" << target << selectedDensity();
+    if (!device->acceptHandWheelCommand()) {
+        QCheckBox *laser = videoWindow->ui->cBoxEnableLaser;
+        setSilently(laser, [](QCheckBox *box) { box->setChecked(!box->isChecked()); });
+        return;
+    }
     device->selectFilterByHand(target, selectedDensity());
     videoWindow->showLaserState();
 }

@@ -402,13 +402,12 @@ void MotorControlDialog::InitMot3Pos()
         return;
     showPosition(3);
     controller->setAxisParameters(wheelParameters, 3);
-    PendingMotion *run = controller->executeTMCLProgram(3);
-    filterWheel->referenceStarted();
+    // The wheel's own reference run: it counts as moving until it has taken
+    // the filter the run ended on.
+    PendingMotion *run = filterWheel->doReference();
     showFilter();
     connect(run, &PendingMotion::completed, this, [this](bool success) {
-        if (success)
-            filterWheel->referenceCompleted();
-        else
+        if (!success)
             qCWarning(lcHwMotors) << "filter wheel Init failed: the filter in the beam is unknown until a reference run";
         showFilter();
     });

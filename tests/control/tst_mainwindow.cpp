@@ -2040,8 +2040,8 @@ private slots:
     }
 
     // The news that the beam is blocked goes the moment the wheel leaves
-    // the blocking filter, here for a preview whose switch waits for a held
-    // beam splitter.
+    // the blocking filter, here for a preview whose switch still waits for
+    // a held beam splitter.
     void blockedNewsGoesWithTheBlockingFilter()
     {
         const ShortInstrumentTimeouts shortTimeouts;
@@ -2049,14 +2049,21 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
         const QString blockedNews = QStringLiteral("Der Laserstrahl ist jetzt blockiert.");
-        card->unplug();
-        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
-        QVERIFY(plugInAgain(*card, device()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), blockedNews, waitMs);
-
         window->findChild<QAction *>(QStringLiteral("actionVideo"))->trigger();
         QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
-        QCOMPARE(window->statusBar()->currentMessage(), blockedNews);
+        // The laser switched off with the wheel held: the filter is unknown
+        // and the device's reference run fails too.
+        card->setAxisStalled(3, true);
+        child<QCheckBox>(topLevel<VideoAcquisitionWindow>(), "cBoxEnableLaser")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::MayBeOpen
+                                     && device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Free,
+                                 waitMs);
+        card->setAxisStalled(3, false);
+        child<QPushButton>(window->findChild<MotorControlDialog *>(), "ButtMot3Init")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), blockedNews, waitMs);
+        QCOMPARE(card->state().densityInBeam, 100.0);
+        QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeVideoColorActive);
+
         int shownOpen = 0;
         QTimer sampler;
         connect(&sampler, &QTimer::timeout, this, [&] {
@@ -2066,7 +2073,7 @@ private slots:
         sampler.start(5);
         card->setAxisStalled(1, true);
         window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 0.0 && !card->state().moving.value(3), waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 0.0 && !device()->filterWheel()->isMoving(), waitMs);
         QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeInTransition);
         QCOMPARE(device()->beamReport().state, BeamReport::State::InUse);
         QVERIFY2(window->statusBar()->currentMessage() != blockedNews,
@@ -2074,8 +2081,9 @@ private slots:
         sampler.stop();
         QCOMPARE(shownOpen, 0);
         card->setAxisStalled(1, false);
-        QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid));
-        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0, waitMs);
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(card->state().densityInBeam >= 3.0);
     }
 
     // A step of the service dialog that timed out with the wheel held is
@@ -2094,7 +2102,7 @@ private slots:
         auto *failure = child<QLabel>(window.get(), "labelFailure");
         card->setAxisStalled(3, true);
         child<QPushButton>(window->findChild<MotorControlDialog *>(), "ButtMot3NextFilter")->click();
-        QVERIFY(device()->filterWheel()->isBusy());
+        QVERIFY(device()->filterWheel()->isMoving());
         // The rule's reference run starts once the step was given up.
         QTRY_VERIFY_WITH_TIMEOUT(card->state().programRunning && card->state().programEntries.last() == 3, waitMs);
         QCOMPARE(card->state().densityInBeam, 3.0);
@@ -2138,9 +2146,14 @@ private slots:
             QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
             QVERIFY(laser->isChecked());
             laser->click();
-            QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 100.0 && !card->state().moving.value(3), waitMs);
-            QTRY_VERIFY_WITH_TIMEOUT(!laser->isChecked(), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                         && device()->beamReport().density == 100.0,
+                                     waitMs);
+            QCOMPARE(card->state().densityInBeam, 100.0);
+            QVERIFY(!laser->isChecked());
         } else {
+            window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
             QCOMPARE(card->state().densityInBeam, 3.0);
         }
         child<QPushButton>(window->findChild<MotorControlDialog *>(), qPrintable(button))->click();
@@ -2254,7 +2267,9 @@ private slots:
             // A video requested with the splitter held: Stop waits for its move.
             card->setAxisStalled(1, true);
             window->findChild<QAction *>(QStringLiteral("actionVideo"))->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(card->state().moving.value(1) && !card->state().moving.value(3), waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->motorController()->isAxisBusy(1) && !card->state().moving.value(3)
+                                         && !device()->filterWheel()->isMoving(),
+                                     waitMs);
             stopNow();
             inGap = !card->state().moving.value(3) && !device()->beamBlocker()->isWorking();
         } else if (gap == "objectives") {
