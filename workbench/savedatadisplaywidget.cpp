@@ -84,6 +84,11 @@ void SaveDataDisplayWidget::setLibrary(QSharedPointer<RLibrary> library)
     this->library = std::move(library);
 }
 
+void SaveDataDisplayWidget::setSaveBeforeReport(std::function<bool()> save)
+{
+    saveBeforeReport = std::move(save);
+}
+
 int SaveDataDisplayWidget::selectedSectionRow() const
 {
     SaveDataModel *model = saveDataModel();
@@ -150,8 +155,8 @@ void SaveDataDisplayWidget::generateReportAdvancedSelected()
                                  QMessageBox::Ok);
         return;
     }
-    upgradeIfRequired();
-    showReportDialog(row);
+    if (upgradeIfRequired())
+        showReportDialog(row);
 }
 
 QMessageBox::StandardButton SaveDataDisplayWidget::querySaveChanges()
@@ -342,22 +347,23 @@ void SaveDataDisplayWidget::showSectionInExplorer()
 void SaveDataDisplayWidget::generateReportAdvanced()
 {
     const int row = targetSectionRow("invalid persistent model index to generate report for");
-    if (row < 0)
-        return;
-    upgradeIfRequired();
-    showReportDialog(row);
+    if (row >= 0 && upgradeIfRequired())
+        showReportDialog(row);
 }
 
-void SaveDataDisplayWidget::upgradeIfRequired()
+bool SaveDataDisplayWidget::upgradeIfRequired()
 {
     SaveDataModel *model = saveDataModel();
     if (!model)
-        return;
+        return true;
     const SaveData &data = model->saveData();
-    if (data.hasUnsavedChanges() || data.metadata().save_data_version < currentSaveDataVersion) {
-        qCInfo(lcDataIo) << "old save data version or unsaved changes, re-writing data before generating report";
-        writeChangesToDisk();
-    }
+    if (!data.hasUnsavedChanges() && data.metadata().save_data_version >= currentSaveDataVersion)
+        return true;
+    qCInfo(lcDataIo) << "old save data version or unsaved changes, re-writing data before generating report";
+    if (saveBeforeReport)
+        return saveBeforeReport();
+    writeChangesToDisk();
+    return true;
 }
 
 SaveDataModel *SaveDataDisplayWidget::saveDataModel() const

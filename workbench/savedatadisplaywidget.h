@@ -5,6 +5,7 @@
 #include <QSharedPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class RLibrary;
@@ -37,6 +38,9 @@ public:
     void setModel(SaveDataModel *model);
     void setAllowedActions(int flags);
     void setLibrary(QSharedPointer<RLibrary> library);
+    // The host's own save, run in place of writeChangesToDisk when a report
+    // must save first; a report follows only when it returns true.
+    void setSaveBeforeReport(std::function<bool()> save);
     // The point of the first selected row, 0 without selection, -1 without points.
     int selectedSectionRow() const;
 
@@ -59,7 +63,8 @@ public slots:
     void exportForLibrary();
     void showSectionInExplorer();
     void generateReportAdvanced();
-    void upgradeIfRequired();
+    // False when the host's save before a report did not save.
+    bool upgradeIfRequired();
 
 private:
     SaveDataModel *saveDataModel() const;
@@ -75,6 +80,7 @@ private:
     std::unique_ptr<Ui::SaveDataDisplayWidget> ui;
     QPersistentModelIndex menuTarget;
     QSharedPointer<RLibrary> library;
+    std::function<bool()> saveBeforeReport;
     int allowedActions = 0;
     int rememberedItemRow = 0;
 };

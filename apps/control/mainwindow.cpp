@@ -144,6 +144,8 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     displayDialog = new DialogDisplaySaveData(model);
     displayDialog->displayWidget()->setLibrary(library);
     displayDialog->displayWidget()->setAllowedActions(2);
+    // A report saves as the save button does: the current location completed first.
+    displayDialog->displayWidget()->setSaveBeforeReport([this] { return saveRamanData(); });
     spectrumWindow = new SpectrumAcquisitionWindow(device);
     specSettingsDialog = new SpectrumSettingsDialog(device->spectralCamera());
     populateLanguageMenu(ui->menuLanguage);

@@ -6,6 +6,7 @@
 #include "dialogdisplaysavedata.h"
 #include "linearmotor.h"
 #include "framespectrum.h"
+#include "generatereportdialog.h"
 #include "mainwindow.h"
 #include "measurementfixtures.h"
 #include "modaldialogs.h"
@@ -294,6 +295,18 @@ class TestMeasurementSaving : public QObject
             }
         }
         return false;
+    }
+
+    // Triggers "Bericht erzeugen ..." over a location and cancels the report
+    // dialog; false when the dialog did not come up.
+    static bool reportCancelled(int row)
+    {
+        bool shown = false;
+        answerNextModal<GenerateReportDialog>([&shown](GenerateReportDialog *dialog) {
+            shown = true;
+            dialog->reject();
+        });
+        return triggerDisplayAction(row, QStringLiteral("Bericht erzeugen ...")) && shown;
     }
 
     bool lampSlideIn(bool in)
@@ -1276,6 +1289,89 @@ private slots:
         const QDateTime created = loaded(dataOf(*window).path()).metadata().created_date;
         QVERIFY2(created >= beforeSave, qPrintable(created.toString(Qt::ISODate)));
         QVERIFY(created > exposed);
+    }
+
+    // Reports
+
+    // A report saves as the save button does: the current location gets its
+    // sample picture, exposure and typed analysis, the unsaved backup goes
+    // and the window knows that everything is saved.
+    void reportSavesAsTheSaveButton_data()
+    {
+        QTest::addColumn<bool>("savedBefore"); // saved once after the first location
+        QTest::newRow("never saved") << false;
+        QTest::newRow("saved before") << true;
+    }
+
+    void reportSavesAsTheSaveButton()
+    {
+        QFETCH(bool, savedBefore);
+        auto window = makeMainWindow(device.get());
+        window->show();
+        confirmMetadata(*window);
+        QVERIFY(exposeFinal(*window, frameWithLineAt(500, wideFrameSize), wideFrameSize));
+        setFinalIdentification(QStringLiteral("Quarz"));
+        emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        if (savedBefore)
+            QVERIFY(window->saveRamanData());
+        trigger(*window, "actionNewSector");
+        QVERIFY(exposeFinal(*window, frameWithLineAt(900, wideFrameSize), wideFrameSize));
+        trigger(*window, "actionNewSector");
+        const QVector<uint16_t> frame = frameWithLineAt(300, wideFrameSize);
+        QVERIFY(exposeFinal(*window, frame, wideFrameSize));
+        setFinalIdentification(QStringLiteral("Dolomit"));
+        video()->setImage(picture(Qt::green));
+        const QString backup = unsavedBackupOf(dataOf(*window));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(backup + QStringLiteral("/metadata.json")), waitMs);
+
+        BoxLog boxes;
+        QVERIFY(reportCancelled(0));
+        QCOMPARE(boxes.titles, QStringList());
+        const SaveData written = loaded(dataOf(*window).path());
+        QCOMPARE(written.sectors().size(), 3);
+        const SaveDataSector &location = written.sectors().at(2);
+        QCOMPARE(location.exposure_data.ccdRaw, frame);
+        QCOMPARE(location.identification_data.mineral_final_identification, QStringLiteral("Dolomit"));
+        QVERIFY(!location.identification_data.searchresult.isNull());
+        QVERIFY(!location.with_laser.isNull());
+        QCOMPARE(written.sectors().at(0).identification_data.mineral_final_identification, QStringLiteral("Quarz"));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+        QCOMPARE(folders(QFileInfo(backup).path()), QStringList());
+        QCOMPARE(saveButton(*window)->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
+
+        QVERIFY(window->close());
+        QVERIFY(quitWasRequested());
+        QCOMPARE(boxes.titles, QStringList());
+    }
+
+    // A specimen renamed after a save, reported on and saved again: every
+    // folder is named after the specimen its metadata describe.
+    void renamedSpecimenReportedAndSaved()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(exposeFinal(*window, frameWithLineAt(5, frameSize)));
+        QVERIFY(window->saveRamanData());
+        const QString before = QFileInfo(dataOf(*window).path()).fileName();
+
+        child<QLineEdit>(metadataDialog(*window), "EditCollectionName")->setText(QStringLiteral("Neu"));
+        child<QLineEdit>(metadataDialog(*window), "EditCollectionNumber")->setText(QStringLiteral("77"));
+        confirmMetadata(*window);
+        trigger(*window, "actionNewSector");
+        QVERIFY(storeSamplePicture(*window, Qt::blue));
+        QVERIFY(exposeFinal(*window, frameWithLineAt(20, frameSize)));
+        QVERIFY(reportCancelled(0));
+        QVERIFY(window->saveRamanData());
+
+        const QString renamed = dataOf(*window).defaultName();
+        QVERIFY(renamed.startsWith(QStringLiteral("Neu-77-")));
+        QStringList expected{before, renamed};
+        expected.sort();
+        QCOMPARE(folders(saveDir->path()), expected);
+        for (const QString &folder : qAsConst(expected))
+            QCOMPARE(loaded(saveDir->filePath(folder)).defaultName(), folder);
+        QCOMPARE(loaded(saveDir->filePath(renamed)).sectors().size(), 2);
     }
 };
 

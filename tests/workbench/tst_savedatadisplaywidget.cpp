@@ -3,6 +3,7 @@
 #include "backups.h"
 #include "dialogdisplaysavedata.h"
 #include "foldernames.h"
+#include "generatereportdialog.h"
 #include "measurementfixtures.h"
 #include "modaldialogs.h"
 #include "reportgenerator.h"
@@ -884,6 +885,54 @@ private slots:
         QVERIFY(QFileInfo(target).size() > 0);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().toLocalFile(), target);
+    }
+
+    // A host's own save replaces the write-back before a report; the report
+    // follows only when it saved, and an unchanged measurement is not saved.
+    void hostsSaveBeforeReport_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("hostSaves");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<bool>("reportShown");
+        QTest::newRow("unchanged") << false << true << 0 << true;
+        QTest::newRow("changed, saved") << true << true << 1 << true;
+        QTest::newRow("changed, not saved") << true << false << 1 << false;
+    }
+
+    void hostsSaveBeforeReport()
+    {
+        QFETCH(bool, changed);
+        QFETCH(bool, hostSaves);
+        QFETCH(int, saves);
+        QFETCH(bool, reportShown);
+        QTemporaryDir parent;
+        Display display;
+        QVERIFY(display.model.load(storedMeasurement(parent, 2, 28).path()));
+        if (changed)
+            display.model.removeSector(1);
+        const QMap<QString, QByteArray> before = folderSnapshot(parent.path());
+        int called = 0;
+        display.widget.setSaveBeforeReport([&] {
+            ++called;
+            return hostSaves;
+        });
+        bool checked = false;
+        bool shown = false;
+        // Runs in the report dialog when it comes up, else after the call.
+        QTimer::singleShot(0, [&] {
+            checked = true;
+            if (auto *dialog = qobject_cast<GenerateReportDialog *>(QApplication::activeModalWidget())) {
+                shown = true;
+                dialog->reject();
+            }
+        });
+        display.select(display.point(0));
+        display.widget.generateReportAdvancedSelected();
+        QTRY_VERIFY(checked);
+        QCOMPARE(called, saves);
+        QCOMPARE(shown, reportShown);
+        QCOMPARE(folderSnapshot(parent.path()), before);
     }
 
     void analysisSavedIntoItsPoint_data()
