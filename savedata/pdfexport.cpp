@@ -45,50 +45,52 @@ private:
     SummaryFonts m_fonts;
 };
 
+// The page's texts are translated in the context "\"PDFExport\"", quotes included.
 void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &metadata,
                   const SaveDataSector &sector)
 {
-    const auto tr = &PDFExport::tr;
     const ExposureData &exposure = sector.exposure_data;
     const IdentificationData &identification = sector.identification_data;
     const bool yearOnly = metadata.found_date_year_only && !metadata.nodate;
-    const QString dateLabel = yearOnly ? tr("Fundjahr:") : tr("Funddatum:");
-    const QString dateLabelWithBlank = yearOnly ? tr("Fundjahr: ") : tr("Funddatum: ");
+    const QString dateLabel = yearOnly ? QCoreApplication::translate("\"PDFExport\"", "Fundjahr:")
+                                       : QCoreApplication::translate("\"PDFExport\"", "Funddatum:");
+    const QString dateLabelWithBlank = yearOnly ? QCoreApplication::translate("\"PDFExport\"", "Fundjahr: ")
+                                                : QCoreApplication::translate("\"PDFExport\"", "Funddatum: ");
 
     SummaryPage page(painter);
     const SummaryLayout layout = layoutSummary(page.fonts(), sector, pageWidth);
     const double h = page.h();
     const double row2 = 920 + 1.4 * h;
-    const double pictureLabelX = 3000 + page.w(tr("BBB"));
-    const double exposureValueX = page.w(tr("Belichtungszeit:"));
-    const double secondColumnX = 1000 + page.w(tr("Laserwellenlänge:"));
+    const double pictureLabelX = 3000 + page.w(QCoreApplication::translate("\"PDFExport\"", "BBB"));
+    const double exposureValueX = page.w(QCoreApplication::translate("\"PDFExport\"", "Belichtungszeit:"));
+    const double secondColumnX = 1000 + page.w(QCoreApplication::translate("\"PDFExport\"", "Laserwellenlänge:"));
 
     painter.drawLine(QPointF(0, 760), QPointF(4000, 760));
-    page.text(0, 680, tr("RAMAN-Spektrometer 'Galvenor'"));
+    page.text(0, 680, QCoreApplication::translate("\"PDFExport\"", "RAMAN-Spektrometer 'Galvenor'"));
 
     page.useBold();
-    page.text(2600, 680, tr("Id:"));
-    page.text(0, 920, tr("Probe:"));
-    page.text(1900, 920, tr("Ident-Nr.:"));
-    page.text(3000, 920, tr("Sammlung:"));
-    page.text(0, row2, tr("Fundort:"));
+    page.text(2600, 680, QCoreApplication::translate("\"PDFExport\"", "Id:"));
+    page.text(0, 920, QCoreApplication::translate("\"PDFExport\"", "Probe:"));
+    page.text(1900, 920, QCoreApplication::translate("\"PDFExport\"", "Ident-Nr.:"));
+    page.text(3000, 920, QCoreApplication::translate("\"PDFExport\"", "Sammlung:"));
+    page.text(0, row2, QCoreApplication::translate("\"PDFExport\"", "Fundort:"));
     page.text(1900, row2, dateLabel);
-    page.text(pictureLabelX, 1200 + h, tr("Bildbreite:"));
-    page.text(pictureLabelX, 1200 + h + 1.4 * h, tr("Objektiv:"));
-    page.text(0, 5200, tr("Aufnahmeparameter:"));
-    page.text(0, 5800, tr("Identifiziertes Mineral:"));
+    page.text(pictureLabelX, 1200 + h, QCoreApplication::translate("\"PDFExport\"", "Bildbreite:"));
+    page.text(pictureLabelX, 1200 + h + 1.4 * h, QCoreApplication::translate("\"PDFExport\"", "Objektiv:"));
+    page.text(0, 5200, QCoreApplication::translate("\"PDFExport\"", "Aufnahmeparameter:"));
+    page.text(0, 5800, QCoreApplication::translate("\"PDFExport\"", "Identifiziertes Mineral:"));
     page.text(secondColumnX, 5800, QStringLiteral("Bemerkung:"));
     page.text(0, 5800 + 1.4 * h,
               identification.mineral_final_identification + QStringLiteral(" (")
                   + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')'));
 
     page.useNormal();
-    page.text(2600 + page.w(tr("Id: ")), 680, metadata.unique_ident);
+    page.text(2600 + page.w(QCoreApplication::translate("\"PDFExport\"", "Id: ")), 680, metadata.unique_ident);
     page.text(3600, 400, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    page.text(page.w(tr("Fundort: ")), 920, metadata.collection_id);
+    page.text(page.w(QCoreApplication::translate("\"PDFExport\"", "Fundort: ")), 920, metadata.collection_id);
     page.text(1900 + page.w(dateLabelWithBlank), 920, identification.raman_library_ident_no);
-    page.text(3000 + page.w(tr("Sammlung: ")), 920, metadata.owner);
-    page.text(page.w(tr("Fundort: ")), row2, metadata.location);
+    page.text(3000 + page.w(QCoreApplication::translate("\"PDFExport\"", "Sammlung: ")), 920, metadata.owner);
+    page.text(page.w(QCoreApplication::translate("\"PDFExport\"", "Fundort: ")), row2, metadata.location);
     QString foundDate;
     if (yearOnly)
         foundDate = QString::number(metadata.found_date.year());
@@ -97,21 +99,22 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.text(1900 + page.w(dateLabelWithBlank), row2, foundDate);
 
     page.picture(QRectF(0, 1200, 3000, 1800), sector.with_laser);
-    page.text(pictureLabelX + page.w(tr("Bildbreite: ")), 1200 + h, sector.image_width);
+    page.text(pictureLabelX + page.w(QCoreApplication::translate("\"PDFExport\"", "Bildbreite: ")), 1200 + h,
+              sector.image_width);
     for (const PlacedText &line : layout.pictureObjective)
         page.draw(line);
     page.picture(QRectF(0, 3200, 3000, 1800), identification.searchresult);
     page.picture(layout.resultTable, identification.searchresultTable);
 
-    page.text(0, 5200 + 1.4 * h, tr("Belichtungszeit:"));
-    page.text(0, 5200 + 2.8 * h, tr("Gain:"));
-    page.text(0, 5200 + 4.2 * h, tr("Chip-Temperatur:"));
+    page.text(0, 5200 + 1.4 * h, QCoreApplication::translate("\"PDFExport\"", "Belichtungszeit:"));
+    page.text(0, 5200 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Gain:"));
+    page.text(0, 5200 + 4.2 * h, QCoreApplication::translate("\"PDFExport\"", "Chip-Temperatur:"));
     page.text(exposureValueX, 5200 + 1.4 * h, QString::number(exposure.exp_time) + QLatin1Char('s'));
     page.text(exposureValueX, 5200 + 2.8 * h, QString::number(exposure.gain));
     page.text(exposureValueX, 5200 + 4.2 * h, QString::number(exposure.cam_temp, 'g', 6) + QStringLiteral("°C"));
-    page.text(1000, 5200 + 1.4 * h, tr("Objektiv: "));
-    page.text(1000, 5200 + 2.8 * h, tr("Laserwellenlänge:"));
-    page.text(1000, 5200 + 4.2 * h, tr("Spaltbreite:"));
+    page.text(1000, 5200 + 1.4 * h, QCoreApplication::translate("\"PDFExport\"", "Objektiv: "));
+    page.text(1000, 5200 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Laserwellenlänge:"));
+    page.text(1000, 5200 + 4.2 * h, QCoreApplication::translate("\"PDFExport\"", "Spaltbreite:"));
     page.draw(layout.exposureObjective);
     page.text(secondColumnX, 5200 + 2.8 * h, QStringLiteral("532 nm"));
     page.text(secondColumnX, 5200 + 4.2 * h, QStringLiteral("manuell"));
@@ -119,9 +122,10 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.draw(layout.ndFilterValue);
 
     if (!identification.mineral_suggested_auto.isEmpty())
-        page.text(0, 5800 + 2.8 * h, tr("Spektrum automatisch identifiziert"));
+        page.text(0, 5800 + 2.8 * h,
+                  QCoreApplication::translate("\"PDFExport\"", "Spektrum automatisch identifiziert"));
     else if (!identification.mineral_suggested_manual.isEmpty())
-        page.text(0, 5800 + 2.8 * h, tr("Spektrum manuell zugeordnet"));
+        page.text(0, 5800 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Spektrum manuell zugeordnet"));
 
     const QStringList commentLines = metadata.mineral_comment.split(QLatin1Char('\n'));
     for (int i = 0; i < commentLines.size() && i < 5; ++i)
@@ -133,11 +137,6 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
 PDFExport::PDFExport(const SaveData *data)
     : m_data(data)
 {
-}
-
-QString PDFExport::tr(const char *sourceText)
-{
-    return QCoreApplication::translate("\"PDFExport\"", sourceText);
 }
 
 bool PDFExport::writeSummary(const QString &pdfPath, unsigned int sectorIndex)
@@ -152,8 +151,9 @@ bool PDFExport::writeSummary(const QString &pdfPath, unsigned int sectorIndex)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setTitle(tr("Raman-Analyse für %1").arg(metadata.collection_id));
-        writer.setCreator(tr("RAMAN-Spektrometer 'Galvenor'"));
+        writer.setTitle(
+            QCoreApplication::translate("\"PDFExport\"", "Raman-Analyse für %1").arg(metadata.collection_id));
+        writer.setCreator(QCoreApplication::translate("\"PDFExport\"", "RAMAN-Spektrometer 'Galvenor'"));
         writer.setPageLayout(summaryPageLayout());
         writer.setResolution(summaryResolution);
         QPainter painter;

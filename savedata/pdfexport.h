@@ -14,9 +14,6 @@ public:
     // SaveData::sectors()) to pdfPath; false when the file cannot be written.
     bool writeSummary(const QString &pdfPath, unsigned int sectorIndex);
 
-    // Translation in the context "\"PDFExport\"".
-    static QString tr(const char *sourceText);
-
 private:
     const SaveData *m_data; // not owned
 };

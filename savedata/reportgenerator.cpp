@@ -35,12 +35,6 @@ int pdflatexTimeLimitSetting = ReportGenerator::defaultPdflatexTimeLimit;
 const QString executablePathKey = QStringLiteral("pdflatexExecutablePath");
 const QString argumentsKey = QStringLiteral("pdflatexArguments");
 
-// The texts the generator puts into the report.
-QString tr(const char *sourceText)
-{
-    return QCoreApplication::translate("QObject", sourceText);
-}
-
 QString number(double value)
 {
     return QString::number(value, 'g', 6);
@@ -244,10 +238,10 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
     const QMap<QString, QString> texts{
         {QStringLiteral("ANALYSIS_RESULT"), identification.mineral_final_identification},
         {QStringLiteral("ANALYSIS_RESULT_METHOD"), identification.mineral_suggested_manual.isEmpty()
-                                                       ? tr("Automatisch identifiziert")
-                                                       : tr("Manuell ausgewählt")},
+                                                       ? QObject::tr("Automatisch identifiziert")
+                                                       : QObject::tr("Manuell ausgewählt")},
         {QStringLiteral("COMMENT_TEXT"),
-         metadata.mineral_comment.isEmpty() ? tr("Kein Kommentar angegeben.") : metadata.mineral_comment},
+         metadata.mineral_comment.isEmpty() ? QObject::tr("Kein Kommentar angegeben.") : metadata.mineral_comment},
         {QStringLiteral("CREATED_DATE"), shortDateTime(metadata.created_date)},
         {QStringLiteral("IMAGE_WIDTH"), sector.image_width},
         {QStringLiteral("LASER_WAVELENGTH"), number(exposure.laser_wavelength)},
@@ -265,7 +259,7 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
         {QStringLiteral("SPECTRUM_SLIT_WIDTH"), number(exposure.slitwidth)},
         {QStringLiteral("UNIQUE_ID"), metadata.unique_ident},
         {QStringLiteral("VISUAL_IMAGE_OBJECTIVE"), sector.exposure_objective},
-        {QStringLiteral("SAMPLE_FOUND_DATE_TEXT"), yearOnly ? tr("Fundjahr") : tr("Funddatum")},
+        {QStringLiteral("SAMPLE_FOUND_DATE_TEXT"), yearOnly ? QObject::tr("Fundjahr") : QObject::tr("Funddatum")},
         {QStringLiteral("SAMPLE_FOUND_DATE"), foundDate(metadata)},
     };
     QVector<uint> unsettable;

@@ -1,8 +1,8 @@
 #include "summarylayout.h"
 
-#include "pdfexport.h"
 #include "savedatasector.h"
 
+#include <QCoreApplication>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -81,7 +81,6 @@ QVector<PlacedText> placeWrapped(const QString &text, const QPointF &origin, dou
 
 SummaryLayout layoutSummary(const SummaryFonts &fonts, const SaveDataSector &sector, double pageWidth)
 {
-    const auto tr = &PDFExport::tr;
     const QFontMetricsF &bold = fonts.boldMetrics;
     const double h = bold.height();
     const double gap = 2 * bold.horizontalAdvance(QLatin1Char(' '));
@@ -92,8 +91,10 @@ SummaryLayout layoutSummary(const SummaryFonts &fonts, const SaveDataSector &sec
 
     // Beside the camera picture the objective wraps within the rest of the
     // page width, down to the picture's bottom edge.
-    const QPointF pictureObjective(3000 + bold.horizontalAdvance(tr("BBB")) + bold.horizontalAdvance(tr("Bildbreite: ")),
-                                   1200 + h + 1.4 * h);
+    const QPointF pictureObjective(
+        3000 + bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "BBB"))
+            + bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Bildbreite: ")),
+        1200 + h + 1.4 * h);
     const int pictureLines = 1 + int(std::floor((3000 - pictureObjective.y()) / (1.4 * h)));
     layout.pictureObjective = placeWrapped(sector.exposure_objective, pictureObjective,
                                            pageWidth - pictureObjective.x(), 1.4 * h, std::max(1, pictureLines),
@@ -103,8 +104,9 @@ SummaryLayout layoutSummary(const SummaryFonts &fonts, const SaveDataSector &sec
     // as far as the page allows; what still does not fit is elided.
     const ExposureData &exposure = sector.exposure_data;
     const double row = 5200 + 1.4 * h;
-    const double objectiveX = 1000 + bold.horizontalAdvance(tr("Laserwellenlänge:"));
-    const QString ndLabel = tr("ND-Filter:");
+    const double objectiveX
+        = 1000 + bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Laserwellenlänge:"));
+    const QString ndLabel = QCoreApplication::translate("\"PDFExport\"", "ND-Filter:");
     const double ndLabelWidth = bold.horizontalAdvance(ndLabel);
     const double ndPairWidth = ndLabelWidth + fonts.normalMetrics.horizontalAdvance(exposure.ND_filter_used);
     const double objectiveWidth = fonts.normalMetrics.horizontalAdvance(exposure.exposure_objective);

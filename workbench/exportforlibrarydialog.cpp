@@ -47,7 +47,8 @@ ExportForLibraryDialog::ExportForLibraryDialog(const QString &id, const QString 
     , id(id)
 {
     ui->setupUi(this);
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Exportieren"));
+    // Without a meta object of its own the dialog's texts are in QDialog's context.
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QDialog::tr("Exportieren"));
     ui->name->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("\\w+"), Qt::CaseSensitive), this));
     ui->name->setText(proposedName);
     if (!hasValidName())
@@ -123,13 +124,14 @@ bool ExportForLibraryDialog::appendChemistry(const QString &libraryDir) const
 void ExportForLibraryDialog::accept()
 {
     if (!hasValidName()) {
-        QMessageBox::information(this, tr("Ungültiger Name"), tr("Bitte geben Sie einen gültigen Namen an."),
-                                 QMessageBox::Ok);
+        QMessageBox::information(this, QDialog::tr("Ungültiger Name"),
+                                 QDialog::tr("Bitte geben Sie einen gültigen Namen an."), QMessageBox::Ok);
         return;
     }
     if (!isExistingFolder(libraryPath())) {
-        QMessageBox::information(this, tr("Ungültiger Ordner"),
-                                 tr("Bitte wählen Sie einen vorhandenen Bibliotheksordner aus."), QMessageBox::Ok);
+        QMessageBox::information(this, QDialog::tr("Ungültiger Ordner"),
+                                 QDialog::tr("Bitte wählen Sie einen vorhandenen Bibliotheksordner aus."),
+                                 QMessageBox::Ok);
         return;
     }
     QSettings settings;
@@ -139,7 +141,7 @@ void ExportForLibraryDialog::accept()
 
 void ExportForLibraryDialog::browseLibraryFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Bibliotheksordner auswählen"),
+    const QString folder = QFileDialog::getExistingDirectory(this, QDialog::tr("Bibliotheksordner auswählen"),
                                                              ui->libraryPath->text(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         ui->libraryPath->setText(folder);
@@ -162,8 +164,9 @@ void ExportForLibraryDialog::updateChemistryPreview(const QString &text)
 void ExportForLibraryDialog::showChemistryTip()
 {
     const QLabel *label = ui->labelChemistryTip;
-    QToolTip::showText(mapToGlobal(QPoint(label->x(), label->y() + label->height())),
-                       tr("Tippen Sie ^ oder _, um den HTML-Code für hoch- bzw. tiefgestellten Text einzufügen."));
+    QToolTip::showText(
+        mapToGlobal(QPoint(label->x(), label->y() + label->height())),
+        QDialog::tr("Tippen Sie ^ oder _, um den HTML-Code für hoch- bzw. tiefgestellten Text einzufügen."));
 }
 
 void exportSpectrumForLibrary(const RamanData<Wavenumbers> &spectrum, const QString &proposedName, QWidget *parent)

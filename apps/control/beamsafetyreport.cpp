@@ -20,16 +20,17 @@ namespace {
 // never hears back from waiting for ever.
 constexpr int closingWaitLimit = 120000; // ms
 
-QString tr(const char *text)
+// The translation context of this file's texts.
+class BeamSafety
 {
-    return QCoreApplication::translate("BeamSafety", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(BeamSafety)
+};
 
 } // namespace
 
 bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, double chosenDensity)
 {
-    window->statusBar()->showMessage(tr("Orvex wird beendet: der Laserstrahl wird blockiert ..."));
+    window->statusBar()->showMessage(BeamSafety::tr("Orvex wird beendet: der Laserstrahl wird blockiert ..."));
     bool answered = false;
     bool blocked = false;
     {
@@ -56,13 +57,14 @@ bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, d
         return false;
     }
     const QString cause = answered ? beamNotBlockedCause(report.cause)
-                                   : tr("das Blockieren hat nicht rechtzeitig geendet");
+                                   : BeamSafety::tr("das Blockieren hat nicht rechtzeitig geendet");
     qCWarning(lcHwState).noquote() << "the beam could not be blocked before closing:" << cause;
-    window->statusBar()->showMessage(tr("Der Laserstrahl ist nicht sicher blockiert."));
-    QMessageBox::warning(window, tr("Laserstrahl nicht blockiert"),
-                         tr("Orvex konnte den Laserstrahl vor dem Beenden nicht sicher blockieren: %1.<br><br>"
-                            "Schalten Sie den Laser aus oder blockieren Sie den Strahl von Hand, bevor Sie das "
-                            "Gerät verlassen.")
-                             .arg(cause));
+    window->statusBar()->showMessage(BeamSafety::tr("Der Laserstrahl ist nicht sicher blockiert."));
+    QMessageBox::warning(
+        window, BeamSafety::tr("Laserstrahl nicht blockiert"),
+        BeamSafety::tr("Orvex konnte den Laserstrahl vor dem Beenden nicht sicher blockieren: %1.<br><br>"
+                       "Schalten Sie den Laser aus oder blockieren Sie den Strahl von Hand, bevor Sie das "
+                       "Gerät verlassen.")
+            .arg(cause));
     return false;
 }

@@ -5,10 +5,11 @@
 
 namespace {
 
-QString tr(const char *text)
+// The translation context of this file's texts.
+class FailureTexts
 {
-    return QCoreApplication::translate("FailureTexts", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(FailureTexts)
+};
 
 } // namespace
 
@@ -16,16 +17,16 @@ QString modeTitle(RamanSpectrometerDevice::OperationMode mode)
 {
     switch (mode) {
     case RamanSpectrometerDevice::ModeNone:
-        return tr("Kein Betrieb");
+        return FailureTexts::tr("Kein Betrieb");
     case RamanSpectrometerDevice::ModePreview:
     case RamanSpectrometerDevice::ModePreviewActive:
-        return tr("Vorschau");
+        return FailureTexts::tr("Vorschau");
     case RamanSpectrometerDevice::ModeAcquisition:
     case RamanSpectrometerDevice::ModeAcquisitionActive:
-        return tr("Aufnahme");
+        return FailureTexts::tr("Aufnahme");
     case RamanSpectrometerDevice::ModeVideoColor:
     case RamanSpectrometerDevice::ModeVideoColorActive:
-        return tr("Video");
+        return FailureTexts::tr("Video");
     default:
         return QString();
     }
@@ -35,39 +36,42 @@ QString beamNotBlockedCause(BeamBlocker::Cause cause)
 {
     switch (cause) {
     case BeamBlocker::Cause::CardNotConnected:
-        return tr("die Motorcontroller-Karte ist nicht verbunden");
+        return FailureTexts::tr("die Motorcontroller-Karte ist nicht verbunden");
     case BeamBlocker::Cause::WheelNotAtRest:
-        return tr("das Filterrad ist nicht zur Ruhe gekommen");
+        return FailureTexts::tr("das Filterrad ist nicht zur Ruhe gekommen");
     case BeamBlocker::Cause::ProgramSlotHeld:
-        return tr("ein Programm der Motorcontroller-Karte lief weiter, die Referenzfahrt des Filterrads konnte "
-                  "nicht starten");
+        return FailureTexts::tr(
+            "ein Programm der Motorcontroller-Karte lief weiter, die Referenzfahrt des Filterrads konnte "
+            "nicht starten");
     case BeamBlocker::Cause::ReferenceFailed:
-        return tr("der Filter im Strahl ist unbekannt, die Referenzfahrt des Filterrads ist fehlgeschlagen");
+        return FailureTexts::tr(
+            "der Filter im Strahl ist unbekannt, die Referenzfahrt des Filterrads ist fehlgeschlagen");
     case BeamBlocker::Cause::MoveFailed:
     case BeamBlocker::Cause::None:
         break;
     }
-    return tr("das Filterrad hat die Bewegung verweigert oder nicht beendet");
+    return FailureTexts::tr("das Filterrad hat die Bewegung verweigert oder nicht beendet");
 }
 
 QString beamReportText(const BeamReport &report)
 {
     switch (report.state) {
     case BeamReport::State::ReferencingWheel:
-        return tr("Der Filter im Strahl ist unbekannt: eine Referenzfahrt des Filterrads blockiert den Laserstrahl, "
-                  "sie endet auf dem blockierenden Filter.");
+        return FailureTexts::tr(
+            "Der Filter im Strahl ist unbekannt: eine Referenzfahrt des Filterrads blockiert den Laserstrahl, "
+            "sie endet auf dem blockierenden Filter.");
     case BeamReport::State::MayBeOpen:
-        return (report.byStop ? tr("Stopp konnte den Laserstrahl nicht sicher blockieren: %1.")
-                              : tr("Der Laserstrahl ist möglicherweise nicht blockiert: %1."))
+        return (report.byStop ? FailureTexts::tr("Stopp konnte den Laserstrahl nicht sicher blockieren: %1.")
+                              : FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: %1."))
             .arg(beamNotBlockedCause(report.cause));
     case BeamReport::State::ChosenByHand:
         if (report.density < 0)
-            return tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Filterrad wird von Hand bewegt.");
-        return tr("Der Laserstrahl ist nicht blockiert: Filter ND %1 von Hand gewählt.")
+            return FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Filterrad wird von Hand bewegt.");
+        return FailureTexts::tr("Der Laserstrahl ist nicht blockiert: Filter ND %1 von Hand gewählt.")
             .arg(report.density, 0, 'f', 1);
     case BeamReport::State::Blocking:
         if (report.openSaid)
-            return tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.");
+            return FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.");
         break;
     case BeamReport::State::Untouched:
     case BeamReport::State::Blocked:
@@ -82,22 +86,24 @@ QString beamBlockedNews(const BeamReport &before, const BeamReport &now)
     if (now.state != BeamReport::State::Blocked)
         return QString();
     if (before.state == BeamReport::State::MayBeOpen || before.openSaid)
-        return tr("Der Laserstrahl ist jetzt blockiert.");
+        return FailureTexts::tr("Der Laserstrahl ist jetzt blockiert.");
     if (before.state == BeamReport::State::ReferencingWheel)
-        return tr("Der Filter im Strahl war unbekannt: die Referenzfahrt des Filterrads hat den Laserstrahl "
-                  "blockiert.");
+        return FailureTexts::tr(
+            "Der Filter im Strahl war unbekannt: die Referenzfahrt des Filterrads hat den Laserstrahl "
+            "blockiert.");
     return QString();
 }
 
 QString referencingLockText()
 {
-    return tr("Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog \"Erweiterte "
-              "Motorsteuerung\" referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt.");
+    return FailureTexts::tr(
+        "Die Motoren konnten nicht referenziert werden. Bitte jede Achse im Dialog \"Erweiterte "
+        "Motorsteuerung\" referenzieren (Init bzw. Aus); bis dahin sind die Betriebsarten gesperrt.");
 }
 
 QString referencingMadeGoodText()
 {
-    return tr("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei.");
+    return FailureTexts::tr("Alle Achsen sind referenziert, die Betriebsarten sind wieder frei.");
 }
 
 QString unfinishedAxesText(const QVector<int> &axes)
@@ -106,25 +112,27 @@ QString unfinishedAxesText(const QVector<int> &axes)
     for (int axis : axes) {
         switch (axis) {
         case 1:
-            names << tr("Achse 1 (Strahlteiler)");
+            names << FailureTexts::tr("Achse 1 (Strahlteiler)");
             break;
         case 2:
-            names << tr("Achse 2 (Kalibrierlampe)");
+            names << FailureTexts::tr("Achse 2 (Kalibrierlampe)");
             break;
         case 3:
-            names << tr("Achse 3 (Filterrad)");
+            names << FailureTexts::tr("Achse 3 (Filterrad)");
             break;
         case 4:
-            names << tr("Achse 4 (Objektivrevolver)");
+            names << FailureTexts::tr("Achse 4 (Objektivrevolver)");
             break;
         default:
-            names << tr("Achse %1").arg(axis);
+            names << FailureTexts::tr("Achse %1").arg(axis);
         }
     }
     if (names.isEmpty())
-        return tr("Ein Programm der Motorcontroller-Karte hat nicht rechtzeitig geendet und wurde angehalten.");
-    return tr("Nicht rechtzeitig am Ziel: %1. Das Programm der Motorcontroller-Karte wurde angehalten, die Position "
-              "ist unbekannt.")
+        return FailureTexts::tr(
+            "Ein Programm der Motorcontroller-Karte hat nicht rechtzeitig geendet und wurde angehalten.");
+    return FailureTexts::tr(
+               "Nicht rechtzeitig am Ziel: %1. Das Programm der Motorcontroller-Karte wurde angehalten, die Position "
+               "ist unbekannt.")
         .arg(names.join(QStringLiteral(", ")));
 }
 
@@ -135,46 +143,46 @@ QString wheelRefusalText(RamanSpectrometerDevice::WheelUse use)
     case RamanSpectrometerDevice::WheelUse::Free:
         return QString();
     case RamanSpectrometerDevice::WheelUse::Stopping:
-        reason = tr("Stopp blockiert gerade den Laserstrahl");
+        reason = FailureTexts::tr("Stopp blockiert gerade den Laserstrahl");
         break;
     case RamanSpectrometerDevice::WheelUse::Blocking:
-        reason = tr("das Gerät blockiert gerade den Laserstrahl");
+        reason = FailureTexts::tr("das Gerät blockiert gerade den Laserstrahl");
         break;
     case RamanSpectrometerDevice::WheelUse::Switching:
-        reason = tr("ein Moduswechsel bewegt gerade das Filterrad");
+        reason = FailureTexts::tr("ein Moduswechsel bewegt gerade das Filterrad");
         break;
     case RamanSpectrometerDevice::WheelUse::Referencing:
-        reason = tr("die Motoren werden gerade referenziert");
+        reason = FailureTexts::tr("die Motoren werden gerade referenziert");
         break;
     case RamanSpectrometerDevice::WheelUse::Turning:
-        reason = tr("das Filterrad dreht sich noch");
+        reason = FailureTexts::tr("das Filterrad dreht sich noch");
         break;
     }
-    return tr("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
+    return FailureTexts::tr("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
 }
 
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost)
 {
     QStringList causes;
     if (spectralLost)
-        causes << tr("die Spektralkamera ist nicht mehr verbunden");
+        causes << FailureTexts::tr("die Spektralkamera ist nicht mehr verbunden");
     if (imagingLost)
-        causes << tr("die Bildgebungskamera ist nicht mehr verbunden");
-    return tr("Modus \"%1\" beendet: %2.").arg(modeTitle(mode), causes.join(QStringLiteral("; ")));
+        causes << FailureTexts::tr("die Bildgebungskamera ist nicht mehr verbunden");
+    return FailureTexts::tr("Modus \"%1\" beendet: %2.").arg(modeTitle(mode), causes.join(QStringLiteral("; ")));
 }
 
 QString failedSwitchText(RamanSpectrometerDevice::OperationMode requested, const SwitchFailure &failure)
 {
     QStringList causes;
     if (failure.cardAway)
-        causes << tr("die Motorcontroller-Karte ist nicht verbunden");
+        causes << FailureTexts::tr("die Motorcontroller-Karte ist nicht verbunden");
     if (failure.splitterUnknown)
-        causes << tr("die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig");
+        causes << FailureTexts::tr("die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig");
     if (failure.filterUnknown)
-        causes << tr("der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig");
+        causes << FailureTexts::tr("der Filter im Strahl ist unbekannt, eine Referenzfahrt ist nötig");
     if (causes.isEmpty())
-        causes << tr("Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet");
-    return tr("Wechsel in den Modus \"%1\" fehlgeschlagen: %2.")
+        causes << FailureTexts::tr("Strahlteiler oder Filterrad haben die Bewegung verweigert oder nicht beendet");
+    return FailureTexts::tr("Wechsel in den Modus \"%1\" fehlgeschlagen: %2.")
         .arg(modeTitle(requested), causes.join(QStringLiteral("; ")));
 }
 
@@ -182,17 +190,19 @@ QString exposureFailureText(ExposureFailure failure)
 {
     switch (failure) {
     case ExposureFailure::RefusedWhileMoving:
-        return tr("Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach "
-                  "dem Ende der Bewegung erneut starten.");
+        return FailureTexts::tr(
+            "Die Belichtung wurde nicht gestartet: eine Achse des Instruments bewegt sich noch. Bitte nach "
+            "dem Ende der Bewegung erneut starten.");
     case ExposureFailure::Failed:
-        return tr("Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert.");
+        return FailureTexts::tr("Die Belichtung ist fehlgeschlagen oder wurde nicht rechtzeitig geliefert.");
     case ExposureFailure::Aborted:
-        return tr("Die Belichtung wurde abgebrochen.");
+        return FailureTexts::tr("Die Belichtung wurde abgebrochen.");
     case ExposureFailure::Stopped:
-        return tr("Die Belichtung wurde gestoppt und wird nicht gespeichert.");
+        return FailureTexts::tr("Die Belichtung wurde gestoppt und wird nicht gespeichert.");
     case ExposureFailure::Disturbed:
         break;
     }
-    return tr("Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder "
-              "bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert.");
+    return FailureTexts::tr(
+        "Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder "
+        "bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert.");
 }

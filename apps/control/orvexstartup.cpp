@@ -12,10 +12,11 @@ namespace {
 // Far above any set of rules.
 constexpr qint64 maxRulesBytes = 1 << 20;
 
-QString translate(const char *text)
+// The translation context of this file's texts.
+class OrvexStartup
 {
-    return QCoreApplication::translate("OrvexStartup", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(OrvexStartup)
+};
 
 } // namespace
 
@@ -33,18 +34,19 @@ void loadLoggingRules(const QString &path)
 
 QString hardwareConfigurationTitle()
 {
-    return translate("Keine Hardware-Konfiguration");
+    return OrvexStartup::tr("Keine Hardware-Konfiguration");
 }
 
 QString hardwareConfigurationWarning(const QString &path, const HardwareDescription &loaded)
 {
     if (path.isEmpty()) {
-        return translate("Es ist keine Hardware-Konfigurationsdatei ausgewählt. Eine Verbindung zum Spektrometer "
-                         "kann nicht hergestellt werden.");
+        return OrvexStartup::tr(
+            "Es ist keine Hardware-Konfigurationsdatei ausgewählt. Eine Verbindung zum Spektrometer "
+            "kann nicht hergestellt werden.");
     }
     if (loaded.isValid())
         return QString();
-    return translate("Die Hardware-Konfigurationsdatei „%1“ konnte nicht geladen werden. Eine Verbindung zum "
-                     "Spektrometer kann nicht hergestellt werden.")
+    return OrvexStartup::tr("Die Hardware-Konfigurationsdatei „%1“ konnte nicht geladen werden. Eine Verbindung zum "
+                            "Spektrometer kann nicht hergestellt werden.")
         .arg(path);
 }

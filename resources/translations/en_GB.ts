@@ -1650,6 +1650,10 @@
             <source>Das Bild konnte nicht unter %1 gespeichert werden: %2</source>
             <translation>The picture could not be saved as %1: %2</translation>
         </message>
+        <message>
+            <source>Quilmet</source>
+            <translation>Quilmet</translation>
+        </message>
     </context>
     <context>
         <name>DialogSetLaserWavelength</name>
@@ -1831,6 +1835,38 @@
         <message>
             <source>Exportieren ...</source>
             <translation>Export ...</translation>
+        </message>
+        <message>
+            <source>Motor 1: Beamsplitter</source>
+            <translation>Motor 1: Beamsplitter</translation>
+        </message>
+        <message>
+            <source>&lt;</source>
+            <translation>&lt;</translation>
+        </message>
+        <message>
+            <source>&gt;</source>
+            <translation>&gt;</translation>
+        </message>
+        <message>
+            <source>Init</source>
+            <translation>Init</translation>
+        </message>
+        <message>
+            <source>Set to Luminar 25 mm   </source>
+            <translation>Set to Luminar 25 mm   </translation>
+        </message>
+        <message>
+            <source>Set to Photar 40 mm  </source>
+            <translation>Set to Photar 40 mm  </translation>
+        </message>
+        <message>
+            <source>Set to Raman objective</source>
+            <translation>Set to Raman objective</translation>
+        </message>
+        <message>
+            <source>Set to free position    </source>
+            <translation>Set to free position    </translation>
         </message>
     </context>
     <context>
@@ -2545,6 +2581,94 @@
             <source>Die Motoren werden referenziert ...</source>
             <translation>Referencing the motors ...</translation>
         </message>
+        <message>
+            <source>Daten ersetzen</source>
+            <translation>Replace data</translation>
+        </message>
+        <message>
+            <source>Es sind bereits Daten vorhanden. Sollen diese überschrieben werden, oder soll eine neue Messung erstellt werden?</source>
+            <translation>Data are already present. Should they be overwritten, or should a new location be created?</translation>
+        </message>
+        <message>
+            <source>Überschreiben</source>
+            <translation>Overwrite</translation>
+        </message>
+        <message>
+            <source>Abbrechen</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>Neue Messung</source>
+            <translation>New location</translation>
+        </message>
+        <message>
+            <source>Änderungen speichern</source>
+            <translation>Save changes</translation>
+        </message>
+        <message>
+            <source>Die aktuelle Probe hat ungespeicherte Änderungen. Sollen diese gespeichert werden?</source>
+            <translation>The current specimen has unsaved changes. Should they be saved?</translation>
+        </message>
+        <message>
+            <source>Analyse nicht gespeichert: Sie gehört nicht zur Aufnahme der aktiven Messung.</source>
+            <translation>Analysis not saved: it does not belong to the exposure of the active location.</translation>
+        </message>
+        <message>
+            <source>Neue Messung Nummer %1 angelegt.</source>
+            <translation>New location no. %1 created.</translation>
+        </message>
+        <message>
+            <source>Fehler beim Speichern</source>
+            <translation>Error while saving</translation>
+        </message>
+        <message>
+            <source>Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine Zugriffsrechte?</source>
+            <translation>The changes could not be saved. Disk full or no access rights?</translation>
+        </message>
+        <message>
+            <source>Speichern (%1)</source>
+            <translation>Save (%1)</translation>
+        </message>
+        <message>
+            <source>(unbekannt)</source>
+            <translation>(unknown)</translation>
+        </message>
+        <message>
+            <source>%1 (Score %2)</source>
+            <translation>%1 (Score %2)</translation>
+        </message>
+        <message>
+            <source>Keine Daten</source>
+            <translation>No data</translation>
+        </message>
+        <message>
+            <source>Bitte zuerst ein Kalibrationsspektrum aufnehmen.</source>
+            <translation>Please record a calibration spectrum first.</translation>
+        </message>
+        <message>
+            <source>Kalibration fehlgeschlagen</source>
+            <translation>Calibration failed</translation>
+        </message>
+        <message>
+            <source>Automatische Kalibration fehlgeschlagen, sind Linien im Spektrum erkennbar?</source>
+            <translation>Automatic calibration failed. Are lines visible in the spectrum?</translation>
+        </message>
+        <message>
+            <source>Automatische Kalibration</source>
+            <translation>Automatic calibration</translation>
+        </message>
+        <message>
+            <source>Kalibration abgeschlossen, r=%1. Neue Kalibration übernehmen und speichern?</source>
+            <translation>Calibration finished, r=%1. Apply and save the new calibration?</translation>
+        </message>
+        <message>
+            <source>Konnte Datei %1 nicht zum Schreiben öffnen. Ist die Datei in einem anderen Programm geöffnet? Kalibration wurde nicht gespeichert.</source>
+            <translation>Could not open the file %1 for writing. Is the file open in another program? The calibration was not saved.</translation>
+        </message>
+        <message>
+            <source>Kalibrationsmodus</source>
+            <translation>Calibration mode</translation>
+        </message>
     </context>
     <context>
         <name>BeamSafety</name>
@@ -2726,6 +2850,250 @@
         <message>
             <source>Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert.</source>
             <translation>The exposure failed: the instrument was reconnected or moved, or a lamp was switched, during the exposure. It is not stored.</translation>
+        </message>
+    </context>
+    <context>
+        <name>RamanSpectrometerDevice</name>
+        <message>
+            <source>Motorcontroller-Karte ist nicht verbunden</source>
+            <translation>Motor controller card is not connected</translation>
+        </message>
+        <message>
+            <source>Bildgebungskamera ist nicht verbunden</source>
+            <translation>Imaging camera is not connected</translation>
+        </message>
+        <message>
+            <source>Spektralkamera ist nicht verbunden</source>
+            <translation>Spectral camera is not connected</translation>
+        </message>
+    </context>
+    <context>
+        <name>QObject</name>
+        <message>
+            <source>No license details available for vendor %1</source>
+            <translation>No license details available for vendor %1</translation>
+        </message>
+        <message>
+            <source>Automatisch identifiziert</source>
+            <translation>Identified automatically</translation>
+        </message>
+        <message>
+            <source>Manuell ausgewählt</source>
+            <translation>Selected manually</translation>
+        </message>
+        <message>
+            <source>Kein Kommentar angegeben.</source>
+            <translation>No comment given.</translation>
+        </message>
+        <message>
+            <source>Fundjahr</source>
+            <translation>Year found</translation>
+        </message>
+        <message>
+            <source>Funddatum</source>
+            <translation>Date found</translation>
+        </message>
+    </context>
+    <context>
+        <name>"PDFExport"</name>
+        <message>
+            <source>Raman-Analyse für %1</source>
+            <translation>Raman analysis for %1</translation>
+        </message>
+        <message>
+            <source>RAMAN-Spektrometer 'Galvenor'</source>
+            <translation>Raman spectrometer 'Galvenor'</translation>
+        </message>
+        <message>
+            <source>Id:</source>
+            <translation>Id:</translation>
+        </message>
+        <message>
+            <source>Id: </source>
+            <translation>Id: </translation>
+        </message>
+        <message>
+            <source>Probe:</source>
+            <translation>Sample:</translation>
+        </message>
+        <message>
+            <source>Ident-Nr.:</source>
+            <translation>Ident No.:</translation>
+        </message>
+        <message>
+            <source>Sammlung:</source>
+            <translation>Collection:</translation>
+        </message>
+        <message>
+            <source>Sammlung: </source>
+            <translation>Collection: </translation>
+        </message>
+        <message>
+            <source>Fundort:</source>
+            <translation>Find spot:</translation>
+        </message>
+        <message>
+            <source>Fundort: </source>
+            <translation>Find spot: </translation>
+        </message>
+        <message>
+            <source>Fundjahr:</source>
+            <translation>Year found:</translation>
+        </message>
+        <message>
+            <source>Fundjahr: </source>
+            <translation>Year found: </translation>
+        </message>
+        <message>
+            <source>Funddatum:</source>
+            <translation>Date found:</translation>
+        </message>
+        <message>
+            <source>Funddatum: </source>
+            <translation>Date found: </translation>
+        </message>
+        <message>
+            <source>BBB</source>
+            <translation>BBB</translation>
+        </message>
+        <message>
+            <source>Bildbreite:</source>
+            <translation>Width:</translation>
+        </message>
+        <message>
+            <source>Bildbreite: </source>
+            <translation>Width: </translation>
+        </message>
+        <message>
+            <source>Objektiv:</source>
+            <translation>Lens:</translation>
+        </message>
+        <message>
+            <source>Objektiv: </source>
+            <translation>Objective: </translation>
+        </message>
+        <message>
+            <source>Aufnahmeparameter:</source>
+            <translation>Exposure parameters:</translation>
+        </message>
+        <message>
+            <source>Identifiziertes Mineral:</source>
+            <translation>Identified mineral:</translation>
+        </message>
+        <message>
+            <source>Belichtungszeit:</source>
+            <translation>Exposure time:</translation>
+        </message>
+        <message>
+            <source>Gain:</source>
+            <translation>Gain:</translation>
+        </message>
+        <message>
+            <source>Chip-Temperatur:</source>
+            <translation>Chip temp.:</translation>
+        </message>
+        <message>
+            <source>Laserwellenlänge:</source>
+            <translation>Laser wavelength:</translation>
+        </message>
+        <message>
+            <source>Spaltbreite:</source>
+            <translation>Slit width:</translation>
+        </message>
+        <message>
+            <source>ND-Filter:</source>
+            <translation>ND filter:</translation>
+        </message>
+        <message>
+            <source>Spektrum automatisch identifiziert</source>
+            <translation>Spectrum identified automatically</translation>
+        </message>
+        <message>
+            <source>Spektrum manuell zugeordnet</source>
+            <translation>Spectrum assigned manually</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReportTemplate</name>
+        <message>
+            <source>Probe</source>
+            <translation>Sample</translation>
+        </message>
+        <message>
+            <source>Eigentümer</source>
+            <translation>Owner</translation>
+        </message>
+        <message>
+            <source>Sammlung</source>
+            <translation>Collection</translation>
+        </message>
+        <message>
+            <source>Probennummer</source>
+            <translation>Sample number</translation>
+        </message>
+        <message>
+            <source>Fundort</source>
+            <translation>Find spot</translation>
+        </message>
+        <message>
+            <source>Analyse</source>
+            <translation>Analysis</translation>
+        </message>
+        <message>
+            <source>Ergebnis</source>
+            <translation>Result</translation>
+        </message>
+        <message>
+            <source>Ausgewählt durch</source>
+            <translation>Selected by</translation>
+        </message>
+        <message>
+            <source>Durchgeführt am</source>
+            <translation>Performed on</translation>
+        </message>
+        <message>
+            <source>Messpunkt Nr.</source>
+            <translation>Measuring point no.</translation>
+        </message>
+        <message>
+            <source>Laser-Wellenlänge</source>
+            <translation>Laser wavelength</translation>
+        </message>
+        <message>
+            <source>Bildbreite</source>
+            <translation>Picture width</translation>
+        </message>
+        <message>
+            <source>Aufnahme-Objektiv</source>
+            <translation>Objective used</translation>
+        </message>
+        <message>
+            <source>Aufnahme-Parameter</source>
+            <translation>Exposure parameters</translation>
+        </message>
+        <message>
+            <source>Belichtungszeit</source>
+            <translation>Exposure time</translation>
+        </message>
+        <message>
+            <source>Spaltbreite</source>
+            <translation>Slit width</translation>
+        </message>
+        <message>
+            <source>Dichtefilter</source>
+            <translation>Neutral density filter</translation>
+        </message>
+        <message>
+            <source>Gain</source>
+            <translation>Gain</translation>
+        </message>
+        <message>
+            <source>Sensor-Temperatur</source>
+            <translation>Sensor temperature</translation>
+        </message>
+        <message>
+            <source>Kommentar</source>
+            <translation>Comment</translation>
         </message>
     </context>
 </TS>

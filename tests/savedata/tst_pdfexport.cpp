@@ -1,6 +1,7 @@
 #include "measurementfixtures.h"
 #include "pdfexport.h"
 #include "savedata.h"
+#include "sharedresources.h"
 #include "summarylayout.h"
 #include "testenvironment.h"
 
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -230,6 +232,39 @@ private slots:
             }
         }
         QVERIFY(checked >= 4);
+    }
+
+    // Under the English translation the page and its title are English, and
+    // no label runs into its value or another word.
+    void englishPage()
+    {
+        initSharedResources();
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/translations/en_GB.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        SaveData data = measurement(1, 1);
+        // A temperature as the camera reports it; a long number runs into the next column in any language.
+        data.sector(0)->exposure_data.cam_temp = -10.5;
+        const QString text = summaryText(data).simplified();
+        const QString info = popplerOutput(m_pdfinfo, {m_dir.filePath(QStringLiteral("summary.pdf"))});
+        const QVector<PageWord> words = summaryWords(data);
+        QCoreApplication::removeTranslator(&english);
+
+        for (const char *label : {"Sample:", "Ident No.:", "Collection:", "Find spot:", "Year found:",
+                                  "Width:", "Lens:", "Objective:", "Exposure parameters:", "Exposure time:", "Gain:",
+                                  "Chip temp.:", "Laser wavelength:", "Slit width:", "ND filter:",
+                                  "Identified mineral:", "Spectrum identified automatically"})
+            QVERIFY2(text.contains(QLatin1String(label)), qPrintable(label + QStringLiteral(" missing in:\n") + text));
+        QVERIFY2(!text.contains(QStringLiteral("Aufnahmeparameter")), qPrintable(text));
+        QVERIFY2(info.contains(QStringLiteral("Raman analysis for S-1")), qPrintable(info));
+        QVERIFY(words.size() > 30);
+        for (int i = 0; i < words.size(); ++i) {
+            for (int j = i + 1; j < words.size(); ++j) {
+                const QRectF overlap = words[i].box.intersected(words[j].box);
+                QVERIFY2(overlap.width() < 0.5 || overlap.height() < 0.5,
+                         qPrintable(words[i].text + QStringLiteral(" overlaps ") + words[j].text));
+            }
+        }
     }
 
     void usualObjectiveIsShownWhole()
