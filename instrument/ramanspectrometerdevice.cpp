@@ -62,6 +62,7 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     , description(hardwareDescriptionPath)
 {
     qRegisterMetaType<RamanSpectrometerDevice::OperationMode>("RamanSpectrometerDevice::OperationMode");
+    qRegisterMetaType<RamanSpectrometerDevice::WheelUse>("RamanSpectrometerDevice::WheelUse");
     registerCameraMetaTypes();
 
     controller = new ControllerInterface(this);

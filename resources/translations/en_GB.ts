@@ -2848,6 +2848,26 @@
             <translation>The exposure was cancelled.</translation>
         </message>
         <message>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: das Filterrad wird von Hand bewegt.</source>
+            <translation>The laser beam may not be blocked: the filter wheel is being moved by hand.</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist nicht blockiert: Filter ND %1 von Hand gewählt.</source>
+            <translation>The laser beam is not blocked: filter ND %1 chosen by hand.</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.</source>
+            <translation>The laser beam may not be blocked: the device is blocking it now.</translation>
+        </message>
+        <message>
+            <source>das Filterrad dreht sich noch</source>
+            <translation>the filter wheel is still turning</translation>
+        </message>
+        <message>
+            <source>Die Belichtung wurde gestoppt und wird nicht gespeichert.</source>
+            <translation>The exposure was stopped and is not kept.</translation>
+        </message>
+        <message>
             <source>Die Belichtung ist fehlgeschlagen: das Instrument wurde während der Belichtung neu verbunden oder bewegt, oder eine Lampe wurde geschaltet. Sie wird nicht gespeichert.</source>
             <translation>The exposure failed: the instrument was reconnected or moved, or a lamp was switched, during the exposure. It is not stored.</translation>
         </message>

@@ -888,10 +888,10 @@ private slots:
         QFETCH(QString, then);
         QFETCH(bool, byStop);
         QVERIFY(startDevice(descriptionPath));
-        if (running == RamanSpectrometerDevice::ModePreviewActive) {
+        if (running == RamanSpectrometerDevice::ModePreviewActive)
             QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
-            QCOMPARE(request(running, 0.0), QList<bool>{true});
-        }
+        QCOMPARE(request(running, 0.0), QList<bool>{true});
+        QCOMPARE(card->state().densityInBeam >= 3.0, running == RamanSpectrometerDevice::ModeNone);
         QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedWithoutCamera);
         card->unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->motorController()->isConnected(), generous);
