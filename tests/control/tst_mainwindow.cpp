@@ -153,6 +153,32 @@ class TestMainWindow : public QObject
         return child<QWidget>(base, qPrintable(parts.last()));
     }
 
+    // With the filter in the beam unknown after a jog, Stop pressed in an
+    // objective change of two steps, exactly between its card programs.
+    bool stopBetweenObjectiveSteps(MainWindow &window)
+    {
+        auto *jog = child<QToolButton>(window.findChild<MotorControlDialog *>(), "tButtMot3Left");
+        QTest::mousePress(jog, Qt::LeftButton);
+        QTest::mouseRelease(jog, Qt::LeftButton);
+        if (device()->filterWheel()->currentFilter() != -1)
+            return false;
+        ObjectiveRevolver *revolver = device()->objectiveRevolver();
+        const int from = revolver->currentObjective();
+        const bool upwards = from + 2 < device()->hardwareDescription().objectiveCount();
+        bool stopped = false;
+        const QMetaObject::Connection betweenSteps = connect(
+            device()->motorController(), &ControllerInterface::motionEnded, this, [&](int axis) {
+                if (axis != ControllerInterface::programAxis || stopped || !revolver->isBusy())
+                    return;
+                stopped = true;
+                window.findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+            });
+        revolver->moveToObjective(upwards ? from + 2 : from - 2, upwards);
+        const bool inTime = QTest::qWaitFor([&stopped] { return stopped; }, waitMs);
+        disconnect(betweenSteps);
+        return inTime;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1869,24 +1895,7 @@ private slots:
         } else if (kind == "card lost") {
             card->unplug();
         } else if (kind == "objectives") {
-            auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
-            QTest::mousePress(jog, Qt::LeftButton);
-            QTest::mouseRelease(jog, Qt::LeftButton);
-            QCOMPARE(device()->filterWheel()->currentFilter(), -1);
-            ObjectiveRevolver *revolver = device()->objectiveRevolver();
-            const int from = revolver->currentObjective();
-            const bool upwards = from + 2 < device()->hardwareDescription().objectiveCount();
-            bool stopped = false;
-            const QMetaObject::Connection betweenSteps = connect(
-                device()->motorController(), &ControllerInterface::motionEnded, this, [&](int axis) {
-                    if (axis != ControllerInterface::programAxis || stopped || !revolver->isBusy())
-                        return;
-                    stopped = true;
-                    window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
-                });
-            revolver->moveToObjective(upwards ? from + 2 : from - 2, upwards);
-            QTRY_VERIFY_WITH_TIMEOUT(stopped, waitMs);
-            disconnect(betweenSteps);
+            QVERIFY(stopBetweenObjectiveSteps(*window));
         }
 
         // Judged with what ended it still in place: a camera away, an axis held.
@@ -2274,24 +2283,9 @@ private slots:
             inGap = !card->state().moving.value(3) && !device()->beamBlocker()->isWorking();
         } else if (gap == "objectives") {
             // The filter unknown: the blocker waits for the whole change.
-            auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
-            QTest::mousePress(jog, Qt::LeftButton);
-            QTest::mouseRelease(jog, Qt::LeftButton);
-            ObjectiveRevolver *revolver = device()->objectiveRevolver();
-            const int from = revolver->currentObjective();
-            const bool upwards = from + 2 < device()->hardwareDescription().objectiveCount();
-            bool stopped = false;
-            const QMetaObject::Connection betweenSteps = connect(
-                device()->motorController(), &ControllerInterface::motionEnded, this, [&](int axis) {
-                    if (axis != ControllerInterface::programAxis || stopped || !revolver->isBusy())
-                        return;
-                    stopped = true;
-                    stopNow();
-                });
-            revolver->moveToObjective(upwards ? from + 2 : from - 2, upwards);
-            QTRY_VERIFY_WITH_TIMEOUT(stopped && device()->beamBlocker()->isWorking(), waitMs);
-            disconnect(betweenSteps);
-            inGap = revolver->isBusy() && !card->state().moving.value(3);
+            QVERIFY(stopBetweenObjectiveSteps(*window));
+            QTRY_VERIFY_WITH_TIMEOUT(device()->beamBlocker()->isWorking(), waitMs);
+            inGap = device()->objectiveRevolver()->isBusy() && !card->state().moving.value(3);
         } else {
             card->setStepsPerSecond(85000);
             const int moves = card->state().weakestCrossed.size();
