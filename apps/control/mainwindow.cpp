@@ -34,6 +34,7 @@
 #include "suiteversion.h"
 #include "videoacquisitionwindow.h"
 #include "videosettingsdialog.h"
+#include "wheelforscrolling.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -120,6 +121,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     QSettings settings;
     ui = new Ui::MainWindow;
     ui->setupUi(this);
+    keepWheelForScrolling(ui->controlsScrollArea);
     setWindowTitle(QStringLiteral("Orvex %2").arg(QLatin1String(suiteVersion)));
     statusLabel = new QLabel(this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);

@@ -28,6 +28,7 @@
 #include "ui_mainwindow.h"
 #include "videoacquisitionwindow.h"
 #include "videosettingsdialog.h"
+#include "wheelturn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +46,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -562,6 +565,48 @@ private slots:
             const QStringList parts = stored.split(QLatin1Char('='));
             QCOMPARE(QSettings().value(parts.at(0)).toString(), parts.at(1));
         }
+    }
+
+    // The wheel over a control of the panel scrolls the panel, and changes
+    // the control only when it has the focus.
+    void wheelScrollsThePanel_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("filter combo box") << "cBoxSensitivity";
+        QTest::newRow("filter slider") << "hSliMinimumNDFilter";
+        QTest::newRow("sensitivity combo box") << "EditPreviewSensivity";
+        QTest::newRow("sensitivity slider") << "hSliderPreviewSensivity";
+        QTest::newRow("exposure slider") << "hSliExposureTime";
+        QTest::newRow("exposure spin box") << "sBoxExposureTime";
+    }
+
+    void wheelScrollsThePanel()
+    {
+        QFETCH(QString, control);
+        auto window = makeMainWindow(device());
+        window->show();
+        window->resize(window->width(), 450);
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QScrollBar *bar = child<QScrollArea>(window.get(), "controlsScrollArea")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        auto *widget = child<QWidget>(window.get(), qPrintable(control));
+        QVERIFY(widget->isEnabled());
+        setValueOf(widget, 2); // a step from either end
+
+        turnWheel(widget, -1);
+        QCoreApplication::processEvents();
+        QCOMPARE(valueOf(widget), 2);
+        QVERIFY(!widget->hasFocus());
+        QVERIFY(bar->value() > 0);
+
+        widget->setFocus();
+        QVERIFY(widget->hasFocus());
+        const int scrolled = bar->value();
+        turnWheel(widget, -1);
+        QVERIFY(valueOf(widget) != 2);
+        QCOMPARE(bar->value(), scrolled);
     }
 
     void eachCoolingTogglePostsOnceAndTheTargetFollows()

@@ -13,6 +13,7 @@
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
 #include "testenvironment.h"
+#include "wheelturn.h"
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -24,8 +25,6 @@
 #include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWheelEvent>
-#include <qtestspontaneevent.h>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -119,17 +118,6 @@ QByteArray fileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Turns the wheel by notches (up when positive) over widget, as the window
-// system delivers it: it may give the focus and goes on to the parents.
-void turnWheel(QWidget *widget, int notches)
-{
-    const QPointF centre = QRectF(widget->rect()).center();
-    QWheelEvent event(centre, widget->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    QApplication::sendEvent(widget, &event);
 }
 
 // The snap mode of the canvas's cursor, the marker that is not a placed line.
