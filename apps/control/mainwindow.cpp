@@ -822,41 +822,45 @@ void MainWindow::updateUIElementsForState(Mode mode)
     qCDebug(lcUiGeneral) << "set ui elements for mode:" << mode;
     showModeOnButtons(mode);
     QCheckBox *seconds = specSettingsDialog->ui->cBoxTimeInSeconds;
+    QGroupBox *box = nullptr;
     switch (mode) {
     case RamanSpectrometerDevice::ModeNone:
     case RamanSpectrometerDevice::ModeInTransition:
     case RamanSpectrometerDevice::ModeInvalid: // optics unknown: no mode is ready
-        highlightGroupBox(nullptr);
         break;
     case RamanSpectrometerDevice::ModePreview:
-        highlightGroupBox(ui->grBoxPreviewMod);
+        box = ui->grBoxPreviewMod;
         ui->spVideoPreviewActiveStack->setCurrentIndex(0);
         seconds->setChecked(false);
         break;
     case RamanSpectrometerDevice::ModePreviewActive:
-        highlightGroupBox(ui->grBoxPreviewMod);
+        box = ui->grBoxPreviewMod;
         ui->spVideoPreviewActiveStack->setCurrentIndex(1);
         break;
     case RamanSpectrometerDevice::ModeAcquisition:
-        highlightGroupBox(ui->grBoxAcquisition);
+        box = ui->grBoxAcquisition;
         ui->spVideoActiveStack->setCurrentIndex(0);
         seconds->setChecked(true);
         break;
     case RamanSpectrometerDevice::ModeAcquisitionActive:
-        highlightGroupBox(ui->grBoxAcquisition);
+        box = ui->grBoxAcquisition;
         ui->spVideoActiveStack->setCurrentIndex(1);
         break;
     case RamanSpectrometerDevice::ModeVideoColor:
-        highlightGroupBox(ui->grBoxVideo);
+        box = ui->grBoxVideo;
         ui->bgVideoActiveStack->setCurrentIndex(0);
         break;
     case RamanSpectrometerDevice::ModeVideoColorActive:
-        highlightGroupBox(ui->grBoxVideo);
+        box = ui->grBoxVideo;
         ui->bgVideoActiveStack->setCurrentIndex(1);
         break;
     default:
-        break;
+        return;
     }
+    highlightGroupBox(box);
+    // On a low screen the panel scrolls the controls of the mode reached into view.
+    if (box)
+        ui->controlsScrollArea->ensureWidgetVisible(box, 0, 0);
 }
 
 void MainWindow::highlightGroupBox(QGroupBox *box)

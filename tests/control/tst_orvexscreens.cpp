@@ -2,8 +2,9 @@
 // ORVEX_TEST_SCREEN, "<width>x<height>") framed by a window manager: each
 // window's frame as the window manager draws it, title bar included, lies
 // inside the available area at the first start, after restarts and with a
-// restored geometry larger than the screen, and the main window keeps its
-// countdown and status bar in view.
+// restored geometry larger than the screen; the main window keeps its
+// countdown and status bar in view, and the exposure's start once its mode
+// is reached.
 #include "controlfixtures.h"
 #include "dialogdisplaysavedata.h"
 #include "mainwindow.h"
@@ -18,11 +19,14 @@
 #include "videosettingsdialog.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -224,6 +228,36 @@ private slots:
             settings.setValue(group + QStringLiteral("/Geometry"), geometry);
         settings.sync();
         showAllInside();
+    }
+
+    // Once the exposure mode is reached, "Aufnahme starten" is whole in view
+    // in the panel, which scrolls on screens lower than the window's form.
+    void exposureStartInView()
+    {
+        QSettings().clear();
+        auto window = makeMainWindow(device.get());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(drawnFrame(connection, window.get())),
+                                  qPrintable(describe(connection, window.get())), waitMs);
+        window->findChild<QToolButton *>(QStringLiteral("tButtSpecExposure"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device->currentMode(), RamanSpectrometerDevice::ModeAcquisition, waitMs);
+        QCoreApplication::processEvents();
+
+        auto *start = window->findChild<QPushButton *>(QStringLiteral("ButtStartSingleShot"));
+        QVERIFY(start->isVisible());
+        QVERIFY(start->isEnabled());
+        const QWidget *viewport = window->findChild<QScrollArea *>(QStringLiteral("controlsScrollArea"))->viewport();
+        const QRect inViewport(start->mapTo(viewport, QPoint(0, 0)), start->size());
+        QVERIFY2(viewport->rect().contains(inViewport),
+                 qPrintable(QStringLiteral("button at %1 to %2 in a viewport %3 high")
+                                .arg(inViewport.top())
+                                .arg(inViewport.bottom())
+                                .arg(viewport->height())));
+        const QRect viewportInWindow(viewport->mapTo(window.get(), QPoint(0, 0)), viewport->size());
+        QVERIFY(window->rect().contains(viewportInWindow));
+        window->hide();
     }
 };
 
