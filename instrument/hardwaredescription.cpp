@@ -3,6 +3,7 @@
 #include "logcategories.h"
 #include "regularfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,11 +52,19 @@ public:
 
     bool valid = true;
 
-    void refuse(const QString &field, const QString &problem)
+    // The problem is logged as logged and listed for the user as the
+    // translation of shown, both with the values filled in, in order.
+    void refuse(const QString &field, const char *logged, const char *shown, const QStringList &values = {})
     {
-        qCWarning(lcUiOptions).noquote() << "Invalid hardware description:" << field << problem;
+        QString loggedText = QLatin1String(logged);
+        QString shownText = QCoreApplication::translate("HardwareDescription", shown);
+        for (const QString &value : values) {
+            loggedText = loggedText.arg(value);
+            shownText = shownText.arg(value);
+        }
+        qCWarning(lcUiOptions).noquote() << "Invalid hardware description:" << field << loggedText;
         if (problems)
-            problems->append(field + QLatin1Char(' ') + problem);
+            problems->append(field + QLatin1Char(' ') + shownText);
         valid = false;
     }
 
@@ -65,19 +74,19 @@ public:
         const QString field = prefix + QLatin1String(key);
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isUndefined()) {
-            refuse(field, QStringLiteral("is missing"));
+            refuse(field, "is missing", QT_TRANSLATE_NOOP("HardwareDescription", "fehlt"));
             return 0;
         }
         const double number = value.toDouble();
         if (!value.isDouble() || number != std::trunc(number)) {
-            refuse(field, QStringLiteral("is not a whole number: %1").arg(jsonText(value)));
+            refuse(field, "is not a whole number: %1",
+                   QT_TRANSLATE_NOOP("HardwareDescription", "ist keine ganze Zahl: %1"), {jsonText(value)});
             return 0;
         }
         if (number < double(minimum) || number > double(maximum)) {
-            refuse(field, QStringLiteral("is out of range: %1 (allowed %2 to %3)")
-                              .arg(jsonText(value))
-                              .arg(minimum)
-                              .arg(maximum));
+            refuse(field, "is out of range: %1 (allowed %2 to %3)",
+                   QT_TRANSLATE_NOOP("HardwareDescription", "liegt außerhalb des Bereichs: %1 (erlaubt %2 bis %3)"),
+                   {jsonText(value), QString::number(minimum), QString::number(maximum)});
             return 0;
         }
         return int(number);
@@ -87,8 +96,10 @@ public:
     QJsonArray list(const QJsonObject &object, const char *key)
     {
         const QJsonValue value = object.value(QLatin1String(key));
-        if (!value.isUndefined() && !value.isArray())
-            refuse(QLatin1String(key), QStringLiteral("is not a list: %1").arg(jsonText(value)));
+        if (!value.isUndefined() && !value.isArray()) {
+            refuse(QLatin1String(key), "is not a list: %1",
+                   QT_TRANSLATE_NOOP("HardwareDescription", "ist keine Liste: %1"), {jsonText(value)});
+        }
         return value.toArray();
     }
 
@@ -99,7 +110,8 @@ private:
 ObjectiveInfo readObjective(const QJsonValue &value, const QString &field, RequiredFields &required)
 {
     if (!value.isObject()) {
-        required.refuse(field, QStringLiteral("is not an object: %1").arg(jsonText(value)));
+        required.refuse(field, "is not an object: %1", QT_TRANSLATE_NOOP("HardwareDescription", "ist kein Objekt: %1"),
+                        {jsonText(value)});
         return ObjectiveInfo();
     }
     const QJsonObject object = value.toObject();
@@ -143,12 +155,12 @@ bool ObjectiveInfo::operator==(const ObjectiveInfo &other) const
            && m_scaleLengthPixels == other.m_scaleLengthPixels && m_imageWidthMicrons == other.m_imageWidthMicrons;
 }
 
-HardwareDescription::HardwareDescription(const QString &path)
+HardwareDescription::HardwareDescription(const QString &path, QStringList *problems)
 {
-    m_valid = loadFromFile(path);
+    m_valid = loadFromFile(path, problems);
 }
 
-bool HardwareDescription::loadFromFile(const QString &path)
+bool HardwareDescription::loadFromFile(const QString &path, QStringList *problems)
 {
     if (path.isEmpty()) {
         qCInfo(lcUiOptions) << "No hardware configuration file has been set up";
@@ -163,7 +175,7 @@ bool HardwareDescription::loadFromFile(const QString &path)
             << "Failed to read hardware description file" << path << ": " << problem;
         return false;
     }
-    if (!fromJson(json))
+    if (!fromJson(json, problems))
         return false;
     qCInfo(lcUiOptions) << "Successfully loaded hardware configuration file" << path;
     return true;
@@ -185,9 +197,9 @@ bool HardwareDescription::fromJson(const QByteArray &json, QStringList *problems
     RequiredFields required(problems);
     const QJsonArray objectives = required.list(root, "objectives");
     if (objectives.size() > maximumObjectives) {
-        required.refuse(QStringLiteral("objectives"), QStringLiteral("holds %1 entries, the card's program serves %2")
-                                                          .arg(objectives.size())
-                                                          .arg(maximumObjectives));
+        required.refuse(QStringLiteral("objectives"), "holds %1 entries, the card's program serves %2",
+                        QT_TRANSLATE_NOOP("HardwareDescription", "hat %1 Einträge, das Programm der Karte bedient %2"),
+                        {QString::number(objectives.size()), QString::number(maximumObjectives)});
     }
     m_objectives.clear();
     for (int i = 0; i < objectives.size(); ++i)
@@ -197,8 +209,9 @@ bool HardwareDescription::fromJson(const QByteArray &json, QStringList *problems
     for (int i = 0; i < densities.size(); ++i) {
         const QJsonValue density = densities[i];
         if (!density.isDouble() || density.toDouble() < 0.0) {
-            required.refuse(QStringLiteral("filterDensities[%1]").arg(i),
-                            QStringLiteral("is not a density of at least 0: %1").arg(jsonText(density)));
+            required.refuse(QStringLiteral("filterDensities[%1]").arg(i), "is not a density of at least 0: %1",
+                            QT_TRANSLATE_NOOP("HardwareDescription", "ist keine Dichte von mindestens 0: %1"),
+                            {jsonText(density)});
         }
         m_filterDensities.append(density.toDouble(0.0));
     }
@@ -208,15 +221,15 @@ bool HardwareDescription::fromJson(const QByteArray &json, QStringList *problems
     m_filterWheelOffset = required.wholeNumber(root, QString(), "filterWheelOffset", std::numeric_limits<int>::min());
     const int filters = m_filterDensities.size();
     if (m_filterWheelStep > 0 && !filterWheelFits(m_filterWheelStep, 0, filters)) {
-        required.refuse(QStringLiteral("filterWheelStep"),
-                        QStringLiteral("%1 turns the wheel of %2 filters beyond the card's range")
-                            .arg(m_filterWheelStep)
-                            .arg(filters));
+        required.refuse(QStringLiteral("filterWheelStep"), "%1 turns the wheel of %2 filters beyond the card's range",
+                        QT_TRANSLATE_NOOP("HardwareDescription",
+                                          "%1 dreht das Rad mit %2 Filtern über den Bereich der Karte hinaus"),
+                        {QString::number(m_filterWheelStep), QString::number(filters)});
     } else if (m_filterWheelStep > 0 && !filterWheelFits(m_filterWheelStep, m_filterWheelOffset, filters)) {
-        required.refuse(QStringLiteral("filterWheelOffset"),
-                        QStringLiteral("%1 puts the filters of step %2 beyond the card's range")
-                            .arg(m_filterWheelOffset)
-                            .arg(m_filterWheelStep));
+        required.refuse(QStringLiteral("filterWheelOffset"), "%1 puts the filters of step %2 beyond the card's range",
+                        QT_TRANSLATE_NOOP("HardwareDescription",
+                                          "%1 legt die Filter bei Schrittweite %2 außerhalb des Bereichs der Karte"),
+                        {QString::number(m_filterWheelOffset), QString::number(m_filterWheelStep)});
     }
     m_beamSplitterSteps = required.wholeNumber(root, QString(), "beamSplitterSteps", 1, slideTravel);
     m_calibrationLampSteps = required.wholeNumber(root, QString(), "calibrationLampSteps", 1, slideTravel);

@@ -56,16 +56,17 @@ struct HardwareDescription
     int m_calibrationLampSteps = 0;
 
     HardwareDescription() = default;
-    // Loads path; valid when that succeeded.
-    explicit HardwareDescription(const QString &path);
+    // Loads path; valid when that succeeded. problems as for fromJson.
+    explicit HardwareDescription(const QString &path, QStringList *problems = nullptr);
 
     // Reads a regular file of at most a megabyte; anything else is refused
-    // with the reason, unopened.
-    bool loadFromFile(const QString &path);
+    // with the reason, unopened. problems as for fromJson.
+    bool loadFromFile(const QString &path, QStringList *problems = nullptr);
     // False and nothing changed for text that is not a JSON object. False
     // too for a description that is not valid (see above), read as far as
-    // it goes (a bad value as 0), with a warning naming each bad field,
-    // which problems, when given, receives too.
+    // it goes (a bad value as 0), with a warning naming each bad field;
+    // problems, when given, receives each bad field with its problem in the
+    // user's language.
     bool fromJson(const QByteArray &json, QStringList *problems = nullptr);
     QByteArray toJson() const;
     // Written to a temporary file and renamed into place: a failure keeps

@@ -59,11 +59,16 @@ int RamanSpectrometerDevice::referencingTimeout()
 
 RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescriptionPath)
     : path(hardwareDescriptionPath)
-    , description(hardwareDescriptionPath)
+    , description(hardwareDescriptionPath, &descriptionProblems)
 {
     qRegisterMetaType<RamanSpectrometerDevice::OperationMode>("RamanSpectrometerDevice::OperationMode");
     qRegisterMetaType<RamanSpectrometerDevice::WheelUse>("RamanSpectrometerDevice::WheelUse");
     registerCameraMetaTypes();
+    // Zero or wrong steps and offsets would drive the card blindly.
+    if (!path.isEmpty() && !description.isValid()) {
+        qCWarning(lcUiOptions).noquote() << "Hardware description" << path
+                                         << "is not valid, the motor controller card stays disconnected";
+    }
 
     controller = new ControllerInterface(this);
     m_filterWheel = new FilterWheelMotor(controller, 3, description);
@@ -208,13 +213,8 @@ void RamanSpectrometerDevice::tryReconnect()
 
 void RamanSpectrometerDevice::connectMotorController()
 {
-    // Zero or wrong steps and offsets would drive the card blindly.
-    if (!description.isValid()) {
-        qCWarning(lcUiOptions).noquote() << "Hardware description" << path
-                                         << "is not valid, the motor controller card stays disconnected";
-        return;
-    }
-    controller->tryConnect();
+    if (description.isValid())
+        controller->tryConnect();
 }
 
 void RamanSpectrometerDevice::initializeMotors()

@@ -82,6 +82,9 @@ public:
 
     QString hardwareDescriptionPath() const { return path; }
     HardwareDescription &hardwareDescription() { return description; }
+    // The bad fields of a description that is not valid, each with its
+    // problem in the user's language; empty when it loaded or did not read.
+    QStringList hardwareDescriptionProblems() const { return descriptionProblems; }
     ControllerInterface *motorController() const { return controller; }
     FilterWheelMotor *filterWheel() const { return m_filterWheel; }
     ObjectiveRevolver *objectiveRevolver() const { return m_objectiveRevolver; }
@@ -192,6 +195,7 @@ private:
     void reviewBeam();
 
     QString path;
+    QStringList descriptionProblems;
     HardwareDescription description;
     ControllerInterface *controller;
     FilterWheelMotor *m_filterWheel;

@@ -20,11 +20,16 @@
 
 namespace {
 
-void warnAboutHardwareConfiguration(const QString &path, const HardwareDescription &loaded)
+void warnAboutHardwareConfiguration(const QString &path, const HardwareDescription &loaded,
+                                    const QStringList &problems = {})
 {
-    const QString warning = hardwareConfigurationWarning(path, loaded);
-    if (!warning.isEmpty())
-        QMessageBox::information(nullptr, hardwareConfigurationTitle(), warning, QMessageBox::Ok);
+    const QString warning = hardwareConfigurationWarning(path, loaded, problems);
+    if (warning.isEmpty())
+        return;
+    // The path and the file's values as they stand, never as mark-up.
+    QMessageBox box(QMessageBox::Information, hardwareConfigurationTitle(), warning, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace
@@ -77,7 +82,8 @@ int main(int argc, char **argv)
     RamanSpectrometerDevice device(descriptionPath);
     // A file that did not load leaves the motors as unconfigured as no file.
     if (!descriptionPath.isEmpty())
-        warnAboutHardwareConfiguration(descriptionPath, device.hardwareDescription());
+        warnAboutHardwareConfiguration(descriptionPath, device.hardwareDescription(),
+                                       device.hardwareDescriptionProblems());
 
     int result = 0;
     {

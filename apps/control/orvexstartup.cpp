@@ -37,7 +37,8 @@ QString hardwareConfigurationTitle()
     return OrvexStartup::tr("Keine Hardware-Konfiguration");
 }
 
-QString hardwareConfigurationWarning(const QString &path, const HardwareDescription &loaded)
+QString hardwareConfigurationWarning(const QString &path, const HardwareDescription &loaded,
+                                     const QStringList &problems)
 {
     if (path.isEmpty()) {
         return OrvexStartup::tr(
@@ -46,6 +47,11 @@ QString hardwareConfigurationWarning(const QString &path, const HardwareDescript
     }
     if (loaded.isValid())
         return QString();
+    if (!problems.isEmpty()) {
+        return OrvexStartup::tr("Die Hardware-Konfigurationsdatei „%1“ ist ungültig:\n\n%2\n\nDie "
+                                "Motorcontroller-Karte wird nicht verbunden, das Spektrometer ist nicht bereit.")
+            .arg(path, problems.join(QLatin1Char('\n')));
+    }
     return OrvexStartup::tr("Die Hardware-Konfigurationsdatei „%1“ konnte nicht geladen werden. Eine Verbindung zum "
                             "Spektrometer kann nicht hergestellt werden.")
         .arg(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct HardwareDescription;
 
@@ -8,8 +9,10 @@ struct HardwareDescription;
 // keeps their defaults when it does not open; logs which.
 void loadLoggingRules(const QString &path);
 
-// Title and text of the box that says the device cannot connect for lack of a
-// hardware description: for the setting's path and the description the
-// device loaded from it. An empty text when the description loaded.
+// Title and plain text of the box that says the device cannot connect for
+// lack of a hardware description: for the setting's path, the description
+// the device loaded from it and the bad fields it found there, one a line.
+// An empty text when the description loaded.
 QString hardwareConfigurationTitle();
-QString hardwareConfigurationWarning(const QString &path, const HardwareDescription &loaded);
+QString hardwareConfigurationWarning(const QString &path, const HardwareDescription &loaded,
+                                     const QStringList &problems = {});

@@ -2214,6 +2214,57 @@
             <source>Die Hardware-Konfigurationsdatei „%1“ konnte nicht geladen werden. Eine Verbindung zum Spektrometer kann nicht hergestellt werden.</source>
             <translation>The hardware configuration file “%1” could not be loaded. A connection to the spectrometer cannot be established.</translation>
         </message>
+        <message>
+            <source>Die Hardware-Konfigurationsdatei „%1“ ist ungültig:
+
+%2
+
+Die Motorcontroller-Karte wird nicht verbunden, das Spektrometer ist nicht bereit.</source>
+            <translation>The hardware configuration file “%1” is not valid:
+
+%2
+
+The motor controller card is not connected, the spectrometer is not ready.</translation>
+        </message>
+    </context>
+    <context>
+        <name>HardwareDescription</name>
+        <message>
+            <source>fehlt</source>
+            <translation>is missing</translation>
+        </message>
+        <message>
+            <source>ist keine ganze Zahl: %1</source>
+            <translation>is not a whole number: %1</translation>
+        </message>
+        <message>
+            <source>liegt außerhalb des Bereichs: %1 (erlaubt %2 bis %3)</source>
+            <translation>is out of range: %1 (allowed %2 to %3)</translation>
+        </message>
+        <message>
+            <source>ist keine Liste: %1</source>
+            <translation>is not a list: %1</translation>
+        </message>
+        <message>
+            <source>ist kein Objekt: %1</source>
+            <translation>is not an object: %1</translation>
+        </message>
+        <message>
+            <source>hat %1 Einträge, das Programm der Karte bedient %2</source>
+            <translation>holds %1 entries, the card's program serves %2</translation>
+        </message>
+        <message>
+            <source>ist keine Dichte von mindestens 0: %1</source>
+            <translation>is not a density of at least 0: %1</translation>
+        </message>
+        <message>
+            <source>%1 dreht das Rad mit %2 Filtern über den Bereich der Karte hinaus</source>
+            <translation>%1 turns the wheel of %2 filters beyond the card's range</translation>
+        </message>
+        <message>
+            <source>%1 legt die Filter bei Schrittweite %2 außerhalb des Bereichs der Karte</source>
+            <translation>%1 puts the filters of step %2 beyond the card's range</translation>
+        </message>
     </context>
     <context>
         <name>MainWindow</name>

@@ -4,8 +4,9 @@
 # its window; a second start shows "Anwendung läuft bereits", exits 0 once that
 # box is answered, and one window stays; the log file copy has the thread
 # column and no colour codes; closing the window ends it with 0. Then, without
-# a hardware description and with one that does not load, the box
-# "Keine Hardware-Konfiguration" comes before the window.
+# a hardware description, with one that does not load and with one with a bad
+# field, the box "Keine Hardware-Konfiguration" comes before the window, and a
+# description's fault is logged once.
 set -u
 orvex=$1
 topwindows=$2
@@ -91,10 +92,11 @@ status=$?
 [[ $status -eq 0 ]] || fail "closing the window exited with $status"
 grep -q "destroying spectrometer device" "$work/first.log" || fail "the device was not destroyed"
 
-# No description set, and one that does not load.
-unconnectedPass="No config file set up, not attempting to connect|the motor controller card stays disconnected"
-passesAbove() { [[ $(grep -cE "$unconnectedPass" "$work/unconfigured.log") -gt $1 ]]; }
-for description in "" "$work/missing.json"; do
+# No description set, one that does not load, and one with a bad field.
+noConfigPass="No config file set up, not attempting to connect"
+passesAbove() { [[ $(grep -c "$noConfigPass" "$work/unconfigured.log") -gt $1 ]]; }
+sed 's/"filterWheelStep": 51200/"filterWheelStep": "51200"/' "$defaultDescription" >"$work/bad-field.json"
+for description in "" "$work/missing.json" "$work/bad-field.json"; do
     phase "hardware description '$description'"
     printf '[General]\nHardwareDescriptionPath=%s\n' "$description" >"$settings"
     "$orvex" >"$work/unconfigured.log" 2>&1 &
@@ -106,11 +108,23 @@ for description in "" "$work/missing.json"; do
     windowsAre "$mainTitle" 0 || fail "the main window came before the box"
     phase "answering the box"
     closeUntil "Keine Hardware-Konfiguration" "the main window without a description" windowsAre "$mainTitle" 1
-    phase "reconnect passes"
-    # Some reconnect passes with the window up: Qt never deletes the fade-in
-    # animation of a line edit's clear button still running at the end.
-    passes=$(grep -cE "$unconnectedPass" "$work/unconfigured.log")
-    waitFor "reconnect passes with the window up" passesAbove $((passes + 2))
+    # Some time with the window up: Qt never deletes the fade-in animation of
+    # a line edit's clear button still running at the end.
+    if [[ -z $description ]]; then
+        phase "reconnect passes"
+        passes=$(grep -c "$noConfigPass" "$work/unconfigured.log")
+        waitFor "reconnect passes with the window up" passesAbove $((passes + 2))
+    else
+        # Long enough for four reconnect passes, which say nothing more.
+        phase "reconnect passes, said once"
+        sleep 2
+        said=$(grep -c "the motor controller card stays disconnected" "$work/unconfigured.log")
+        [[ $said -eq 1 ]] || fail "the unconnected card was logged $said times"
+    fi
+    if [[ $description == */bad-field.json ]]; then
+        grep -q 'filterWheelStep is not a whole number: "51200"' "$work/unconfigured.log" \
+            || fail "the log does not name the bad field"
+    fi
     phase "closing the main window"
     alive=()
     closeMainWindow "$pid"

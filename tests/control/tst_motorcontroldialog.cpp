@@ -920,7 +920,7 @@ private slots:
     }
 
     // What the next start would refuse is not written, and the box names
-    // the field: without a description the wheel's step is 0; a slide
+    // the field and its fault in German: without a description the wheel's step is 0; a slide
     // does not drive beyond its travel.
     void exportRefusesWhatTheNextStartRefuses_data()
     {
@@ -930,9 +930,11 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::newRow("no description") << false << "" << 0 << "filterWheelStep";
         QTest::newRow("beam splitter beyond its travel")
-            << true << "sBoxMot1OnPos" << 999999 << "beamSplitterSteps is out of range: 999999 (allowed 1 to 370000)";
+            << true << "sBoxMot1OnPos" << 999999
+            << "beamSplitterSteps liegt außerhalb des Bereichs: 999999 (erlaubt 1 bis 370000)";
         QTest::newRow("calibration slide one step beyond")
-            << true << "sBoxMot2OnPos" << 370001 << "calibrationLampSteps is out of range: 370001 (allowed 1 to 370000)";
+            << true << "sBoxMot2OnPos" << 370001
+            << "calibrationLampSteps liegt außerhalb des Bereichs: 370001 (erlaubt 1 bis 370000)";
     }
 
     void exportRefusesWhatTheNextStartRefuses()

@@ -386,11 +386,16 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("built-in description") << QStringLiteral("default") << false;
-        QTest::newRow("no file") << QStringLiteral("missing") << true;
-        QTest::newRow("not JSON") << QStringLiteral("garbage") << true;
-        QTest::newRow("motor numbers missing") << QStringLiteral("incomplete") << true;
-        QTest::newRow("a FIFO, refused unopened") << QStringLiteral("fifo") << true;
+        QTest::addColumn<QStringList>("badFields"); // as the box names them, in order
+        QTest::newRow("built-in description") << QStringLiteral("default") << false << QStringList();
+        QTest::newRow("no file") << QStringLiteral("missing") << true << QStringList();
+        QTest::newRow("not JSON") << QStringLiteral("garbage") << true << QStringList();
+        QTest::newRow("motor numbers missing")
+            << QStringLiteral("incomplete") << true
+            << QStringList{"filterWheelOffset fehlt", "beamSplitterSteps fehlt", "calibrationLampSteps fehlt"};
+        QTest::newRow("step as text") << QStringLiteral("step as text") << true
+                                      << QStringList{"filterWheelStep ist keine ganze Zahl: \"51200\""};
+        QTest::newRow("a FIFO, refused unopened") << QStringLiteral("fifo") << true << QStringList();
     }
 
     // Through the description as the device loads it.
@@ -398,6 +403,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(bool, warned);
+        QFETCH(QStringList, badFields);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(QStringLiteral("hardware head 2.json"));
@@ -406,10 +412,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         };
-        if (kind == QLatin1String("default")) {
+        if (kind == QLatin1String("default") || kind == QLatin1String("step as text")) {
             QFile builtIn(QStringLiteral(":/hardware-default-config.json"));
             QVERIFY(builtIn.open(QIODevice::ReadOnly));
-            write(builtIn.readAll());
+            QByteArray content = builtIn.readAll();
+            if (kind != QLatin1String("default"))
+                content.replace("\"filterWheelStep\": 51200", "\"filterWheelStep\": \"51200\"");
+            write(content);
         } else if (kind == QLatin1String("garbage")) {
             write("{ not json");
         } else if (kind == QLatin1String("incomplete")) {
@@ -419,13 +428,19 @@ private slots:
         }
 
         CapturedStandardError standardError;
-        const HardwareDescription loaded(path);
-        const QString text = ::hardwareConfigurationWarning(path, loaded);
+        QStringList problems;
+        const HardwareDescription loaded(path, &problems);
+        const QString text = ::hardwareConfigurationWarning(path, loaded, problems);
         QCOMPARE(!text.isEmpty(), warned);
-        if (warned) {
+        if (warned && badFields.isEmpty()) {
             QCOMPARE(text, QStringLiteral("Die Hardware-Konfigurationsdatei „%1“ konnte nicht geladen werden. Eine "
                                           "Verbindung zum Spektrometer kann nicht hergestellt werden.")
                                .arg(path));
+        } else if (warned) {
+            QCOMPARE(text, QStringLiteral("Die Hardware-Konfigurationsdatei „%1“ ist ungültig:\n\n%2\n\nDie "
+                                          "Motorcontroller-Karte wird nicht verbunden, das Spektrometer ist nicht "
+                                          "bereit.")
+                               .arg(path, badFields.join(QLatin1Char('\n'))));
         }
     }
 
@@ -449,12 +464,21 @@ private slots:
         const QString none = ::hardwareConfigurationWarning(QString(), HardwareDescription());
         const QString unloaded =
             ::hardwareConfigurationWarning(QStringLiteral("/etc/head.json"), HardwareDescription());
+        QStringList problems;
+        QVERIFY(!HardwareDescription().fromJson(R"({"filterWheelStep": 1.5, "filterWheelOffset": 0,
+                                                   "beamSplitterSteps": 1, "calibrationLampSteps": 1})",
+                                                &problems));
+        const QString invalid =
+            ::hardwareConfigurationWarning(QStringLiteral("/etc/head.json"), HardwareDescription(), problems);
         QCoreApplication::removeTranslator(&english);
         QCOMPARE(title, QStringLiteral("No hardware configuration"));
         QCOMPARE(none, QStringLiteral("No hardware configuration file has been selected. A connection to the "
                                       "spectrometer cannot be established."));
         QCOMPARE(unloaded, QStringLiteral("The hardware configuration file “/etc/head.json” could not be loaded. A "
                                           "connection to the spectrometer cannot be established."));
+        QCOMPARE(invalid, QStringLiteral("The hardware configuration file “/etc/head.json” is not valid:\n\n"
+                                         "filterWheelStep is not a whole number: 1.5\n\nThe motor controller card "
+                                         "is not connected, the spectrometer is not ready."));
     }
 };
 

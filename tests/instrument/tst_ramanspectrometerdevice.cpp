@@ -1112,8 +1112,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(isOpen(SpectralCamera) && isOpen(ImagingCamera), camerasConnect, generous);
         QCOMPARE(device->connectionProblems().size(), camerasConnect ? 1 : 3);
         QVERIFY2(log.warnings().filter(warning).size() >= 1, qPrintable(log.warnings().join('\n')));
-        const QString repeated = hasPath ? path : warning;
-        QVERIFY(log.warnings().filter(repeated).size() >= 3); // construction and every tick
+        // Without a path every tick says so; a description that is not valid
+        // is named once, at construction, and its bad fields kept for the user.
+        if (hasPath) {
+            QCOMPARE(log.warnings().filter(QStringLiteral("the motor controller card stays disconnected")).size(), 1);
+            const bool badField = warning.startsWith(QLatin1String("Invalid hardware description: "));
+            const QStringList problems = device->hardwareDescriptionProblems();
+            QCOMPARE(problems.size(), badField ? 1 : 0);
+            if (badField)
+                QVERIFY2(problems[0].startsWith(warning.section(QLatin1Char(' '), 3, 3) + QLatin1Char(' ')),
+                         qPrintable(problems[0]));
+        } else {
+            QVERIFY(log.warnings().filter(warning).size() >= 3); // construction and every tick
+        }
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{false});
         QVERIFY(card->commandsReceived().isEmpty());
     }
