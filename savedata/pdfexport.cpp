@@ -32,6 +32,11 @@ public:
 
     void text(double x, double y, const QString &text) { m_painter.drawText(QPointF(x, y), text); }
     void draw(const PlacedText &text) { m_painter.drawText(text.origin, text.text); }
+    void draw(const QVector<PlacedText> &lines)
+    {
+        for (const PlacedText &line : lines)
+            draw(line);
+    }
     void picture(const QRectF &box, const QImage &image)
     {
         if (!image.isNull())
@@ -51,16 +56,16 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
 {
     const ExposureData &exposure = sector.exposure_data;
     const IdentificationData &identification = sector.identification_data;
-    const bool yearOnly = metadata.found_date_year_only && !metadata.nodate;
+    const bool yearOnly = showsFoundYearOnly(metadata);
     const QString dateLabel = yearOnly ? QCoreApplication::translate("\"PDFExport\"", "Fundjahr:")
                                        : QCoreApplication::translate("\"PDFExport\"", "Funddatum:");
     const QString dateLabelWithBlank = yearOnly ? QCoreApplication::translate("\"PDFExport\"", "Fundjahr: ")
                                                 : QCoreApplication::translate("\"PDFExport\"", "Funddatum: ");
 
     SummaryPage page(painter);
-    const SummaryLayout layout = layoutSummary(page.fonts(), sector, pageWidth);
+    const SummaryLayout layout = layoutSummary(page.fonts(), metadata, sector, pageWidth);
     const double h = page.h();
-    const double row2 = 920 + 1.4 * h;
+    const double row2 = layout.secondRow;
     const double pictureLabelX = 3000 + page.w(QCoreApplication::translate("\"PDFExport\"", "BBB"));
     const double exposureValueX = page.w(QCoreApplication::translate("\"PDFExport\"", "Belichtungszeit:"));
     const double secondColumnX = 1000 + page.w(QCoreApplication::translate("\"PDFExport\"", "Laserwellenlänge:"));
@@ -69,7 +74,8 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.text(0, 680, QCoreApplication::translate("\"PDFExport\"", "RAMAN-Spektrometer 'Galvenor'"));
 
     page.useBold();
-    page.text(2600, 680, QCoreApplication::translate("\"PDFExport\"", "Id:"));
+    page.text(layout.identifierLabel.x(), layout.identifierLabel.y(),
+              QCoreApplication::translate("\"PDFExport\"", "Id:"));
     page.text(0, 920, QCoreApplication::translate("\"PDFExport\"", "Probe:"));
     page.text(1900, 920, QCoreApplication::translate("\"PDFExport\"", "Ident-Nr.:"));
     page.text(3000, 920, QCoreApplication::translate("\"PDFExport\"", "Sammlung:"));
@@ -80,17 +86,15 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.text(0, 5200, QCoreApplication::translate("\"PDFExport\"", "Aufnahmeparameter:"));
     page.text(0, 5800, QCoreApplication::translate("\"PDFExport\"", "Identifiziertes Mineral:"));
     page.text(secondColumnX, 5800, QStringLiteral("Bemerkung:"));
-    page.text(0, 5800 + 1.4 * h,
-              identification.mineral_final_identification + QStringLiteral(" (")
-                  + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')'));
+    page.draw(layout.mineral);
 
     page.useNormal();
-    page.text(2600 + page.w(QCoreApplication::translate("\"PDFExport\"", "Id: ")), 680, metadata.unique_ident);
-    page.text(3600, 400, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    page.text(page.w(QCoreApplication::translate("\"PDFExport\"", "Fundort: ")), 920, metadata.collection_id);
-    page.text(1900 + page.w(dateLabelWithBlank), 920, identification.raman_library_ident_no);
-    page.text(3000 + page.w(QCoreApplication::translate("\"PDFExport\"", "Sammlung: ")), 920, metadata.owner);
-    page.text(page.w(QCoreApplication::translate("\"PDFExport\"", "Fundort: ")), row2, metadata.location);
+    page.draw(layout.identifier);
+    page.draw(layout.date);
+    page.draw(layout.collectionId);
+    page.draw(layout.identNumber);
+    page.draw(layout.owner);
+    page.draw(layout.location);
     QString foundDate;
     if (yearOnly)
         foundDate = QString::number(metadata.found_date.year());
@@ -99,10 +103,8 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.text(1900 + page.w(dateLabelWithBlank), row2, foundDate);
 
     page.picture(QRectF(0, 1200, 3000, 1800), sector.with_laser);
-    page.text(pictureLabelX + page.w(QCoreApplication::translate("\"PDFExport\"", "Bildbreite: ")), 1200 + h,
-              sector.image_width);
-    for (const PlacedText &line : layout.pictureObjective)
-        page.draw(line);
+    page.draw(layout.imageWidth);
+    page.draw(layout.pictureObjective);
     page.picture(QRectF(0, 3200, 3000, 1800), identification.searchresult);
     page.picture(layout.resultTable, identification.searchresultTable);
 
@@ -127,9 +129,7 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     else if (!identification.mineral_suggested_manual.isEmpty())
         page.text(0, 5800 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Spektrum manuell zugeordnet"));
 
-    const QStringList commentLines = metadata.mineral_comment.split(QLatin1Char('\n'));
-    for (int i = 0; i < commentLines.size() && i < 5; ++i)
-        page.text(secondColumnX, 5800 + 1.4 * h * (i + 1), commentLines[i].left(80));
+    page.draw(layout.comment);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "summarylayout.h"
 
+#include "savedatametadata.h"
 #include "savedatasector.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -79,42 +81,154 @@ QVector<PlacedText> placeWrapped(const QString &text, const QPointF &origin, dou
     return lines;
 }
 
-SummaryLayout layoutSummary(const SummaryFonts &fonts, const SaveDataSector &sector, double pageWidth)
+bool showsFoundYearOnly(const SaveDataMetadata &metadata)
 {
-    const QFontMetricsF &bold = fonts.boldMetrics;
-    const double h = bold.height();
-    const double gap = 2 * bold.horizontalAdvance(QLatin1Char(' '));
-    SummaryLayout layout;
+    return metadata.found_date_year_only && !metadata.nodate;
+}
 
-    layout.resultTable = fitIntoBox(sector.identification_data.searchresultTable.size(),
-                                    QRectF(3050, 3200, 840, 1800));
+namespace {
+
+// The measures every place of the layout is taken from.
+struct Measures
+{
+    explicit Measures(const SummaryFonts &fonts)
+        : fonts(fonts)
+        , bold(fonts.boldMetrics)
+        , normal(fonts.normalMetrics)
+        , h(bold.height())
+        , pitch(1.4 * h)
+        , gap(2 * bold.horizontalAdvance(QLatin1Char(' ')))
+        , secondColumnX(1000
+                        + bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Laserwellenlänge:")))
+    {
+    }
+
+    // Lines from one at y down whose letters end above the camera picture.
+    int linesAbovePicture(double y) const { return 1 + int(std::floor((1200 - normal.descent() - y) / pitch)); }
+
+    const SummaryFonts &fonts;
+    const QFontMetricsF &bold;
+    const QFontMetricsF &normal;
+    const double h;     // every text's height
+    const double pitch; // from line to line
+    const double gap;   // between columns
+    const double secondColumnX;
+};
+
+// The date, the identifier and the two rows of the specimen's data.
+void layOutSpecimen(const Measures &m, const SaveDataMetadata &metadata, const SaveDataSector &sector,
+                    double pageWidth, SummaryLayout &layout)
+{
+    // Today's date, moved left where the font is too wide for its place.
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const double dateWidth = m.normal.horizontalAdvance(today);
+    layout.date = {today, QPointF(std::min(3600.0, pageWidth - dateWidth), 400), dateWidth};
+
+    // The identifier wraps upwards: its last line stays on the heading's
+    // baseline, above the rule, and the line above clears the date.
+    const QPointF identifier(2600 + m.bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Id: ")),
+                             680);
+    layout.identifier =
+        placeWrapped(metadata.unique_ident, identifier, pageWidth - identifier.x(), m.pitch, 2, m.fonts);
+    for (PlacedText &line : layout.identifier)
+        line.origin.ry() -= m.pitch * (layout.identifier.size() - 1);
+    layout.identifierLabel = QPointF(2600, layout.identifier.isEmpty() ? 680 : layout.identifier.first().origin.y());
+
+    // A sample number of two lines moves the second row down by one.
+    const double firstColumnX = m.bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Fundort: "));
+    const double firstColumnWidth = 1900 - m.gap - firstColumnX;
+    layout.collectionId =
+        placeWrapped(metadata.collection_id, QPointF(firstColumnX, 920), firstColumnWidth, m.pitch, 2, m.fonts);
+    layout.secondRow = 920 + m.pitch * layout.collectionId.size();
+    layout.location = placeWrapped(metadata.location, QPointF(firstColumnX, layout.secondRow), firstColumnWidth,
+                                   m.pitch, m.linesAbovePicture(layout.secondRow), m.fonts);
+    const QString dateLabel = showsFoundYearOnly(metadata)
+                                  ? QCoreApplication::translate("\"PDFExport\"", "Fundjahr: ")
+                                  : QCoreApplication::translate("\"PDFExport\"", "Funddatum: ");
+    const double identNumberX = 1900 + m.bold.horizontalAdvance(dateLabel);
+    layout.identNumber = placeElided(sector.identification_data.raman_library_ident_no, QPointF(identNumberX, 920),
+                                     3000 - m.gap - identNumberX, m.normal);
+    // An owner too long for the rest of the line after its label starts
+    // below the label, where the column is wider.
+    const QPointF owner(
+        3000 + m.bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Sammlung: ")), 920);
+    if (m.normal.horizontalAdvance(metadata.owner) <= pageWidth - owner.x()) {
+        layout.owner = {placeElided(metadata.owner, owner, pageWidth - owner.x(), m.normal)};
+    } else {
+        layout.owner = placeWrapped(metadata.owner, QPointF(3000, 920 + m.pitch), pageWidth - 3000, m.pitch,
+                                    m.linesAbovePicture(920 + m.pitch), m.fonts);
+    }
+}
+
+// The values beside the camera picture and the result table's picture.
+void layOutPictures(const Measures &m, const SaveDataSector &sector, double pageWidth, SummaryLayout &layout)
+{
+    const double pictureLabelX = 3000 + m.bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "BBB"));
+    const QPointF imageWidth(
+        pictureLabelX + m.bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Bildbreite: ")),
+        1200 + m.h);
+    layout.imageWidth = placeElided(sector.image_width, imageWidth, pageWidth - imageWidth.x(), m.normal);
 
     // Beside the camera picture the objective wraps within the rest of the
     // page width, down to the picture's bottom edge.
-    const QPointF pictureObjective(
-        3000 + bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "BBB"))
-            + bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Bildbreite: ")),
-        1200 + h + 1.4 * h);
-    const int pictureLines = 1 + int(std::floor((3000 - pictureObjective.y()) / (1.4 * h)));
+    const QPointF pictureObjective(imageWidth.x(), 1200 + m.h + m.pitch);
+    const int pictureLines = 1 + int(std::floor((3000 - pictureObjective.y()) / m.pitch));
     layout.pictureObjective = placeWrapped(sector.exposure_objective, pictureObjective,
-                                           pageWidth - pictureObjective.x(), 1.4 * h, std::max(1, pictureLines),
-                                           fonts);
+                                           pageWidth - pictureObjective.x(), m.pitch, std::max(1, pictureLines),
+                                           m.fonts);
 
+    layout.resultTable = fitIntoBox(sector.identification_data.searchresultTable.size(),
+                                    QRectF(3050, 3200, 840, 1800));
+}
+
+// The exposure block, the identified mineral and the comment.
+void layOutResult(const Measures &m, const SaveDataMetadata &metadata, const SaveDataSector &sector,
+                  double pageWidth, SummaryLayout &layout)
+{
     // In the exposure block the ND filter pair gives way to a long objective
     // as far as the page allows; what still does not fit is elided.
     const ExposureData &exposure = sector.exposure_data;
-    const double row = 5200 + 1.4 * h;
-    const double objectiveX
-        = 1000 + bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Laserwellenlänge:"));
+    const double row = 5200 + m.pitch;
     const QString ndLabel = QCoreApplication::translate("\"PDFExport\"", "ND-Filter:");
-    const double ndLabelWidth = bold.horizontalAdvance(ndLabel);
-    const double ndPairWidth = ndLabelWidth + fonts.normalMetrics.horizontalAdvance(exposure.ND_filter_used);
-    const double objectiveWidth = fonts.normalMetrics.horizontalAdvance(exposure.exposure_objective);
-    const double ndX = std::max(2400.0, std::min(objectiveX + objectiveWidth + gap, pageWidth - ndPairWidth));
-    layout.exposureObjective =
-        placeElided(exposure.exposure_objective, QPointF(objectiveX, row), ndX - gap - objectiveX, fonts.normalMetrics);
+    const double ndLabelWidth = m.bold.horizontalAdvance(ndLabel);
+    const double ndPairWidth = ndLabelWidth + m.normal.horizontalAdvance(exposure.ND_filter_used);
+    const double objectiveWidth = m.normal.horizontalAdvance(exposure.exposure_objective);
+    const double ndX = std::max(2400.0, std::min(m.secondColumnX + objectiveWidth + m.gap, pageWidth - ndPairWidth));
+    layout.exposureObjective = placeElided(exposure.exposure_objective, QPointF(m.secondColumnX, row),
+                                           ndX - m.gap - m.secondColumnX, m.normal);
     layout.ndFilterLabel = {ndLabel, QPointF(ndX, row), ndLabelWidth};
     layout.ndFilterValue = placeElided(exposure.ND_filter_used, QPointF(ndX + ndLabelWidth, row),
-                                       pageWidth - ndX - ndLabelWidth, fonts.normalMetrics);
+                                       pageWidth - ndX - ndLabelWidth, m.normal);
+
+    // The mineral, in bold, gives way to the comment column; its score stays.
+    const IdentificationData &identification = sector.identification_data;
+    const QString score =
+        QStringLiteral(" (") + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')');
+    const double scoreWidth = m.bold.horizontalAdvance(score);
+    const PlacedText mineral = placeElided(identification.mineral_final_identification, QPointF(0, 5800 + m.pitch),
+                                           m.secondColumnX - m.gap - scoreWidth, m.bold);
+    layout.mineral = {mineral.text + score, mineral.origin, mineral.width + scoreWidth};
+
+    // The comment's first five lines, each of at most 80 characters, wrap
+    // at the margin into the five lines above the bottom margin.
+    const QStringList commentLines = metadata.mineral_comment.split(QLatin1Char('\n'));
+    constexpr int commentRows = 5;
+    for (int i = 0; i < commentLines.size() && i < commentRows && layout.comment.size() < commentRows; ++i) {
+        const QPointF origin(m.secondColumnX, 5800 + m.pitch * (layout.comment.size() + 1));
+        layout.comment += placeWrapped(commentLines[i].left(80), origin, pageWidth - m.secondColumnX, m.pitch,
+                                       commentRows - layout.comment.size(), m.fonts);
+    }
+}
+
+} // namespace
+
+SummaryLayout layoutSummary(const SummaryFonts &fonts, const SaveDataMetadata &metadata, const SaveDataSector &sector,
+                            double pageWidth)
+{
+    const Measures measures(fonts);
+    SummaryLayout layout;
+    layOutSpecimen(measures, metadata, sector, pageWidth, layout);
+    layOutPictures(measures, sector, pageWidth, layout);
+    layOutResult(measures, metadata, sector, pageWidth, layout);
     return layout;
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 
 class QPaintDevice;
+struct SaveDataMetadata;
 struct SaveDataSector;
 
 // Page set-up of the summary: A4 portrait, 600 dots per inch.
@@ -51,15 +52,32 @@ PlacedText placeElided(const QString &text, const QPointF &origin, double width,
 QVector<PlacedText> placeWrapped(const QString &text, const QPointF &origin, double width, double pitch,
                                  int maxLines, const SummaryFonts &fonts);
 
-// The places on the page that depend on the location's values, in device
-// units inside the margins.
+// The found date shows its year alone.
+bool showsFoundYearOnly(const SaveDataMetadata &metadata);
+
+// The places on the page of the values that depend on the measurement, in
+// device units inside the margins: each stays in its column and inside the
+// page's margins, wrapped where there is room below (above for the
+// identifier), else elided.
 struct SummaryLayout
 {
+    PlacedText date;                       // today's, top right
+    QVector<PlacedText> identifier;        // ends on the heading's baseline, above the rule
+    QPointF identifierLabel;               // "Id:", beside the identifier's first line
+    QVector<PlacedText> collectionId;      // after "Probe:", one or two lines
+    double secondRow = 0;                  // baseline of "Fundort:" and the found date, below the sample number
+    PlacedText identNumber;                // after "Ident-Nr.:"
+    QVector<PlacedText> owner;             // after "Sammlung:", or below it down to the camera picture
+    QVector<PlacedText> location;          // after "Fundort:", down to the camera picture
+    PlacedText imageWidth;                 // after "Bildbreite:"
     QRectF resultTable;                    // the result-table picture
     QVector<PlacedText> pictureObjective;  // objective beside the camera picture
     PlacedText exposureObjective;          // objective of the exposure block
     PlacedText ndFilterLabel;              // bold, after the objective
     PlacedText ndFilterValue;
+    PlacedText mineral;                    // the final identification and its score
+    QVector<PlacedText> comment;           // the comment's first lines
 };
 
-SummaryLayout layoutSummary(const SummaryFonts &fonts, const SaveDataSector &sector, double pageWidth);
+SummaryLayout layoutSummary(const SummaryFonts &fonts, const SaveDataMetadata &metadata, const SaveDataSector &sector,
+                            double pageWidth);

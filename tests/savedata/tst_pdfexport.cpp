@@ -33,6 +33,15 @@ struct PageWord
     QRectF box;
 };
 
+// The font joins "ff", "fi", "fl", "ffi" and "ffl" (also in identifiers) into ligature glyphs.
+QString withoutLigatures(QString text)
+{
+    const char *const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    for (int i = 0; i < 5; ++i)
+        text.replace(QChar(0xfb00 + i), QLatin1String(ligatures[i]));
+    return text;
+}
+
 QVector<PageWord> pageWords(const QString &bboxHtml)
 {
     QVector<PageWord> words;
@@ -40,10 +49,50 @@ QVector<PageWord> pageWords(const QString &bboxHtml)
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (auto it = word.globalMatch(bboxHtml); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+        const QRectF box(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                         QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+        words.append({withoutLigatures(m.captured(5)), box});
     }
     return words;
+}
+
+// A value of the summary by the name the tests give it.
+QString *field(const QString &name, SaveDataMetadata &metadata, SaveDataSector &sector)
+{
+    const QMap<QString, QString *> fields{{"identifier", &metadata.unique_ident},
+                                          {"sample number", &metadata.collection_id},
+                                          {"owner", &metadata.owner},
+                                          {"location", &metadata.location},
+                                          {"comment", &metadata.mineral_comment},
+                                          {"ident number", &sector.identification_data.raman_library_ident_no},
+                                          {"image width", &sector.image_width},
+                                          {"mineral", &sector.identification_data.mineral_final_identification}};
+    return fields.value(name);
+}
+
+// The summary's layout as the PDF writer lays it out, with the page's
+// measures in device units.
+struct LaidOutPage
+{
+    SummaryLayout layout;
+    double width;   // inside the margins
+    double pitch;   // from line to line
+    double descent; // of the normal font
+};
+
+LaidOutPage layOutPage(const SaveDataMetadata &metadata, const SaveDataSector &sector)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(summaryPageLayout());
+    writer.setResolution(summaryResolution);
+    QPainter painter(&writer);
+    const SummaryFonts fonts(painter.font(), &writer);
+    const LaidOutPage page{layoutSummary(fonts, metadata, sector, writer.width()), double(writer.width()),
+                           1.4 * fonts.boldMetrics.height(), fonts.normalMetrics.descent()};
+    painter.end();
+    return page;
 }
 
 } // namespace
@@ -62,12 +111,7 @@ class TestPDFExport : public QObject
         const QString path = m_dir.filePath(QStringLiteral("summary.pdf"));
         if (!PDFExport(&data).writeSummary(path, 0))
             return QStringLiteral("<not written>");
-        // The font joins "ff", "fi", "fl", "ffi" and "ffl" (also in identifiers) into ligature glyphs.
-        QString text = popplerOutput(m_pdftotext, {path, QStringLiteral("-")});
-        const char *const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
-        for (int i = 0; i < 5; ++i)
-            text.replace(QChar(0xfb00 + i), QLatin1String(ligatures[i]));
-        return text;
+        return withoutLigatures(popplerOutput(m_pdftotext, {path, QStringLiteral("-")}));
     }
 
 private slots:
@@ -96,9 +140,15 @@ private slots:
     {
         SaveData data = measurement(1, 1);
         data.sector(0)->identification_data.auto_korrelation = 0.8765432;
-        // Values may wrap within their column.
+        // Values may wrap within their column; the identifier at its hyphens.
+        QString identifier;
+        for (const PageWord &word : summaryWords(data)) {
+            if (word.text.size() >= 5 && data.metadata().unique_ident.contains(word.text))
+                identifier += word.text;
+        }
+        QCOMPARE(identifier, data.metadata().unique_ident);
         const QString text = summaryText(data).simplified();
-        for (const QString &expected : {data.metadata().unique_ident, data.metadata().collection_id,
+        for (const QString &expected : {data.metadata().collection_id,
                                         data.metadata().owner, data.metadata().location,
                                         data.sectors().at(0).image_width, data.sectors().at(0).exposure_objective,
                                         QStringLiteral("Görgeyit 10 (0.876543)"), QStringLiteral("20s"),
@@ -267,6 +317,104 @@ private slots:
         }
     }
 
+    // Long values of the specimen and the location, and today's date, stay
+    // inside the page's margins, and no word overlaps another.
+    void longValuesStayInsideTheMargins_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        const QString words = QStringLiteral("Mineralogische Staatssammlung Abteilung Edelsteine und Meteoriten");
+        QTest::newRow("identifier") << "identifier" << "8dd5f819-ffff-4057-b2ea-de09a93bc450";
+        QTest::newRow("identifier without breaks") << "identifier" << QString(90, QLatin1Char('W'));
+        QTest::newRow("sample number") << "sample number" << "MSM-2024-000123-A-Calcit-Doppelspat-Island-7";
+        QTest::newRow("owner") << "owner" << words;
+        QTest::newRow("owner without breaks") << "owner" << QString(70, QLatin1Char('W'));
+        QTest::newRow("location") << "location" << words + QStringLiteral(", ") + words;
+        QTest::newRow("ident number") << "ident number" << QString(40, QLatin1Char('9'));
+        QTest::newRow("image width") << "image width" << QString(30, QLatin1Char('8'));
+        QTest::newRow("mineral") << "mineral" << words;
+        QTest::newRow("comment") << "comment"
+                                 << QString(80, QLatin1Char('x')) + QLatin1Char('\n') + words + QLatin1Char('\n')
+                                        + words + QStringLiteral("\nvier\nfünf");
+    }
+
+    void longValuesStayInsideTheMargins()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        SaveData data = measurement(1, 1);
+        SaveDataSector &sector = *data.sector(0);
+        *::field(field, *data.mutableMetadata(), sector) = value;
+        sector.exposure_data.cam_temp = -15.3; // as the camera reports it, in tenths
+        const QVector<PageWord> words = summaryWords(data);
+        QVERIFY(words.size() > 40);
+        const double margin = 20.0 / 25.4 * 72.0;
+        const QRectF inside(QPointF(margin, 0), QPointF(595.276 - margin, 841.89 - margin));
+        for (const PageWord &word : words) {
+            QVERIFY2(inside.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box),
+                     qPrintable(word.text + QStringLiteral(" leaves the margins")));
+            for (const PageWord &other : words) {
+                const QRectF overlap = word.box.intersected(other.box);
+                QVERIFY2(&other == &word || overlap.width() < 0.5 || overlap.height() < 0.5,
+                         qPrintable(word.text + QStringLiteral(" overlaps ") + other.text));
+            }
+        }
+    }
+
+    // Identifiers and names that fit their lines are shown whole: the
+    // identifier in up to two lines ending on the heading's baseline above
+    // the rule, the sample number in up to two, moving the second row down,
+    // the owner below its label when it does not fit beside it.
+    void longValuesWrapWhole_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("identifier") << "identifier" << "8dd5f819-ffff-4057-b2ea-de09a93bc450" << 2;
+        QTest::newRow("short identifier") << "identifier" << "8dd5f819" << 1;
+        QTest::newRow("sample number") << "sample number" << "MSM-2024-000123-A-Calcit-Doppelspat-Island" << 2;
+        QTest::newRow("short sample number") << "sample number" << "S-1" << 1;
+        QTest::newRow("owner") << "owner" << "Mineralogische Staatssammlung München" << 2;
+        QTest::newRow("short owner") << "owner" << "Privat" << 1;
+        QTest::newRow("location") << "location" << "Helgustaðir, Reyðarfjörður, Suður-Múlasýsla, Island" << 2;
+    }
+
+    void longValuesWrapWhole()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, lines);
+        SaveDataMetadata metadata;
+        SaveDataSector sector;
+        *::field(field, metadata, sector) = value;
+        const LaidOutPage page = layOutPage(metadata, sector);
+        const SummaryLayout &layout = page.layout;
+        const QMap<QString, QVector<PlacedText>> placed{{"identifier", layout.identifier},
+                                                        {"sample number", layout.collectionId},
+                                                        {"owner", layout.owner},
+                                                        {"location", layout.location}};
+        const QVector<PlacedText> shown = placed.value(field);
+        QCOMPARE(shown.size(), lines);
+        QString joined;
+        for (const PlacedText &line : shown) {
+            QVERIFY2(line.right() <= page.width, qPrintable(line.text));
+            joined += line.text;
+        }
+        QCOMPARE(joined.remove(QLatin1Char(' ')), QString(value).remove(QLatin1Char(' ')));
+
+        const double pitch = page.pitch;
+        if (field == QLatin1String("identifier")) {
+            QCOMPARE(shown.last().origin.y(), 680.0);
+            QVERIFY(680.0 + page.descent < 760.0);
+            QCOMPARE(layout.identifierLabel, QPointF(2600, shown.first().origin.y()));
+        }
+        QCOMPARE(layout.secondRow, field == QLatin1String("sample number") ? 920 + pitch * lines : 920 + pitch);
+        if (field == QLatin1String("owner") && lines > 1)
+            QCOMPARE(shown.first().origin, QPointF(3000, 920 + pitch));
+        else if (field == QLatin1String("owner"))
+            QCOMPARE(shown.first().origin.y(), 920.0);
+    }
+
     void usualObjectiveIsShownWhole()
     {
         SaveData data = measurement(1, 1);
@@ -293,14 +441,7 @@ private slots:
         QFETCH(QSize, table);
         SaveDataSector sector = measuredSector(1);
         sector.identification_data.searchresultTable = QImage(table, QImage::Format_RGB32);
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(summaryPageLayout());
-        writer.setResolution(summaryResolution);
-        QPainter painter(&writer);
-        const QRectF rect = layoutSummary(SummaryFonts(painter.font(), &writer), sector, writer.width()).resultTable;
-        painter.end();
+        const QRectF rect = layOutPage(SaveDataMetadata(), sector).layout.resultTable;
         const QRectF box(3050, 3200, 840, 1800);
         QVERIFY2(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(rect), qPrintable(QString::number(rect.height())));
         QVERIFY(qAbs(rect.width() / rect.height() - double(table.width()) / table.height()) < 1e-6);
