@@ -59,7 +59,8 @@ public:
     RamanData<Wavenumbers> processedSpectrumWithoutBackground() const;
     void setSaveButtonHidden(bool hidden);
     IdentificationResult identificationResult() const;
-    // The result table as shown, and the main plot with its lines at 2048 x 1152.
+    // The result table as shown, its last column and row shown whole, and the
+    // main plot with its lines at 2048 x 1152.
     QImage resultTableImage() const;
     QImage spectrumPlotImage() const;
 

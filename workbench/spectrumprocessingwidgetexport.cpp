@@ -12,7 +12,9 @@
 #include "savefilename.h"
 #include "spectrumfiles.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -81,10 +83,37 @@ void SpectrumProcessingWidget::exportForLibrary()
     exportSpectrumForLibrary(processedSpectrum(), identificationResult().finalIdentification, this);
 }
 
+namespace {
+
+// How far the section at the far edge of a viewport extent long reaches
+// beyond it.
+int overhang(const QHeaderView *header, int extent)
+{
+    const int last = header->logicalIndexAt(extent - 1);
+    return last < 0 ? 0 : std::max(0, header->sectionViewportPosition(last) + header->sectionSize(last) - extent);
+}
+
+} // namespace
+
 QImage SpectrumProcessingWidget::resultTableImage() const
 {
-    QPixmap pixmap(ui->TViewRaBib->size());
-    ui->TViewRaBib->render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    // The view as shown; where a column or row is cut at the viewport's far
+    // edge, the view grows for the picture, which ends with that column or
+    // row, and gets its size back.
+    QTableView *table = ui->TViewRaBib;
+    const QWidget *viewport = table->viewport();
+    const QSize shown = table->size();
+    const QSize grown(overhang(table->horizontalHeader(), viewport->width()),
+                      overhang(table->verticalHeader(), viewport->height()));
+    const int frame = table->frameWidth();
+    const QSize picture(grown.width() > 0 ? viewport->x() + viewport->width() + grown.width() + frame : shown.width(),
+                        grown.height() > 0 ? viewport->y() + viewport->height() + grown.height() + frame
+                                           : shown.height());
+    table->resize(shown + grown);
+    QPixmap pixmap(picture);
+    table->render(&pixmap, QPoint(), QRegion(QRect(QPoint(), picture)),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    table->resize(shown);
     return pixmap.toImage();
 }
 

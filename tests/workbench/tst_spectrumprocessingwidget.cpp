@@ -1342,12 +1342,30 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // The result table's picture shows the table as the screen does, with
+    // the column and the row cut at its edges whole; the table keeps its size.
     void pictures()
     {
         auto w = makeWidget();
         w->resize(700, 500);
         QCOMPARE(w->spectrumPlotImage().size(), QSize(2048, 1152));
-        QCOMPARE(w->resultTableImage().size(), child<QTableView>(w.get(), "TViewRaBib")->size());
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        QTRY_VERIFY(table->model()->rowCount() > 20);
+        QHeaderView *columns = table->horizontalHeader();
+        const QRect viewport = table->viewport()->geometry();
+        columns->resizeSection(0, viewport.width() - 10);
+        const QSize shown = table->size();
+        const int rowHeight = table->verticalHeader()->defaultSectionSize();
+        QVERIFY(viewport.height() < 20 * rowHeight);
+        QVERIFY(viewport.height() % rowHeight != 0);
+        const int rowsEnd = (viewport.height() / rowHeight + 1) * rowHeight;
+
+        const QImage picture = w->resultTableImage();
+        QCOMPARE(table->size(), shown);
+        // Column 1 and the last row shown end the picture, with the frame.
+        const int frame = table->frameWidth();
+        QCOMPARE(picture.width(), viewport.x() + viewport.width() - 10 + columns->sectionSize(1) + frame);
+        QCOMPARE(picture.height(), viewport.y() + rowsEnd + frame);
     }
 
     // Zoom
