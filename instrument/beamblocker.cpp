@@ -95,6 +95,11 @@ PendingMotion *BeamBlocker::whenWheelStill()
     return still;
 }
 
+bool BeamBlocker::isProgramSlotHeld() const
+{
+    return controller->isAxisBusy(ControllerInterface::programAxis) || programRequestUnderWay();
+}
+
 // Nothing yet while something still moves the wheel or holds the slot and
 // the limit has not passed; then whether the wheel is still.
 std::optional<bool> BeamBlocker::wheelStillAnswer(const QElapsedTimer &waited)
@@ -105,8 +110,7 @@ std::optional<bool> BeamBlocker::wheelStillAnswer(const QElapsedTimer &waited)
     if (controller->isAxisRotating(axis))
         controller->stopMotor(axis);
     const bool moving = wheel->isMoving();
-    const bool slotHeld = wheel->currentFilter() < 0
-                          && (controller->isAxisBusy(ControllerInterface::programAxis) || programRequestUnderWay());
+    const bool slotHeld = wheel->currentFilter() < 0 && isProgramSlotHeld();
     if (!moving && !slotHeld)
         return true;
     if (!waited.hasExpired(stillWaitLimit()))

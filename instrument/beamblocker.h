@@ -47,6 +47,9 @@ public:
     bool isWorking() const { return working > 0; }
     // The request runs the wheel's reference run: the filter was unknown.
     bool isReferencingWheel() const { return referencing; }
+    // A card program, or a request of several, holds the slot that the
+    // wheel's reference run needs.
+    bool isProgramSlotHeld() const;
     // Why the last request failed; None after success.
     Cause failureCause() const { return cause; }
     // The wheel's move to a blocking filter, never crossing one below the

@@ -322,8 +322,12 @@ PendingMotion *ControllerInterface::moveRelative(int steps, quint8 axis)
     if (!checkSupplyVoltage(true) || isAxisBusy(axis))
         return createMotionNotifier(axis, false);
     countMove(axis);
+    // A short move may end before the card has answered the command.
+    startingMove = axis;
+    startingMoveReached = false;
     const TMCLReply reply = transact(frame(TMCL::MVP, 1, axis, steps));
-    return createMotionNotifier(axis, reply.status == TMCL::STATUS_SUCCESS);
+    startingMove.reset();
+    return createMotionNotifier(axis, reply.status == TMCL::STATUS_SUCCESS, -1, startingMoveReached);
 }
 
 void ControllerInterface::rotateRight(int velocity, quint8 axis)
@@ -587,6 +591,8 @@ bool ControllerInterface::handleSpontaneousMessage(const TMCLReply &reply)
     for (int axis = 0; axis < 8; ++axis) {
         if (reply.value & (1 << axis)) {
             qCInfo(lcHwMotors) << "Axis motion completed:" << axis;
+            if (startingMove == axis)
+                startingMoveReached = true;
             emit axisPositionReached(axis);
         }
     }
@@ -660,7 +666,8 @@ bool ControllerInterface::checkSupplyVoltage(bool emitDisconnected)
     return false;
 }
 
-AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool commandAccepted, int timeout)
+AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool commandAccepted, int timeout,
+                                                              bool endedAlready)
 {
     auto *notifier = new AxisMotionNotifier(this);
     notifier->timer.setInterval(timeout < 0 ? motionTimeout() : timeout);
@@ -671,8 +678,9 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
     setAxisBusy(axis, true);
     if (axis == programAxis)
         programPollTimer.start();
-    // The card may report the target inside a later exchange of the same caller,
-    // before it connected: completed goes through the event loop. A program
+    // The card may report the target inside the command's own exchange
+    // (endedAlready) or a later exchange of the same caller, before it
+    // connected: completed goes through the event loop. A program
     // given up is stopped on the card first, so that it holds no axis and
     // not the program slot.
     const auto finish = [this, notifier, axis](bool success) {
@@ -703,5 +711,7 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
     });
     connect(this, &ControllerInterface::disconnected, notifier, [finish] { finish(false); });
     notifier->timer.start();
+    if (endedAlready)
+        finish(true);
     return notifier;
 }

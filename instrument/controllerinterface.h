@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QTimer>
 
+#include <optional>
+
 class AxisMotionNotifier;
 class PendingMotion;
 class QSerialPort;
@@ -123,7 +125,10 @@ private:
     bool handleSpontaneousMessage(const TMCLReply &reply);
     void handleCommunicationError();
     bool checkSupplyVoltage(bool emitDisconnected);
-    AxisMotionNotifier *createMotionNotifier(quint8 axis, bool commandAccepted, int timeout = -1);
+    // endedAlready: the card reported the target during the command's own
+    // exchange, before the notifier could hear it.
+    AxisMotionNotifier *createMotionNotifier(quint8 axis, bool commandAccepted, int timeout = -1,
+                                             bool endedAlready = false);
     void stopGivenUpProgram();
     void countMove(quint8 axis);
     void setAxisBusy(quint8 axis, bool busy);
@@ -144,6 +149,8 @@ private:
     bool inTransaction = false;
     QMap<quint8, bool> busyAxes;
     int runningProgram = -1; // entry of the program while pseudo-axis 255 is busy
+    std::optional<quint8> startingMove; // the axis whose move command is being exchanged
+    bool startingMoveReached = false;   // its target was reported meanwhile
     QMap<quint8, quint64> moveCounts;
     QMap<quint8, quint64> rotationMoves; // the axis's move count of its last rotation
     QTimer programPollTimer;

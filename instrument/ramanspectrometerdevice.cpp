@@ -4,6 +4,7 @@
 #include "asi185cam.h"
 #include "beamblocker.h"
 #include "controllerinterface.h"
+#include "devicemotions.h"
 #include "filterwheelmotor.h"
 #include "linearmotor.h"
 #include "logcategories.h"
@@ -79,8 +80,13 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     m_imagingCamera = new ASI185Cam;
     // An objective change runs one program a step: the slot is its own until the last.
     blocker = new BeamBlocker(controller, m_filterWheel, [this] { return m_objectiveRevolver->isBusy(); }, this);
+    ownMotions = new DeviceMotions(this);
     connect(blocker, &BeamBlocker::referencingFilterWheel, this, &RamanSpectrometerDevice::scheduleBeamReview);
     connect(m_filterWheel, &FilterWheelMotor::stateChanged, this, &RamanSpectrometerDevice::scheduleBeamReview);
+    connect(ownMotions, &DeviceMotions::motionEnded, this, &RamanSpectrometerDevice::scheduleBeamReview);
+    // An objective change holds the program slot that the wheel's reference run needs.
+    connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
+            &RamanSpectrometerDevice::scheduleBeamReview);
 
     cameraThread.setObjectName(QStringLiteral("Cameras"));
     m_spectralCamera->moveToThread(&cameraThread);
@@ -232,7 +238,9 @@ void RamanSpectrometerDevice::initializeMotors()
     // A new link: a blocking that failed before is tried again.
     failedBlocking.reset();
     scheduleBeamReview();
-    PendingMotion *referencingRun = controller->executeTMCLProgram(referencingProgramEntry, referencingTimeout());
+    // A switch or stop requested meanwhile moves once the run has ended.
+    PendingMotion *referencingRun
+        = ownWheelMotion(controller->executeTMCLProgram(referencingProgramEntry, referencingTimeout()));
     for (StepMotor *motor : motors())
         motor->referenceStarted();
     // Referencing moves every axis: no mode holds any more.
@@ -240,9 +248,6 @@ void RamanSpectrometerDevice::initializeMotors()
     updateBusyState();
     connect(referencingRun, &PendingMotion::completed, this,
             &RamanSpectrometerDevice::handleMotorInitializationCompleted);
-    // A switch or stop requested meanwhile moves once the run has ended.
-    ++switchMotionsRunning;
-    connect(referencingRun, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
     updateReadyState();
 }
 
@@ -353,61 +358,54 @@ PendingMotion *RamanSpectrometerDevice::endMode(double chosen, bool byUser)
     chosenDensity = chosen;
     m_imagingCamera->abortAcquisition();
     m_spectralCamera->abortAcquisition();
-    PendingMotion *ending
-        = beginSwitch(ModeNone, [this, byUser] { return collectSwitchMotions({startBlocking(byUser)}); });
+    PendingMotion *ending = beginSwitch(ModeNone, [this, byUser] { return startBlocking(byUser); });
     stopping = true;
     return ending;
 }
 
 RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
 {
-    if (mode == ModeInTransition && stopping)
+    if (modeSwitch && stopping)
         return WheelUse::Stopping;
     if (blocker->isWorking())
         return WheelUse::Blocking;
     if (referencing)
         return WheelUse::Referencing;
-    if (mode == ModeInTransition)
+    // A switch under way, or a motion of one that failed or was superseded.
+    if (deviceMovesWheel())
         return WheelUse::Switching;
     if (m_filterWheel->isMoving())
         return WheelUse::Turning;
     return WheelUse::Free;
 }
 
+// What the wheel does from now on is the hand's, until the device moves it
+// or a mode or Stop is requested.
 bool RamanSpectrometerDevice::acceptHandWheelCommand()
 {
     const WheelUse use = wheelUse();
-    if (use == WheelUse::Free)
-        return true;
-    qCWarning(lcHwMotors) << "filter wheel command by hand refused, the wheel is in use:" << use;
-    emit wheelCommandRefused(use);
-    return false;
+    if (use != WheelUse::Free) {
+        qCWarning(lcHwMotors) << "filter wheel command by hand refused, the wheel is in use:" << use;
+        emit wheelCommandRefused(use);
+        return false;
+    }
+    handChoice = true;
+    scheduleBeamReview();
+    return true;
 }
 
 PendingMotion *RamanSpectrometerDevice::selectFilterByHand(double target, double minFilter)
 {
     if (!acceptHandWheelCommand())
         return PendingMotion::failed();
-    PendingMotion *motion = m_filterWheel->selectFilter(target, minFilter);
-    chooseFilterByHand();
-    return motion;
+    return m_filterWheel->selectFilter(target, minFilter);
 }
 
 PendingMotion *RamanSpectrometerDevice::stepFilterByHand(bool next)
 {
     if (!acceptHandWheelCommand())
         return PendingMotion::failed();
-    PendingMotion *motion = next ? m_filterWheel->nextFilter(1) : m_filterWheel->previousFilter(1);
-    chooseFilterByHand();
-    return motion;
-}
-
-// What the wheel holds once the command has ended was chosen by hand, as
-// long as nothing else moves it.
-void RamanSpectrometerDevice::chooseFilterByHand()
-{
-    handChoice = controller->axisMoves(m_filterWheel->axis());
-    scheduleBeamReview();
+    return next ? m_filterWheel->nextFilter(1) : m_filterWheel->previousFilter(1);
 }
 
 bool RamanSpectrometerDevice::isLockedAfterReferencing() const
@@ -416,7 +414,7 @@ bool RamanSpectrometerDevice::isLockedAfterReferencing() const
 }
 
 PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
-                                                    const std::function<MotionGroup *()> &startMotions)
+                                                    const std::function<PendingMotion *()> &startMotions)
 {
     if (modeSwitch) {
         qCInfo(lcHwState) << "switch to a new mode supersedes the one under way";
@@ -426,7 +424,7 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     stopping = false;
     switchTarget = requested;
     // A request ends a filter chosen by hand, and tries a failed blocking again.
-    handChoice.reset();
+    handChoice = false;
     failedBlocking.reset();
     mode = ModeInTransition;
     scheduleBeamReview();
@@ -437,16 +435,16 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     m_spectralCamera->abortAcquisition();
     setSpecimenLamp(false);
 
-    // Motions of a superseded switch or of the referencing still run:
-    // moving the same axes now would be refused or end in the other
-    // arrangement.
+    // Motions of a failed or superseded switch, a blocking or the
+    // referencing still run: moving the same axes now would be refused or
+    // end in the other arrangement. The device's child: a switch whose
+    // motions go with the controller is still freed.
     MotionGroup *group;
-    if (switchMotionsRunning == 0) {
-        group = startMotions();
-    } else {
-        group = MotionGroup::sequence({[this] { return whenSwitchMotionsEnded(); }, startMotions});
-        group->setParent(this);
-    }
+    if (!ownMotions->anyRunning())
+        group = new MotionGroup({startMotions()});
+    else
+        group = MotionGroup::sequence({[this] { return ownMotions->whenAllEnded(); }, startMotions});
+    group->setParent(this);
     modeSwitch = group;
     // What holds of the beam is known before the caller hears of the end.
     connect(group, &PendingMotion::completed, this, [this, requested](bool success) {
@@ -458,55 +456,41 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     return group;
 }
 
-MotionGroup *RamanSpectrometerDevice::startModeMotions(OperationMode requested, double ndFilterDensity)
+// The group fails at its first failed motion; the others stay the
+// device's until they have ended.
+PendingMotion *RamanSpectrometerDevice::startModeMotions(OperationMode requested, double ndFilterDensity)
 {
     QVector<PendingMotion *> motions;
     switch (requested) {
     case ModePreview:
-        motions << m_beamSplitterMotor->moveOff() << m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity);
+        motions << ownMotions->track(m_beamSplitterMotor->moveOff())
+                << ownWheelMotion(m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity));
         break;
     case ModeAcquisition:
-        motions << m_beamSplitterMotor->moveOff() << blocker->moveToBlockingFilter(ndFilterDensity);
+        motions << ownMotions->track(m_beamSplitterMotor->moveOff())
+                << ownWheelMotion(blocker->moveToBlockingFilter(ndFilterDensity));
         break;
     case ModeVideoColor:
-        motions << m_beamSplitterMotor->moveOn() << blocker->moveToBlockingFilter(ndFilterDensity);
+        motions << ownMotions->track(m_beamSplitterMotor->moveOn())
+                << ownWheelMotion(blocker->moveToBlockingFilter(ndFilterDensity));
         break;
     case ModeAcquisitionActive:
-        motions << m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity);
+        motions << ownWheelMotion(m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity));
         break;
     default:
         break;
     }
     if (requested == ModeVideoColor || requested == ModeVideoColorActive)
         setSpecimenLamp(true);
-    return collectSwitchMotions(motions);
-}
-
-MotionGroup *RamanSpectrometerDevice::collectSwitchMotions(const QVector<PendingMotion *> &motions)
-{
-    for (PendingMotion *motion : motions) {
-        ++switchMotionsRunning;
-        connect(motion, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
-    }
-    // The device's child: a switch whose motions go with the controller is
-    // still freed.
     return new MotionGroup(motions, this);
 }
 
-PendingMotion *RamanSpectrometerDevice::whenSwitchMotionsEnded()
+// A motion of the device's that may turn the wheel: it ends a choice by
+// hand, and counts as the device's until it has ended.
+PendingMotion *RamanSpectrometerDevice::ownWheelMotion(PendingMotion *motion)
 {
-    auto *waiter = new PendingMotion(this);
-    endWaiters.append(waiter);
-    return waiter;
-}
-
-void RamanSpectrometerDevice::handleSwitchMotionEnded()
-{
-    if (--switchMotionsRunning > 0)
-        return;
-    for (PendingMotion *waiter : qAsConst(endWaiters))
-        QMetaObject::invokeMethod(waiter, "completed", Qt::QueuedConnection, Q_ARG(bool, true));
-    endWaiters.clear();
+    handChoice = false;
+    return ownMotions->trackWheel(motion);
 }
 
 void RamanSpectrometerDevice::handleModeReached(OperationMode requested, bool success)
@@ -526,6 +510,8 @@ void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
     scheduleBeamReview();
     if (connected) {
         cameraEnd.reset();
+        // A link back: a blocking that failed before is tried again.
+        failedBlocking.reset();
         return;
     }
     const bool spectralLost = !m_spectralCamera->isConnected();
@@ -548,10 +534,12 @@ void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
 }
 
 // The device moves the wheel, or will once what it waits for has ended: a
-// switch or Stop, the beam blocker, the referencing after a connection.
+// switch or Stop under way, or a motion it started that may turn the wheel
+// (a switch's, also after the switch failed, the beam blocker's, the
+// referencing after a connection).
 bool RamanSpectrometerDevice::deviceMovesWheel() const
 {
-    return mode == ModeInTransition || blocker->isWorking() || referencing;
+    return modeSwitch || ownMotions->turnWheel();
 }
 
 // The running mode uses the beam, or the switch under way heads for one.
@@ -562,20 +550,20 @@ bool RamanSpectrometerDevice::modeUsesBeam() const
     return usesBeam(mode);
 }
 
-// The wheel turns by hand, or holds the known filter that a command by
-// hand left there: nothing moved the axis since.
+// A command by hand turns the wheel, or left a known filter there.
 bool RamanSpectrometerDevice::beamUsedByHand() const
 {
-    if (m_filterWheel->isMoving())
-        return !deviceMovesWheel();
-    return handChoice && *handChoice == controller->axisMoves(m_filterWheel->axis())
-           && m_filterWheel->currentFilter() >= 0;
+    return handChoice && !deviceMovesWheel()
+           && (m_filterWheel->isMoving() || m_filterWheel->currentFilter() >= 0);
 }
 
-// A failed blocking stands until the wheel moves again.
+// A failed blocking stands until the wheel moves again; one that a card
+// program in the slot kept from referencing the wheel, until the slot is free.
 bool RamanSpectrometerDevice::blockingFailureStands() const
 {
-    return failedBlocking && failedBlocking->wheelMoves == controller->axisMoves(m_filterWheel->axis());
+    if (!failedBlocking || failedBlocking->wheelMoves != controller->axisMoves(m_filterWheel->axis()))
+        return false;
+    return failedBlocking->cause != BeamBlocker::Cause::ProgramSlotHeld || blocker->isProgramSlotHeld();
 }
 
 // Without the card nothing confirms what is in the beam, unless this run
@@ -623,7 +611,7 @@ BeamReport RamanSpectrometerDevice::currentBeamReport() const
 PendingMotion *RamanSpectrometerDevice::startBlocking(bool byStop)
 {
     failedBlocking.reset();
-    PendingMotion *blocking = blocker->block(chosenDensity);
+    PendingMotion *blocking = ownWheelMotion(blocker->block(chosenDensity));
     connect(blocking, &PendingMotion::completed, this, [this, byStop](bool blocked) {
         if (!blocked)
             failedBlocking = FailedBlocking{blocker->failureCause(), byStop,
@@ -646,16 +634,14 @@ void RamanSpectrometerDevice::scheduleBeamReview()
 void RamanSpectrometerDevice::reviewBeam()
 {
     reviewPosted = false;
-    // Whatever turns the wheel while the device does not was chosen by hand.
-    if (m_filterWheel->isMoving() && !deviceMovesWheel())
-        handChoice = controller->axisMoves(m_filterWheel->axis());
     BeamReport report = currentBeamReport();
     if (report.state == BeamReport::State::Blocking && !deviceMovesWheel()) {
-        qCWarning(lcHwState) << "no running mode uses the laser beam, blocking it; mode" << keyName(mode);
-        PendingMotion *blocking = startBlocking(false);
+        if (m_filterWheel->isMoving())
+            qCWarning(lcHwState) << "the filter wheel turns, moved neither by the device nor by hand; blocking the beam";
+        else
+            qCWarning(lcHwState) << "no running mode uses the laser beam, blocking it; mode" << keyName(mode);
         // A switch requested meanwhile moves once the blocking has ended.
-        ++switchMotionsRunning;
-        connect(blocking, &PendingMotion::completed, this, &RamanSpectrometerDevice::handleSwitchMotionEnded);
+        startBlocking(false);
         report = currentBeamReport();
     }
     // Said to be possibly open until the card confirms what is in the beam.

@@ -17,6 +17,7 @@ class ASI1600MMC;
 class ASI185Cam;
 class BeamBlocker;
 class ControllerInterface;
+class DeviceMotions;
 class FilterWheelMotor;
 class LinearMotor;
 class MotionGroup;
@@ -43,14 +44,18 @@ class StepMotor;
 //
 // The laser beam follows one rule, kept here and derived from state: the
 // running mode (or the one a switch heads for), the filter wheel's belief
-// and motion, a filter chosen by hand, the beam blocker's run and its last
-// failure, and the card's link. Whenever one of them changes, beamReport()
-// is derived anew in one place, and when nothing uses the beam and the card
-// holds no blocking filter, the beam blocker blocks it. A failed blocking is
-// not retried until the wheel moved, a mode or Stop was requested, or the
-// card connected again. A beam said to be possibly open stays said (also
-// while the device blocks it) until the card confirms a blocking filter or
-// a use of the beam.
+// and motion, a filter chosen by hand, the motions the device started, the
+// beam blocker's run and its last failure, and the card's link. Whenever one
+// of them changes, beamReport() is derived anew in one place, and when
+// nothing uses the beam and the card holds no blocking filter, the beam
+// blocker blocks it. A filter is chosen by hand only by a command by hand
+// that the device accepted; a motion the device started is its own until it
+// has ended, also after its switch failed; a wheel that turns with neither
+// is not trusted, and the rule blocks it. A failed blocking is not retried
+// until the wheel moved, its cause ended (a card program left the slot),
+// a mode or Stop was requested, or the card or a camera connected again. A
+// beam said to be possibly open stays said (also while the device blocks
+// it) until the card confirms a blocking filter or a use of the beam.
 class RamanSpectrometerDevice : public QObject
 {
     Q_OBJECT
@@ -123,12 +128,12 @@ public:
     // The filter wheel moved by hand (the service dialog, the laser box, the
     // main window's filter slots): refused while wheelUse() is not Free, with
     // wheelCommandRefused. A filter below 3.0 chosen so uses the beam until
-    // the wheel moves otherwise, or a mode or Stop is requested.
+    // the device moves the wheel, or a mode or Stop is requested.
     PendingMotion *selectFilterByHand(double target, double minFilter);
     PendingMotion *stepFilterByHand(bool next);
     // Asked before a command by hand that goes to the card directly (a jog,
     // the wheel's Init): false, with wheelCommandRefused, while the wheel is
-    // in use.
+    // in use. Accepted, what the wheel does next is the hand's.
     bool acceptHandWheelCommand();
     // The card's reference run of all axes after a connection is under way.
     bool isReferencing() const { return referencing; }
@@ -174,16 +179,13 @@ private:
     void initializeMotors();
     bool everyPositionKnown() const;
     void setMode(OperationMode newMode);
-    PendingMotion *beginSwitch(OperationMode requested, const std::function<MotionGroup *()> &startMotions);
-    MotionGroup *startModeMotions(OperationMode requested, double ndFilterDensity);
-    MotionGroup *collectSwitchMotions(const QVector<PendingMotion *> &motions);
-    PendingMotion *whenSwitchMotionsEnded();
-    void handleSwitchMotionEnded();
+    PendingMotion *beginSwitch(OperationMode requested, const std::function<PendingMotion *()> &startMotions);
+    PendingMotion *startModeMotions(OperationMode requested, double ndFilterDensity);
+    PendingMotion *ownWheelMotion(PendingMotion *motion);
     void handleModeReached(OperationMode requested, bool success);
     void handleCameraLinkChanged(bool connected);
     void switchLamp(quint8 pin, bool on);
     PendingMotion *endMode(double chosen, bool byUser);
-    void chooseFilterByHand();
     bool deviceMovesWheel() const;
     bool modeUsesBeam() const;
     bool beamUsedByHand() const;
@@ -205,6 +207,7 @@ private:
     ASI1600MMC *m_spectralCamera;
     ASI185Cam *m_imagingCamera;
     BeamBlocker *blocker;
+    DeviceMotions *ownMotions;
     QThread cameraThread;
     QTimer reconnectTimer;
     bool ready = false;
@@ -226,7 +229,7 @@ private:
         quint64 wheelMoves;                 // the wheel's move count when it failed
     };
     std::optional<FailedBlocking> failedBlocking;
-    std::optional<quint64> handChoice;      // the wheel's move count after a command by hand
+    bool handChoice = false;                // a command by hand was accepted, the device has not moved the wheel since
     struct CameraEnd
     {
         OperationMode mode;
@@ -234,8 +237,6 @@ private:
         bool imagingLost;
     };
     std::optional<CameraEnd> cameraEnd;     // a mode ended for lost cameras, none back since
-    int switchMotionsRunning = 0;           // motions of switches not yet ended
-    QVector<PendingMotion *> endWaiters;    // completed when they have ended
     quint64 linkChanges = 0;                // connections and losses of card and cameras
     QMap<quint8, bool> lampOutputs;         // lamp pins as last switched since the card's connection
     quint64 lampSwitches = 0;               // changes of a lamp

@@ -2356,13 +2356,75 @@ private slots:
         QVERIFY(card->state().densityInBeam >= 3.0);
     }
 
+    // A preview requested while the service dialog moves a slide or runs a
+    // card program fails at once, its beam splitter refused; the switch's
+    // own wheel move to the chosen ND 0.0 goes on. Once it has ended the
+    // beam is blocked, and the window never calls it a choice by hand.
+    void failedSwitchEndsWithTheBeamBlocked_data()
+    {
+        QTest::addColumn<QString>("button"); // of the service dialog
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("BS Aus after Stop") << "ButtBSAus" << true;
+        QTest::newRow("Cal Aus after Stop") << "ButtCalAus" << true;
+        QTest::newRow("revolver's Init after Stop") << "ButtMot4Init" << true;
+        QTest::newRow("BS Aus in the video") << "ButtBSAus" << false;
+    }
+
+    void failedSwitchEndsWithTheBeamBlocked()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, stopFirst);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->findChild<QAction *>(QStringLiteral("actionVideo"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        if (stopFirst) {
+            window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        }
+        QVERIFY(device()->beamSplitterMotor()->isOn());
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        card->setStepsPerSecond(100000); // half a second a filter
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QStringList saidByHand;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            if (failure->text().contains(QStringLiteral("von Hand")))
+                saidByHand << failure->text();
+        });
+        sampler.start(5);
+        child<QPushButton>(window->findChild<MotorControlDialog *>(), qPrintable(button))->click();
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() == RamanSpectrometerDevice::ModeInvalid, waitMs);
+        QVERIFY(device()->filterWheel()->isMoving());
+        const auto allEnded = [this] {
+            const SimulatedTmclCard::State state = card->state();
+            for (int axis = 1; axis <= 4; ++axis)
+                if (state.moving.value(axis))
+                    return false;
+            return !state.programRunning && device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
+                   && device()->beamReport().state == BeamReport::State::Blocked;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), waitMs);
+        sampler.stop();
+        card->setStepsPerSecond(fastSteps);
+        QVERIFY(card->state().weakestCrossed.contains(0.0));
+        QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
+        QVERIFY2(saidByHand.isEmpty(), qPrintable(saidByHand.join(QLatin1Char('\n'))));
+        QVERIFY2(failure->text().contains(QStringLiteral("Wechsel in den Modus \"Vorschau\" fehlgeschlagen")),
+                 qPrintable(failure->text()));
+        QVERIFY2(!failure->text().contains(QStringLiteral("Laserstrahl")), qPrintable(failure->text()));
+    }
+
     // Closing right after the start runs no slot of the window: the box
     // about the empty library, which the library load would open, stays
     // away, and the beam is blocked.
     void closingRightAfterTheStartOpensNoOtherBox()
     {
         bool moved = false;
-        connect(device()->filterWheel()->selectFilter(0.0, 0.0), &PendingMotion::completed, [&moved] { moved = true; });
+        connect(device()->selectFilterByHand(0.0, 0.0), &PendingMotion::completed, [&moved] { moved = true; });
         QTRY_VERIFY_WITH_TIMEOUT(moved, waitMs);
         QCOMPARE(card->state().densityInBeam, 0.0);
         card->setStepsPerSecond(50000); // a second's wait for the blocking filter

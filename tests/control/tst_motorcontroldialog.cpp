@@ -118,8 +118,20 @@ class TestMotorControlDialog : public QObject
     bool wheelSettled()
     {
         return QTest::qWaitFor([this] { return !device()->motorController()->isAxisBusy(ControllerInterface::programAxis)
-                                               && !device()->filterWheel()->isBusy(); },
+                                               && !device()->filterWheel()->isBusy()
+                                               && device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Free; },
                                waitMs);
+    }
+
+    // The wheel's reference run as the dialog's Init starts it, a command by
+    // hand; true when it took the wheel to filter 1 and everything rests.
+    bool referenceWheelByHand()
+    {
+        if (!wheelSettled() || !device()->acceptHandWheelCommand())
+            return false;
+        Outcome reference(device()->filterWheel()->doReference());
+        return QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs)
+               && reference.results == QList<bool>{true} && wheelSettled();
     }
 
 private slots:
@@ -441,11 +453,10 @@ private slots:
     void wheelInitEndsAtFilterOne()
     {
         FilterWheelMotor *wheel = device()->filterWheel();
-        Outcome reference(wheel->doReference());
-        QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
+        QVERIFY(referenceWheelByHand());
         QVERIFY(wheelSettled());
         const int filterOne = card->state().positions.value(3);
-        Outcome away(wheel->nextFilter(2));
+        Outcome away(device()->selectFilterByHand(0.0, 0.0));
         QVERIFY(QTest::qWaitFor([&] { return !away.results.isEmpty(); }, waitMs));
         QVERIFY(card->state().positions.value(3) != filterOne);
 
@@ -491,9 +502,8 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, select);
         FilterWheelMotor *wheel = device()->filterWheel();
-        Outcome reference(wheel->doReference());
-        QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
-        Outcome away(wheel->nextFilter(2));
+        QVERIFY(referenceWheelByHand());
+        Outcome away(device()->selectFilterByHand(0.0, 0.0));
         QVERIFY(QTest::qWaitFor([&] { return !away.results.isEmpty(); }, waitMs));
         QCOMPARE(card->state().densityInBeam, 0.0); // away from filter 1
 
@@ -529,8 +539,7 @@ private slots:
     void jogLeavesTheFilterUnknown()
     {
         FilterWheelMotor *wheel = device()->filterWheel();
-        Outcome reference(wheel->doReference());
-        QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
+        QVERIFY(referenceWheelByHand());
         QCOMPARE(wheel->currentFilter(), 1);
         auto dialog = makeDialog();
         dialog->show();
@@ -566,11 +575,7 @@ private slots:
         QVERIFY(!card->state().programRunning);
         QVERIFY(!device()->motorController()->isAxisBusy(3));
         card->setAxisStalled(3, false);
-        QVERIFY(wheelSettled());
-        QCOMPARE(wheel->currentFilter(), -1);
-        Outcome reference(wheel->doReference());
-        QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
-        QCOMPARE(reference.results, QList<bool>{true});
+        QVERIFY(referenceWheelByHand());
         QCOMPARE(wheel->currentFilter(), 1);
     }
 
@@ -657,8 +662,7 @@ private slots:
         QFETCH(QString, expected);
         FilterWheelMotor *wheel = device()->filterWheel();
         if (wheel->currentFilter() != 1) {
-            Outcome reference(wheel->doReference());
-            QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
+            QVERIFY(referenceWheelByHand());
         }
         auto dialog = makeDialog();
         child<QToolButton>(dialog.get(), "ButtInitPhotar40")->click();
@@ -1034,8 +1038,7 @@ private slots:
         QFETCH(QString, shown);
         FilterWheelMotor *wheel = device()->filterWheel();
         if (wheel->currentFilter() != 1) {
-            Outcome reference(wheel->doReference());
-            QVERIFY(QTest::qWaitFor([&] { return !reference.results.isEmpty(); }, waitMs));
+            QVERIFY(referenceWheelByHand());
         }
         auto dialog = makeDialog();
         dialog->show();

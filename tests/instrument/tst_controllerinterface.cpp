@@ -393,6 +393,35 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(move.results, QList<bool>{true}, 5000);
     }
 
+    // A short move ends while its command's reply is still on the way
+    // (slow replies): the card reports the target before the reply, and the
+    // move completes as it did on the card, long before its time-out.
+    void moveEndedBeforeItsReply_data()
+    {
+        QTest::addColumn<int>("replyDelay"); // ms
+        QTest::newRow("100 ms replies") << 100;
+        QTest::newRow("250 ms replies") << 250;
+    }
+
+    void moveEndedBeforeItsReply()
+    {
+        QFETCH(int, replyDelay);
+        const ShortInstrumentTimeouts shortTimeouts(4000);
+        QVERIFY(connectController(*controller));
+        card().setStepsPerSecond(20e6);
+        card().setReplyDelay(replyDelay);
+        QSignalSpy ended(controller.get(), &ControllerInterface::motionEnded);
+        Outcome move(controller->moveRelative(51200, 3)); // about 3 ms on the card
+        QTRY_VERIFY_WITH_TIMEOUT(!move.results.isEmpty(), 20000);
+        QCOMPARE(move.results, QList<bool>{true});
+        QCOMPARE(card().state().positions.value(3), 51200);
+        QVERIFY(!controller->isAxisBusy(3));
+        QTRY_COMPARE(ended.size(), 1);
+        // Nothing stopped it on the card.
+        QVERIFY(received(card(), TMCL::MST).isEmpty());
+        QVERIFY(controller->isConnected());
+    }
+
     void targetReachedInsteadOfReply()
     {
         QVERIFY(connectController(*controller));

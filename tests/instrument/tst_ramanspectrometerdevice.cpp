@@ -145,6 +145,7 @@ private slots:
             card->setAxisStalled(axis, false);
         card->setSupplyTenthsOfVolts(240);
         card->setStepsPerSecond(fast);
+        card->setReplyDelay(0);
         if (card->portName().isEmpty())
             QVERIFY(card->plugIn());
         setCameraPresent(SpectralCamera, true);
@@ -957,6 +958,172 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stopped.results, QList<bool>{true}, generous);
         QCOMPARE(device->beamReport().state, BeamReport::State::Blocked);
         QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
+    // A switch that fails at once (its beam splitter refused) leaves its own
+    // wheel move going. That move is the device's until it has ended, never
+    // a filter chosen by hand; then the rule blocks the beam.
+    void failedSwitchEndsBlocked_data()
+    {
+        QTest::addColumn<QString>("holder"); // what keeps the beam splitter from moving
+        QTest::newRow("beam splitter's reference run") << "splitter";
+        QTest::newRow("lamp slide's program") << "lamp";
+        QTest::newRow("revolver's Init") << "revolver";
+    }
+
+    void failedSwitchEndsBlocked()
+    {
+        QFETCH(QString, holder);
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 0.0), QList<bool>{true});
+        Outcome stopped(device->stop(0.0));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.results, QList<bool>{true}, generous);
+        QVERIFY(device->beamSplitterMotor()->isOn());
+        QCOMPARE(card->state().densityInBeam, 3.0);
+        card->setStepsPerSecond(100000); // half a second a filter
+        BeamStates beamStates(*device);
+        if (holder == "splitter")
+            device->beamSplitterMotor()->runReference();
+        else if (holder == "lamp")
+            device->calibrationLampMotor()->runReference();
+        else
+            device->motorController()->executeTMCLProgram(4);
+
+        Outcome preview(device->requestMode(RamanSpectrometerDevice::ModePreview, 0.0));
+        QTRY_COMPARE_WITH_TIMEOUT(preview.results, QList<bool>{false}, generous);
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+        QVERIFY(device->filterWheel()->isMoving());
+        QCOMPARE(device->wheelUse(), RamanSpectrometerDevice::WheelUse::Switching);
+        QTRY_VERIFY_WITH_TIMEOUT(device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
+                                     && !card->state().programRunning
+                                     && device->beamReport().state == BeamReport::State::Blocked,
+                                 generous);
+        QVERIFY(!beamStates.seen.contains(BeamReport::State::ChosenByHand));
+        QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
+        QVERIFY(card->state().weakestCrossed.contains(0.0)); // the switch's move had reached ND 0.0
+    }
+
+    // A filter is chosen by hand only by a command by hand that the device
+    // accepted: a wheel turned past the device is blocked by the rule.
+    void handChoiceOnlyFromAnAcceptedCommand_data()
+    {
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("accepted command by hand") << true;
+        QTest::newRow("wheel turned past the device") << false;
+    }
+
+    void handChoiceOnlyFromAnAcceptedCommand()
+    {
+        QFETCH(bool, byHand);
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeNone, 3.0), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
+        BeamStates beamStates(*device);
+        Outcome moved(byHand ? device->selectFilterByHand(0.0, 0.0) : device->filterWheel()->selectFilter(0.0, 0.0));
+        QTRY_COMPARE_WITH_TIMEOUT(moved.results, QList<bool>{true}, generous);
+        if (byHand) {
+            QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::ChosenByHand, generous);
+            QCOMPARE(card->state().densityInBeam, 0.0);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
+                                         && device->beamReport().state == BeamReport::State::Blocked,
+                                     generous);
+            QVERIFY(!beamStates.seen.contains(BeamReport::State::ChosenByHand));
+            QVERIFY(card->state().densityInBeam >= 3.0);
+        }
+        Outcome stopped(device->stop(3.0));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.results, QList<bool>{true}, generous);
+    }
+
+    // With slow card replies a short move ends before its command's reply
+    // arrives: Stop and a step by hand still end as they did on the card.
+    void shortMovesWithSlowReplies_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("replyDelay"); // ms
+        for (const int delay : {100, 250}) {
+            QTest::addRow("Stop, %d ms replies", delay) << "stop" << delay;
+            QTest::addRow("step by hand, %d ms replies", delay) << "step" << delay;
+        }
+    }
+
+    void shortMovesWithSlowReplies()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, replyDelay);
+        const ShortInstrumentTimeouts shortTimeouts(4000);
+        QVERIFY(startDevice(descriptionPath));
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
+        QCOMPARE(card->state().densityInBeam, 100.0);
+        card->setReplyDelay(replyDelay);
+        card->clearFrameLog();
+        Outcome outcome(command == "stop" ? device->stop(3.0) : device->stepFilterByHand(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!outcome.results.isEmpty(), generous);
+        card->setReplyDelay(0);
+        QCOMPARE(outcome.results, QList<bool>{true});
+        QVERIFY(received(*card, TMCL::MST).isEmpty());
+        const double expected = command == "stop" ? 3.0 : 1.0;
+        QCOMPARE(card->state().densityInBeam, expected);
+        QCOMPARE(device->filterWheel()->densityInBeam(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state,
+                                  command == "stop" ? BeamReport::State::Blocked : BeamReport::State::ChosenByHand,
+                                  generous);
+        QCOMPARE(device->beamReport().density, expected);
+    }
+
+    // A blocking refused for a cause that ends is tried again when the
+    // device sees it end: a card program left the slot that the wheel's
+    // reference run needs, or a camera came back after the wheel was freed
+    // unseen.
+    void failedBlockingTriedAgainWhenItsCauseEnds_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("failure"); // BeamBlocker::Cause
+        QTest::newRow("program slot freed") << "slot" << int(BeamBlocker::Cause::ProgramSlotHeld);
+        QTest::newRow("camera back") << "camera" << int(BeamBlocker::Cause::ReferenceFailed);
+    }
+
+    void failedBlockingTriedAgainWhenItsCauseEnds()
+    {
+        QFETCH(QString, cause);
+        QFETCH(int, failure);
+        const ShortInstrumentTimeouts shortTimeouts(1000, 3000);
+        QVERIFY(startDevice(descriptionPath));
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
+        ControllerInterface *controller = device->motorController();
+        std::unique_ptr<Outcome> revolver;
+        if (cause == "slot") {
+            card->setAxisStalled(4, true);
+            revolver = std::make_unique<Outcome>(controller->executeTMCLProgram(6, 60000));
+        } else {
+            card->setAxisStalled(3, true);
+        }
+        // A jog leaves the filter unknown: the rule must reference the wheel.
+        QVERIFY(device->acceptHandWheelCommand());
+        controller->rotateRight(2, 3);
+        controller->stopMotor(3);
+        QCOMPARE(device->filterWheel()->currentFilter(), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::MayBeOpen, generous);
+        QCOMPARE(int(device->beamReport().cause), failure);
+        if (cause == "slot") {
+            card->setAxisStalled(4, false);
+            QTRY_COMPARE_WITH_TIMEOUT(revolver->results, QList<bool>{true}, generous);
+        } else {
+            // Freed unseen: the warning stays until a camera comes back.
+            card->setAxisStalled(3, false);
+            QVERIFY(QTest::qWaitFor([controller] { return !controller->isAxisBusy(ControllerInterface::programAxis); },
+                                    generous));
+            QCOMPARE(device->beamReport().state, BeamReport::State::MayBeOpen);
+            setCameraPresent(ImagingCamera, false);
+            QTRY_VERIFY_WITH_TIMEOUT(!device->imagingCamera()->isConnected(), generous);
+            QCOMPARE(device->beamReport().state, BeamReport::State::MayBeOpen);
+            setCameraPresent(ImagingCamera, true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                     && !card->state().programRunning,
+                                 generous);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QCOMPARE(card->state().programEntries.last(), 3);
     }
 
     void noFrameAfterTheNextRequestReturned()
