@@ -236,6 +236,27 @@ private slots:
         QVERIFY2(text.contains(expected), qPrintable(text));
     }
 
+    // The exposure block prints the point's own laser wavelength.
+    void laserWavelength_data()
+    {
+        QTest::addColumn<double>("wavelength");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("536 nm") << 536.0 << "536 nm";
+        QTest::newRow("785 nm") << 785.0 << "785 nm";
+        QTest::newRow("fraction") << 532.123456789 << "532.123 nm";
+    }
+
+    void laserWavelength()
+    {
+        QFETCH(double, wavelength);
+        QFETCH(QString, printed);
+        SaveData data = measurement(1, 1);
+        data.sector(0)->exposure_data.laser_wavelength = wavelength;
+        const QString text = summaryText(data).simplified();
+        QVERIFY2(text.contains(QStringLiteral("Laserwellenlänge: ") + printed), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("532 nm")), qPrintable(text));
+    }
+
     // The words on the summary page of the first location of data.
     QVector<PageWord> summaryWords(const SaveData &data)
     {
