@@ -80,7 +80,9 @@ struct LaidOutPage
     double descent; // of the normal font
 };
 
-LaidOutPage layOutPage(const SaveDataMetadata &metadata, const SaveDataSector &sector)
+// The painter's initial font unless another family is given.
+LaidOutPage layOutPage(const SaveDataMetadata &metadata, const SaveDataSector &sector,
+                       const QString &fontFamily = QString())
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -88,7 +90,10 @@ LaidOutPage layOutPage(const SaveDataMetadata &metadata, const SaveDataSector &s
     writer.setPageLayout(summaryPageLayout());
     writer.setResolution(summaryResolution);
     QPainter painter(&writer);
-    const SummaryFonts fonts(painter.font(), &writer);
+    QFont initial = painter.font();
+    if (!fontFamily.isEmpty())
+        initial.setFamily(fontFamily);
+    const SummaryFonts fonts(initial, &writer);
     const LaidOutPage page{layoutSummary(fonts, metadata, sector, writer.width()), double(writer.width()),
                            1.4 * fonts.boldMetrics.height(), fonts.normalMetrics.descent()};
     painter.end();
@@ -446,6 +451,66 @@ private slots:
             texts.append(word.text);
         for (const char *part : {"Raman", "50X", "N.A.", "0,55"})
             QVERIFY2(texts.count(QLatin1String(part)) == 2, qPrintable(QLatin1String(part) + " not twice in " + texts.join(' ')));
+    }
+
+    // Every value of the specimen keeps at least one line above the camera
+    // picture, elided where it must be, also where the font's line is so
+    // tall that a sample number of two lines would leave no room below it.
+    void everyFieldKeepsALine_data()
+    {
+        QTest::addColumn<QString>("fontFamily");
+        QTest::addColumn<QString>("location");
+        const QString longLocation = QStringLiteral("Helgustaðir, Reyðarfjörður, Suður-Múlasýsla, Island");
+        for (const QString &family : {QString(), QStringLiteral("Latin Modern Roman")}) {
+            const QString font = family.isEmpty() ? QStringLiteral("default font") : family;
+            QTest::newRow(qPrintable(font + ", short location")) << family << "Island";
+            QTest::newRow(qPrintable(font + ", long location")) << family << longLocation;
+        }
+    }
+
+    void everyFieldKeepsALine()
+    {
+        QFETCH(QString, fontFamily);
+        QFETCH(QString, location);
+        if (!fontFamily.isEmpty())
+            QCOMPARE(QFontInfo(QFont(fontFamily)).family(), fontFamily);
+        SaveDataMetadata metadata;
+        metadata.collection_id = QStringLiteral("MSM-2024-000123-A Calcit Doppelspat Helgustaðir Island Stufe 7");
+        metadata.owner = QStringLiteral("Mineralogische Staatssammlung München");
+        metadata.location = location;
+        const LaidOutPage page = layOutPage(metadata, SaveDataSector(), fontFamily);
+        const SummaryLayout &layout = page.layout;
+        const double pictureTop = 1200;
+        const QVector<QPair<QString, QVector<PlacedText>>> fields{{metadata.collection_id, layout.collectionId},
+                                                                  {metadata.owner, layout.owner},
+                                                                  {metadata.location, layout.location}};
+        for (const auto &field : fields) {
+            QVERIFY2(!field.second.isEmpty(), qPrintable(field.first));
+            QString first = field.second.first().text;
+            first.remove(QChar(0x2026));
+            QVERIFY2(!first.isEmpty() && field.first.startsWith(first), qPrintable(field.second.first().text));
+            for (const PlacedText &line : field.second)
+                QVERIFY2(line.origin.y() + page.descent <= pictureTop, qPrintable(line.text));
+        }
+        QCOMPARE(layout.location.first().origin.y(), layout.secondRow);
+    }
+
+    // A value whose place has room for no line still shows one, elided.
+    void wrappedValueKeepsOneLine()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(summaryResolution);
+        QPainter painter(&writer);
+        const SummaryFonts fonts(painter.font(), &writer);
+        const QString value = QStringLiteral("Helgustaðir, Reyðarfjörður, Suður-Múlasýsla, Island");
+        const QVector<PlacedText> lines = placeWrapped(value, QPointF(0, 1000), 500, 100, 0, fonts);
+        painter.end();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().text.endsWith(QChar(0x2026)), qPrintable(lines.first().text));
+        QVERIFY(value.startsWith(lines.first().text.chopped(1)));
+        QVERIFY(lines.first().width <= 500);
     }
 
     // The result table keeps its aspect ratio, scaled to fit its box beside the plot.
