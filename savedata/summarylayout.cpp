@@ -184,6 +184,14 @@ void layOutPictures(const Measures &m, const SaveDataSector &sector, double page
                                     QRectF(3050, 3200, 840, 1800));
 }
 
+// " (score)" after the identified mineral; empty where it has no score.
+QString scoreAfterMineral(const IdentificationData &identification)
+{
+    if (!hasScore(identification))
+        return QString();
+    return QStringLiteral(" (") + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')');
+}
+
 // The exposure block, the identified mineral and the comment.
 void layOutResult(const Measures &m, const SaveDataMetadata &metadata, const SaveDataSector &sector,
                   double pageWidth, SummaryLayout &layout)
@@ -203,10 +211,10 @@ void layOutResult(const Measures &m, const SaveDataMetadata &metadata, const Sav
     layout.ndFilterValue = placeElided(exposure.ND_filter_used, QPointF(ndX + ndLabelWidth, row),
                                        pageWidth - ndX - ndLabelWidth, m.normal);
 
-    // The mineral, in bold, gives way to the comment column; its score stays.
+    // The mineral, in bold, gives way to the comment column; its score, where
+    // it has one, stays.
     const IdentificationData &identification = sector.identification_data;
-    const QString score =
-        QStringLiteral(" (") + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')');
+    const QString score = scoreAfterMineral(identification);
     const double scoreWidth = m.bold.horizontalAdvance(score);
     const PlacedText mineral = placeElided(identification.mineral_final_identification, QPointF(0, 5800 + m.pitch),
                                            m.secondColumnX - m.gap - scoreWidth, m.bold);

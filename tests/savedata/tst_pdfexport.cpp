@@ -166,6 +166,7 @@ private slots:
         SaveData data;
         data.addSector();
         SaveDataSector sector;
+        sector.identification_data.mineral_suggested_auto = QStringLiteral("Calcit");
         sector.identification_data.mineral_final_identification = QStringLiteral("Calcit");
         data.updateCurrentSector(sector);
         const QString text = summaryText(data);
@@ -260,6 +261,41 @@ private slots:
         const QString text = summaryText(data).simplified();
         QVERIFY2(text.contains(QStringLiteral("Laserwellenlänge: ") + printed), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("532 nm")), qPrintable(text));
+    }
+
+    // The identified mineral carries the score of the search that named it;
+    // a name typed by hand, or a result without any scores, has none.
+    void mineralWithItsScore_data()
+    {
+        QTest::addColumn<QString>("automatic");
+        QTest::addColumn<QString>("manual");
+        QTest::addColumn<QString>("final");
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("automatic suggestion") << "Quarz" << "" << "Quarz" << 8.76 << "Quarz (8.76)";
+        QTest::newRow("selected row") << "" << "Calcit" << "Calcit" << 8.76 << "Calcit (8.76)";
+        QTest::newRow("selected row without scores") << "" << "Calcit" << "Calcit" << -1.0 << "Calcit";
+        QTest::newRow("typed without scores") << "" << "" << "Quarz" << -1.0 << "Quarz";
+        QTest::newRow("typed beside the suggestions") << "Calcit" << "Dolomit" << "Quarz" << 8.76 << "Quarz";
+        QTest::newRow("long typed name") << "" << "" << "Quarz, Varietät Amethyst" << -1.0
+                                         << "Quarz, Varietät Amethyst";
+    }
+
+    void mineralWithItsScore()
+    {
+        QFETCH(QString, automatic);
+        QFETCH(QString, manual);
+        QFETCH(QString, final);
+        QFETCH(double, score);
+        QFETCH(QString, printed);
+        SaveData data = measurement(1, 1);
+        IdentificationData &identification = data.sector(0)->identification_data;
+        identification.mineral_suggested_auto = automatic;
+        identification.mineral_suggested_manual = manual;
+        identification.mineral_final_identification = final;
+        identification.auto_korrelation = score;
+        const QStringList lines = summaryText(data).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(printed), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     // The words on the summary page of the first location of data.
