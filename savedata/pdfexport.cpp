@@ -118,7 +118,8 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.text(1000, 5200 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Laserwellenlänge:"));
     page.text(1000, 5200 + 4.2 * h, QCoreApplication::translate("\"PDFExport\"", "Spaltbreite:"));
     page.draw(layout.exposureObjective);
-    page.text(secondColumnX, 5200 + 2.8 * h, QStringLiteral("532 nm"));
+    page.text(secondColumnX, 5200 + 2.8 * h,
+              QString::number(exposure.laser_wavelength, 'g', 6) + QStringLiteral(" nm"));
     page.text(secondColumnX, 5200 + 4.2 * h, QStringLiteral("manuell"));
     page.draw(layout.ndFilterLabel);
     page.draw(layout.ndFilterValue);

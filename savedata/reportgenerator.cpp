@@ -54,6 +54,15 @@ QString foundDate(const SaveDataMetadata &metadata)
     return QLocale().toString(metadata.found_date, QLocale::ShortFormat);
 }
 
+// How the final identification was chosen.
+QString resultMethod(const IdentificationData &identification)
+{
+    if (isTypedByHand(identification))
+        return QObject::tr("Von Hand eingegeben");
+    return identification.mineral_suggested_manual.isEmpty() ? QObject::tr("Automatisch identifiziert")
+                                                             : QObject::tr("Manuell ausgewählt");
+}
+
 // pdflatex takes a picture's size from its resolution and fails when that
 // size is beyond TeX's largest dimension, or so small that scaling it up
 // overflows. The size of the larger side in TeX points is kept within these.
@@ -237,9 +246,7 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
 
     const QMap<QString, QString> texts{
         {QStringLiteral("ANALYSIS_RESULT"), identification.mineral_final_identification},
-        {QStringLiteral("ANALYSIS_RESULT_METHOD"), identification.mineral_suggested_manual.isEmpty()
-                                                       ? QObject::tr("Automatisch identifiziert")
-                                                       : QObject::tr("Manuell ausgewählt")},
+        {QStringLiteral("ANALYSIS_RESULT_METHOD"), resultMethod(identification)},
         {QStringLiteral("COMMENT_TEXT"),
          metadata.mineral_comment.isEmpty() ? QObject::tr("Kein Kommentar angegeben.") : metadata.mineral_comment},
         {QStringLiteral("CREATED_DATE"), shortDateTime(metadata.created_date)},

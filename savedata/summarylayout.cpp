@@ -62,18 +62,20 @@ PlacedText placeElided(const QString &text, const QPointF &origin, double width,
 QVector<PlacedText> placeWrapped(const QString &text, const QPointF &origin, double width, double pitch,
                                  int maxLines, const SummaryFonts &fonts)
 {
+    // A value keeps one line even where its place has room for none.
+    const int lineCount = std::max(1, maxLines);
     QVector<PlacedText> lines;
     QTextLayout layout(text, fonts.normal, fonts.device);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < maxLines;
+    for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < lineCount;
          line = layout.createLine()) {
         line.setLineWidth(width);
         const QPointF lineOrigin(origin.x(), origin.y() + pitch * lines.size());
         // The last line that may be drawn takes the rest of the text, elided.
-        const int end = lines.size() + 1 == maxLines ? text.size() : line.textStart() + line.textLength();
+        const int end = lines.size() + 1 == lineCount ? text.size() : line.textStart() + line.textLength();
         lines.append(placeElided(text.mid(line.textStart(), end - line.textStart()).trimmed(), lineOrigin, width,
                                  fonts.normalMetrics));
     }
@@ -134,11 +136,13 @@ void layOutSpecimen(const Measures &m, const SaveDataMetadata &metadata, const S
         line.origin.ry() -= m.pitch * (layout.identifier.size() - 1);
     layout.identifierLabel = QPointF(2600, layout.identifier.isEmpty() ? 680 : layout.identifier.first().origin.y());
 
-    // A sample number of two lines moves the second row down by one.
+    // A sample number of two lines moves the second row down by one, as far
+    // as the second row still ends above the camera picture.
     const double firstColumnX = m.bold.horizontalAdvance(QCoreApplication::translate("\"PDFExport\"", "Fundort: "));
     const double firstColumnWidth = 1900 - m.gap - firstColumnX;
-    layout.collectionId =
-        placeWrapped(metadata.collection_id, QPointF(firstColumnX, 920), firstColumnWidth, m.pitch, 2, m.fonts);
+    const int collectionIdLines = std::min(2, m.linesAbovePicture(920) - 1);
+    layout.collectionId = placeWrapped(metadata.collection_id, QPointF(firstColumnX, 920), firstColumnWidth, m.pitch,
+                                       collectionIdLines, m.fonts);
     layout.secondRow = 920 + m.pitch * layout.collectionId.size();
     layout.location = placeWrapped(metadata.location, QPointF(firstColumnX, layout.secondRow), firstColumnWidth,
                                    m.pitch, m.linesAbovePicture(layout.secondRow), m.fonts);
@@ -174,11 +178,18 @@ void layOutPictures(const Measures &m, const SaveDataSector &sector, double page
     const QPointF pictureObjective(imageWidth.x(), 1200 + m.h + m.pitch);
     const int pictureLines = 1 + int(std::floor((3000 - pictureObjective.y()) / m.pitch));
     layout.pictureObjective = placeWrapped(sector.exposure_objective, pictureObjective,
-                                           pageWidth - pictureObjective.x(), m.pitch, std::max(1, pictureLines),
-                                           m.fonts);
+                                           pageWidth - pictureObjective.x(), m.pitch, pictureLines, m.fonts);
 
     layout.resultTable = fitIntoBox(sector.identification_data.searchresultTable.size(),
                                     QRectF(3050, 3200, 840, 1800));
+}
+
+// " (score)" after the identified mineral; empty where it has no score.
+QString scoreAfterMineral(const IdentificationData &identification)
+{
+    if (!hasScore(identification))
+        return QString();
+    return QStringLiteral(" (") + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')');
 }
 
 // The exposure block, the identified mineral and the comment.
@@ -200,10 +211,10 @@ void layOutResult(const Measures &m, const SaveDataMetadata &metadata, const Sav
     layout.ndFilterValue = placeElided(exposure.ND_filter_used, QPointF(ndX + ndLabelWidth, row),
                                        pageWidth - ndX - ndLabelWidth, m.normal);
 
-    // The mineral, in bold, gives way to the comment column; its score stays.
+    // The mineral, in bold, gives way to the comment column; its score, where
+    // it has one, stays.
     const IdentificationData &identification = sector.identification_data;
-    const QString score =
-        QStringLiteral(" (") + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')');
+    const QString score = scoreAfterMineral(identification);
     const double scoreWidth = m.bold.horizontalAdvance(score);
     const PlacedText mineral = placeElided(identification.mineral_final_identification, QPointF(0, 5800 + m.pitch),
                                            m.secondColumnX - m.gap - scoreWidth, m.bold);

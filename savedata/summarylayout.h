@@ -48,7 +48,8 @@ PlacedText placeElided(const QString &text, const QPointF &origin, double width,
 
 // The text broken into lines no wider than width (at blanks where it can,
 // inside a word where it must), one line every pitch from origin down, at
-// most maxLines; the last line is elided when text is left over.
+// most maxLines but at least one; the last line is elided when text is left
+// over.
 QVector<PlacedText> placeWrapped(const QString &text, const QPointF &origin, double width, double pitch,
                                  int maxLines, const SummaryFonts &fonts);
 

@@ -13,6 +13,7 @@
 #include "spectrumfiles.h"
 
 #include <QHeaderView>
+#include <QLayout>
 #include <QMessageBox>
 #include <QTableView>
 
@@ -85,35 +86,55 @@ void SpectrumProcessingWidget::exportForLibrary()
 
 namespace {
 
-// How far the section at the far edge of a viewport extent long reaches
-// beyond it.
-int overhang(const QHeaderView *header, int extent)
+// A view that was never shown is laid out, and its window sized, when it is
+// rendered, not by resize(); its window may take a few passes to settle (as
+// its event loop would give it when shown). Rendering one pixel of it until
+// its place holds lays it out as its picture will be.
+void layOutAsRendered(QTableView *table)
+{
+    constexpr int mostPasses = 4;
+    QPixmap pixel(1, 1);
+    for (int pass = 0; pass < mostPasses; ++pass) {
+        const QRect place = table->geometry();
+        table->render(&pixel, QPoint(), QRegion(0, 0, 1, 1));
+        if (table->geometry() == place)
+            return;
+    }
+}
+
+// Where the section at the far edge of a viewport extent long ends, shown
+// whole; the extent where the sections end before it.
+int shownSectionsEnd(const QHeaderView *header, int extent)
 {
     const int last = header->logicalIndexAt(extent - 1);
-    return last < 0 ? 0 : std::max(0, header->sectionViewportPosition(last) + header->sectionSize(last) - extent);
+    return last < 0 ? extent : header->sectionViewportPosition(last) + header->sectionSize(last);
 }
 
 } // namespace
 
 QImage SpectrumProcessingWidget::resultTableImage() const
 {
-    // The view as shown; where a column or row is cut at the viewport's far
-    // edge, the view grows for the picture, which ends with that column or
-    // row, and gets its size back.
+    // The columns and rows that the view shows, those cut at the viewport's
+    // far edge whole: the view grows for the picture, which ends with them
+    // and leaves out any room beyond them (a scroll bar's), and gets its
+    // size back.
     QTableView *table = ui->TViewRaBib;
-    const QWidget *viewport = table->viewport();
-    const QSize shown = table->size();
-    const QSize grown(overhang(table->horizontalHeader(), viewport->width()),
-                      overhang(table->verticalHeader(), viewport->height()));
+    layOutAsRendered(table);
+    const QRect viewport = table->viewport()->geometry();
+    const QSize content(shownSectionsEnd(table->horizontalHeader(), viewport.width()),
+                        shownSectionsEnd(table->verticalHeader(), viewport.height()));
     const int frame = table->frameWidth();
-    const QSize picture(grown.width() > 0 ? viewport->x() + viewport->width() + grown.width() + frame : shown.width(),
-                        grown.height() > 0 ? viewport->y() + viewport->height() + grown.height() + frame
-                                           : shown.height());
-    table->resize(shown + grown);
+    const QSize picture(viewport.x() + content.width() + frame, viewport.y() + content.height() + frame);
+    const QSize shown = table->size();
+    // The layout the view sits in would give it its place back at the render.
+    QLayout *layout = table->parentWidget()->layout();
+    layout->setEnabled(false);
+    table->resize(shown.expandedTo(shown + content - viewport.size()));
     QPixmap pixmap(picture);
     table->render(&pixmap, QPoint(), QRegion(QRect(QPoint(), picture)),
                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
     table->resize(shown);
+    layout->setEnabled(true);
     return pixmap.toImage();
 }
 

@@ -2953,6 +2953,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>Selected manually</translation>
         </message>
         <message>
+            <source>Von Hand eingegeben</source>
+            <translation>Entered by hand</translation>
+        </message>
+        <message>
             <source>Kein Kommentar angegeben.</source>
             <translation>No comment given.</translation>
         </message>

@@ -166,9 +166,10 @@ SaveDataSector measuredSector(int seed)
     exposure.calibrationLines.y = {546.0746, 585.2488, 640.2248};
 
     IdentificationData &identification = sector.identification_data;
-    identification.mineral_suggested_auto = QStringLiteral("Quarz");
+    // The automatic suggestion is the result; a row was selected too.
+    identification.mineral_suggested_auto = QStringLiteral("Görgeyit %1").arg(seed);
     identification.mineral_suggested_manual = QStringLiteral("Calcit %1").arg(seed);
-    identification.mineral_final_identification = QStringLiteral("Görgeyit %1").arg(seed);
+    identification.mineral_final_identification = identification.mineral_suggested_auto;
     identification.auto_korrelation = 0.8765432 + seed;
     identification.manual_korrelation = 0.123456789;
     identification.raman_library_ident_no = QStringLiteral("R0400%1").arg(seed);

@@ -80,7 +80,9 @@ struct LaidOutPage
     double descent; // of the normal font
 };
 
-LaidOutPage layOutPage(const SaveDataMetadata &metadata, const SaveDataSector &sector)
+// The painter's initial font unless another family is given.
+LaidOutPage layOutPage(const SaveDataMetadata &metadata, const SaveDataSector &sector,
+                       const QString &fontFamily = QString())
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -88,7 +90,10 @@ LaidOutPage layOutPage(const SaveDataMetadata &metadata, const SaveDataSector &s
     writer.setPageLayout(summaryPageLayout());
     writer.setResolution(summaryResolution);
     QPainter painter(&writer);
-    const SummaryFonts fonts(painter.font(), &writer);
+    QFont initial = painter.font();
+    if (!fontFamily.isEmpty())
+        initial.setFamily(fontFamily);
+    const SummaryFonts fonts(initial, &writer);
     const LaidOutPage page{layoutSummary(fonts, metadata, sector, writer.width()), double(writer.width()),
                            1.4 * fonts.boldMetrics.height(), fonts.normalMetrics.descent()};
     painter.end();
@@ -161,6 +166,7 @@ private slots:
         SaveData data;
         data.addSector();
         SaveDataSector sector;
+        sector.identification_data.mineral_suggested_auto = QStringLiteral("Calcit");
         sector.identification_data.mineral_final_identification = QStringLiteral("Calcit");
         data.updateCurrentSector(sector);
         const QString text = summaryText(data);
@@ -234,6 +240,62 @@ private slots:
         const QString text = summaryText(data);
         QCOMPARE(text.contains(QStringLiteral("Spektrum ")), !expected.isEmpty());
         QVERIFY2(text.contains(expected), qPrintable(text));
+    }
+
+    // The exposure block prints the point's own laser wavelength.
+    void laserWavelength_data()
+    {
+        QTest::addColumn<double>("wavelength");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("536 nm") << 536.0 << "536 nm";
+        QTest::newRow("785 nm") << 785.0 << "785 nm";
+        QTest::newRow("fraction") << 532.123456789 << "532.123 nm";
+    }
+
+    void laserWavelength()
+    {
+        QFETCH(double, wavelength);
+        QFETCH(QString, printed);
+        SaveData data = measurement(1, 1);
+        data.sector(0)->exposure_data.laser_wavelength = wavelength;
+        const QString text = summaryText(data).simplified();
+        QVERIFY2(text.contains(QStringLiteral("Laserwellenlänge: ") + printed), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("532 nm")), qPrintable(text));
+    }
+
+    // The identified mineral carries the score of the search that named it;
+    // a name typed by hand, or a result without any scores, has none.
+    void mineralWithItsScore_data()
+    {
+        QTest::addColumn<QString>("automatic");
+        QTest::addColumn<QString>("manual");
+        QTest::addColumn<QString>("final");
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("automatic suggestion") << "Quarz" << "" << "Quarz" << 8.76 << "Quarz (8.76)";
+        QTest::newRow("selected row") << "" << "Calcit" << "Calcit" << 8.76 << "Calcit (8.76)";
+        QTest::newRow("selected row without scores") << "" << "Calcit" << "Calcit" << -1.0 << "Calcit";
+        QTest::newRow("typed without scores") << "" << "" << "Quarz" << -1.0 << "Quarz";
+        QTest::newRow("typed beside the suggestions") << "Calcit" << "Dolomit" << "Quarz" << 8.76 << "Quarz";
+        QTest::newRow("long typed name") << "" << "" << "Quarz, Varietät Amethyst" << -1.0
+                                         << "Quarz, Varietät Amethyst";
+    }
+
+    void mineralWithItsScore()
+    {
+        QFETCH(QString, automatic);
+        QFETCH(QString, manual);
+        QFETCH(QString, final);
+        QFETCH(double, score);
+        QFETCH(QString, printed);
+        SaveData data = measurement(1, 1);
+        IdentificationData &identification = data.sector(0)->identification_data;
+        identification.mineral_suggested_auto = automatic;
+        identification.mineral_suggested_manual = manual;
+        identification.mineral_final_identification = final;
+        identification.auto_korrelation = score;
+        const QStringList lines = summaryText(data).split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(printed), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     // The words on the summary page of the first location of data.
@@ -425,6 +487,66 @@ private slots:
             texts.append(word.text);
         for (const char *part : {"Raman", "50X", "N.A.", "0,55"})
             QVERIFY2(texts.count(QLatin1String(part)) == 2, qPrintable(QLatin1String(part) + " not twice in " + texts.join(' ')));
+    }
+
+    // Every value of the specimen keeps at least one line above the camera
+    // picture, elided where it must be, also where the font's line is so
+    // tall that a sample number of two lines would leave no room below it.
+    void everyFieldKeepsALine_data()
+    {
+        QTest::addColumn<QString>("fontFamily");
+        QTest::addColumn<QString>("location");
+        const QString longLocation = QStringLiteral("Helgustaðir, Reyðarfjörður, Suður-Múlasýsla, Island");
+        for (const QString &family : {QString(), QStringLiteral("Latin Modern Roman")}) {
+            const QString font = family.isEmpty() ? QStringLiteral("default font") : family;
+            QTest::newRow(qPrintable(font + ", short location")) << family << "Island";
+            QTest::newRow(qPrintable(font + ", long location")) << family << longLocation;
+        }
+    }
+
+    void everyFieldKeepsALine()
+    {
+        QFETCH(QString, fontFamily);
+        QFETCH(QString, location);
+        if (!fontFamily.isEmpty())
+            QCOMPARE(QFontInfo(QFont(fontFamily)).family(), fontFamily);
+        SaveDataMetadata metadata;
+        metadata.collection_id = QStringLiteral("MSM-2024-000123-A Calcit Doppelspat Helgustaðir Island Stufe 7");
+        metadata.owner = QStringLiteral("Mineralogische Staatssammlung München");
+        metadata.location = location;
+        const LaidOutPage page = layOutPage(metadata, SaveDataSector(), fontFamily);
+        const SummaryLayout &layout = page.layout;
+        const double pictureTop = 1200;
+        const QVector<QPair<QString, QVector<PlacedText>>> fields{{metadata.collection_id, layout.collectionId},
+                                                                  {metadata.owner, layout.owner},
+                                                                  {metadata.location, layout.location}};
+        for (const auto &field : fields) {
+            QVERIFY2(!field.second.isEmpty(), qPrintable(field.first));
+            QString first = field.second.first().text;
+            first.remove(QChar(0x2026));
+            QVERIFY2(!first.isEmpty() && field.first.startsWith(first), qPrintable(field.second.first().text));
+            for (const PlacedText &line : field.second)
+                QVERIFY2(line.origin.y() + page.descent <= pictureTop, qPrintable(line.text));
+        }
+        QCOMPARE(layout.location.first().origin.y(), layout.secondRow);
+    }
+
+    // A value whose place has room for no line still shows one, elided.
+    void wrappedValueKeepsOneLine()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(summaryResolution);
+        QPainter painter(&writer);
+        const SummaryFonts fonts(painter.font(), &writer);
+        const QString value = QStringLiteral("Helgustaðir, Reyðarfjörður, Suður-Múlasýsla, Island");
+        const QVector<PlacedText> lines = placeWrapped(value, QPointF(0, 1000), 500, 100, 0, fonts);
+        painter.end();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().text.endsWith(QChar(0x2026)), qPrintable(lines.first().text));
+        QVERIFY(value.startsWith(lines.first().text.chopped(1)));
+        QVERIFY(lines.first().width <= 500);
     }
 
     // The result table keeps its aspect ratio, scaled to fit its box beside the plot.

@@ -701,6 +701,7 @@ private slots:
         metadata->saved_date = QDateTime(QDate(2024, 3, 1), QTime(8, 9, 10));
         SaveDataSector sector = data.sectors().at(1);
         sector.identification_data.mineral_suggested_manual.clear();
+        sector.identification_data.mineral_suggested_auto = QStringLiteral("Quarz & Calcit");
         sector.identification_data.mineral_final_identification = QStringLiteral("Quarz & Calcit");
         sector.image_width = QStringLiteral("1_200 µm");
         sector.exposure_data.cam_temp = -9.87654321;
@@ -736,6 +737,39 @@ private slots:
         QCOMPARE(values.value("LOGO_PATH"), QStringLiteral("logo.png"));
         QCOMPARE(values.value("VISUAL_IMAGE_PATH"), QStringLiteral("with_laser.jpg"));
         QCOMPARE(values.value("SPECTRUM_IMAGE_PATH"), QStringLiteral("searchresult.png"));
+    }
+
+    // How the result was chosen: the automatic suggestion, a row selected in
+    // the result table, or a name typed by hand.
+    void resultMethod_data()
+    {
+        QTest::addColumn<QString>("automatic");
+        QTest::addColumn<QString>("manual");
+        QTest::addColumn<QString>("final");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("automatic suggestion") << "Quarz" << "" << "Quarz" << "Automatisch identifiziert";
+        QTest::newRow("selected row") << "" << "Calcit" << "Calcit" << "Manuell ausgewählt";
+        QTest::newRow("selected row beside the suggestion") << "Quarz" << "Calcit" << "Calcit"
+                                                            << "Manuell ausgewählt";
+        QTest::newRow("typed without scores") << "" << "" << "Quarz" << "Von Hand eingegeben";
+        QTest::newRow("typed beside the suggestions") << "Calcit" << "Dolomit" << "Quarz" << "Von Hand eingegeben";
+        QTest::newRow("long typed name") << "Calcit" << "" << QString(120, QLatin1Char('Q')) << "Von Hand eingegeben";
+    }
+
+    void resultMethod()
+    {
+        QFETCH(QString, automatic);
+        QFETCH(QString, manual);
+        QFETCH(QString, final);
+        QFETCH(QString, method);
+        SaveData data = storedMeasurement();
+        IdentificationData &identification = data.sector(0)->identification_data;
+        identification.mineral_suggested_auto = automatic;
+        identification.mineral_suggested_manual = manual;
+        identification.mineral_final_identification = final;
+        ReportGenerator generator(&data);
+        QCOMPARE(sourceFor(generator, QStringLiteral("[ANALYSIS_RESULT]|[ANALYSIS_RESULT_METHOD]"), 0),
+                 final + QLatin1Char('|') + method);
     }
 
     void foundDate_data()

@@ -13,6 +13,7 @@
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
 #include "testenvironment.h"
+#include "languages.h"
 #include "wheelturn.h"
 
 #include <qwt_plot.h>
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QDesktopServices>
@@ -42,6 +44,7 @@
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QSettings>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -1366,6 +1369,78 @@ private slots:
         const int frame = table->frameWidth();
         QCOMPARE(picture.width(), viewport.x() + viewport.width() - 10 + columns->sectionSize(1) + frame);
         QCOMPARE(picture.height(), viewport.y() + rowsEnd + frame);
+    }
+
+    // The result table's picture from a window never shown, as Orvex stores
+    // it at a save, in either language: it shows whole columns and rows,
+    // also where a column edge lands on the viewport's edge, before the view
+    // was ever laid out or as its first render laid it out; a second picture
+    // is the same.
+    void pictureOfATableNeverShown_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("laidOut");
+        for (const char *language : {"de_DE", "en_GB"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, never laid out").arg(language))) << language << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, laid out by a render").arg(language))) << language << true;
+        }
+    }
+
+    void pictureOfATableNeverShown()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, laidOut);
+        QSettings().setValue(QStringLiteral("ApplicationLanguage"), language);
+        const QLocale locale;
+        auto translators = std::make_unique<QObject>();
+        loadTranslations(translators.get());
+        const auto restoreLanguage = qScopeGuard([&] {
+            translators.reset();
+            QSettings().remove(QStringLiteral("ApplicationLanguage"));
+            QLocale::setDefault(locale);
+        });
+        SpectrumAnalysisWindow window;
+        SpectrumProcessingWidget *w = window.processingWidget();
+        w->setLibrary(m_library);
+        w->setSpectrum(measuredSpectrum());
+        auto *table = child<QTableView>(w, "TViewRaBib");
+        QTRY_VERIFY(table->model()->rowCount() > 20);
+        if (laidOut) {
+            QPixmap render(table->size());
+            table->render(&render);
+        }
+        QVERIFY(!table->isVisible());
+
+        // Column 1 ends on the viewport's edge.
+        QHeaderView *columns = table->horizontalHeader();
+        const int edge = table->viewport()->width();
+        columns->resizeSection(0, edge - columns->sectionSize(1));
+        QCOMPARE(columns->sectionViewportPosition(1) + columns->sectionSize(1), edge);
+
+        // Orvex takes one at every save.
+        const QImage first = w->resultTableImage();
+        const QImage second = w->resultTableImage();
+
+        // Each is the top left of the whole table, frame aside, and ends
+        // with a whole column, column 1 or one after it, and a whole row.
+        const int frame = table->frameWidth();
+        table->resize(2000, 2000);
+        QPixmap whole(table->size());
+        table->render(&whole);
+        QVector<int> columnEnds{0};
+        for (int visual = 0; visual < columns->count(); ++visual)
+            columnEnds.append(columnEnds.last() + columns->sectionSize(columns->logicalIndex(visual)));
+        const int rowHeight = table->verticalHeader()->defaultSectionSize();
+        for (const QImage &picture : {first, second}) {
+            const QRect inside(0, 0, picture.width() - frame, picture.height() - frame);
+            QVERIFY(inside.width() < whole.width() && inside.height() < whole.height());
+            QCOMPARE(picture.copy(inside), whole.toImage().convertToFormat(picture.format()).copy(inside));
+            const int width = picture.width() - 2 * frame;
+            QVERIFY2(columnEnds.indexOf(width) >= 2, qPrintable(QString::number(width)));
+            const int rowsHeight = picture.height() - 2 * frame - columns->height();
+            QVERIFY2(rowsHeight > 0 && rowsHeight % rowHeight == 0, qPrintable(QString::number(rowsHeight)));
+        }
+        QCOMPARE(second, first);
     }
 
     // Zoom
