@@ -124,10 +124,11 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.draw(layout.ndFilterLabel);
     page.draw(layout.ndFilterValue);
 
-    if (!identification.mineral_suggested_auto.isEmpty())
+    // A name typed by hand was assigned by hand, whatever the search suggested.
+    if (!identification.mineral_suggested_auto.isEmpty() && !isTypedByHand(identification))
         page.text(0, 5800 + 2.8 * h,
                   QCoreApplication::translate("\"PDFExport\"", "Spektrum automatisch identifiziert"));
-    else if (!identification.mineral_suggested_manual.isEmpty())
+    else if (!identification.mineral_suggested_manual.isEmpty() || isTypedByHand(identification))
         page.text(0, 5800 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Spektrum manuell zugeordnet"));
 
     page.draw(layout.comment);

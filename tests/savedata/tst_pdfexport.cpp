@@ -219,24 +219,30 @@ private slots:
         QVERIFY(!text.contains(QLatin1Char('Q')));
     }
 
+    // A name typed by hand is not called automatic, whatever the search suggested.
     void identificationMethod_data()
     {
         QTest::addColumn<QString>("automatic");
         QTest::addColumn<QString>("manual");
+        QTest::addColumn<QString>("final");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both") << "Quarz" << "Calcit" << "Spektrum automatisch identifiziert";
-        QTest::newRow("manual only") << "" << "Calcit" << "Spektrum manuell zugeordnet";
-        QTest::newRow("none") << "" << "" << "";
+        QTest::newRow("both") << "Quarz" << "Calcit" << "Quarz" << "Spektrum automatisch identifiziert";
+        QTest::newRow("manual only") << "" << "Calcit" << "Calcit" << "Spektrum manuell zugeordnet";
+        QTest::newRow("typed beside both") << "Quarz" << "Calcit" << "Amethyst" << "Spektrum manuell zugeordnet";
+        QTest::newRow("typed, no search") << "" << "" << "Amethyst" << "Spektrum manuell zugeordnet";
+        QTest::newRow("none") << "" << "" << "" << "";
     }
 
     void identificationMethod()
     {
         QFETCH(QString, automatic);
         QFETCH(QString, manual);
+        QFETCH(QString, final);
         QFETCH(QString, expected);
         SaveData data = measurement(1, 1);
         data.sector(0)->identification_data.mineral_suggested_auto = automatic;
         data.sector(0)->identification_data.mineral_suggested_manual = manual;
+        data.sector(0)->identification_data.mineral_final_identification = final;
         const QString text = summaryText(data);
         QCOMPARE(text.contains(QStringLiteral("Spektrum ")), !expected.isEmpty());
         QVERIFY2(text.contains(expected), qPrintable(text));
