@@ -138,9 +138,10 @@ PendingMotion *BeamBlocker::blockFromAnyFilter(double chosenDensity)
     referencing = true;
     emit referencingFilterWheel();
     PendingMotion *reference = wheel->doReference();
+    // A card program that took the slot after the wait refuses the run.
     connect(reference, &PendingMotion::completed, this, [this](bool success) {
         if (!success)
-            cause = Cause::ReferenceFailed;
+            cause = isProgramSlotHeld() ? Cause::ProgramSlotHeld : Cause::ReferenceFailed;
     });
     return MotionGroup::sequence({[reference] { return reference; },
                                   [this, chosenDensity] {

@@ -7,8 +7,8 @@ class PendingMotion;
 
 // The motions the device started itself. Each counts as the device's until
 // that motion has ended, whatever became of the switch or group it belonged
-// to, so one place answers whether the device moves the filter wheel and
-// when everything it moves has come to rest.
+// to: whether one of them may turn the filter wheel, and when everything the
+// device moves has come to rest.
 class DeviceMotions : public QObject
 {
     Q_OBJECT

@@ -379,8 +379,6 @@ RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
     return WheelUse::Free;
 }
 
-// What the wheel does from now on is the hand's, until the device moves it
-// or a mode or Stop is requested.
 bool RamanSpectrometerDevice::acceptHandWheelCommand()
 {
     const WheelUse use = wheelUse();
@@ -389,7 +387,7 @@ bool RamanSpectrometerDevice::acceptHandWheelCommand()
         emit wheelCommandRefused(use);
         return false;
     }
-    handChoice = true;
+    handCommandFrom = controller->axisMoves(m_filterWheel->axis());
     scheduleBeamReview();
     return true;
 }
@@ -424,7 +422,7 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     stopping = false;
     switchTarget = requested;
     // A request ends a filter chosen by hand, and tries a failed blocking again.
-    handChoice = false;
+    forgetHandChoice();
     failedBlocking.reset();
     mode = ModeInTransition;
     scheduleBeamReview();
@@ -489,7 +487,7 @@ PendingMotion *RamanSpectrometerDevice::startModeMotions(OperationMode requested
 // hand, and counts as the device's until it has ended.
 PendingMotion *RamanSpectrometerDevice::ownWheelMotion(PendingMotion *motion)
 {
-    handChoice = false;
+    forgetHandChoice();
     return ownMotions->trackWheel(motion);
 }
 
@@ -550,11 +548,33 @@ bool RamanSpectrometerDevice::modeUsesBeam() const
     return usesBeam(mode);
 }
 
-// A command by hand turns the wheel, or left a known filter there.
+// A command by hand has ended once the wheel rests; the filter is the
+// hand's choice when the command moved the wheel.
+void RamanSpectrometerDevice::settleHandCommand()
+{
+    if (!handCommandFrom || m_filterWheel->isMoving())
+        return;
+    const quint64 moves = controller->axisMoves(m_filterWheel->axis());
+    if (moves != *handCommandFrom)
+        handChoiceAt = moves;
+    handCommandFrom.reset();
+}
+
+void RamanSpectrometerDevice::forgetHandChoice()
+{
+    handCommandFrom.reset();
+    handChoiceAt.reset();
+}
+
+// A command by hand turns the wheel, or left a known filter there that
+// nothing moved since.
 bool RamanSpectrometerDevice::beamUsedByHand() const
 {
-    return handChoice && !deviceMovesWheel()
-           && (m_filterWheel->isMoving() || m_filterWheel->currentFilter() >= 0);
+    if (deviceMovesWheel())
+        return false;
+    if (m_filterWheel->isMoving())
+        return handCommandFrom.has_value();
+    return handChoiceAt == controller->axisMoves(m_filterWheel->axis()) && m_filterWheel->currentFilter() >= 0;
 }
 
 // A failed blocking stands until the wheel moves again; one that a card
@@ -634,6 +654,7 @@ void RamanSpectrometerDevice::scheduleBeamReview()
 void RamanSpectrometerDevice::reviewBeam()
 {
     reviewPosted = false;
+    settleHandCommand();
     BeamReport report = currentBeamReport();
     if (report.state == BeamReport::State::Blocking && !deviceMovesWheel()) {
         if (m_filterWheel->isMoving())

@@ -133,7 +133,8 @@ public:
     PendingMotion *stepFilterByHand(bool next);
     // Asked before a command by hand that goes to the card directly (a jog,
     // the wheel's Init): false, with wheelCommandRefused, while the wheel is
-    // in use. Accepted, what the wheel does next is the hand's.
+    // in use. Accepted, the wheel's motion until it rests is the hand's, and
+    // a filter it moved to is chosen by hand.
     bool acceptHandWheelCommand();
     // The card's reference run of all axes after a connection is under way.
     bool isReferencing() const { return referencing; }
@@ -188,6 +189,8 @@ private:
     PendingMotion *endMode(double chosen, bool byUser);
     bool deviceMovesWheel() const;
     bool modeUsesBeam() const;
+    void settleHandCommand();
+    void forgetHandChoice();
     bool beamUsedByHand() const;
     bool blockingFailureStands() const;
     BeamReport currentBeamReport() const;
@@ -229,7 +232,8 @@ private:
         quint64 wheelMoves;                 // the wheel's move count when it failed
     };
     std::optional<FailedBlocking> failedBlocking;
-    bool handChoice = false;                // a command by hand was accepted, the device has not moved the wheel since
+    std::optional<quint64> handCommandFrom; // a command by hand under way: the wheel's move count when accepted
+    std::optional<quint64> handChoiceAt;    // the wheel's move count at which a command by hand left it
     struct CameraEnd
     {
         OperationMode mode;

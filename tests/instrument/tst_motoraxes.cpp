@@ -1,3 +1,4 @@
+#include "beamblocker.h"
 #include "cardrig.h"
 #include "controllerinterface.h"
 #include "filterwheelmotor.h"
@@ -535,6 +536,24 @@ private slots:
             QCOMPARE(card->state().densityInBeam, 100.0);
         Outcome next(wheel.nextFilter(1));
         QTRY_COMPARE(next.results, QList<bool>{believed});
+    }
+
+    // A card program that takes the slot between the blocker's wait and
+    // its reference run refuses the run: the blocking names the held slot,
+    // a cause that ends with the program.
+    void blockingRefusedByALaterProgramNamesTheSlot()
+    {
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        wheel.setCurrentFilter(-1);
+        BeamBlocker blocker(controller.get(), &wheel, [] { return false; }, nullptr);
+        card->setAxisStalled(4, true);
+        Outcome blocking(blocker.block(3.0));
+        Outcome program(controller->executeTMCLProgram(6, 60000));
+        QTRY_COMPARE_WITH_TIMEOUT(blocking.results, QList<bool>{false}, 15000);
+        QCOMPARE(blocker.failureCause(), BeamBlocker::Cause::ProgramSlotHeld);
+        QCOMPARE(card->state().programEntries.last(), 6);
+        card->setAxisStalled(4, false);
+        QTRY_COMPARE_WITH_TIMEOUT(program.results, QList<bool>{true}, 15000);
     }
 
     void singleStepsRefuseWhileTheFilterIsUnknown()

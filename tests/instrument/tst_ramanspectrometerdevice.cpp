@@ -962,18 +962,22 @@ private slots:
 
     // A switch that fails at once (its beam splitter refused) leaves its own
     // wheel move going. That move is the device's until it has ended, never
-    // a filter chosen by hand; then the rule blocks the beam.
+    // a filter chosen by hand; then the rule blocks the beam. A command by
+    // hand that moves nothing, taken right as the move ends, changes none of it.
     void failedSwitchEndsBlocked_data()
     {
         QTest::addColumn<QString>("holder"); // what keeps the beam splitter from moving
-        QTest::newRow("beam splitter's reference run") << "splitter";
-        QTest::newRow("lamp slide's program") << "lamp";
-        QTest::newRow("revolver's Init") << "revolver";
+        QTest::addColumn<bool>("handAtTheEnd");
+        QTest::newRow("beam splitter's reference run") << "splitter" << false;
+        QTest::newRow("lamp slide's program") << "lamp" << false;
+        QTest::newRow("revolver's Init") << "revolver" << false;
+        QTest::newRow("filter kept by hand as the move ends") << "splitter" << true;
     }
 
     void failedSwitchEndsBlocked()
     {
         QFETCH(QString, holder);
+        QFETCH(bool, handAtTheEnd);
         QVERIFY(startDevice(descriptionPath));
         QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 0.0), QList<bool>{true});
         Outcome stopped(device->stop(0.0));
@@ -990,6 +994,17 @@ private slots:
             device->motorController()->executeTMCLProgram(4);
 
         Outcome preview(device->requestMode(RamanSpectrometerDevice::ModePreview, 0.0));
+        // Posted as the wheel's move ends, ahead of the device's review.
+        std::unique_ptr<Outcome> kept;
+        if (handAtTheEnd) {
+            connect(device->filterWheel(), &FilterWheelMotor::busyStateChanged, this, [&](bool busy) {
+                if (busy || kept)
+                    return;
+                QMetaObject::invokeMethod(
+                    this, [&] { kept = std::make_unique<Outcome>(device->selectFilterByHand(0.0, 0.0)); },
+                    Qt::QueuedConnection);
+            });
+        }
         QTRY_COMPARE_WITH_TIMEOUT(preview.results, QList<bool>{false}, generous);
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
         QVERIFY(device->filterWheel()->isMoving());
@@ -1001,6 +1016,11 @@ private slots:
         QVERIFY(!beamStates.seen.contains(BeamReport::State::ChosenByHand));
         QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
         QVERIFY(card->state().weakestCrossed.contains(0.0)); // the switch's move had reached ND 0.0
+        if (handAtTheEnd) {
+            QVERIFY(kept);
+            QCOMPARE(kept->results, QList<bool>{true}); // taken before the device's review
+            disconnect(device->filterWheel(), &FilterWheelMotor::busyStateChanged, this, nullptr);
+        }
     }
 
     // A filter is chosen by hand only by a command by hand that the device
@@ -1008,16 +1028,34 @@ private slots:
     void handChoiceOnlyFromAnAcceptedCommand_data()
     {
         QTest::addColumn<bool>("byHand");
-        QTest::newRow("accepted command by hand") << true;
-        QTest::newRow("wheel turned past the device") << false;
+        QTest::addColumn<QString>("before"); // a command by hand that ended before
+        QTest::newRow("accepted command by hand") << true << "";
+        QTest::newRow("wheel turned past the device") << false << "";
+        QTest::newRow("past the device after a command that moved nothing") << false << "same filter";
+        QTest::newRow("past the device after a refused command") << false << "no path";
+        QTest::newRow("past the device after a step by hand") << false << "step";
     }
 
     void handChoiceOnlyFromAnAcceptedCommand()
     {
         QFETCH(bool, byHand);
+        QFETCH(QString, before);
         QVERIFY(startDevice(descriptionPath));
         QCOMPARE(request(RamanSpectrometerDevice::ModeNone, 3.0), QList<bool>{true});
         QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
+        if (!before.isEmpty()) {
+            Outcome earlier(before == "step"           ? device->stepFilterByHand(false)
+                            : before == "same filter" ? device->selectFilterByHand(3.0, 3.0)
+                                                      : device->selectFilterByHand(0.0, 3.0));
+            QTRY_COMPARE_WITH_TIMEOUT(earlier.results, QList<bool>{before != "no path"}, generous);
+            QTRY_VERIFY_WITH_TIMEOUT(device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
+                                         && !device->filterWheel()->isMoving(),
+                                     generous);
+            QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, before == "step"
+                                                                      ? BeamReport::State::ChosenByHand
+                                                                      : BeamReport::State::Blocked,
+                                      generous);
+        }
         BeamStates beamStates(*device);
         Outcome moved(byHand ? device->selectFilterByHand(0.0, 0.0) : device->filterWheel()->selectFilter(0.0, 0.0));
         QTRY_COMPARE_WITH_TIMEOUT(moved.results, QList<bool>{true}, generous);
