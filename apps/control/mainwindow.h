@@ -182,6 +182,8 @@ private:
     void awaitExposureSwitch(PendingMotion *switching);
     bool exposureAwaited() const;
     QSet<int> locationsAwaitingFrames() const;
+    bool finalFrameOnItsWay() const;
+    void storeArrivedFinalFrames();
     QPersistentModelIndex currentLocation() const;
     bool isCurrentLocation(const QPersistentModelIndex &location) const;
     bool analysisHoldsExposureOf(const QPersistentModelIndex &location) const;
