@@ -53,10 +53,14 @@ Eigen::VectorXd constantBaseline(const Eigen::VectorXd &y, int order)
     return Eigen::VectorXd::Constant(y.size(), std::isfinite(lowest) ? lowest : 0.0);
 }
 
+thread_local UnconvergedFitsCollector *innermostCollector = nullptr;
+
 // With y scaled onto [-1, 1], points more than threshold above the fit are
 // replaced by values just below it, the others are pulled slightly towards
-// it, and the result is fitted again until the fit settles.
-Eigen::VectorXd robustFit(const PolynomialLeastSquares &leastSquares, const Eigen::VectorXd &y, double threshold)
+// it, and the result is fitted again until the fit settles, or until the
+// iteration limit, which unconverged counts.
+Eigen::VectorXd robustFit(const PolynomialLeastSquares &leastSquares, const Eigen::VectorXd &y, double threshold,
+                          UnconvergedFits &unconverged)
 {
     const double ymax = y.maxCoeff();
     const double half = (ymax - y.minCoeff()) * 0.5;
@@ -66,10 +70,12 @@ Eigen::VectorXd robustFit(const PolynomialLeastSquares &leastSquares, const Eige
     Eigen::VectorXd fit = leastSquares.fittedValues(scaled);
     Eigen::VectorXd previous = Eigen::VectorXd::Ones(y.size());
     Eigen::VectorXd shifted(y.size());
+    ++unconverged.fits;
     for (int iteration = 0; (fit - previous).squaredNorm() / previous.squaredNorm() > convergenceLimit; ++iteration) {
         if (iteration == maxFitIterations) {
-            qCWarning(lcDataAlgorithms) << "robust polynomial fit did not converge after" << maxFitIterations
-                                        << "iterations, keeping the last fit";
+            ++unconverged.count;
+            unconverged.largestChange = std::max(unconverged.largestChange,
+                                                 (fit - previous).squaredNorm() / previous.squaredNorm());
             break;
         }
         previous = fit;
@@ -92,13 +98,13 @@ double aboveToBelowRatio(const Eigen::VectorXd &y, const Eigen::VectorXd &fit)
 // Golden-section-like search of the cost threshold in [0, 1]: a threshold
 // that leaves too many points on or above the fit is raised, else lowered,
 // until the ratio meets its target or the threshold settles.
-Eigen::VectorXd searchedBaseline(const Eigen::VectorXd &x, const Eigen::VectorXd &y)
+Eigen::VectorXd searchedBaseline(const Eigen::VectorXd &x, const Eigen::VectorXd &y, UnconvergedFits &unconverged)
 {
     const PolynomialLeastSquares leastSquares(x, polynomialOrder);
     double lo = 0;
     double hi = 1;
     double threshold = searchStep;
-    Eigen::VectorXd fit = robustFit(leastSquares, y, threshold);
+    Eigen::VectorXd fit = robustFit(leastSquares, y, threshold, unconverged);
     double ratio = aboveToBelowRatio(y, fit);
     while (std::abs(ratio - targetRatio) > ratioTolerance) {
         const double previous = threshold;
@@ -109,7 +115,7 @@ Eigen::VectorXd searchedBaseline(const Eigen::VectorXd &x, const Eigen::VectorXd
             hi = threshold;
             threshold = lo + (threshold - lo) * searchStep;
         }
-        fit = robustFit(leastSquares, y, threshold);
+        fit = robustFit(leastSquares, y, threshold, unconverged);
         ratio = aboveToBelowRatio(y, fit);
         if (std::abs(previous - threshold) < thresholdTolerance)
             break;
@@ -190,9 +196,11 @@ QVector<double> goldindecBaseline(const QVector<double> &x, const QVector<double
         qCDebug(lcDataAlgorithms) << "Abbruch " << maxFitPoints + 1 << " zeilen eingelesen\n";
     const Eigen::VectorXd fitX = Eigen::Map<const Eigen::VectorXd>(x.constData(), fitted);
     const Eigen::VectorXd fitY = Eigen::Map<const Eigen::VectorXd>(y.constData(), fitted);
+    UnconvergedFits unconverged;
     const Eigen::VectorXd fit = canCarryPolynomial(fitX, fitY, polynomialOrder)
-        ? searchedBaseline(fitX, fitY)
+        ? searchedBaseline(fitX, fitY, unconverged)
         : constantBaseline(fitY, polynomialOrder);
+    UnconvergedFitsCollector::report(unconverged);
 
     // Points beyond the fitted range keep the last fitted value.
     QVector<double> baseline(n);
@@ -211,7 +219,52 @@ Eigen::VectorXd robustPolynomialBaseline(const Eigen::VectorXd &y, const Eigen::
 {
     if (!canCarryPolynomial(x, y, order))
         return constantBaseline(y, order);
-    return robustFit(PolynomialLeastSquares(x, order), y, threshold);
+    UnconvergedFits unconverged;
+    const Eigen::VectorXd fit = robustFit(PolynomialLeastSquares(x, order), y, threshold, unconverged);
+    UnconvergedFitsCollector::report(unconverged);
+    return fit;
+}
+
+void UnconvergedFits::add(const UnconvergedFits &other)
+{
+    count += other.count;
+    fits += other.fits;
+    largestChange = std::max(largestChange, other.largestChange);
+}
+
+QString unconvergedFitsText(const UnconvergedFits &fits)
+{
+    return QStringLiteral("robust polynomial fit did not converge after %1 iterations in %2 of %3 fits, keeping "
+                          "their last iteration; relative change left up to %4 (limit %5)")
+        .arg(maxFitIterations)
+        .arg(fits.count)
+        .arg(fits.fits)
+        .arg(fits.largestChange, 0, 'g', 2)
+        .arg(convergenceLimit, 0, 'g', 2);
+}
+
+UnconvergedFitsCollector::UnconvergedFitsCollector()
+    : m_outer(innermostCollector)
+{
+    innermostCollector = this;
+}
+
+UnconvergedFitsCollector::~UnconvergedFitsCollector()
+{
+    innermostCollector = m_outer;
+}
+
+UnconvergedFits UnconvergedFitsCollector::collected() const
+{
+    return m_collected;
+}
+
+void UnconvergedFitsCollector::report(const UnconvergedFits &fits)
+{
+    if (innermostCollector)
+        innermostCollector->m_collected.add(fits);
+    else if (fits.count > 0)
+        qCWarning(lcDataAlgorithms).noquote() << unconvergedFitsText(fits);
 }
 
 // Chebyshev polynomials span the same space as the powers of x but keep

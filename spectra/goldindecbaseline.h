@@ -2,6 +2,7 @@
 
 #include "ramandata.h"
 
+#include <QString>
 #include <QVector>
 
 #include <Eigen/Dense>
@@ -23,16 +24,57 @@ QVector<double> subtractGoldindecBaseline(const QVector<double> &x, const QVecto
 // that about 3.71 times as many points lie on or above it as below. Only the
 // first 5000 points are fitted; later points take the last fitted value.
 // Returns the baseline or the corrected values (see GoldindecFlag), one per
-// point; x and y of different lengths give y unchanged.
+// point; x and y of different lengths give y unchanged. Fits of the search
+// that did not converge are reported once for the spectrum
+// (UnconvergedFitsCollector::report).
 QVector<double> goldindecBaseline(const QVector<double> &x, const QVector<double> &y, int flags);
 
 // One fit with the asymmetric truncated quadratic cost: points more than
 // threshold (in y scaled onto [-1, 1]) above the fit barely pull it up.
-// threshold lies in (0, 1]. Input that cannot carry a polynomial of this order
-// (fewer distinct x than coefficients, constant y, non-finite values) gives a
-// constant baseline at the lowest finite y, with a warning.
+// threshold lies in (0, 1]. A fit that has not settled after 1000 iterations
+// keeps its last one, reported as UnconvergedFitsCollector::report does.
+// Input that cannot carry a polynomial of this order (fewer distinct x than
+// coefficients, constant y, non-finite values) gives a constant baseline at
+// the lowest finite y, with a warning.
 Eigen::VectorXd robustPolynomialBaseline(const Eigen::VectorXd &y, const Eigen::VectorXd &x, int order,
                                          double threshold);
+
+// The robust fits of a baseline that stopped at their iteration limit
+// before they settled.
+struct UnconvergedFits
+{
+    int count = 0;              // fits stopped at the limit
+    int fits = 0;               // fits made
+    double largestChange = 0.0; // relative change of the last iteration, the largest of those stopped
+
+    void add(const UnconvergedFits &other);
+};
+
+// "robust polynomial fit did not converge after 1000 iterations in <count> of
+// <fits> fits (...)", with how far they were from settling.
+QString unconvergedFitsText(const UnconvergedFits &fits);
+
+// A baseline whose fits did not all converge warns once per spectrum. While
+// a collector lives on a thread, the baselines fitted there hand it what did
+// not converge instead, so that a caller fitting many spectra (a live
+// preview) says it once. The innermost collector of a thread collects.
+class UnconvergedFitsCollector
+{
+public:
+    UnconvergedFitsCollector();
+    ~UnconvergedFitsCollector();
+    UnconvergedFitsCollector(const UnconvergedFitsCollector &) = delete;
+    UnconvergedFitsCollector &operator=(const UnconvergedFitsCollector &) = delete;
+
+    UnconvergedFits collected() const;
+    // Hands the fits to this thread's innermost collector. Without one, warns
+    // with unconvergedFitsText when any of them stopped at the limit.
+    static void report(const UnconvergedFits &fits);
+
+private:
+    UnconvergedFitsCollector *m_outer;
+    UnconvergedFits m_collected;
+};
 
 // Least-squares polynomials of one order on fixed abscissae, which are scaled
 // onto [-1, 1] by their first and last value; needs more distinct abscissae

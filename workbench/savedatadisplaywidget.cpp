@@ -331,17 +331,21 @@ void SaveDataDisplayWidget::showSectionInExplorer()
     const int row = targetSectionRow("invalid persistent model index to show");
     if (row < 0)
         return;
-    const SaveData &data = saveDataModel()->saveData();
-    const QString folder = data.sectorFolderPath(row);
+    const QString folder = saveDataModel()->saveData().sectorFolderPath(row);
     if (folder.isEmpty()) {
-        const QString text = data.sectors().at(row).isEmpty()
-                                 ? tr("Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.")
-                                 : tr("Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner entsteht beim "
-                                      "nächsten Speichern.");
-        QMessageBox::information(this, tr("Kein Ordner"), text.arg(row + 1), QMessageBox::Ok);
+        explainMissingFolder(row);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(folder)));
+}
+
+void SaveDataDisplayWidget::explainMissingFolder(int row)
+{
+    const QString text = saveDataModel()->saveData().sectors().at(row).isEmpty()
+                             ? tr("Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.")
+                             : tr("Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner entsteht beim "
+                                  "nächsten Speichern.");
+    QMessageBox::information(this, tr("Kein Ordner"), text.arg(row + 1), QMessageBox::Ok);
 }
 
 void SaveDataDisplayWidget::generateReportAdvanced()
@@ -382,6 +386,11 @@ int SaveDataDisplayWidget::targetSectionRow(const char *warning) const
 
 void SaveDataDisplayWidget::showReportDialog(int row)
 {
+    // A report shows what the point's folder holds.
+    if (saveDataModel()->saveData().sectorFolderPath(row).isEmpty()) {
+        explainMissingFolder(row);
+        return;
+    }
     GenerateReportDialog dialog(&saveDataModel()->saveData(), row, this);
     dialog.exec();
 }

@@ -70,7 +70,10 @@ private:
     SaveDataModel *saveDataModel() const;
     // The menu target's row when it is a point, else -1 after logging warning.
     int targetSectionRow(const char *warning) const;
+    // The report dialog for a point in a folder; else why it has none.
     void showReportDialog(int row);
+    // Says that the point has no folder, and why: empty, or not saved yet.
+    void explainMissingFolder(int row);
     // Writes the window's identification into the analysed point and closes
     // the window; says so and keeps the window open when the point is gone.
     void saveAnalysis(SpectrumAnalysisWindow *window, const QPersistentModelIndex &analysed);

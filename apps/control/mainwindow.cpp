@@ -699,6 +699,7 @@ MainWindow::Mode MainWindow::currentSelectedMode() const
 
 void MainWindow::startPreview()
 {
+    ++previewsStarted;
     postAcquisition(device->spectralCamera(), &ASI1600MMC::acquireVideo);
 }
 

@@ -6,6 +6,7 @@
 #include "finalexposure.h"
 #include "framespectrum.h"
 #include "geometryrestore.h"
+#include "goldindecbaseline.h"
 #include "laserwavelength.h"
 #include "ramandata.h"
 #include "ramanspectrometerdevice.h"
@@ -156,11 +157,21 @@ private:
         bool isVideoFrame = true;
         ExposureSettings settings;
     };
-    // A spectrum as computed from its frame, and the number it was shown under.
+    // A spectrum as computed from its frame, the number it was shown under
+    // and the preview it belongs to (0: a final spectrum).
     struct ShownSpectrum
     {
         quint64 number = 0;
         RamanData<RawPixels> spectrum;
+        quint64 preview = 0;
+    };
+    // The live identification of a shown spectrum, and what its baseline
+    // left unconverged.
+    struct LiveIdentification
+    {
+        QString text;
+        UnconvergedFits baseline;
+        quint64 preview = 0;
     };
     // The final exposure handed to the analysis window, and the spectrum handed.
     struct AnalysedExposure
@@ -173,6 +184,7 @@ private:
     void spectrumComputed();
     void startIdentification(const ShownSpectrum &shown);
     void showIdentification();
+    void warnOfUnconvergedBaseline(const LiveIdentification &identification);
     void showSpectrum(const RamanData<RawPixels> &spectrum, bool isVideoFrame, const ExposureSettings &settings);
     void resendSpectrumForAnalysis();
     void correctLaserWavelength(const LaserWavelengthOptions &options);
@@ -182,6 +194,8 @@ private:
     void awaitExposureSwitch(PendingMotion *switching);
     bool exposureAwaited() const;
     QSet<int> locationsAwaitingFrames() const;
+    bool finalFrameOnItsWay() const;
+    void storeArrivedFinalFrames();
     QPersistentModelIndex currentLocation() const;
     bool isCurrentLocation(const QPersistentModelIndex &location) const;
     bool analysisHoldsExposureOf(const QPersistentModelIndex &location) const;
@@ -238,7 +252,10 @@ private:
     QFutureWatcher<ComputedFrame> spectrumWatcher;
     SensorPictureConverter sensorPictures;
     WatchedCalibration calibrationFile;
-    QFutureWatcher<QString> identificationWatcher;
+    QFutureWatcher<LiveIdentification> identificationWatcher;
+    // Previews started so far; the one whose unconverged baseline was said.
+    quint64 previewsStarted = 0;
+    quint64 unconvergedBaselineSaidIn = 0;
     bool exposureInSeconds = false;
     SaveDataModel *model;
     // The settings of the exposure requested last, and the switch into its

@@ -21,6 +21,8 @@
 #include "spectrumsettingsdialog.h"
 #include "videoacquisitionwindow.h"
 
+#include <QEventLoop>
+
 void MainWindow::storeAcquisitionParameters()
 {
     ExposureSettings &settings = requestedExposure;
@@ -68,6 +70,28 @@ QSet<int> MainWindow::locationsAwaitingFrames() const
         if (location.isValid())
             rows.insert(location.row());
     return rows;
+}
+
+// A final frame has arrived and its spectrum is still to be computed or stored.
+bool MainWindow::finalFrameOnItsWay() const
+{
+    return (!spectrumWatcher.isFinished() && !computingFrame.isVideoFrame) || !waitingFinalFrames.isEmpty();
+}
+
+// The final frames that have arrived go into their locations before a save:
+// it waits, with the event loop running, until they are computed and stored.
+void MainWindow::storeArrivedFinalFrames()
+{
+    if (!finalFrameOnItsWay())
+        return;
+    qCDebug(lcDataIo) << "saving waits for the final frames that have arrived";
+    QEventLoop loop;
+    // Connected after spectrumComputed, which stores a frame and starts the next one.
+    connect(&spectrumWatcher, &QFutureWatcherBase::finished, &loop, [this, &loop] {
+        if (!finalFrameOnItsWay())
+            loop.quit();
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 QPersistentModelIndex MainWindow::currentLocation() const

@@ -195,6 +195,7 @@ bool MainWindow::saveRamanData()
 {
     if (!sampleDataDialog->isDataConfirmed() && sampleDataDialog->exec() != QDialog::Accepted)
         return false;
+    storeArrivedFinalFrames();
     completeCurrentLocation();
     const QString folder = PathManager::instance()->savePath();
     updateStoredMetadata();

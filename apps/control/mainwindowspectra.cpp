@@ -92,7 +92,7 @@ void MainWindow::spectrumComputed()
         lastSensorImage = result.sensorImage;
     }
     showSpectrum(spectrum, computed.isVideoFrame, computed.settings);
-    const ShownSpectrum shown{shownSpectrumNumber, spectrum};
+    const ShownSpectrum shown{shownSpectrumNumber, spectrum, computed.isVideoFrame ? previewsStarted : 0};
     // A final spectrum is named by nothing but its own identification, which
     // waits for a running one.
     if (!computed.isVideoFrame)
@@ -109,20 +109,44 @@ void MainWindow::startIdentification(const ShownSpectrum &shown)
     // Converted on the pool thread, with the calibration and laser options of now.
     identificationWatcher.setFuture(
         QtConcurrent::run([spectrum = shown.spectrum, calibration = calibrationFile.parameters(),
-                           options = laserWavelengthDialog->options(), library = library] {
-            return identifySpectrum(toRamanShift(spectrum, calibration, options), library.data());
+                           options = laserWavelengthDialog->options(), library = library, preview = shown.preview] {
+            // What its baseline left unconverged goes to the window, which says it.
+            const UnconvergedFitsCollector baseline;
+            return LiveIdentification{
+                identifySpectrum(toRamanShift(spectrum, calibration, options), library.data()),
+                baseline.collected(), preview};
         }));
 }
 
 void MainWindow::showIdentification()
 {
+    const LiveIdentification identification = identificationWatcher.result();
     // A final spectrum shown is named by its own identification only.
     if (!shownSpectrumIsFinal || identifiedSpectrumNumber == shownSpectrumNumber)
-        spectrumWindow->ui->analysisResultLabel->setText(identificationWatcher.result());
+        spectrumWindow->ui->analysisResultLabel->setText(identification.text);
+    warnOfUnconvergedBaseline(identification);
     if (finalSpectrumToIdentify.number != 0) {
         startIdentification(finalSpectrumToIdentify);
         finalSpectrumToIdentify = ShownSpectrum();
     }
+}
+
+// A baseline whose fits stopped at their limit is said for each final
+// spectrum, and once in a preview: a preview's spectra are much alike.
+void MainWindow::warnOfUnconvergedBaseline(const LiveIdentification &identification)
+{
+    if (identification.baseline.count == 0)
+        return;
+    if (identification.preview == 0) {
+        qCWarning(lcDataAlgorithms).noquote()
+            << unconvergedFitsText(identification.baseline) << "in a final spectrum's identification";
+        return;
+    }
+    if (identification.preview == unconvergedBaselineSaidIn)
+        return;
+    unconvergedBaselineSaidIn = identification.preview;
+    qCWarning(lcDataAlgorithms).noquote() << unconvergedFitsText(identification.baseline)
+                                          << "in a preview spectrum's identification, said once per preview";
 }
 
 void MainWindow::setCurrentSpectrum(RamanData<RawPixels> spectrum, bool isVideoFrame)

@@ -1344,6 +1344,96 @@ private slots:
         QCOMPARE(boxes.titles, QStringList());
     }
 
+    // A report covers what its save put on disk: a point whose final frame
+    // is being computed is saved with it; a point still exposing is in no
+    // folder and gets the folder action's words instead of a report.
+    void reportOnAPointOnItsWay_data()
+    {
+        QTest::addColumn<bool>("frameArrived");
+        QTest::newRow("frame being computed") << true;
+        QTest::newRow("still exposing") << false;
+    }
+
+    void reportOnAPointOnItsWay()
+    {
+        QFETCH(bool, frameArrived);
+        ASI1600MMC *camera = device->spectralCamera();
+        camera->storeROI(QRect(0, AsiSimulation::spectralBandCentreRow() - 60, camera->sensorSize().width(), 120));
+        auto window = makeMainWindow(device.get());
+        QVERIFY(camerasCaughtUp(device.get()));
+        confirmMetadata(*window);
+        video()->setImage(QImage());
+        const QVector<uint16_t> first = frameWithLineAt(500, wideFrameSize);
+        QVERIFY(exposeFinal(*window, first, wideFrameSize));
+        setFinalIdentification(QStringLiteral("Quarz"));
+        emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        trigger(*window, "actionNewSector");
+        // The display is up before the frame arrives, as its showing runs the event loop.
+        auto *display = topLevel<DialogDisplaySaveData>();
+        display->show();
+        QVERIFY(QTest::qWaitForWindowExposed(display));
+
+        const QVector<uint16_t> second = frameWithLineAt(900, wideFrameSize);
+        const auto settled = [&](RamanSpectrometerDevice::OperationMode mode) {
+            return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitMs);
+        };
+        if (frameArrived) {
+            window->storeAcquisitionParameters();
+            window->processExposureData(wideFrameSize, second, false);
+            // Computed, but not yet handed over: that waits for the event loop.
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+        } else {
+            window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(3);
+            child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(device->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        }
+
+        bool reportShown = false;
+        QString reported; // the folder of the point the report dialog opened on
+        const auto reportOn = [&](GenerateReportDialog *dialog) {
+            reportShown = true;
+            reported = QDir::cleanPath(dataOf(*window).sectorFolderPath(1));
+            dialog->reject();
+        };
+        BoxSeen noFolder;
+        if (frameArrived) {
+            answerNextModal<GenerateReportDialog>(reportOn);
+        } else {
+            answerNextModal<QMessageBox>([&noFolder](QMessageBox *box) {
+                noFolder.shown = true;
+                noFolder.text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }, QStringLiteral("Kein Ordner"));
+            // A report dialog would be the first modal window.
+            QTimer::singleShot(0, [&] {
+                if (auto *dialog = qobject_cast<GenerateReportDialog *>(QApplication::activeModalWidget()))
+                    reportOn(dialog);
+            });
+        }
+        QVERIFY(triggerDisplayAction(1, QStringLiteral("Bericht erzeugen ...")));
+        const SaveData written = loaded(dataOf(*window).path());
+        if (frameArrived) {
+            QVERIFY2(reportShown, "no report dialog");
+            QVERIFY2(!reported.isEmpty(), "the report dialog opened on a point in no folder");
+            QCOMPARE(written.sectors().size(), 2);
+            QCOMPARE(written.sectors().at(1).exposure_data.ccdRaw, second);
+            QCOMPARE(reported, QDir::cleanPath(written.path() + QStringLiteral("/Location2")));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(noFolder.shown, waitMs);
+            QCOMPARE(noFolder.text, QStringLiteral("Messpunkt Nr. 2 enthält keine Daten und hat daher keinen Ordner."));
+            QCOMPARE(written.sectors().size(), 1);
+            // B arrives in its point afterwards.
+            QTRY_VERIFY_WITH_TIMEOUT(!dataOf(*window).sectors().at(1).exposure_data.ccdRaw.isEmpty(), waitMs);
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs)); // its backup
+            QVERIFY(!reportShown);
+        }
+        QCOMPARE(written.sectors().at(0).exposure_data.ccdRaw, first);
+        QCOMPARE(written.sectors().at(0).identification_data.mineral_final_identification, QStringLiteral("Quarz"));
+    }
+
     // A specimen renamed after a save, reported on and saved again: every
     // folder is named after the specimen its metadata describe.
     void renamedSpecimenReportedAndSaved()

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -205,6 +206,35 @@ private slots:
         QVERIFY(library.count() > 20);
         QVERIFY2(identifySpectrum(measured, &library).startsWith(QStringLiteral("Calcite (Score ")),
                  qPrintable(identifySpectrum(measured, &library)));
+    }
+
+    // The baseline of the simulated calcite does not converge in every fit:
+    // a preview says so once, not for each of its spectra.
+    void unconvergedBaselineSaidOncePerPreview()
+    {
+        auto *label = topLevel<SpectrumAcquisitionWindow>()->findChild<QLabel *>(QStringLiteral("analysisResultLabel"));
+        const auto settled = [&](RamanSpectrometerDevice::OperationMode mode) {
+            return QTest::qWaitFor([&] { return !device()->isBusy() && device()->currentMode() == mode; }, waitMs);
+        };
+        // 400 ms: bright enough for the fits that stop at their limit.
+        auto *sensitivity = window->findChild<QSlider *>(QStringLiteral("hSliderPreviewSensivity"));
+        sensitivity->setValue(2);
+        const auto darkAgain = qScopeGuard([&] { sensitivity->setValue(0); });
+        LogCounter unconverged(QStringLiteral("robust polynomial fit did not converge"));
+        for (int preview = 1; preview <= 2; ++preview) {
+            window->findChild<QToolButton *>(QStringLiteral("tButtSpecPeview"))->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+            // Three identifications of its spectra end.
+            for (int identification = 0; identification < 3; ++identification) {
+                label->clear();
+                QVERIFY(QTest::qWaitFor([&] { return !label->text().isEmpty(); }, waitMs));
+            }
+            action("actionStop")->trigger();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(LogCounter::seen(), preview);
+        }
     }
 
     // Calibration

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -35,6 +37,37 @@ QVector<double> evenlySpaced(int n, double first, double last)
     for (int i = 0; i < n; ++i)
         values[i] = first + (last - first) * i / (n - 1);
     return values;
+}
+
+// Integer counts on few points, on which the robust fit cycles for ever.
+QVector<double> integerCounts()
+{
+    return {0, 3, 2, 2, 0, 1, 3, 0, 2, 1, 1, 2, 3};
+}
+
+QVector<double> spacedFor(const QVector<double> &y)
+{
+    return evenlySpaced(y.size(), 100, 400);
+}
+
+// The warnings of fits that did not converge while work runs, on any thread.
+QStringList unconvergedFitWarnings(const std::function<void()> &work)
+{
+    static QMutex mutex;
+    static QStringList seen;
+    static QtMessageHandler previous = nullptr;
+    seen.clear();
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (type == QtWarningMsg && message.startsWith(QLatin1String("robust polynomial fit did not converge"))) {
+            const QMutexLocker lock(&mutex);
+            seen << message;
+            return;
+        }
+        previous(type, context, message);
+    });
+    work();
+    qInstallMessageHandler(previous);
+    return seen;
 }
 
 QVector<double> differences(const QVector<double> &a, const QVector<double> &b)
@@ -580,14 +613,74 @@ private slots:
     // Integer counts on few points make the iteration cycle for ever.
     void robustFitEndsAfterItsIterationLimit()
     {
-        const QVector<double> y = {0, 3, 2, 2, 0, 1, 3, 0, 2, 1, 1, 2, 3};
+        const QVector<double> y = integerCounts();
         QTest::ignoreMessage(QtWarningMsg,
-                             "robust polynomial fit did not converge after 1000 iterations, keeping the last fit");
+                             QRegularExpression("^robust polynomial fit did not converge after 1000 iterations in 1 "
+                                                "of 1 fits, keeping their last iteration; relative change left up to "
+                                                "[0-9.e+-]+ \\(limit 1e-09\\)$"));
         const Eigen::VectorXd fit = robustPolynomialBaseline(Eigen::Map<const Eigen::VectorXd>(y.constData(), y.size()),
                                                              Eigen::VectorXd::LinSpaced(y.size(), 0, 12), 8, 0.1);
         QCOMPARE(fit.size(), Eigen::Index(y.size()));
         QVERIFY(fit.allFinite());
         QVERIFY(fit.maxCoeff() <= 3 && fit.minCoeff() >= -3);
+    }
+
+    // A spectrum whose threshold search leaves fits at their iteration limit
+    // warns once, with how many did and how far they were from settling.
+    void unconvergedFitsOfASpectrumWarnOnce()
+    {
+        const QVector<double> y = integerCounts();
+        const QStringList warnings = unconvergedFitWarnings([&] { goldindecBaseline(spacedFor(y), y, 0); });
+        QCOMPARE(warnings.size(), 1);
+        const QRegularExpressionMatch match =
+            QRegularExpression("^robust polynomial fit did not converge after 1000 iterations in (\\d+) of (\\d+) "
+                               "fits, keeping their last iteration; relative change left up to ([0-9.e+-]+) "
+                               "\\(limit 1e-09\\)$")
+                .match(warnings.first());
+        QVERIFY2(match.hasMatch(), qPrintable(warnings.first()));
+        QVERIFY(match.captured(1).toInt() > 1);
+        QVERIFY(match.captured(2).toInt() >= match.captured(1).toInt());
+        QVERIFY(match.captured(3).toDouble() > 1e-9);
+    }
+
+    // A collector on the thread takes what did not converge instead of the
+    // log, the innermost one only; the baselines stay as they were. Fits on
+    // another thread still warn.
+    void collectorTakesTheUnconvergedFits()
+    {
+        const QVector<double> y = integerCounts();
+        const QVector<double> x = spacedFor(y);
+        QVector<double> alone;
+        unconvergedFitWarnings([&] { alone = goldindecBaseline(x, y, 0); });
+        UnconvergedFits collected;
+        UnconvergedFits outerCollected;
+        int onThisThread = 0;
+        const QStringList warnings = unconvergedFitWarnings([&] {
+            const UnconvergedFitsCollector outer;
+            {
+                const UnconvergedFitsCollector collector;
+                for (int i = 0; i < 2; ++i)
+                    onThisThread += goldindecBaseline(x, y, 0) == alone ? 1 : 0;
+                QtConcurrent::run([&] { goldindecBaseline(x, y, 0); }).waitForFinished();
+                collected = collector.collected();
+            }
+            outerCollected = outer.collected();
+        });
+        QCOMPARE(onThisThread, 2);
+        QCOMPARE(warnings.size(), 1); // from the other thread
+        QVERIFY(collected.count > 1);
+        QVERIFY(collected.fits >= collected.count);
+        QVERIFY(collected.largestChange > 1e-9);
+        QCOMPARE(outerCollected.fits, 0);
+        UnconvergedFits once;
+        {
+            const UnconvergedFitsCollector collector;
+            goldindecBaseline(x, y, 0);
+            once = collector.collected();
+        }
+        QCOMPARE(collected.count, 2 * once.count);
+        QCOMPARE(collected.fits, 2 * once.fits);
+        QCOMPARE(collected.largestChange, once.largestChange);
     }
 
     void goldindecBaselineOfDegenerateSpectra_data()
