@@ -135,6 +135,13 @@ class TestMainWindow : public QObject
 
     RamanSpectrometerDevice *device() { return simulated.get(); }
 
+    // Nothing turns the wheel, nor will the device.
+    bool wheelAtRest()
+    {
+        return device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
+               && !device()->filterWheel()->isMoving();
+    }
+
     bool settled(Mode mode, int timeout = waitMs)
     {
         return QTest::qWaitFor([&] { return !device()->isBusy() && device()->currentMode() == mode; }, timeout);
@@ -207,12 +214,16 @@ private slots:
         AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
         AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
         QVERIFY(plugInAgain(*card, device()));
-        // A test that left the filter in the beam unknown: the wheel's reference run.
+        // A test that left the filter in the beam unknown: the device's rule
+        // references it where no mode uses the beam, a reference run by hand
+        // where one does.
+        QVERIFY(QTest::qWaitFor([this] { return wheelAtRest(); }, waitMs));
         if (device()->filterWheel()->currentFilter() < 0) {
+            QVERIFY(device()->acceptHandWheelCommand());
             bool referenced = false;
             connect(device()->filterWheel()->doReference(), &PendingMotion::completed,
                     [&referenced](bool success) { referenced = success; });
-            QVERIFY(QTest::qWaitFor([&] { return referenced; }, waitMs));
+            QVERIFY(QTest::qWaitFor([&] { return referenced && wheelAtRest(); }, waitMs));
         }
     }
 
@@ -891,9 +902,9 @@ private slots:
             QVERIFY(settled(RamanSpectrometerDevice::ModeInvalid, stepMs));
             QCOMPARE(card->state().positions.value(1), stoppedAt);
         } else if (fault == QLatin1String("wheel")) {
-            device()->filterWheel()->doReference();
-            QTRY_COMPARE_WITH_TIMEOUT(device()->filterWheel()->currentFilter(), 1, stepMs);
-            QTRY_VERIFY_WITH_TIMEOUT(!device()->filterWheel()->isBusy(), stepMs);
+            // No mode uses the beam: the device references the unknown wheel.
+            QTRY_VERIFY_WITH_TIMEOUT(device()->filterWheel()->currentFilter() >= 0 && wheelAtRest(), stepMs);
+            QVERIFY(card->state().densityInBeam >= 3.0);
         }
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive, stepMs));
