@@ -49,7 +49,8 @@ class StepMotor;
 // of them changes, beamReport() is derived anew in one place, and when
 // nothing uses the beam and the card holds no blocking filter, the beam
 // blocker blocks it. A filter is chosen by hand only by a command by hand
-// that the device accepted; a motion the device started is its own until it
+// that the device accepted and that moved the wheel there, while nothing
+// moved it since; a motion the device started is its own until it
 // has ended, also after its switch failed; a wheel that turns with neither
 // is not trusted, and the rule blocks it. A failed blocking is not retried
 // until the wheel moved, its cause ended (a card program left the slot),
@@ -128,7 +129,7 @@ public:
     // The filter wheel moved by hand (the service dialog, the laser box, the
     // main window's filter slots): refused while wheelUse() is not Free, with
     // wheelCommandRefused. A filter below 3.0 chosen so uses the beam until
-    // the device moves the wheel, or a mode or Stop is requested.
+    // anything else moves the wheel, or a mode or Stop is requested.
     PendingMotion *selectFilterByHand(double target, double minFilter);
     PendingMotion *stepFilterByHand(bool next);
     // Asked before a command by hand that goes to the card directly (a jog,
