@@ -125,10 +125,11 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.draw(layout.ndFilterValue);
 
     // A name typed by hand was assigned by hand, whatever the search suggested.
-    if (!identification.mineral_suggested_auto.isEmpty() && !isTypedByHand(identification))
+    const bool typedByHand = isTypedByHand(identification);
+    if (!identification.mineral_suggested_auto.isEmpty() && !typedByHand)
         page.text(0, 5800 + 2.8 * h,
                   QCoreApplication::translate("\"PDFExport\"", "Spektrum automatisch identifiziert"));
-    else if (!identification.mineral_suggested_manual.isEmpty() || isTypedByHand(identification))
+    else if (!identification.mineral_suggested_manual.isEmpty() || typedByHand)
         page.text(0, 5800 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Spektrum manuell zugeordnet"));
 
     page.draw(layout.comment);
