@@ -42,6 +42,7 @@ PendingMotion *BeamBlocker::block(double chosenDensity)
     connect(blocking, &PendingMotion::completed, this, [this](bool success) {
         --working;
         referencing = false;
+        setWait(Wait::Nothing);
         if (success)
             cause = Cause::None;
         else if (!controller->isConnected())
@@ -51,6 +52,14 @@ PendingMotion *BeamBlocker::block(double chosenDensity)
         qCInfo(lcHwState) << "beam blocking ended, success:" << success << "cause:" << cause;
     });
     return blocking;
+}
+
+void BeamBlocker::setWait(Wait now)
+{
+    if (now == wait)
+        return;
+    wait = now;
+    emit waitChanged();
 }
 
 PendingMotion *BeamBlocker::failWith(Cause failure)
@@ -104,17 +113,24 @@ bool BeamBlocker::isProgramSlotHeld() const
 // the limit has not passed; then whether the wheel is still.
 std::optional<bool> BeamBlocker::wheelStillAnswer(const QElapsedTimer &waited)
 {
-    if (!controller->isConnected())
+    if (!controller->isConnected()) {
+        setWait(Wait::Nothing);
         return false;
+    }
     const quint8 axis = wheel->axis();
     if (controller->isAxisRotating(axis))
         controller->stopMotor(axis);
     const bool moving = wheel->isMoving();
     const bool slotHeld = wheel->currentFilter() < 0 && isProgramSlotHeld();
-    if (!moving && !slotHeld)
+    if (!moving && !slotHeld) {
+        setWait(Wait::Nothing);
         return true;
-    if (!waited.hasExpired(stillWaitLimit()))
+    }
+    if (!waited.hasExpired(stillWaitLimit())) {
+        setWait(moving ? Wait::Motion : Wait::ProgramSlot);
         return std::nullopt;
+    }
+    setWait(Wait::Nothing);
     if (moving) {
         qCWarning(lcHwState) << "the filter wheel did not come to rest for blocking the beam within" << stillWaitLimit()
                              << "ms";

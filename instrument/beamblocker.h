@@ -32,6 +32,13 @@ public:
         MoveFailed,        // the wheel refused or did not finish the move
     };
     Q_ENUM(Cause)
+    // What a request waits for before it can move the wheel.
+    enum class Wait {
+        Nothing,
+        Motion,      // something still moves the wheel
+        ProgramSlot, // a card program holds the slot the reference run needs
+    };
+    Q_ENUM(Wait)
 
     static constexpr double blockingDensity = 3.0;
     // Two of a move's time-outs.
@@ -50,6 +57,8 @@ public:
     // A card program, or a request of several, holds the slot that the
     // wheel's reference run needs.
     bool isProgramSlotHeld() const;
+    // A request waits before it can move the wheel, and for what.
+    Wait waitingFor() const { return wait; }
     // Why the last request failed; None after success.
     Cause failureCause() const { return cause; }
     // The wheel's move to a blocking filter, never crossing one below the
@@ -59,12 +68,15 @@ public:
 signals:
     // The filter in the beam was unknown: the wheel's reference run starts.
     void referencingFilterWheel();
+    // waitingFor() changed.
+    void waitChanged();
 
 private:
     PendingMotion *whenWheelStill();
     std::optional<bool> wheelStillAnswer(const QElapsedTimer &waited);
     PendingMotion *blockFromAnyFilter(double chosenDensity);
     PendingMotion *failWith(Cause failure);
+    void setWait(Wait now);
 
     ControllerInterface *controller;
     FilterWheelMotor *wheel;
@@ -72,4 +84,5 @@ private:
     int working = 0;
     bool referencing = false;
     Cause cause = Cause::None;
+    Wait wait = Wait::Nothing;
 };

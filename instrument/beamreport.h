@@ -17,8 +17,8 @@ public:
         Blocked,          // a filter of density 3.0 or more, confirmed by the card
         InUse,            // a mode that uses the beam runs, or is being switched to
         ChosenByHand,     // a filter below 3.0 chosen by hand, or the wheel turned by hand
-        Blocking,         // the device brings a blocking filter into the beam
-        ReferencingWheel, // the filter was unknown: the wheel's reference run blocks
+        Blocking,         // the device brings a blocking filter into the beam, or waits to
+        ReferencingWheel, // the filter is unknown: the wheel's reference run is to block
         MayBeOpen,        // blocking failed or cannot be done now: cause
     };
     Q_ENUM(State)
@@ -26,13 +26,14 @@ public:
     State state = State::Untouched;
     BeamBlocker::Cause cause = BeamBlocker::Cause::None;
     bool byStop = false;      // MayBeOpen: the user's Stop could not block it
-    bool openSaid = false;    // the beam was said to be possibly open, and the card has confirmed no
-                              // filter in it since
+    BeamBlocker::Wait wait = BeamBlocker::Wait::Nothing; // Blocking: what the device waits for first
+    bool openSaid = false;    // the beam was said to be possibly open, and the card has confirmed
+                              // neither a blocking filter nor a use of the beam since
     double density = -1.0;    // the filter in the beam, as the card confirms it; -1 unknown or turning
 
     bool operator==(const BeamReport &other) const
     {
-        return state == other.state && cause == other.cause && byStop == other.byStop
+        return state == other.state && cause == other.cause && byStop == other.byStop && wait == other.wait
                && openSaid == other.openSaid && qFuzzyCompare(density + 2.0, other.density + 2.0);
     }
     bool operator!=(const BeamReport &other) const { return !(*this == other); }

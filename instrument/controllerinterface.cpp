@@ -362,8 +362,10 @@ void ControllerInterface::stopMotor(quint8 axis)
         return;
     }
     countMove(axis);
-    if (transact(frame(TMCL::MST, 0, axis, 0)).status == TMCL::STATUS_SUCCESS)
-        setAxisBusy(axis, false);
+    if (transact(frame(TMCL::MST, 0, axis, 0)).status != TMCL::STATUS_SUCCESS)
+        return;
+    setAxisBusy(axis, false);
+    emit moveStopped(axis);
 }
 
 void ControllerInterface::setAxisParameter(TMCL::AxisParameters parameter, quint8 axis, int value)
@@ -696,6 +698,11 @@ AxisMotionNotifier *ControllerInterface::createMotionNotifier(quint8 axis, bool 
     connect(this, &ControllerInterface::axisPositionReached, notifier, [axis, finish](int reached) {
         if (reached == axis)
             finish(true);
+    });
+    // A stopped move has ended where it stopped, short of its target.
+    connect(this, &ControllerInterface::moveStopped, notifier, [axis, finish](int stopped) {
+        if (stopped == axis)
+            finish(false);
     });
     connect(&notifier->timer, &QTimer::timeout, notifier, [this, notifier, axis, finish] {
         // Stopping the program may drop the link: the motion fails once.

@@ -37,7 +37,8 @@ class QSerialPort;
 // given up: it is stopped on the card (its axes stop where they are, their
 // positions unknown), the program slot is free again, and programGivenUp
 // names the axes that had not finished. A move not ended within its
-// time-out is stopped on the card as well. A dropped link ends the watch.
+// time-out is stopped on the card as well, and a move stopped by a stop
+// command fails at once. A dropped link ends the watch.
 class ControllerInterface : public QObject
 {
     Q_OBJECT
@@ -110,6 +111,9 @@ signals:
     // not, and its completed was delivered: whoever waited for it holds
     // what it left.
     void motionEnded(int axis);
+    // The card stopped the axis on a stop command: a move under way on it
+    // has failed.
+    void moveStopped(int axis);
 
 private:
     enum class Link { Down, Connecting, Up };

@@ -24,6 +24,9 @@ constexpr quint8 calibrationLampPin = 7;
 constexpr quint8 specimenLampPin = 3;
 constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
+// A blocking that has not brought a blocking filter within this says that
+// the beam may be open meanwhile.
+constexpr int slowBlockingLimit = 1000; // ms
 int referencingTimeoutSetting = RamanSpectrometerDevice::defaultReferencingTimeout;
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
@@ -82,6 +85,11 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     blocker = new BeamBlocker(controller, m_filterWheel, [this] { return m_objectiveRevolver->isBusy(); }, this);
     ownMotions = new DeviceMotions(this);
     connect(blocker, &BeamBlocker::referencingFilterWheel, this, &RamanSpectrometerDevice::scheduleBeamReview);
+    connect(blocker, &BeamBlocker::waitChanged, this, &RamanSpectrometerDevice::scheduleBeamReview);
+    slowBlocking.setSingleShot(true);
+    slowBlocking.setTimerType(Qt::PreciseTimer);
+    slowBlocking.setInterval(slowBlockingLimit);
+    connect(&slowBlocking, &QTimer::timeout, this, &RamanSpectrometerDevice::scheduleBeamReview);
     connect(m_filterWheel, &FilterWheelMotor::stateChanged, this, &RamanSpectrometerDevice::scheduleBeamReview);
     connect(ownMotions, &DeviceMotions::motionEnded, this, &RamanSpectrometerDevice::scheduleBeamReview);
     // An objective change holds the program slot that the wheel's reference run needs.
@@ -338,6 +346,10 @@ PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, con
     }
     if (!isConnected())
         return PendingMotion::failed();
+    if (wheelMover() == WheelMover::Hand) {
+        qCWarning(lcHwState) << "mode request refused: a command by hand turns the filter wheel";
+        return PendingMotion::failed();
+    }
     const double density = ndFilterDensity;
     chosenDensity = density;
     cameraEnd.reset();
@@ -358,13 +370,46 @@ PendingMotion *RamanSpectrometerDevice::endMode(double chosen, bool byUser)
     chosenDensity = chosen;
     m_imagingCamera->abortAcquisition();
     m_spectralCamera->abortAcquisition();
+    stopSwitchWheelMove();
     PendingMotion *ending = beginSwitch(ModeNone, [this, byUser] { return startBlocking(byUser); });
     stopping = true;
     return ending;
 }
 
+// A switch's wheel move would keep Stop from blocking until it ends, and
+// one that never ends until its time-out: Stop ends it, as it ends a jog.
+// The referencing's program and a blocking under way go on.
+void RamanSpectrometerDevice::stopSwitchWheelMove()
+{
+    const quint8 axis = m_filterWheel->axis();
+    if (!ownMotions->turnWheel() || blocker->isWorking() || referencing || !controller->isAxisBusy(axis)
+        || controller->isAxisBusy(ControllerInterface::programAxis))
+        return;
+    qCInfo(lcHwState) << "Stop ends the filter wheel's move of a mode switch";
+    controller->stopMotor(axis);
+}
+
+RamanSpectrometerDevice::WheelMover RamanSpectrometerDevice::wheelMover() const
+{
+    if (deviceMovesWheel())
+        return WheelMover::Device;
+    if (!m_filterWheel->isMoving())
+        return WheelMover::Nobody;
+    return handCommandFrom ? WheelMover::Hand : WheelMover::Unexplained;
+}
+
 RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
 {
+    switch (wheelMover()) {
+    case WheelMover::Nobody:
+        return WheelUse::Free;
+    case WheelMover::Hand:
+        return WheelUse::ByHand;
+    case WheelMover::Unexplained:
+        return WheelUse::Turning;
+    case WheelMover::Device:
+        break;
+    }
     if (modeSwitch && stopping)
         return WheelUse::Stopping;
     if (blocker->isWorking())
@@ -372,11 +417,7 @@ RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
     if (referencing)
         return WheelUse::Referencing;
     // A switch under way, or a motion of one that failed or was superseded.
-    if (deviceMovesWheel())
-        return WheelUse::Switching;
-    if (m_filterWheel->isMoving())
-        return WheelUse::Turning;
-    return WheelUse::Free;
+    return WheelUse::Switching;
 }
 
 bool RamanSpectrometerDevice::acceptHandWheelCommand()
@@ -438,16 +479,24 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     // end in the other arrangement. The device's child: a switch whose
     // motions go with the controller is still freed.
     MotionGroup *group;
-    if (!ownMotions->anyRunning())
+    switchWaits = ownMotions->anyRunning();
+    if (!switchWaits) {
         group = new MotionGroup({startMotions()});
-    else
-        group = MotionGroup::sequence({[this] { return ownMotions->whenAllEnded(); }, startMotions});
+    } else {
+        group = MotionGroup::sequence({[this] { return ownMotions->whenAllEnded(); },
+                                       [this, startMotions] {
+                                           switchWaits = false;
+                                           scheduleBeamReview();
+                                           return startMotions();
+                                       }});
+    }
     group->setParent(this);
     modeSwitch = group;
     // What holds of the beam is known before the caller hears of the end.
     connect(group, &PendingMotion::completed, this, [this, requested](bool success) {
         modeSwitch = nullptr;
         stopping = false;
+        switchWaits = false;
         handleModeReached(requested, success);
         reviewBeam();
     });
@@ -570,11 +619,16 @@ void RamanSpectrometerDevice::forgetHandChoice()
 // nothing moved since.
 bool RamanSpectrometerDevice::beamUsedByHand() const
 {
-    if (deviceMovesWheel())
-        return false;
-    if (m_filterWheel->isMoving())
-        return handCommandFrom.has_value();
-    return handChoiceAt == controller->axisMoves(m_filterWheel->axis()) && m_filterWheel->currentFilter() >= 0;
+    switch (wheelMover()) {
+    case WheelMover::Hand:
+        return true;
+    case WheelMover::Nobody:
+        return handChoiceAt == controller->axisMoves(m_filterWheel->axis()) && m_filterWheel->currentFilter() >= 0;
+    case WheelMover::Device:
+    case WheelMover::Unexplained:
+        break;
+    }
+    return false;
 }
 
 // A failed blocking stands until the wheel moves again; one that a card
@@ -618,6 +672,9 @@ BeamReport RamanSpectrometerDevice::currentBeamReport() const
         report.state = BeamReport::State::ReferencingWheel;
     } else if (deviceMovesWheel() || !blockingFailureStands()) {
         report.state = BeamReport::State::Blocking;
+        report.wait = blocker->waitingFor();
+        if (report.wait == BeamBlocker::Wait::Nothing && switchWaits)
+            report.wait = BeamBlocker::Wait::Motion;
     } else {
         report.state = BeamReport::State::MayBeOpen;
         report.cause = failedBlocking->cause;
@@ -641,6 +698,26 @@ PendingMotion *RamanSpectrometerDevice::startBlocking(bool byStop)
     return blocking;
 }
 
+// What is said of the beam by itself, before what was said earlier: a
+// filter below 3.0 may be in the beam with no mode using it.
+bool RamanSpectrometerDevice::saysMayBeOpen(const BeamReport &report)
+{
+    switch (report.state) {
+    case BeamReport::State::MayBeOpen:
+    case BeamReport::State::ChosenByHand:
+    case BeamReport::State::ReferencingWheel:
+        return true;
+    case BeamReport::State::Blocking:
+        // A blocking that cannot begin at once.
+        return report.wait != BeamBlocker::Wait::Nothing;
+    case BeamReport::State::Untouched:
+    case BeamReport::State::Blocked:
+    case BeamReport::State::InUse:
+        break;
+    }
+    return false;
+}
+
 // Changes announced from inside a command or a motion's end are looked at
 // once control has returned to the event loop, a burst of them once.
 void RamanSpectrometerDevice::scheduleBeamReview()
@@ -657,7 +734,7 @@ void RamanSpectrometerDevice::reviewBeam()
     settleHandCommand();
     BeamReport report = currentBeamReport();
     if (report.state == BeamReport::State::Blocking && !deviceMovesWheel()) {
-        if (m_filterWheel->isMoving())
+        if (wheelMover() == WheelMover::Unexplained)
             qCWarning(lcHwState) << "the filter wheel turns, moved neither by the device nor by hand; blocking the beam";
         else
             qCWarning(lcHwState) << "no running mode uses the laser beam, blocking it; mode" << keyName(mode);
@@ -665,10 +742,22 @@ void RamanSpectrometerDevice::reviewBeam()
         startBlocking(false);
         report = currentBeamReport();
     }
-    // Said to be possibly open until the card confirms what is in the beam.
-    if (report.state == BeamReport::State::MayBeOpen)
+    // A blocking from a weak filter that takes long is a wait as well.
+    const bool fromWeakFilter = lastDensity >= 0 && lastDensity < BeamBlocker::blockingDensity;
+    if (report.state != BeamReport::State::Blocking || !fromWeakFilter) {
+        slowBlocking.stop();
+        blockingSince.invalidate();
+    } else if (!blockingSince.isValid()) {
+        blockingSince.start();
+        slowBlocking.start();
+    }
+    if (report.density >= 0)
+        lastDensity = report.density;
+    // Said to be possibly open until the card confirms a blocking filter
+    // or a use of the beam, whatever the device does or waits for meanwhile.
+    if (saysMayBeOpen(report) || (blockingSince.isValid() && blockingSince.hasExpired(slowBlockingLimit)))
         openSaid = true;
-    else if (report.density >= 0)
+    else if (report.state == BeamReport::State::Blocked || report.state == BeamReport::State::InUse)
         openSaid = false;
     report.openSaid = openSaid && report.state != BeamReport::State::MayBeOpen;
     if (report == beam)

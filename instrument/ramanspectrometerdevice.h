@@ -4,6 +4,7 @@
 #include "hardwaredescription.h"
 
 #include <QMap>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -54,9 +55,12 @@ class StepMotor;
 // has ended, also after its switch failed; a wheel that turns with neither
 // is not trusted, and the rule blocks it. A failed blocking is not retried
 // until the wheel moved, its cause ended (a card program left the slot),
-// a mode or Stop was requested, or the card or a camera connected again. A
-// beam said to be possibly open stays said (also while the device blocks
-// it) until the card confirms a blocking filter or a use of the beam.
+// a mode or Stop was requested, or the card or a camera connected again.
+// The beam is said to be possibly open whenever a filter below 3.0 may be
+// in it with no mode using it (a failed blocking, a move by hand, the card
+// away, an unknown filter, a blocking that waits or takes longer than a
+// second), and stays said, beside what the device does or waits for, until
+// the card confirms a blocking filter or a use of the beam.
 class RamanSpectrometerDevice : public QObject
 {
     Q_OBJECT
@@ -106,12 +110,13 @@ public:
 
     // A request while another switch is under way supersedes it: that one
     // reports false and its outcome no longer counts; the new one moves once
-    // the motions already started have ended. Destroying the device fails
+    // the motions already started have ended. A request while a command by
+    // hand turns the filter wheel is refused. Destroying the device fails
     // the switch under way.
     PendingMotion *requestMode(OperationMode requested, const double &ndFilterDensity);
     // The user's Stop: stops both cameras and supersedes the switch under way
-    // (no mode it was heading for is reached); once the motions already
-    // started have ended, the beam blocker puts a density of 3.0 or more
+    // (no mode it was heading for is reached), ending a switch's wheel move
+    // at once; once the motions already started have ended, the beam blocker puts a density of 3.0 or more
     // into the beam, and the device is in ModeNone. A move to such a filter
     // never crosses one below the lower of the chosen density and the one in
     // the beam. With the filter in the beam unknown, the wheel's reference
@@ -123,7 +128,8 @@ public:
 
     // Who moves the filter wheel, if anyone (Blocking: the beam's rule;
     // Turning: a command by hand): commands by hand are refused meanwhile.
-    enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing, Turning };
+    // Turning: neither the device nor a command by hand moves it.
+    enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing, ByHand, Turning };
     Q_ENUM(WheelUse)
     WheelUse wheelUse() const;
     // The filter wheel moved by hand (the service dialog, the laser box, the
@@ -137,6 +143,8 @@ public:
     // in use. Accepted, the wheel's motion until it rests is the hand's, and
     // a filter it moved to is chosen by hand.
     bool acceptHandWheelCommand();
+    // A mode request waits for the motions the device started before it.
+    bool isSwitchWaiting() const { return modeSwitch && switchWaits; }
     // The card's reference run of all axes after a connection is under way.
     bool isReferencing() const { return referencing; }
     // The referencing after the connection failed and not every axis is
@@ -189,6 +197,10 @@ private:
     void switchLamp(quint8 pin, bool on);
     PendingMotion *endMode(double chosen, bool byUser);
     bool deviceMovesWheel() const;
+    enum class WheelMover { Nobody, Device, Hand, Unexplained };
+    WheelMover wheelMover() const;
+    void stopSwitchWheelMove();
+    static bool saysMayBeOpen(const BeamReport &report);
     bool modeUsesBeam() const;
     void settleHandCommand();
     void forgetHandChoice();
@@ -221,11 +233,15 @@ private:
     MotionGroup *modeSwitch = nullptr;      // the request whose outcome counts
     OperationMode switchTarget = ModeInvalid; // the mode it heads for
     bool stopping = false;                  // that request is a stop
+    bool switchWaits = false;               // it waits for the motions already started to end
     bool referencing = false;               // the referencing after the connection runs
     double chosenDensity = 100.0;           // of the last request: the lowest a blocking move may cross
     BeamReport beam;
     bool reviewPosted = false;
     bool openSaid = false;                  // the beam was said to be possibly open, not blocked since
+    double lastDensity = -1.0;              // the density the wheel last stood at, as the card confirmed it
+    QElapsedTimer blockingSince;            // a blocking from a weak filter began
+    QTimer slowBlocking;                    // and has not ended within its limit
     struct FailedBlocking
     {
         BeamBlocker::Cause cause;

@@ -17,6 +17,7 @@ public:
     FailureDisplay(QStatusBar *statusBar, QLabel *label);
 
     void showFailure(const QString &text);
+    QString shownFailure() const { return failure; }
     // A new choice: the failure of the last event goes.
     void clearFailure();
     void setConditions(const QStringList &conditions);

@@ -1,5 +1,8 @@
 #include "failuretexts.h"
 
+#include "filterwheelmotor.h"
+#include "objectiverevolver.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -58,8 +61,8 @@ QString beamReportText(const BeamReport &report)
     switch (report.state) {
     case BeamReport::State::ReferencingWheel:
         return FailureTexts::tr(
-            "Der Filter im Strahl ist unbekannt: eine Referenzfahrt des Filterrads blockiert den Laserstrahl, "
-            "sie endet auf dem blockierenden Filter.");
+            "Der Laserstrahl ist möglicherweise nicht blockiert: der Filter im Strahl ist unbekannt, eine "
+            "Referenzfahrt des Filterrads soll ihn blockieren.");
     case BeamReport::State::MayBeOpen:
         return (report.byStop ? FailureTexts::tr("Stopp konnte den Laserstrahl nicht sicher blockieren: %1.")
                               : FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: %1."))
@@ -70,6 +73,18 @@ QString beamReportText(const BeamReport &report)
         return FailureTexts::tr("Der Laserstrahl ist nicht blockiert: Filter ND %1 von Hand gewählt.")
             .arg(report.density, 0, 'f', 1);
     case BeamReport::State::Blocking:
+        switch (report.wait) {
+        case BeamBlocker::Wait::Motion:
+            return FailureTexts::tr(
+                "Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät wartet auf das Ende einer Bewegung "
+                "und blockiert ihn dann.");
+        case BeamBlocker::Wait::ProgramSlot:
+            return FailureTexts::tr(
+                "Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät wartet auf das Ende eines Programms "
+                "der Motorcontroller-Karte und blockiert ihn dann.");
+        case BeamBlocker::Wait::Nothing:
+            break;
+        }
         if (report.openSaid)
             return FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.");
         break;
@@ -85,12 +100,12 @@ QString beamBlockedNews(const BeamReport &before, const BeamReport &now)
 {
     if (now.state != BeamReport::State::Blocked)
         return QString();
-    if (before.state == BeamReport::State::MayBeOpen || before.openSaid)
-        return FailureTexts::tr("Der Laserstrahl ist jetzt blockiert.");
     if (before.state == BeamReport::State::ReferencingWheel)
         return FailureTexts::tr(
             "Der Filter im Strahl war unbekannt: die Referenzfahrt des Filterrads hat den Laserstrahl "
             "blockiert.");
+    if (before.state == BeamReport::State::MayBeOpen || before.openSaid)
+        return FailureTexts::tr("Der Laserstrahl ist jetzt blockiert.");
     return QString();
 }
 
@@ -136,29 +151,80 @@ QString unfinishedAxesText(const QVector<int> &axes)
         .arg(names.join(QStringLiteral(", ")));
 }
 
-QString wheelRefusalText(RamanSpectrometerDevice::WheelUse use)
+QString wheelUseText(RamanSpectrometerDevice::WheelUse use)
 {
-    QString reason;
     switch (use) {
     case RamanSpectrometerDevice::WheelUse::Free:
-        return QString();
+        break;
     case RamanSpectrometerDevice::WheelUse::Stopping:
-        reason = FailureTexts::tr("Stopp blockiert gerade den Laserstrahl");
-        break;
+        return FailureTexts::tr("Stopp blockiert gerade den Laserstrahl");
     case RamanSpectrometerDevice::WheelUse::Blocking:
-        reason = FailureTexts::tr("das Gerät blockiert gerade den Laserstrahl");
-        break;
+        return FailureTexts::tr("das Gerät blockiert gerade den Laserstrahl");
     case RamanSpectrometerDevice::WheelUse::Switching:
-        reason = FailureTexts::tr("ein Moduswechsel bewegt gerade das Filterrad");
-        break;
+        return FailureTexts::tr("ein Moduswechsel bewegt gerade das Filterrad");
     case RamanSpectrometerDevice::WheelUse::Referencing:
-        reason = FailureTexts::tr("die Motoren werden gerade referenziert");
-        break;
+        return FailureTexts::tr("die Motoren werden gerade referenziert");
+    case RamanSpectrometerDevice::WheelUse::ByHand:
+        return FailureTexts::tr("das Filterrad wird gerade von Hand bewegt");
     case RamanSpectrometerDevice::WheelUse::Turning:
-        reason = FailureTexts::tr("das Filterrad dreht sich noch");
+        return FailureTexts::tr("das Filterrad dreht sich noch");
+    }
+    return QString();
+}
+
+QString wheelRefusalText(RamanSpectrometerDevice::WheelUse use)
+{
+    if (use == RamanSpectrometerDevice::WheelUse::Free)
+        return QString();
+    return wheelCommandRefusedText(wheelUseText(use));
+}
+
+QString wheelCommandRefusedText(const QString &reason)
+{
+    return FailureTexts::tr("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
+}
+
+QString programRunningText()
+{
+    return FailureTexts::tr("ein Programm der Motorcontroller-Karte läuft noch");
+}
+
+QString modeRefusedText(RamanSpectrometerDevice::OperationMode requested, const QString &reason)
+{
+    return FailureTexts::tr("Modus \"%1\" nicht gewählt: %2.").arg(modeTitle(requested), reason);
+}
+
+QString modePostponedText(RamanSpectrometerDevice::OperationMode requested)
+{
+    return FailureTexts::tr("Modus \"%1\" folgt, sobald die laufenden Bewegungen geendet haben.")
+        .arg(modeTitle(requested));
+}
+
+QString modeRefusalReason(const RamanSpectrometerDevice &device)
+{
+    if (device.isReferencing())
+        return wheelUseText(RamanSpectrometerDevice::WheelUse::Referencing);
+    if (device.isLockedAfterReferencing())
+        return FailureTexts::tr("die Motoren sind nicht referenziert");
+    const RamanSpectrometerDevice::WheelUse use = device.wheelUse();
+    if (use == RamanSpectrometerDevice::WheelUse::ByHand || use == RamanSpectrometerDevice::WheelUse::Turning
+        || (use != RamanSpectrometerDevice::WheelUse::Free && device.filterWheel()->isBusy()))
+        return wheelUseText(use);
+    switch (device.currentMode()) {
+    case RamanSpectrometerDevice::ModeInTransition:
+        return FailureTexts::tr("ein Moduswechsel läuft noch");
+    case RamanSpectrometerDevice::ModeAcquisitionActive:
+        return FailureTexts::tr("eine Aufnahme läuft");
+    default:
         break;
     }
-    return FailureTexts::tr("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
+    if (device.objectiveRevolver()->isBusy())
+        return FailureTexts::tr("der Objektivrevolver bewegt sich noch");
+    if (device.filterWheel()->isBusy())
+        return wheelUseText(RamanSpectrometerDevice::WheelUse::Turning);
+    if (device.isBusy())
+        return FailureTexts::tr("das Gerät ist beschäftigt");
+    return QString();
 }
 
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost)

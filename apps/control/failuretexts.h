@@ -25,8 +25,19 @@ QString referencingMadeGoodText();
 // A card program given up and stopped: which axes did not finish.
 QString unfinishedAxesText(const QVector<int> &axes);
 
+// Who moves the wheel; empty when it is free.
+QString wheelUseText(RamanSpectrometerDevice::WheelUse use);
 // What moves the wheel that a wheel command would disturb.
 QString wheelRefusalText(RamanSpectrometerDevice::WheelUse use);
+QString wheelCommandRefusedText(const QString &reason);
+// A command that needs the card's program slot meets a running program.
+QString programRunningText();
+
+// Why the device cannot take a mode request now; empty when it can.
+QString modeRefusalReason(const RamanSpectrometerDevice &device);
+QString modeRefusedText(RamanSpectrometerDevice::OperationMode requested, const QString &reason);
+// A request that waits for the device's motions already under way.
+QString modePostponedText(RamanSpectrometerDevice::OperationMode requested);
 
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
 
@@ -36,6 +47,18 @@ struct SwitchFailure
     bool cardAway = false;
     bool splitterUnknown = false;
     bool filterUnknown = false;
+
+    bool operator==(const SwitchFailure &other) const
+    {
+        return cardAway == other.cardAway && splitterUnknown == other.splitterUnknown
+               && filterUnknown == other.filterUnknown;
+    }
+    bool hasCause() const { return cardAway || splitterUnknown || filterUnknown; }
+    // The causes of this failure that still hold in now.
+    SwitchFailure stillHolding(const SwitchFailure &now) const
+    {
+        return {cardAway && now.cardAway, splitterUnknown && now.splitterUnknown, filterUnknown && now.filterUnknown};
+    }
 };
 QString failedSwitchText(RamanSpectrometerDevice::OperationMode requested, const SwitchFailure &failure);
 

@@ -303,7 +303,7 @@ void MainWindow::connectControls()
     connect(spectral, &CameraInterface::temperatureChanged, this, &MainWindow::showSpectralCameraTemperature);
     connect(&countdownTimer, &QTimer::timeout, this, &MainWindow::updateRemainingTime);
     const auto requestOnClick = [this](QAbstractButton *button, Mode mode) {
-        connect(button, &QAbstractButton::clicked, this, [this, mode] { setupOperationMode(mode); });
+        connect(button, &QAbstractButton::clicked, this, [this, mode] { setupOperationMode(mode, true); });
     };
     requestOnClick(ui->ButtStartSingleShot, RamanSpectrometerDevice::ModeAcquisitionActive);
     requestOnClick(ui->ButtStopCamSp, RamanSpectrometerDevice::ModeAcquisition);
@@ -323,6 +323,22 @@ void MainWindow::connectControls()
     connect(ui->ButtStopCamBg, &QAbstractButton::clicked, this, &MainWindow::stopImagingCamera);
     for (QToolButton *button : {ui->tButtVideo, ui->tButtSpecPeview, ui->tButtSpecExposure})
         connect(button, &QAbstractButton::toggled, this, &MainWindow::modeButtonToggled);
+    // The mode actions click their buttons; a busy device disables those,
+    // and the shortcut then says why nothing happens.
+    const auto clickOrSayWhy = [this](QAction *action, QToolButton *button, Mode mode) {
+        connect(action, &QAction::triggered, this, [this, button, mode] {
+            if (button->isEnabled()) {
+                button->click();
+                return;
+            }
+            const QString reason = modeRefusalReason(*device);
+            if (!reason.isEmpty())
+                failures->showFailure(modeRefusedText(mode, reason));
+        });
+    };
+    clickOrSayWhy(ui->actionVideo, ui->tButtVideo, RamanSpectrometerDevice::ModeVideoColor);
+    clickOrSayWhy(ui->actionVorschau, ui->tButtSpecPeview, RamanSpectrometerDevice::ModePreview);
+    clickOrSayWhy(ui->actionAufnahme, ui->tButtSpecExposure, RamanSpectrometerDevice::ModeAcquisition);
     connect(videoWindow, &VideoAcquisitionWindow::laserStateChangeRequested, this,
             [this](int target) { selectFilterForLaser(target); });
     connect(ui->actionSpektralKamera, &QAction::triggered, this, &MainWindow::showSpectralCameraSettings);
@@ -452,10 +468,10 @@ void MainWindow::chooseSaveFolder()
 void MainWindow::selectFilterForLaser(int target)
 {
     qCDebug(lcHwGeneral) << "target filter" << target << selectedDensity();
-    if (!device->acceptHandWheelCommand()) {
+    // A refused command says why itself; the box goes back.
+    if (device->wheelUse() != RamanSpectrometerDevice::WheelUse::Free) {
         QCheckBox *laser = videoWindow->ui->cBoxEnableLaser;
         setSilently(laser, [](QCheckBox *box) { box->setChecked(!box->isChecked()); });
-        return;
     }
     device->selectFilterByHand(target, selectedDensity());
     videoWindow->showLaserState();
@@ -468,7 +484,7 @@ double MainWindow::selectedDensity() const
 
 // Operation modes
 
-void MainWindow::setupOperationMode(Mode mode)
+void MainWindow::setupOperationMode(Mode mode, bool byUser)
 {
     qCInfo(lcHwState) << "requested to set up operation mode:" << mode;
     if (mode >= RamanSpectrometerDevice::LastSelectableMode)
@@ -484,8 +500,11 @@ void MainWindow::setupOperationMode(Mode mode)
     const bool endsExposure = mode == RamanSpectrometerDevice::ModeAcquisition
                               && (device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive
                                   || exposureToEnd);
-    if (device->isBusy() && !endsExposure) {
-        qCWarning(lcHwState) << "mode change requested, but device busy";
+    const QString refusal = endsExposure ? QString() : modeRefusalReason(*device);
+    if (!refusal.isEmpty()) {
+        qCWarning(lcHwState).noquote() << "mode change requested, but the device cannot take it:" << refusal;
+        if (byUser)
+            failures->showFailure(modeRefusedText(mode, refusal));
         return;
     }
     // An exposure counts only when the optics stand still throughout.
@@ -503,6 +522,8 @@ void MainWindow::setupOperationMode(Mode mode)
         if (!success)
             reportFailedSwitch(mode);
     });
+    if (byUser && device->isSwitchWaiting())
+        statusBar()->showMessage(modePostponedText(mode));
 
     // The video window opens once video runs.
     if (mode == RamanSpectrometerDevice::ModeAcquisitionActive || mode == RamanSpectrometerDevice::ModePreviewActive) {
@@ -612,11 +633,41 @@ void MainWindow::reportFailedSwitch(Mode requested)
 {
     if (device->currentMode() != RamanSpectrometerDevice::ModeInvalid)
         return;
+    const SwitchFailure failure = currentSwitchFailure();
+    failures->showFailure(failedSwitchText(requested, failure));
+    failedSwitch = ShownSwitchFailure{requested, failure};
+}
+
+SwitchFailure MainWindow::currentSwitchFailure() const
+{
     SwitchFailure failure;
     failure.cardAway = !device->motorController()->isConnected();
     failure.splitterUnknown = !device->beamSplitterMotor()->isPositionKnown();
     failure.filterUnknown = device->filterWheel()->currentFilter() < 0;
-    failures->showFailure(failedSwitchText(requested, failure));
+    return failure;
+}
+
+// A cause of a failed switch that has ended since (the card back, a
+// reference run done) goes from its text; with none left, the text goes.
+void MainWindow::reviewFailedSwitch()
+{
+    if (!failedSwitch)
+        return;
+    const QString shown = failedSwitchText(failedSwitch->requested, failedSwitch->failure);
+    if (failures->shownFailure() != shown) {
+        failedSwitch.reset();
+        return;
+    }
+    const SwitchFailure left = failedSwitch->failure.stillHolding(currentSwitchFailure());
+    if (left == failedSwitch->failure)
+        return;
+    if (!left.hasCause()) {
+        failures->clearFailure();
+        failedSwitch.reset();
+        return;
+    }
+    failedSwitch->failure = left;
+    failures->showFailure(failedSwitchText(failedSwitch->requested, left));
 }
 
 // The device ended a mode whose camera was lost, as Stop ends one; the
@@ -646,6 +697,7 @@ void MainWindow::showBeamReport()
 {
     const BeamReport now = device->beamReport();
     showDeviceConditions();
+    reviewFailedSwitch();
     const QString news = beamBlockedNews(saidBeam, now);
     saidBeam = now;
     if (!news.isEmpty())
@@ -663,7 +715,7 @@ void MainWindow::modeButtonToggled(bool)
     qCInfo(lcHwState) << "changing operation mode:" << mode;
     if (mode == RamanSpectrometerDevice::ModePreview || mode == RamanSpectrometerDevice::ModeVideoColor)
         activateImmediately = true;
-    setupOperationMode(mode);
+    setupOperationMode(mode, true);
     // A request refused at once changed nothing.
     if (device->currentMode() != RamanSpectrometerDevice::ModeInTransition)
         showModeOnButtons(device->currentMode());
@@ -718,6 +770,8 @@ void MainWindow::startVideo()
 void MainWindow::stopSpectralCamera()
 {
     qCInfo(lcHwGeneral) << "interrupting spectral camera";
+    // Stop is a new choice: the failure of the last event goes.
+    failures->clearFailure();
     device->spectralCamera()->abortAcquisition();
     const bool exposureStopped = exposureAwaited();
     forgetAcquisitions();
@@ -799,6 +853,7 @@ void MainWindow::updateUIElementsForBusy(bool busy)
     qCDebug(lcUiGeneral) << "updating UI elements for busy:" << busy;
     enableModeControls(busy);
     updateStatusText();
+    reviewFailedSwitch();
     // A lock made good: what failed in the referencing holds no more.
     const bool wasLocked = lockShown;
     showDeviceConditions();

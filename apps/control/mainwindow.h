@@ -3,6 +3,7 @@
 #include "beamreport.h"
 #include "calibration.h"
 #include "exposuredata.h"
+#include "failuretexts.h"
 #include "finalexposure.h"
 #include "framespectrum.h"
 #include "geometryrestore.h"
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DialogDisplaySaveData;
 class FailureDisplay;
@@ -95,7 +97,8 @@ public:
     void updateSaveButton(bool saved);
     void saveSettingsAndQuit();
 
-    void setupOperationMode(Mode mode);
+    // byUser: a refusal says why in the window.
+    void setupOperationMode(Mode mode, bool byUser = false);
     void setupPreviewSettings(int sensitivity);
     void modeButtonToggled(bool);
     Mode currentSelectedMode() const;
@@ -219,6 +222,8 @@ private:
     void enableModeControls(bool busy);
     void applyPreviewPreset(int exposure, int gain);
     void reportFailedSwitch(Mode requested);
+    SwitchFailure currentSwitchFailure() const;
+    void reviewFailedSwitch();
     void endModeWithoutCamera(Mode mode, bool spectralLost, bool imagingLost);
     void forgetAcquisitions();
     void showModeOnButtons(Mode mode);
@@ -283,6 +288,12 @@ private:
     bool activateImmediately = false;
     std::unique_ptr<FailureDisplay> failures;
     BeamReport saidBeam;    // what the window said of the beam last
+    struct ShownSwitchFailure
+    {
+        Mode requested;
+        SwitchFailure failure;
+    };
+    std::optional<ShownSwitchFailure> failedSwitch; // the failed switch the window shows
     bool lockShown = false; // the device locked after a failed referencing
     // An exposure ended while the device could not return to the exposure
     // mode (not connected, or referencing after a reconnection).

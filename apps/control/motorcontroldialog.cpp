@@ -82,10 +82,7 @@ MotorControlDialog::MotorControlDialog(RamanSpectrometerDevice *device, MainWind
     wheelRefusal->setStyleSheet(QStringLiteral("color: rgb(181,55,23)"));
     wheelRefusal->hide();
     connect(device, &RamanSpectrometerDevice::wheelCommandRefused, this,
-            [this](RamanSpectrometerDevice::WheelUse use) {
-                wheelRefusal->setText(wheelRefusalText(use));
-                wheelRefusal->show();
-            });
+            [this](RamanSpectrometerDevice::WheelUse use) { showWheelRefusal(wheelRefusalText(use)); });
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(wheelRefusal, grid->rowCount(), 0, 1, grid->columnCount());
     else if (layout())
@@ -394,8 +391,10 @@ void MotorControlDialog::setOnPosition(LinearMotor *slide, QSpinBox *position, Q
 void MotorControlDialog::InitMot3Pos()
 {
     qCDebug(lcHwMotors) << "InitMot3Pos";
-    if (filterWheel->isBusy() || controller->isAxisBusy(ControllerInterface::programAxis)) {
-        qCWarning(lcHwMotors) << "filter wheel or a card program busy, Init of the filter wheel refused";
+    // The run is a card program: it needs the program slot.
+    if (controller->isAxisBusy(ControllerInterface::programAxis)) {
+        qCWarning(lcHwMotors) << "a card program runs, Init of the filter wheel refused";
+        showWheelRefusal(wheelCommandRefusedText(programRunningText()));
         return;
     }
     if (refuseWheelCommand())
@@ -503,6 +502,12 @@ bool MotorControlDialog::refuseWheelCommand()
 {
     wheelRefusal->hide();
     return !device->acceptHandWheelCommand();
+}
+
+void MotorControlDialog::showWheelRefusal(const QString &text)
+{
+    wheelRefusal->setText(text);
+    wheelRefusal->show();
 }
 
 void MotorControlDialog::showFilter()

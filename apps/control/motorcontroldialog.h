@@ -58,6 +58,7 @@ private:
     void endPollWith(PendingMotion *motion, QTimer *poll);
     // True, with the reason shown, while the device moves the wheel.
     bool refuseWheelCommand();
+    void showWheelRefusal(const QString &text);
     // The wheel's and the revolver's belief, "unbekannt" while unknown.
     void showFilter();
     void showObjective();

@@ -2783,8 +2783,8 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>the filter wheel refused or did not finish the move</translation>
         </message>
         <message>
-            <source>Der Filter im Strahl ist unbekannt: eine Referenzfahrt des Filterrads blockiert den Laserstrahl, sie endet auf dem blockierenden Filter.</source>
-            <translation>The filter in the beam is unknown: a reference run of the filter wheel blocks the laser beam, it ends on the blocking filter.</translation>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: der Filter im Strahl ist unbekannt, eine Referenzfahrt des Filterrads soll ihn blockieren.</source>
+            <translation>The laser beam may not be blocked: the filter in the beam is unknown, a reference run of the filter wheel is to block it.</translation>
         </message>
         <message>
             <source>Stopp konnte den Laserstrahl nicht sicher blockieren: %1.</source>
@@ -2909,6 +2909,50 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
         <message>
             <source>Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.</source>
             <translation>The laser beam may not be blocked: the device is blocking it now.</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät wartet auf das Ende einer Bewegung und blockiert ihn dann.</source>
+            <translation>The laser beam may not be blocked: the device waits for a motion to end and then blocks it.</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät wartet auf das Ende eines Programms der Motorcontroller-Karte und blockiert ihn dann.</source>
+            <translation>The laser beam may not be blocked: the device waits for a program of the motor controller card to end and then blocks it.</translation>
+        </message>
+        <message>
+            <source>das Filterrad wird gerade von Hand bewegt</source>
+            <translation>the filter wheel is being moved by hand</translation>
+        </message>
+        <message>
+            <source>ein Programm der Motorcontroller-Karte läuft noch</source>
+            <translation>a program of the motor controller card is still running</translation>
+        </message>
+        <message>
+            <source>Modus &quot;%1&quot; nicht gewählt: %2.</source>
+            <translation>Mode &quot;%1&quot; not chosen: %2.</translation>
+        </message>
+        <message>
+            <source>Modus &quot;%1&quot; folgt, sobald die laufenden Bewegungen geendet haben.</source>
+            <translation>Mode &quot;%1&quot; follows once the motions under way have ended.</translation>
+        </message>
+        <message>
+            <source>die Motoren sind nicht referenziert</source>
+            <translation>the motors are not referenced</translation>
+        </message>
+        <message>
+            <source>ein Moduswechsel läuft noch</source>
+            <translation>a mode switch is still under way</translation>
+        </message>
+        <message>
+            <source>eine Aufnahme läuft</source>
+            <translation>an exposure is running</translation>
+        </message>
+        <message>
+            <source>der Objektivrevolver bewegt sich noch</source>
+            <translation>the objective revolver is still moving</translation>
+        </message>
+        <message>
+            <source>das Gerät ist beschäftigt</source>
+            <translation>the device is busy</translation>
         </message>
         <message>
             <source>das Filterrad dreht sich noch</source>

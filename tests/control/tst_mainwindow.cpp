@@ -2,6 +2,7 @@
 #include "asi185cam.h"
 #include "asicamera.h"
 #include "asicamerasimulation.h"
+#include "beamwatch.h"
 #include "controlfixtures.h"
 #include "controllerinterface.h"
 #include "dialogdisplaysavedata.h"
@@ -44,6 +45,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -120,6 +122,7 @@ void setValueOf(QObject *widget, int value)
     else
         qFatal("cannot set %s", qPrintable(widget->objectName()));
 }
+
 
 } // namespace
 
@@ -767,11 +770,12 @@ private slots:
 
     void busyRequestsAreDroppedButAnExposureCanBeEnded()
     {
+        const QRegularExpression busyRefusal(QStringLiteral("^mode change requested, but the device cannot take it"));
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(device()->isBusy());
-        QTest::ignoreMessage(QtWarningMsg, "mode change requested, but device busy");
+        QTest::ignoreMessage(QtWarningMsg, busyRefusal);
         window->setupOperationMode(RamanSpectrometerDevice::ModePreview);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
 
@@ -779,7 +783,7 @@ private slots:
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
         QVERIFY(device()->isBusy());
-        QTest::ignoreMessage(QtWarningMsg, "mode change requested, but device busy");
+        QTest::ignoreMessage(QtWarningMsg, busyRefusal);
         window->setupOperationMode(RamanSpectrometerDevice::ModeVideoColor);
         child<QPushButton>(window.get(), "ButtStopCamSp")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
@@ -1529,9 +1533,10 @@ private slots:
 
     // Stop at the moments that let a weaker filter stay in the beam: after
     // the chosen density was raised, while the wheel moves for a preview or
-    // an exposure, while the reference run after a replug or a step of the
-    // motor dialog turns it, with the filter in the beam unknown after a
-    // jog in a preview (Stop references the wheel and says so), and after a
+    // an exposure (Stop ends that move and references the wheel), while the
+    // reference run after a replug or a step of the motor dialog turns it,
+    // with the filter in the beam unknown after a jog in a preview (Stop
+    // references the wheel and says so), and after a
     // wheel move that timed out (stopped on the card, the device's rule has
     // referenced the wheel already). Afterwards a density of 3.0 or more is
     // in the beam, the wheel believes what the card holds, and no
@@ -1542,8 +1547,9 @@ private slots:
         QTest::addColumn<int>("chosen"); // entry of the filter box
         QTest::addColumn<bool>("referenced"); // Stop ran the wheel's reference run
         QTest::newRow("chosen density raised in preview") << "raised" << 1 << false;
-        QTest::newRow("wheel moving for F7") << "F7" << 0 << false;
-        QTest::newRow("wheel moving for an exposure after F8") << "F8" << 0 << false;
+        // Stop ends the switch's wheel move: the filter is unknown then.
+        QTest::newRow("wheel moving for F7") << "F7" << 0 << true;
+        QTest::newRow("wheel moving for an exposure after F8") << "F8" << 0 << true;
         QTest::newRow("reference run after a replug") << "replug" << 0 << false;
         QTest::newRow("dialog's next filter step") << "ButtMot3NextFilter" << 0 << false;
         QTest::newRow("dialog's previous filter step") << "ButtMot3PrevFilter" << 0 << false;
@@ -1941,6 +1947,9 @@ private slots:
         // What ends it.
         const auto camera = detail == "spectral" ? AsiSimulation::SpectralCamera : AsiSimulation::ImagingCamera;
         if (kind == "exposure" || kind == "switch") {
+            // The switch's slow wheel move ends with the mode; the wheel's
+            // reference run that follows runs at full speed.
+            card->setStepsPerSecond(fastSteps);
             AsiSimulation::setCameraPresent(camera, false);
         } else if (kind == "referencing") {
             card->unplug();
@@ -2456,6 +2465,246 @@ private slots:
         QVERIFY(card->state().densityInBeam >= 3.0);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The window never leaves a filter below ND 3.0 in an unused beam
+    // unsaid while the device waits: the rule's reference run of a held
+    // wheel (after a replug, and again after a camera is back), a blocking
+    // that waits for the card's program slot, and Stop during a switch's
+    // wheel move that does not end (its end message lost, or the wheel held).
+    void beamWarningStandsThroughEveryWait_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("reference run of a held wheel after a replug") << "replug";
+        QTest::newRow("reference run of a held wheel after a camera is back") << "camera";
+        QTest::newRow("blocking waits for the program slot") << "slot";
+        QTest::newRow("Stop, the wheel's end message lost") << "lost";
+        QTest::newRow("Stop, the wheel held") << "held";
+    }
+
+    void beamWarningStandsThroughEveryWait()
+    {
+        QFETCH(QString, situation);
+        const ShortInstrumentTimeouts shortTimeouts(5000, 5000);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        ControllerInterface *controller = device()->motorController();
+        QList<BeamReport::State> states;
+        connect(device(), &RamanSpectrometerDevice::beamReportChanged, window.get(),
+                [&] { states << device()->beamReport().state; });
+        const auto stop = [&] { window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger(); };
+        BeamWatch watch(*card, *device(), *window);
+
+        if (situation == "replug" || situation == "camera" || situation == "slot") {
+            QVERIFY(device()->acceptHandWheelCommand());
+            bool chosen = false;
+            connect(device()->filterWheel()->selectFilter(0.0, 0.0), &PendingMotion::completed,
+                    [&chosen] { chosen = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(chosen && device()->beamReport().state == BeamReport::State::ChosenByHand,
+                                     stepMs);
+            QCOMPARE(card->state().densityInBeam, 0.0);
+        }
+        if (situation == "replug" || situation == "camera") {
+            card->setAxisStalled(3, true);
+            card->unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->isConnected(), stepMs);
+            QVERIFY(card->plugIn());
+            // The referencing fails on the held wheel; the rule's reference run then too.
+            QTRY_VERIFY_WITH_TIMEOUT(states.contains(BeamReport::State::ReferencingWheel)
+                                         && device()->beamReport().state == BeamReport::State::MayBeOpen,
+                                     waitMs);
+            if (situation == "camera") {
+                states.clear();
+                AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, false);
+                QTRY_VERIFY_WITH_TIMEOUT(!device()->imagingCamera()->isConnected(), stepMs);
+                AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
+                QTRY_VERIFY_WITH_TIMEOUT(states.contains(BeamReport::State::ReferencingWheel)
+                                             && device()->beamReport().state == BeamReport::State::MayBeOpen,
+                                         waitMs);
+            }
+            // A new connection references every axis again.
+            card->setAxisStalled(3, false);
+            card->unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->isConnected(), stepMs);
+            QVERIFY(plugInAgain(*card, device()));
+        } else if (situation == "slot") {
+            card->setAxisStalled(4, true);
+            child<QPushButton>(dialog, "ButtMot4Init")->click();
+            QVERIFY(controller->isAxisBusy(ControllerInterface::programAxis));
+            auto *jog = child<QToolButton>(dialog, "tButtMot3Left");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::qWait(40);
+            QTest::mouseRelease(jog, Qt::LeftButton);
+            QCOMPARE(device()->filterWheel()->currentFilter(), -1);
+            QTRY_COMPARE_WITH_TIMEOUT(device()->wheelUse(), RamanSpectrometerDevice::WheelUse::Blocking, stepMs);
+            // The revolver held for a while, then freed: its Init ends.
+            QTimer::singleShot(2500, this, [this] { card->setAxisStalled(4, false); });
+        } else {
+            if (situation == "lost") {
+                // The card reports the end of every axis's move but the wheel's.
+                controller->requestTargetPositionReached(quint8(63 & ~(1 << 3)));
+                window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+                QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 0.0 && !card->state().moving.value(3),
+                                         stepMs);
+                QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeInTransition);
+            } else {
+                window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+                QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+                QCOMPARE(card->state().densityInBeam, 0.0);
+                card->setAxisStalled(3, true);
+                window->findChild<QAction *>(QStringLiteral("actionAufnahme"))->trigger();
+                QTRY_VERIFY_WITH_TIMEOUT(device()->filterWheel()->isMoving(), stepMs);
+            }
+            stop();
+            if (situation == "held") {
+                QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() != RamanSpectrometerDevice::ModeInTransition,
+                                         waitMs);
+                const BeamReport report = device()->beamReport();
+                QCOMPARE(report.state, BeamReport::State::MayBeOpen);
+                QVERIFY(report.byStop);
+                QCOMPARE(card->state().densityInBeam, 0.0);
+                card->setAxisStalled(3, false);
+            }
+            controller->requestTargetPositionReached(63);
+        }
+        if (situation == "held")
+            stop();
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                     && !card->state().programRunning && wheelAtRest(),
+                                 waitMs);
+        QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
+        QVERIFY(watch.warned());
+        QVERIFY2(watch.longestSilence() <= beamSilenceLimit,
+                 qPrintable(QStringLiteral("%1 ms silent from: %2").arg(watch.longestSilence()).arg(watch.silentSample())));
+        QVERIFY2(watch.longestFalseBlocked() <= beamSilenceLimit, qPrintable(watch.falseBlockedSample()));
+    }
+
+    // The service dialog's Init of the wheel, refused, says why in the dialog.
+    void wheelInitRefusalSaysWhy_data()
+    {
+        QTest::addColumn<QString>("busy");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a card program runs") << "program" << "ein Programm der Motorcontroller-Karte läuft noch";
+        QTest::newRow("a step by hand turns the wheel") << "step" << "das Filterrad wird gerade von Hand bewegt";
+    }
+
+    void wheelInitRefusalSaysWhy()
+    {
+        QFETCH(QString, busy);
+        QFETCH(QString, reason);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        dialog->show();
+        const int programsBefore = card->state().programsStarted;
+        if (busy == "program") {
+            card->setAxisStalled(4, true);
+            child<QPushButton>(dialog, "ButtMot4Init")->click();
+        } else {
+            card->setStepsPerSecond(100000); // half a second a filter
+            child<QPushButton>(dialog, "ButtMot3NextFilter")->click();
+        }
+        QVERIFY(device()->motorController()->isAxisBusy(busy == "program" ? ControllerInterface::programAxis : 3));
+        child<QPushButton>(dialog, "ButtMot3Init")->click();
+        auto *refusal = child<QLabel>(dialog, "labelWheelRefusal");
+        QVERIFY(refusal->isVisible());
+        QCOMPARE(refusal->text(), QStringLiteral("Befehl an das Filterrad abgelehnt: %1.").arg(reason));
+        QCOMPARE(card->state().programsStarted, programsBefore + (busy == "program" ? 1 : 0));
+        card->setAxisStalled(4, false);
+        card->setStepsPerSecond(fastSteps);
+        QTRY_VERIFY_WITH_TIMEOUT(!card->state().programRunning && wheelAtRest(), waitMs);
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
+    }
+
+    // A mode requested while the device cannot take it says why in the
+    // window, and takes nothing from a move by hand.
+    void refusedModeRequestSaysWhy_data()
+    {
+        QTest::addColumn<QString>("mover");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a step by hand")
+            << "hand" << "Modus \"Vorschau\" nicht gewählt: das Filterrad wird gerade von Hand bewegt.";
+        QTest::newRow("a failed switch's wheel move")
+            << "failed switch" << "Modus \"Aufnahme\" nicht gewählt: ein Moduswechsel bewegt gerade das Filterrad.";
+    }
+
+    void refusedModeRequestSaysWhy()
+    {
+        QFETCH(QString, mover);
+        QFETCH(QString, text);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        const LogCounter unexplained(QStringLiteral("moved neither by the device nor by hand"));
+        card->setStepsPerSecond(100000); // half a second a filter
+        if (mover == "hand") {
+            child<QPushButton>(dialog, "ButtMot3NextFilter")->click();
+            QVERIFY(device()->filterWheel()->isMoving());
+            window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        } else {
+            // The slide's program refuses the switch's beam splitter; its wheel move goes on.
+            child<QPushButton>(dialog, "ButtBSAus")->click();
+            window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeInvalid, stepMs);
+            QVERIFY(device()->filterWheel()->isMoving());
+            window->findChild<QAction *>(QStringLiteral("actionAufnahme"))->trigger();
+        }
+        QVERIFY2(failure->text().contains(text), qPrintable(failure->text()));
+        QVERIFY(!failure->text().contains(QStringLiteral("verweigert")));
+        QVERIFY(!child<QToolButton>(window.get(), "tButtSpecPeview")->isChecked());
+        QVERIFY(!child<QToolButton>(window.get(), "tButtSpecExposure")->isChecked());
+        card->setStepsPerSecond(fastSteps);
+        QTRY_VERIFY_WITH_TIMEOUT(wheelAtRest() && !card->state().programRunning, waitMs);
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
+        QCOMPARE(unexplained.seen(), 0);
+    }
+
+    // A failed switch's need of a reference run goes from the window once
+    // the device's own reference run has made the filter known, or a Stop
+    // succeeded.
+    void laterSuccessTakesBackAFailedSwitch_data()
+    {
+        QTest::addColumn<bool>("stopAfter");
+        QTest::newRow("the device's reference run") << false;
+        QTest::newRow("Stop") << true;
+    }
+
+    void laterSuccessTakesBackAFailedSwitch()
+    {
+        QFETCH(bool, stopAfter);
+        const ShortInstrumentTimeouts shortTimeouts(1500, 3000);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        // The held wheel's move times out; the wheel is free again before the
+        // rule's reference run.
+        card->setAxisStalled(3, true);
+        connect(device(), &RamanSpectrometerDevice::stateReached, window.get(), [this](Mode mode) {
+            if (mode == RamanSpectrometerDevice::ModeInvalid)
+                card->setAxisStalled(3, false);
+        });
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        const QString needed = QStringLiteral("eine Referenzfahrt ist nötig");
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(needed), waitMs);
+        QVERIFY(failure->text().contains(QStringLiteral("Wechsel in den Modus \"Vorschau\" fehlgeschlagen")));
+        if (stopAfter)
+            window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked && wheelAtRest()
+                                     && !device()->isBusy(),
+                                 waitMs);
+        QVERIFY(device()->filterWheel()->currentFilter() >= 0);
+        QVERIFY2(!failure->text().contains(needed), qPrintable(failure->text()));
+        QVERIFY2(!failure->text().contains(QStringLiteral("fehlgeschlagen")), qPrintable(failure->text()));
     }
 
     void filterBoxFromDescription_data()

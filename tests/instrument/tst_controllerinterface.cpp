@@ -470,6 +470,37 @@ private slots:
         QCOMPARE(card().state().positions.value(2), 3000);
     }
 
+    // A move stopped on the card has ended short of its target: it fails at
+    // once, not at its time-out, also when its end message never came.
+    void stoppedMoveFailsAtOnce_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("axis held") << true;
+        QTest::newRow("end message lost") << false;
+    }
+
+    void stoppedMoveFailsAtOnce()
+    {
+        QFETCH(bool, held);
+        const ShortInstrumentTimeouts longMoves(600000);
+        QVERIFY(connectController(*controller));
+        if (held)
+            card().setAxisStalled(4, true);
+        else
+            controller->requestTargetPositionReached(quint8(63 & ~(1 << 4)));
+        Outcome move(controller->moveRelative(500, 4));
+        QVERIFY(controller->isAxisBusy(4));
+        if (!held)
+            QTRY_VERIFY(!card().state().moving.value(4));
+        controller->stopMotor(4);
+        QTRY_COMPARE(move.results, QList<bool>{false});
+        QVERIFY(!controller->isAxisBusy(4));
+        card().setAxisStalled(4, false);
+        controller->requestTargetPositionReached(63);
+        Outcome next(controller->moveRelative(10, 4));
+        QTRY_COMPARE(next.results, QList<bool>{true});
+    }
+
     void rotationKeepsTheAxisBusyUntilStopped()
     {
         QVERIFY(connectController(*controller));

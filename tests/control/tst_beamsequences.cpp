@@ -1,0 +1,214 @@
+#include "asicamerasimulation.h"
+#include "beamwatch.h"
+#include "controlfixtures.h"
+#include "controllerinterface.h"
+#include "filterwheelmotor.h"
+#include "mainwindow.h"
+#include "modaldialogs.h"
+#include "motorcontroldialog.h"
+#include "ramanspectrometerdevice.h"
+#include "shorttimeouts.h"
+#include "simulatedinstrument.h"
+#include "simulatedtmclcard.h"
+#include "testenvironment.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int waitMs = 20000;
+constexpr int stepMs = 10000;
+
+} // namespace
+
+// Orvex's main window on the simulated instrument, driven by random
+// sequences of what may move the filter wheel.
+class TestBeamSequences : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<RamanSpectrometerDevice> simulated;
+    SimulatedTmclCard *card = nullptr;
+
+    RamanSpectrometerDevice *device() { return simulated.get(); }
+
+    bool wheelAtRest()
+    {
+        return device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
+               && !device()->filterWheel()->isMoving();
+    }
+
+    bool settled(RamanSpectrometerDevice::OperationMode mode)
+    {
+        return QTest::qWaitFor([&] { return !device()->isBusy() && device()->currentMode() == mode; }, waitMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsDir.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_beamsequences"), settingsDir.path());
+        simulated = startSimulatedDevice(writeBuiltInDescription(settingsDir.path()));
+        QVERIFY(simulated);
+        card = &startSimulatedInstrument();
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        QVERIFY(plugInAgain(*card, device()));
+        QVERIFY(QTest::qWaitFor([this] { return wheelAtRest(); }, waitMs));
+    }
+
+    void cleanupTestCase()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        simulated.reset();
+    }
+
+    // Random sequences of modes, Stop, commands by hand, replugs, held
+    // axes, lost end messages, slow replies and cameras going: the window
+    // never leaves a filter below ND 3.0 in an unused beam unsaid for long,
+    // never calls such a beam blocked, and the beam ends blocked.
+    void beamRuleHoldsOverRandomSequences_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        // Fixed, so that a failure repeats.
+        for (const quint32 seed : {1u, 2u, 7u, 8u, 12u, 16u, 19u, 22u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void beamRuleHoldsOverRandomSequences()
+    {
+        QFETCH(quint32, seed);
+        const ShortInstrumentTimeouts shortTimeouts(4000, 6000);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        ControllerInterface *controller = device()->motorController();
+        const auto trigger = [&](const char *action) { window->findChild<QAction *>(QLatin1String(action))->trigger(); };
+        const auto click = [&](const char *button) { child<QPushButton>(dialog, button)->click(); };
+        QRandomGenerator random(seed);
+        // A box that a request meets without the card or a camera is answered.
+        QTimer boxes;
+        connect(&boxes, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Ok);
+        });
+        boxes.start(50);
+        // Events and their weights; the held axes and lost messages stay
+        // until an event frees them.
+        enum Event { Density, Video, Preview, Exposure, Stop, HandFilter, HandStep, Jog, Init, Replug,
+                     HoldWheel, HoldRevolver, LoseWheelMessages, SlowReplies, Camera };
+        const QVector<int> weights{1, 1, 2, 1, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1};
+        QVector<int> bag;
+        for (int event = 0; event < weights.size(); ++event)
+            bag += QVector<int>(weights[event], event);
+        QStringList done;
+        BeamWatch watch(*card, *device(), *window);
+        for (int step = 0; step < 24; ++step) {
+            const int event = bag.at(random.bounded(bag.size()));
+            done << QString::number(event);
+            switch (Event(event)) {
+            case Density:
+                child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(random.bounded(4));
+                break;
+            case Video:
+                trigger("actionVideo");
+                break;
+            case Preview:
+                trigger("actionVorschau");
+                break;
+            case Exposure:
+                trigger("actionAufnahme");
+                break;
+            case Stop:
+                trigger("actionStop");
+                break;
+            case HandFilter:
+                device()->selectFilterByHand(QVector<double>{0.0, 0.6, 1.0, 3.0}.at(random.bounded(4)), 0.0);
+                break;
+            case HandStep:
+                click(random.bounded(2) ? "ButtMot3NextFilter" : "ButtMot3PrevFilter");
+                break;
+            case Jog: {
+                auto *jog = child<QToolButton>(dialog, random.bounded(2) ? "tButtMot3Left" : "tButtMot3Right");
+                QTest::mousePress(jog, Qt::LeftButton);
+                QTest::qWait(random.bounded(20, 120));
+                QTest::mouseRelease(jog, Qt::LeftButton);
+                break;
+            }
+            case Init:
+                click(random.bounded(2) ? "ButtMot3Init" : "ButtMot4Init");
+                break;
+            case Replug:
+                if (!card->portName().isEmpty()) {
+                    card->unplug();
+                    QVERIFY(QTest::qWaitFor([controller] { return !controller->isConnected(); }, stepMs));
+                }
+                QTest::qWait(random.bounded(50, 400));
+                card->plugIn();
+                break;
+            case HoldWheel:
+                card->setAxisStalled(3, random.bounded(3) > 0);
+                break;
+            case HoldRevolver:
+                card->setAxisStalled(4, random.bounded(2));
+                break;
+            case LoseWheelMessages:
+                if (controller->isConnected())
+                    controller->requestTargetPositionReached(random.bounded(2) ? quint8(63 & ~(1 << 3)) : 63);
+                break;
+            case SlowReplies:
+                card->setReplyDelay(QVector<int>{0, 0, 100, 250}.at(random.bounded(4)));
+                break;
+            case Camera:
+                AsiSimulation::setCameraPresent(random.bounded(2) ? AsiSimulation::ImagingCamera
+                                                                  : AsiSimulation::SpectralCamera,
+                                                random.bounded(2));
+                break;
+            }
+            // Mostly the next event soon, now and then after what a wait may bring.
+            QTest::qWait(random.bounded(4) > 0 ? random.bounded(0, 600) : random.bounded(1500, 3500));
+        }
+        // Everything free again, a new connection, and Stop.
+        for (int axis = 1; axis <= 4; ++axis)
+            card->setAxisStalled(axis, false);
+        card->setReplyDelay(0);
+        AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
+        AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
+        card->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isConnected(), stepMs);
+        QVERIFY(plugInAgain(*card, device()));
+        trigger("actionStop");
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked && wheelAtRest()
+                                     && !card->state().programRunning,
+                                 waitMs);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        const QString events = done.join(QLatin1Char(' '));
+        QVERIFY2(watch.longestSilence() <= beamSilenceLimit,
+                 qPrintable(QStringLiteral("%1 ms silent from: %2\nevents: %3")
+                                .arg(watch.longestSilence())
+                                .arg(watch.silentSample(), events)));
+        QVERIFY2(watch.longestFalseBlocked() <= beamSilenceLimit,
+                 qPrintable(QStringLiteral("%1 ms called blocked: %2\nevents: %3")
+                                .arg(watch.longestFalseBlocked())
+                                .arg(watch.falseBlockedSample(), events)));
+    }
+};
+
+QTEST_MAIN(TestBeamSequences)
+#include "tst_beamsequences.moc"
