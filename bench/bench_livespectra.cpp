@@ -98,7 +98,8 @@ void countDrops(QtMsgType type, const QMessageLogContext &context, const QString
 }
 
 // Sees the main window's two watchers deliver their results: the handler of
-// a finished spectrum (spectrum shown) and of a finished identification.
+// a finished spectrum (spectrum shown) and of a finished identification (the
+// watcher by its name, whatever it returns).
 class ProbedApplication : public QApplication
 {
 public:
@@ -117,7 +118,7 @@ public:
         if (watcher && !wasFinished && watcher->isFinished()) {
             if (spectrumShown && dynamic_cast<QFutureWatcher<MainWindow::ComputedFrame> *>(watcher))
                 spectrumShown();
-            else if (identified && dynamic_cast<QFutureWatcher<QString> *>(watcher))
+            else if (identified && watcher->objectName() == QLatin1String("identificationWatcher"))
                 identified();
         }
         return handled;

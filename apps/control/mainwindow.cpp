@@ -273,6 +273,8 @@ void MainWindow::connectMeasurement()
     connect(laserWavelengthDialog, &LaserWavelengthDialog::optionsChanged, this,
             &MainWindow::resendSpectrumForAnalysis);
     connect(&spectrumWatcher, &QFutureWatcherBase::finished, this, &MainWindow::spectrumComputed);
+    // Named, so that a probe from outside knows it whatever its result type.
+    identificationWatcher.setObjectName(QStringLiteral("identificationWatcher"));
     connect(&identificationWatcher, &QFutureWatcherBase::finished, this, &MainWindow::showIdentification);
     connect(&sensorPictures, &SensorPictureConverter::pictureReady, spectrumWindow,
             &SpectrumAcquisitionWindow::showSensorPicture);
