@@ -75,7 +75,7 @@ void GenerateReportDialog::chooseLogo()
 // replace an existing file.
 QString GenerateReportDialog::askForTarget(const QString &start)
 {
-    const QString filter = QStringLiteral("PDF-Dokumente (*.pdf) ;;");
+    const QString filter = tr("PDF-Dokumente (*.pdf) ;;");
     QFileDialog dialog(this, tr("Bericht speichern"), start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));

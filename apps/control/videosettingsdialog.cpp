@@ -35,6 +35,21 @@ VideoSettingsDialog::VideoSettingsDialog(ASI185Cam *camera, QWidget *parent)
 {
     ui->setupUi(this);
     fitTexts();
+    // Absent keys read as the form has them, in the form the keys store.
+    formDefaults = {
+        {QStringLiteral("Gain"), ui->sBoxGainBgCam->value()},
+        {QStringLiteral("ExpTime"), ui->sBoxExpBgCam->value() * 1000},
+        {QStringLiteral("Gamma"), ui->hSliGamma->value()},
+        {QStringLiteral("Brightness"), ui->hSliBrightness->value()},
+        {QStringLiteral("hSliWB_R"), ui->sBoxWB_RBgCam->value()},
+        {QStringLiteral("hSliWB_B"), ui->sBoxWB_BBgCam->value()},
+        {QStringLiteral("HorizontalFlip"), ui->cBoxHorizontalFlip->isChecked()},
+        {QStringLiteral("VerticalFlip"), int(ui->cBoxVerticalFlip->checkState())},
+        {QStringLiteral("AutoGain"), ui->cBoxAutoGain->isChecked()},
+        {QStringLiteral("AutoExpTime"), ui->cBoxAutoExpTime->isChecked()},
+        {QStringLiteral("AutoWB_R"), ui->cBoxAutoWB_R->isChecked()},
+        {QStringLiteral("AutoWB_B"), ui->cBoxAutoWB_B->isChecked()},
+    };
 
     connect(ui->hSliExpTime, &QSlider::valueChanged, this, &VideoSettingsDialog::onSliderExpTime);
     connect(ui->hSliGain, &QSlider::valueChanged, this, &VideoSettingsDialog::onSliderGain);
@@ -130,25 +145,28 @@ void VideoSettingsDialog::initializeFromCamera()
     ui->hSliExpTime->setRange(0, 900);
 
     const QSettings settings;
-    const int gain = settings.value(key("Gain"), 0).toInt();
-    const int exposure = settings.value(key("ExpTime"), 0).toInt() / 1000;
-    const int gamma = settings.value(key("Gamma"), 0).toInt();
-    const int brightness = settings.value(key("Brightness"), 0).toInt();
-    const bool horizontalFlip = settings.value(key("HorizontalFlip"), false).toBool();
-    const bool verticalFlip = settings.value(key("VerticalFlip"), 0).toInt() != 0;
+    const auto stored = [this, &settings](const char *name) {
+        return settings.value(key(name), formDefaults.value(QLatin1String(name)));
+    };
+    const int gain = stored("Gain").toInt();
+    const int exposure = stored("ExpTime").toInt() / 1000;
+    const int gamma = stored("Gamma").toInt();
+    const int brightness = stored("Brightness").toInt();
+    const bool horizontalFlip = stored("HorizontalFlip").toBool();
+    const bool verticalFlip = stored("VerticalFlip").toInt() != 0;
     ui->sBoxGainBgCam->setValue(gain);
     ui->hSliGain->setValue(gain);
     ui->sBoxExpBgCam->setValue(exposure);
     ui->hSliGamma->setValue(gamma);
     ui->hSliBrightness->setValue(brightness);
-    ui->sBoxWB_BBgCam->setValue(settings.value(key("hSliWB_B"), 0).toInt());
-    ui->sBoxWB_RBgCam->setValue(settings.value(key("hSliWB_R"), 0).toInt());
+    ui->sBoxWB_BBgCam->setValue(stored("hSliWB_B").toInt());
+    ui->sBoxWB_RBgCam->setValue(stored("hSliWB_R").toInt());
     ui->cBoxHorizontalFlip->setChecked(horizontalFlip);
     ui->cBoxVerticalFlip->setChecked(verticalFlip);
-    ui->cBoxAutoGain->setChecked(settings.value(key("AutoGain"), false).toBool());
-    ui->cBoxAutoExpTime->setChecked(settings.value(key("AutoExpTime"), false).toBool());
-    ui->cBoxAutoWB_R->setChecked(settings.value(key("AutoWB_R"), false).toBool());
-    ui->cBoxAutoWB_B->setChecked(settings.value(key("AutoWB_B"), false).toBool());
+    ui->cBoxAutoGain->setChecked(stored("AutoGain").toBool());
+    ui->cBoxAutoExpTime->setChecked(stored("AutoExpTime").toBool());
+    ui->cBoxAutoWB_R->setChecked(stored("AutoWB_R").toBool());
+    ui->cBoxAutoWB_B->setChecked(stored("AutoWB_B").toBool());
 
     // A camera that has just connected starts from its own defaults, and a
     // control whose value did not change above sent nothing: every mode and

@@ -3,6 +3,7 @@
 #include "geometryrestore.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QVariant>
 
 class ASI185Cam;
@@ -15,7 +16,7 @@ class dialogcambg;
 // balance and flips, each sent to the camera and stored at every change. At
 // start and at each connection of the camera the stored values are brought
 // back onto the controls and so to the camera; they survive a start without
-// the camera unchanged.
+// the camera unchanged. A key never stored reads as the form's value.
 class VideoSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -54,6 +55,7 @@ private:
 
     ASI185Cam *camera;
     GeometryRestore geometryRestore;
+    QHash<QString, QVariant> formDefaults; // per key, what the form shows before any setting
     bool initializing = false;
     bool cameraSeen = false; // connected at some time during this run
 };

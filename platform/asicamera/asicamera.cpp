@@ -3,6 +3,7 @@
 #include "asicamera.h"
 
 #include "asicamerasimulation.h"
+#include "automaticcontrols.h"
 #include "simulatedframes.h"
 
 #include <QtGlobal>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace AsiSimulation;
@@ -171,6 +173,39 @@ struct SimulatedCamera
     }
 
     long frameBytes() const { return long(region.width()) * region.height() * bytesPerPixel; }
+
+    AutomaticModes automaticModes()
+    {
+        AutomaticModes modes;
+        modes.exposure = control(ASI_EXPOSURE)->isAuto;
+        modes.gain = control(ASI_GAIN)->isAuto;
+        modes.targetBrightness = value(ASI_AUTO_MAX_BRIGHTNESS);
+        modes.maxExposureMs = value(ASI_AUTO_MAX_EXP);
+        modes.maxGain = value(ASI_AUTO_MAX_GAIN);
+        modes.minExposureUs = control(ASI_EXPOSURE)->min;
+        if (const Control *red = control(ASI_WB_R)) {
+            modes.whiteBalanceRed = red->isAuto;
+            modes.minWhiteBalance = red->min;
+            modes.maxWhiteBalance = red->max;
+        }
+        if (const Control *blue = control(ASI_WB_B))
+            modes.whiteBalanceBlue = blue->isAuto;
+        return modes;
+    }
+
+    // Takes the automatic modes' settings for the controls still in automatic mode.
+    void followAutomaticModes(const Exposure &next)
+    {
+        const std::pair<int, long> settings[] = {{ASI_EXPOSURE, next.exposureUs},
+                                                 {ASI_GAIN, next.gain},
+                                                 {ASI_WB_R, next.whiteBalanceRed},
+                                                 {ASI_WB_B, next.whiteBalanceBlue}};
+        for (const auto &setting : settings) {
+            Control *c = control(setting.first);
+            if (c && c->isAuto)
+                c->value = std::min(c->max, std::max(c->min, setting.second));
+        }
+    }
 };
 
 struct Library
@@ -545,6 +580,7 @@ int ASIGetVideoData(int cameraIndex, unsigned char *buffer, long size, int waitM
     const Scene scene = library().scene;
     const unsigned version = library().sceneVersion;
     const std::function<void()> hook = camera->hook;
+    const bool automatic = camera->which == ImagingCamera;
     lock.unlock();
 
     std::this_thread::sleep_until(timesOut ? deadline : due);
@@ -557,10 +593,15 @@ int ASIGetVideoData(int cameraIndex, unsigned char *buffer, long size, int waitM
     if (hook)
         hook();
     deliverFrame(*camera, exposure, scene, version, buffer, bytes);
+    const ColorLevels levels = automatic ? measureColorFrame(exposure, buffer) : ColorLevels();
 
     lock.lock();
-    if (camera->open && camera->present)
+    if (camera->open && camera->present) {
         camera->nextFrame = std::max(due, Clock::now()) + std::chrono::microseconds(exposure.exposureUs);
+        // Like the real camera, its automatic modes work in video only.
+        if (automatic)
+            camera->followAutomaticModes(nextAutomaticExposure(exposure, levels, camera->automaticModes()));
+    }
     return result(ASI_OK);
 }
 

@@ -35,11 +35,6 @@ struct RamanLine
 };
 const RamanLine calcite[] = {{155, 0.25}, {282, 0.35}, {712, 0.12}, {1086, 1.0}, {1436, 0.03}, {1749, 0.05}};
 
-double gainFactor(long gain)
-{
-    return std::pow(10.0, double(gain) / 200.0);
-}
-
 double columnOf(double wavelength)
 {
     const CalibrationParameters &d = chipDispersion;
@@ -198,6 +193,16 @@ uint8_t clip8(float value)
 
 } // namespace
 
+double gainFactor(long gain)
+{
+    return std::pow(10.0, double(gain) / 200.0);
+}
+
+float colorBlackLevel(const Exposure &exposure)
+{
+    return float(exposure.offset) * 0.5f + 2.0f;
+}
+
 bool Exposure::operator==(const Exposure &o) const
 {
     return region == o.region && exposureUs == o.exposureUs && gain == o.gain && offset == o.offset
@@ -297,7 +302,7 @@ void renderColorFrame(const Scene &scene, const Exposure &exposure, uint32_t see
     const float light = scene.specimenLampOn ? float(9000.0 * exposure.exposureUs * 1e-6 * gainFactor(exposure.gain)) : 0.0f;
     // Neutral at the library's initial balance (red 52, blue 95).
     const float balance[3] = {float(exposure.whiteBalanceBlue) / 95.0f, 1.0f, float(exposure.whiteBalanceRed) / 52.0f};
-    const float bias = float(exposure.offset) * 0.5f;
+    const float black = colorBlackLevel(exposure);
     const float cx = imagingChipWidth / 2.0f;
     const float cy = imagingChipHeight / 2.0f;
     const float radius2 = cx * cx + cy * cy;
@@ -311,7 +316,7 @@ void renderColorFrame(const Scene &scene, const Exposure &exposure, uint32_t see
             const float *rgb = &reflectance[(size_t(chipY) * imagingChipWidth + size_t(chipX)) * 3];
             uint8_t *pixel = out + (size_t(y) * size_t(r.width()) + size_t(x)) * 3;
             for (int k = 0; k < 3; ++k)
-                pixel[k] = clip8(bias + rgb[k] * light * vignette * balance[k] + 1.5f * noise.next() + 2.0f);
+                pixel[k] = clip8(black + rgb[k] * light * vignette * balance[k] + 1.5f * noise.next());
         }
     }
 }

@@ -29,6 +29,11 @@ struct Exposure
     bool operator==(const Exposure &o) const;
 };
 
+// Signal factor of a gain in 0.1 dB steps.
+double gainFactor(long gain);
+// Level of an unlit pixel of a colour frame.
+float colorBlackLevel(const Exposure &exposure);
+
 // Counts per second per pixel at the middle of the spectral band, for every
 // column of the chip.
 QVector<float> spectralColumnRates(const Scene &scene);

@@ -406,6 +406,10 @@
             <translation>Save report</translation>
         </message>
         <message>
+            <source>PDF-Dokumente (*.pdf) ;;</source>
+            <translation>PDF documents (*.pdf) ;;</translation>
+        </message>
+        <message>
             <source>Bericht generieren fehlgeschlagen</source>
             <translation>Generating the report failed</translation>
         </message>

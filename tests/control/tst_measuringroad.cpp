@@ -1,4 +1,5 @@
 #include "asi1600mmc.h"
+#include "asi185cam.h"
 #include "asicamerasimulation.h"
 #include "controlfixtures.h"
 #include "filterwheelmotor.h"
@@ -41,6 +42,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using Mode = RamanSpectrometerDevice::OperationMode;
@@ -83,6 +85,61 @@ bool lampInBeam(bool in)
     return scene.lampSlideIn == in && scene.calibrationLampOn == in;
 }
 
+// Mean levels of a picture's channels and the share of its pixels with a
+// channel at either end of the scale.
+struct PictureLevels
+{
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    double clipped = 1;
+
+    QString text() const
+    {
+        return QStringLiteral("mean red %1, green %2, blue %3, clipped %4 %")
+            .arg(red, 0, 'f', 1)
+            .arg(green, 0, 'f', 1)
+            .arg(blue, 0, 'f', 1)
+            .arg(clipped * 100, 0, 'f', 2);
+    }
+
+    // The specimen shows: neither washed out nor dark nor of one colour.
+    bool showsTheSpecimen() const
+    {
+        const double lowest = std::min({red, green, blue});
+        const double highest = std::max({red, green, blue});
+        return lowest >= 40 && highest <= 215 && highest <= 1.6 * lowest && clipped < 0.05;
+    }
+};
+
+PictureLevels levelsOf(const QImage &image)
+{
+    PictureLevels levels;
+    if (image.isNull())
+        return levels;
+    const QImage picture = image.convertToFormat(QImage::Format_RGB888);
+    double sums[3] = {};
+    qint64 clipped = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *line = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            bool atAnEnd = false;
+            for (int k = 0; k < 3; ++k) {
+                const uchar value = line[3 * x + k];
+                sums[k] += value;
+                atAnEnd = atAnEnd || value == 0 || value == 255;
+            }
+            clipped += atAnEnd;
+        }
+    }
+    const double pixels = double(picture.width()) * picture.height();
+    levels.red = sums[0] / pixels;
+    levels.green = sums[1] / pixels;
+    levels.blue = sums[2] / pixels;
+    levels.clipped = clipped / pixels;
+    return levels;
+}
+
 QString statusText(MainWindow &window)
 {
     QStringList texts;
@@ -99,6 +156,16 @@ class TestMeasuringRoad : public QObject
 
     QTemporaryDir folder;
     std::unique_ptr<RamanSpectrometerDevice> device;
+    QStringList setUpKeys; // the library and save folders
+
+    // The settings as the set-up left them: a fresh start's.
+    void forgetSettingsOfEarlierStarts()
+    {
+        QSettings settings;
+        for (const QString &key : settings.allKeys())
+            if (!setUpKeys.contains(key))
+                settings.remove(key);
+    }
 
     bool settled(Mode mode)
     {
@@ -128,6 +195,7 @@ private slots:
         QVERIFY(QDir().mkpath(PathManager::instance()->savePath()));
         device = startSimulatedDevice(writeBuiltInDescription(folder.path()));
         QVERIFY(device);
+        setUpKeys = QSettings().allKeys();
     }
 
     void cleanupTestCase()
@@ -135,6 +203,55 @@ private slots:
         QTest::qWait(300);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         device.reset();
+    }
+
+    // A first start: the live picture shows the specimen's grains within a
+    // few seconds of video, whether the imaging camera connects before the
+    // window is built or after, as it does when the program starts.
+    void firstLivePictureShowsTheSpecimen_data()
+    {
+        QTest::addColumn<bool>("cameraComesLater");
+        QTest::newRow("camera connects after the window") << true;
+        QTest::newRow("camera connected before the window") << false;
+    }
+
+    void firstLivePictureShowsTheSpecimen()
+    {
+        QFETCH(bool, cameraComesLater);
+        forgetSettingsOfEarlierStarts();
+        if (cameraComesLater) {
+            AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, false);
+            QVERIFY(QTest::qWaitFor([this] { return !device->isConnected(); }, waitMs));
+        }
+        auto window = std::make_unique<MainWindow>(device.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        if (cameraComesLater)
+            AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(*window).endsWith(QStringLiteral("Verbunden.")), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *videoWindow = topLevel<VideoAcquisitionWindow>();
+        QSignalSpy frames(device->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor);
+
+        QVERIFY(press(*window, Qt::Key_F6));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        PictureLevels levels;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                levels = levelsOf(videoWindow->currentImage());
+                return levels.showsTheSpecimen();
+            },
+            waitMs);
+        QVERIFY2(shown, qPrintable(levels.text()));
+        // Settled, not passing by: it holds over the next frames.
+        const int seen = frames.size();
+        QVERIFY(QTest::qWaitFor([&] { return frames.size() >= seen + 8; }, waitMs));
+        QCoreApplication::processEvents();
+        levels = levelsOf(videoWindow->currentImage());
+        QVERIFY2(levels.showsTheSpecimen(), qPrintable(levels.text()));
+
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
     }
 
     // Start, calibration, pictures, preview with its identification, a

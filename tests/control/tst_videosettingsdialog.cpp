@@ -126,10 +126,60 @@ private slots:
             RamanSpectrometerDevice unconfigured{QString()};
             VideoSettingsDialog dialog(unconfigured.imagingCamera());
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Einstellungen Bildgebungskamera"));
-            QVERIFY(!child<QCheckBox>(&dialog, "cBoxAutoExpTime")->isChecked());
-            QVERIFY(!child<QCheckBox>(&dialog, "cBoxAutoWB_R")->isChecked());
+            QVERIFY(child<QCheckBox>(&dialog, "cBoxAutoExpTime")->isChecked());
+            QVERIFY(child<QCheckBox>(&dialog, "cBoxAutoWB_R")->isChecked());
         }
         QCOMPARE(QSettings().allKeys(), QStringList());
+    }
+
+    // A key never stored reads as the form has it (automatic exposure and
+    // both automatic balances on, automatic gain off); a stored key keeps
+    // its meaning, and the camera gets what the dialog shows.
+    void absentKeysReadAsTheForm_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QStringList>("automatic");
+        QTest::addColumn<int>("red");  // balance sent, -1 where automatic
+        QTest::addColumn<int>("blue");
+        const QStringList formModes{"AutoExpTime", "AutoWB_R", "AutoWB_B"};
+        QTest::newRow("fresh") << QVariantMap() << formModes << -1 << -1;
+        QTest::newRow("all stored manual")
+            << QVariantMap{{"AutoExpTime", false}, {"AutoGain", false}, {"AutoWB_R", false}, {"AutoWB_B", false},
+                           {"ExpTime", 100000},    {"hSliWB_R", 70},    {"hSliWB_B", 80}}
+            << QStringList() << 70 << 80;
+        QTest::newRow("automatic gain stored, the rest absent")
+            << QVariantMap{{"AutoGain", true}} << (QStringList(formModes) << "AutoGain") << -1 << -1;
+        QTest::newRow("red balance stored manual")
+            << QVariantMap{{"AutoWB_R", false}, {"hSliWB_R", 60}} << QStringList{"AutoExpTime", "AutoWB_B"} << 60
+            << -1;
+        QTest::newRow("blue balance stored automatic, value stored")
+            << QVariantMap{{"AutoWB_B", true}, {"hSliWB_B", 30}} << formModes << -1 << -1;
+    }
+
+    void absentKeysReadAsTheForm()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QStringList, automatic);
+        QFETCH(int, red);
+        QFETCH(int, blue);
+        for (auto entry = stored.cbegin(); entry != stored.cend(); ++entry)
+            QSettings().setValue(key(qPrintable(entry.key())), entry.value());
+        VideoSettingsDialog dialog(camera());
+        settle();
+        const QList<std::pair<const char *, int>> modes{
+            {"AutoExpTime", ASI_EXPOSURE}, {"AutoGain", ASI_GAIN}, {"AutoWB_R", ASI_WB_R}, {"AutoWB_B", ASI_WB_B}};
+        for (const auto &mode : modes) {
+            const bool on = automatic.contains(QLatin1String(mode.first));
+            const QString box = QStringLiteral("cBox") + QLatin1String(mode.first);
+            QVERIFY2(child<QCheckBox>(&dialog, qPrintable(box))->isChecked() == on, mode.first);
+            QVERIFY2(controlAuto(ImagingCamera, mode.second) == on, mode.first);
+        }
+        if (red >= 0)
+            QCOMPARE(camera()->whiteBalanceRed(), red);
+        if (blue >= 0)
+            QCOMPARE(camera()->whiteBalanceBlue(), blue);
+        // Reading stores nothing.
+        QCOMPARE(QSettings().allKeys().size(), stored.size());
     }
 
     void noTextIsCutOff()

@@ -253,6 +253,91 @@ private slots:
         cameras->destroy(imaging);
     }
 
+    // In video the automatic exposure brings the picture's mean level to the
+    // target brightness, as far as the longest automatic exposure allows, and
+    // the automatic balance brings red and blue to green; both start from the
+    // values last set by hand, and settle. Without them the frame keeps what
+    // was set.
+    void automaticModesSettle_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("longestMs");
+        QTest::addColumn<double>("level");     // expected mean above black, 0: dark
+        QTest::addColumn<int>("exposureUs");   // the camera's at the end, 0: any
+        QTest::newRow("target 100") << true << 100 << 250 << 100.0 << 0;
+        QTest::newRow("target 60") << true << 60 << 250 << 60.0 << 0;
+        QTest::newRow("target 160") << true << 160 << 250 << 160.0 << 0;
+        QTest::newRow("longest exposure too short") << true << 100 << 1 << 0.0 << 1000;
+        QTest::newRow("manual") << false << 100 << 250 << 0.0 << 200000;
+    }
+
+    void automaticModesSettle()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(int, target);
+        QFETCH(int, longestMs);
+        QFETCH(double, level);
+        QFETCH(int, exposureUs);
+        auto *imaging = cameras->create<ASI185Cam>();
+        QVERIFY(cameras->call(imaging, "tryConnect"));
+        Scene scene;
+        scene.specimenLampOn = true;
+        setScene(scene);
+        // What a first start used to set: a long exposure, both balances at their least.
+        QVERIFY(cameras->call(imaging, "SetExpTime", Q_ARG(int, 200000)));
+        QVERIFY(cameras->call(imaging, "SetWB_R", Q_ARG(int, 1)));
+        QVERIFY(cameras->call(imaging, "SetWB_B", Q_ARG(int, 1)));
+        QVERIFY(cameras->call(imaging, "SetAutoMaxBrightness", Q_ARG(int, target)));
+        QVERIFY(cameras->call(imaging, "SetAutoMaxExposure", Q_ARG(int, longestMs)));
+        if (automatic) {
+            for (const char *setter : {"SetExpTime", "SetWB_R", "SetWB_B"})
+                QVERIFY2(cameras->call(imaging, setter, Q_ARG(int, -1)), setter);
+        }
+        CameraRecorder events(imaging);
+        QMetaObject::invokeMethod(imaging, "acquireVideoColor", Qt::QueuedConnection);
+        const bool arrived = QTest::qWaitFor([&] { return events.frames() >= 40; }, 60000);
+        imaging->abortAcquisition();
+        cameras->drain(imaging);
+        QCoreApplication::processEvents();
+        QVERIFY(arrived);
+
+        const QVector<uint8_t> &frame = events.colorFrames.last();
+        double sums[3] = {};
+        for (int i = 0; i < frame.size(); i += 3)
+            for (int k = 0; k < 3; ++k)
+                sums[k] += frame[i + k];
+        const double pixels = frame.size() / 3.0;
+        const double blue = sums[0] / pixels - 2;
+        const double green = sums[1] / pixels - 2;
+        const double red = sums[2] / pixels - 2;
+        const QString levels = QStringLiteral("red %1, green %2, blue %3 at %4 µs, balance %5/%6")
+                                   .arg(red)
+                                   .arg(green)
+                                   .arg(blue)
+                                   .arg(controlValue(ImagingCamera, ASI_EXPOSURE))
+                                   .arg(controlValue(ImagingCamera, ASI_WB_R))
+                                   .arg(controlValue(ImagingCamera, ASI_WB_B));
+        const double mean = (red + green + blue) / 3;
+        if (level > 0) {
+            QVERIFY2(std::abs(mean / level - 1) < 0.15, qPrintable(levels));
+            QVERIFY2(std::abs(red / green - 1) < 0.1, qPrintable(levels));
+            // The blue balance at its highest leaves blue a little short.
+            QVERIFY2(blue / green > 0.85 && blue / green < 1.1, qPrintable(levels));
+        } else if (automatic) {
+            QVERIFY2(mean < target / 4.0, qPrintable(levels));
+        } else {
+            // The green picture of a long exposure at the least balances.
+            QVERIFY2(green > 230 && red < 40 && blue < 40, qPrintable(levels));
+        }
+        if (exposureUs > 0)
+            QCOMPARE(controlValue(ImagingCamera, ASI_EXPOSURE), long(exposureUs));
+        else
+            QVERIFY(controlValue(ImagingCamera, ASI_EXPOSURE) <= longestMs * 1000L);
+        QCOMPARE(controlAuto(ImagingCamera, ASI_WB_R), automatic);
+        cameras->destroy(imaging);
+    }
+
     void pictureOfASpectralFrame()
     {
         const Frame frame = expose(lampScene(), 200000);

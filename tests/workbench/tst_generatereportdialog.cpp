@@ -1,6 +1,7 @@
 // The report dialog: its settings, the file choices, a failed run that keeps
 // it open and a real pdflatex run that opens the finished PDF.
 #include "generatereportdialog.h"
+#include "languages.h"
 #include "measurementfixtures.h"
 #include "modaldialogs.h"
 #include "reportgenerator.h"
@@ -238,6 +239,33 @@ private slots:
         QSettings settings;
         QVERIFY(!settings.contains("LastReportLogoUsed"));
         QVERIFY(!settings.contains("LastExportedReportPath"));
+    }
+
+    // The save dialog's caption and filter in the program's language.
+    void saveDialogSpeaksTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("German") << "de_DE" << "Bericht speichern" << "PDF-Dokumente (*.pdf)";
+        QTest::newRow("English") << "en_GB" << "Save report" << "PDF documents (*.pdf)";
+    }
+
+    void saveDialogSpeaksTheLanguage()
+    {
+        QFETCH(QString, language);
+        QSettings().setValue(QStringLiteral("ApplicationLanguage"), language);
+        QObject translators;
+        loadTranslations(&translators);
+        SaveData data;
+        GenerateReportDialog dialog(&data, 0);
+        dialog.show();
+        FileDialogSeen seen;
+        answerFileDialog(QString(), &seen);
+        child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(seen.shown);
+        QTEST(seen.title, "title");
+        QTEST(seen.filters.value(0).trimmed(), "filter");
     }
 
     void templateAndLogoChoices()
