@@ -269,21 +269,29 @@ private slots:
         QVERIFY2(!text.contains(QStringLiteral("532 nm")), qPrintable(text));
     }
 
-    // The identified mineral carries the score of the search that named it;
-    // a name typed by hand, or a result without any scores, has none.
+    // The identified mineral carries the score of the row it was taken from:
+    // the automatic suggestion's, or the selected row's own, not the best
+    // one beside it. A name typed by hand, a row without a score, or an
+    // empty result has none.
     void mineralWithItsScore_data()
     {
         QTest::addColumn<QString>("automatic");
         QTest::addColumn<QString>("manual");
         QTest::addColumn<QString>("final");
         QTest::addColumn<double>("score");
+        QTest::addColumn<double>("manualScore");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("automatic suggestion") << "Quarz" << "" << "Quarz" << 8.76 << "Quarz (8.76)";
-        QTest::newRow("selected row") << "" << "Calcit" << "Calcit" << 8.76 << "Calcit (8.76)";
-        QTest::newRow("selected row without scores") << "" << "Calcit" << "Calcit" << -1.0 << "Calcit";
-        QTest::newRow("typed without scores") << "" << "" << "Quarz" << -1.0 << "Quarz";
-        QTest::newRow("typed beside the suggestions") << "Calcit" << "Dolomit" << "Quarz" << 8.76 << "Quarz";
-        QTest::newRow("long typed name") << "" << "" << "Quarz, Varietät Amethyst" << -1.0
+        QTest::newRow("automatic suggestion") << "Quarz" << "" << "Quarz" << 8.76 << -1.0 << "Quarz (8.76)";
+        QTest::newRow("automatic suggestion beside a row") << "Quarz" << "Calcit" << "Quarz" << 8.76 << 0.97
+                                                           << "Quarz (8.76)";
+        QTest::newRow("selected row") << "" << "Calcit" << "Calcit" << 8.76 << 0.97 << "Calcit (0.97)";
+        QTest::newRow("selected third row at 0.00") << "" << "Mineral00" << "Mineral00" << 1.46 << 0.0
+                                                    << "Mineral00";
+        QTest::newRow("selected row without a score") << "" << "Calcit" << "Calcit" << 8.76 << -1.0 << "Calcit";
+        QTest::newRow("selected row without scores") << "" << "Calcit" << "Calcit" << -1.0 << -1.0 << "Calcit";
+        QTest::newRow("typed without scores") << "" << "" << "Quarz" << -1.0 << -1.0 << "Quarz";
+        QTest::newRow("typed beside the suggestions") << "Calcit" << "Dolomit" << "Quarz" << 8.76 << 0.97 << "Quarz";
+        QTest::newRow("long typed name") << "" << "" << "Quarz, Varietät Amethyst" << -1.0 << -1.0
                                          << "Quarz, Varietät Amethyst";
     }
 
@@ -293,6 +301,7 @@ private slots:
         QFETCH(QString, manual);
         QFETCH(QString, final);
         QFETCH(double, score);
+        QFETCH(double, manualScore);
         QFETCH(QString, printed);
         SaveData data = measurement(1, 1);
         IdentificationData &identification = data.sector(0)->identification_data;
@@ -300,6 +309,7 @@ private slots:
         identification.mineral_suggested_manual = manual;
         identification.mineral_final_identification = final;
         identification.auto_korrelation = score;
+        identification.manual_korrelation = manualScore;
         const QStringList lines = summaryText(data).split(QLatin1Char('\n'));
         QVERIFY2(lines.contains(printed), qPrintable(lines.join(QLatin1Char('\n'))));
     }
