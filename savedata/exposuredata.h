@@ -22,3 +22,8 @@ struct ExposureData
     QVector<quint16> ccdRaw; // the sensor frame as delivered; width and height are not kept
     CalibrationLines calibrationLines;
 };
+
+// The location holds a spectral exposure, so that the settings above were
+// measured. One given only a camera picture keeps them at zero; an exposure
+// lasts at least a second.
+bool hasExposure(const ExposureData &exposure);

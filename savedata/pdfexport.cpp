@@ -111,25 +111,31 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
     page.text(0, 5200 + 1.4 * h, QCoreApplication::translate("\"PDFExport\"", "Belichtungszeit:"));
     page.text(0, 5200 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Gain:"));
     page.text(0, 5200 + 4.2 * h, QCoreApplication::translate("\"PDFExport\"", "Chip-Temperatur:"));
-    page.text(exposureValueX, 5200 + 1.4 * h, QString::number(exposure.exp_time) + QLatin1Char('s'));
-    page.text(exposureValueX, 5200 + 2.8 * h, QString::number(exposure.gain));
-    page.text(exposureValueX, 5200 + 4.2 * h, QString::number(exposure.cam_temp, 'g', 6) + QStringLiteral("°C"));
     page.text(1000, 5200 + 1.4 * h, QCoreApplication::translate("\"PDFExport\"", "Objektiv: "));
     page.text(1000, 5200 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Laserwellenlänge:"));
     page.text(1000, 5200 + 4.2 * h, QCoreApplication::translate("\"PDFExport\"", "Spaltbreite:"));
     page.draw(layout.exposureObjective);
-    page.text(secondColumnX, 5200 + 2.8 * h,
-              QString::number(exposure.laser_wavelength, 'g', 6) + QStringLiteral(" nm"));
-    page.text(secondColumnX, 5200 + 4.2 * h, QStringLiteral("manuell"));
+    // A location without an exposure leaves its values empty.
+    if (hasExposure(exposure)) {
+        page.text(exposureValueX, 5200 + 1.4 * h, QString::number(exposure.exp_time) + QLatin1Char('s'));
+        page.text(exposureValueX, 5200 + 2.8 * h, QString::number(exposure.gain));
+        page.text(exposureValueX, 5200 + 4.2 * h,
+                  QString::number(exposure.cam_temp, 'g', 6) + QStringLiteral("°C"));
+        page.text(secondColumnX, 5200 + 2.8 * h,
+                  QString::number(exposure.laser_wavelength, 'g', 6) + QStringLiteral(" nm"));
+        page.text(secondColumnX, 5200 + 4.2 * h, QStringLiteral("manuell"));
+    }
     page.draw(layout.ndFilterLabel);
     page.draw(layout.ndFilterValue);
 
-    // A name typed by hand was assigned by hand, whatever the search suggested.
+    // A name typed by hand was assigned by hand, whatever the search
+    // suggested; an empty result was assigned by neither.
     const bool typedByHand = isTypedByHand(identification);
-    if (!identification.mineral_suggested_auto.isEmpty() && !typedByHand)
+    const bool hasResult = !identification.mineral_final_identification.isEmpty();
+    if (hasResult && !identification.mineral_suggested_auto.isEmpty() && !typedByHand)
         page.text(0, 5800 + 2.8 * h,
                   QCoreApplication::translate("\"PDFExport\"", "Spektrum automatisch identifiziert"));
-    else if (!identification.mineral_suggested_manual.isEmpty() || typedByHand)
+    else if (hasResult && (!identification.mineral_suggested_manual.isEmpty() || typedByHand))
         page.text(0, 5800 + 2.8 * h, QCoreApplication::translate("\"PDFExport\"", "Spektrum manuell zugeordnet"));
 
     page.draw(layout.comment);

@@ -54,9 +54,11 @@ QString foundDate(const SaveDataMetadata &metadata)
     return QLocale().toString(metadata.found_date, QLocale::ShortFormat);
 }
 
-// How the final identification was chosen.
+// How the final identification was chosen; empty for an empty result.
 QString resultMethod(const IdentificationData &identification)
 {
+    if (identification.mineral_final_identification.isEmpty())
+        return QString();
     if (isTypedByHand(identification))
         return QObject::tr("Von Hand eingegeben");
     return identification.mineral_suggested_manual.isEmpty() ? QObject::tr("Automatisch identifiziert")
@@ -243,6 +245,11 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
     const ExposureData &exposure = sector.exposure_data;
     const IdentificationData &identification = sector.identification_data;
     const bool yearOnly = metadata.found_date_year_only && !metadata.nodate;
+    // A location without an exposure leaves its values empty.
+    const bool exposed = hasExposure(exposure);
+    const auto measured = [exposed](const QString &value) { return exposed ? value : QString(); };
+    // No slit is 0 wide: 0 is what a location keeps where none was given.
+    const QString slitWidth = exposure.slitwidth > 0 ? measured(number(exposure.slitwidth)) : QString();
 
     const QMap<QString, QString> texts{
         {QStringLiteral("ANALYSIS_RESULT"), identification.mineral_final_identification},
@@ -251,7 +258,7 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
          metadata.mineral_comment.isEmpty() ? QObject::tr("Kein Kommentar angegeben.") : metadata.mineral_comment},
         {QStringLiteral("CREATED_DATE"), shortDateTime(metadata.created_date)},
         {QStringLiteral("IMAGE_WIDTH"), sector.image_width},
-        {QStringLiteral("LASER_WAVELENGTH"), number(exposure.laser_wavelength)},
+        {QStringLiteral("LASER_WAVELENGTH"), measured(number(exposure.laser_wavelength))},
         {QStringLiteral("LOCATION_NUMBER"), QString::number(sectorIndex + 1)},
         {QStringLiteral("SAMPLE_COLLECTION"), metadata.collection_name},
         {QStringLiteral("SAMPLE_FOUND_LOCATION"), metadata.location},
@@ -259,11 +266,11 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
         {QStringLiteral("SAMPLE_OWNER"), metadata.owner},
         {QStringLiteral("SAVED_DATE"), shortDateTime(metadata.saved_date)},
         {QStringLiteral("SOFTWARE_VERSION"), QString::fromLatin1(suiteVersion)},
-        {QStringLiteral("SPECTRUM_CCD_TEMPERATURE"), number(exposure.cam_temp)},
-        {QStringLiteral("SPECTRUM_EXPOSURE_TIME"), QString::number(exposure.exp_time)},
-        {QStringLiteral("SPECTRUM_GAIN"), QString::number(exposure.gain)},
+        {QStringLiteral("SPECTRUM_CCD_TEMPERATURE"), measured(number(exposure.cam_temp))},
+        {QStringLiteral("SPECTRUM_EXPOSURE_TIME"), measured(QString::number(exposure.exp_time))},
+        {QStringLiteral("SPECTRUM_GAIN"), measured(QString::number(exposure.gain))},
         {QStringLiteral("SPECTRUM_ND_FILTER"), exposure.ND_filter_used},
-        {QStringLiteral("SPECTRUM_SLIT_WIDTH"), number(exposure.slitwidth)},
+        {QStringLiteral("SPECTRUM_SLIT_WIDTH"), slitWidth},
         {QStringLiteral("UNIQUE_ID"), metadata.unique_ident},
         {QStringLiteral("VISUAL_IMAGE_OBJECTIVE"), sector.exposure_objective},
         {QStringLiteral("SAMPLE_FOUND_DATE_TEXT"), yearOnly ? QObject::tr("Fundjahr") : QObject::tr("Funddatum")},

@@ -187,9 +187,10 @@ void layOutPictures(const Measures &m, const SaveDataSector &sector, double page
 // " (score)" after the identified mineral; empty where it has no score.
 QString scoreAfterMineral(const IdentificationData &identification)
 {
-    if (!hasScore(identification))
+    const std::optional<double> score = finalIdentificationScore(identification);
+    if (!score)
         return QString();
-    return QStringLiteral(" (") + QString::number(identification.auto_korrelation, 'g', 6) + QLatin1Char(')');
+    return QStringLiteral(" (") + QString::number(*score, 'g', 6) + QLatin1Char(')');
 }
 
 // The exposure block, the identified mineral and the comment.

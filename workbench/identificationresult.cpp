@@ -24,20 +24,26 @@ QString mineralNameAt(const RamanLibraryModel *model, int row)
     return model->index(row, 1).data().toString();
 }
 
-IdentificationResult identificationResultFor(const RamanLibraryModel *model, const QString &selectedName,
+IdentificationResult identificationResultFor(const RamanLibraryModel *model, int selectedRow,
                                              const QString &finalIdentification, ResultChoice choice)
 {
     IdentificationResult result;
-    result.manualSelection = selectedName;
+    if (selectedRow >= 0) {
+        result.manualSelection = mineralNameAt(model, selectedRow);
+        if (model->hasScore(selectedRow))
+            result.manualScore = scoreAt(model, selectedRow);
+    }
     const int best = bestScoreRow(model);
     if (best >= 0) {
         result.score = scoreAt(model, best);
         result.autoSuggestion = mineralNameAt(model, best);
     }
     result.finalIdentification = finalIdentification;
-    if (choice == ResultChoice::AutomaticSuggestion)
+    if (choice == ResultChoice::AutomaticSuggestion) {
         result.manualSelection.clear();
-    else if (choice == ResultChoice::ManualSelection)
+        result.manualScore = -1.0;
+    } else if (choice == ResultChoice::ManualSelection) {
         result.autoSuggestion.clear();
+    }
     return result;
 }

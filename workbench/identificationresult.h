@@ -10,6 +10,7 @@ struct IdentificationResult
     QString autoSuggestion;      // name of the best-scoring entry
     double score = -1.0;         // that score as the table shows it; -1 without scores
     QString manualSelection;     // name of the first selected table row
+    double manualScore = -1.0;   // that row's score as the table shows it; -1 without one
     QString finalIdentification; // the result text the user confirmed
 };
 
@@ -28,9 +29,9 @@ int bestScoreRow(const RamanLibraryModel *model);
 double scoreAt(const RamanLibraryModel *model, int row);
 QString mineralNameAt(const RamanLibraryModel *model, int row);
 
-// The result for the model's scores, the name of the first selected row
-// (empty when none), the result text and the chosen kind of result: the
-// automatic suggestion drops the selection, the manual selection the
+// The result for the model's scores, the model row of the first selected
+// table row (-1 when none), the result text and the chosen kind of result:
+// the automatic suggestion drops the selection, the manual selection the
 // suggestion.
-IdentificationResult identificationResultFor(const RamanLibraryModel *model, const QString &selectedName,
+IdentificationResult identificationResultFor(const RamanLibraryModel *model, int selectedRow,
                                              const QString &finalIdentification, ResultChoice choice);

@@ -568,6 +568,7 @@ void storeIdentification(const SpectrumProcessingWidget &processing, Identificat
     data.mineral_suggested_auto = result.autoSuggestion;
     data.auto_korrelation = result.score;
     data.mineral_suggested_manual = result.manualSelection;
+    data.manual_korrelation = result.manualScore;
     data.mineral_final_identification = result.finalIdentification;
     data.searchresult = processing.spectrumPlotImage();
     data.searchresultTable = processing.resultTableImage();

@@ -114,6 +114,7 @@ private:
     void runIdentification();
     SpectrumFingerprint queryFingerprint(bool forceAutomatic) const;
     void updateResultText();
+    int selectedLibraryRow() const;
     QString selectedMineralName() const;
     void startTwoMineralSearch();
     // Cancels the running two-mineral searches and closes their dialogs.

@@ -104,14 +104,21 @@ void SpectrumProcessingWidget::updateResultText()
 
 IdentificationResult SpectrumProcessingWidget::identificationResult() const
 {
-    return identificationResultFor(libraryModel, selectedMineralName(), ui->EditResult->text(),
+    return identificationResultFor(libraryModel, selectedLibraryRow(), ui->EditResult->text(),
                                    ResultChoice(ui->resultSelectCombo->currentIndex()));
+}
+
+// The library model's row of the first selected table row; -1 when none.
+int SpectrumProcessingWidget::selectedLibraryRow() const
+{
+    const QModelIndexList rows = ui->TViewRaBib->selectionModel()->selectedRows(1);
+    return rows.isEmpty() ? -1 : proxyModel->mapToSource(rows.first()).row();
 }
 
 QString SpectrumProcessingWidget::selectedMineralName() const
 {
-    const QModelIndexList rows = ui->TViewRaBib->selectionModel()->selectedRows(1);
-    return rows.isEmpty() ? QString() : rows.first().data().toString();
+    const int row = selectedLibraryRow();
+    return row < 0 ? QString() : mineralNameAt(libraryModel, row);
 }
 
 void SpectrumProcessingWidget::startTwoMineralSearch()

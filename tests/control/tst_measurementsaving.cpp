@@ -515,6 +515,30 @@ private slots:
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Neue Messung Nummer 2 angelegt."));
     }
 
+    // While the video runs, the save gives a new location the live picture
+    // alone: it is stored without an exposure and without a result, which
+    // its summary and report leave empty.
+    void newLocationSavedWithThePictureAlone()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(exposeFinal(*window, frameWithLineAt(500, wideFrameSize), wideFrameSize));
+        setFinalIdentification(QStringLiteral("Quarz"));
+        emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        trigger(*window, "actionNewSector");
+        video()->setImage(picture(Qt::green));
+        QVERIFY(window->saveRamanData());
+
+        const SaveData written = loaded(dataOf(*window).path());
+        QCOMPARE(written.sectors().size(), 2);
+        QVERIFY(hasExposure(written.sectors().at(0).exposure_data));
+        const SaveDataSector &location = written.sectors().at(1);
+        QVERIFY(!location.with_laser.isNull());
+        QVERIFY(!hasExposure(location.exposure_data));
+        QCOMPARE(location.identification_data.mineral_final_identification, QString());
+        QVERIFY(QFileInfo::exists(written.sectorFolderPath(1) + QStringLiteral("summary.pdf")));
+    }
+
     // Exposures stay with their location and specimen
 
     void exposureStaysWithItsLocation_data()

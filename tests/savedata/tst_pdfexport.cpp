@@ -269,21 +269,29 @@ private slots:
         QVERIFY2(!text.contains(QStringLiteral("532 nm")), qPrintable(text));
     }
 
-    // The identified mineral carries the score of the search that named it;
-    // a name typed by hand, or a result without any scores, has none.
+    // The identified mineral carries the score of the row it was taken from:
+    // the automatic suggestion's, or the selected row's own, not the best
+    // one beside it. A name typed by hand, a row without a score, or an
+    // empty result has none.
     void mineralWithItsScore_data()
     {
         QTest::addColumn<QString>("automatic");
         QTest::addColumn<QString>("manual");
         QTest::addColumn<QString>("final");
         QTest::addColumn<double>("score");
+        QTest::addColumn<double>("manualScore");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("automatic suggestion") << "Quarz" << "" << "Quarz" << 8.76 << "Quarz (8.76)";
-        QTest::newRow("selected row") << "" << "Calcit" << "Calcit" << 8.76 << "Calcit (8.76)";
-        QTest::newRow("selected row without scores") << "" << "Calcit" << "Calcit" << -1.0 << "Calcit";
-        QTest::newRow("typed without scores") << "" << "" << "Quarz" << -1.0 << "Quarz";
-        QTest::newRow("typed beside the suggestions") << "Calcit" << "Dolomit" << "Quarz" << 8.76 << "Quarz";
-        QTest::newRow("long typed name") << "" << "" << "Quarz, Varietät Amethyst" << -1.0
+        QTest::newRow("automatic suggestion") << "Quarz" << "" << "Quarz" << 8.76 << -1.0 << "Quarz (8.76)";
+        QTest::newRow("automatic suggestion beside a row") << "Quarz" << "Calcit" << "Quarz" << 8.76 << 0.97
+                                                           << "Quarz (8.76)";
+        QTest::newRow("selected row") << "" << "Calcit" << "Calcit" << 8.76 << 0.97 << "Calcit (0.97)";
+        QTest::newRow("selected third row at 0.00") << "" << "Mineral00" << "Mineral00" << 1.46 << 0.0
+                                                    << "Mineral00";
+        QTest::newRow("selected row without a score") << "" << "Calcit" << "Calcit" << 8.76 << -1.0 << "Calcit";
+        QTest::newRow("selected row without scores") << "" << "Calcit" << "Calcit" << -1.0 << -1.0 << "Calcit";
+        QTest::newRow("typed without scores") << "" << "" << "Quarz" << -1.0 << -1.0 << "Quarz";
+        QTest::newRow("typed beside the suggestions") << "Calcit" << "Dolomit" << "Quarz" << 8.76 << 0.97 << "Quarz";
+        QTest::newRow("long typed name") << "" << "" << "Quarz, Varietät Amethyst" << -1.0 << -1.0
                                          << "Quarz, Varietät Amethyst";
     }
 
@@ -293,6 +301,7 @@ private slots:
         QFETCH(QString, manual);
         QFETCH(QString, final);
         QFETCH(double, score);
+        QFETCH(double, manualScore);
         QFETCH(QString, printed);
         SaveData data = measurement(1, 1);
         IdentificationData &identification = data.sector(0)->identification_data;
@@ -300,8 +309,73 @@ private slots:
         identification.mineral_suggested_manual = manual;
         identification.mineral_final_identification = final;
         identification.auto_korrelation = score;
+        identification.manual_korrelation = manualScore;
         const QStringList lines = summaryText(data).split(QLatin1Char('\n'));
         QVERIFY2(lines.contains(printed), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
+    // A location given only the camera picture (a new location saved before
+    // its exposure) leaves the exposure's values and the result empty, also
+    // when read back from its folder; an exposure's own zeros are printed.
+    void valuesNotMeasuredStayEmpty_data()
+    {
+        QTest::addColumn<bool>("exposed");
+        QTest::addColumn<bool>("readBack");
+        // The words of the exposure's values: time, gain, temperature,
+        // wavelength with its unit, slit width.
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("picture alone") << false << false << QStringList();
+        QTest::newRow("picture alone, read back") << false << true << QStringList();
+        const QStringList zeros{"1s", "0", "0°C", "532.123", "nm", "manuell"};
+        QTest::newRow("exposure at 0 °C and gain 0") << true << false << zeros;
+        QTest::newRow("exposure at 0 °C and gain 0, read back") << true << true << zeros;
+    }
+
+    void valuesNotMeasuredStayEmpty()
+    {
+        QFETCH(bool, exposed);
+        QFETCH(bool, readBack);
+        QFETCH(QStringList, values);
+        SaveData data;
+        SaveDataSector sector;
+        sector.with_laser = patternImage(64, 48, 1);
+        sector.image_width = QStringLiteral("1200 µm");
+        sector.exposure_objective = QStringLiteral("Objektiv 10x");
+        if (exposed) {
+            sector.exposure_data.exp_time = 1;
+            sector.exposure_data.laser_wavelength = 532.123456789;
+            sector.exposure_data.rawSpectrum = measuredSector(1).exposure_data.rawSpectrum;
+        }
+        data.addSector();
+        data.updateCurrentSector(sector);
+        if (readBack) {
+            QVERIFY(data.store(m_dir.filePath(QStringLiteral("stored")), SaveData::allSectors));
+            SaveData loaded;
+            QVERIFY(loaded.load(data.path(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData));
+            QCOMPARE(loaded.sectors().size(), 1);
+            data = loaded;
+        }
+
+        // The words below the pictures: the exposure block, the mineral and
+        // the comment (600 points = 5000 device units from the top).
+        QStringList words;
+        for (const PageWord &word : summaryWords(data)) {
+            if (word.box.top() > 600)
+                words << word.text;
+        }
+        const QString page = words.join(QLatin1Char(' '));
+        QVERIFY2(words.contains(QStringLiteral("Belichtungszeit:")), qPrintable(page));
+        for (const QString &value : values)
+            QVERIFY2(words.contains(value), qPrintable(value + QStringLiteral(" missing in: ") + page));
+        // Nothing else stands there: no number, no unit.
+        const QRegularExpression measured(QStringLiteral("^(-?[\\d.]+(s|°C)?|nm|manuell)$"));
+        for (const QString &word : words) {
+            if (measured.match(word).hasMatch())
+                QVERIFY2(values.contains(word), qPrintable(word + QStringLiteral(" printed in: ") + page));
+        }
+        // The location has no result: no score and no method.
+        QVERIFY2(!page.contains(QStringLiteral("(")), qPrintable(page));
+        QVERIFY2(!page.contains(QStringLiteral("Spektrum ")), qPrintable(page));
     }
 
     // The words on the summary page of the first location of data.

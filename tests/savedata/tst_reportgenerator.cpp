@@ -237,6 +237,34 @@ class TestReportGenerator : public QObject
         return data;
     }
 
+    // A measurement stored in the test folder with one location holding the
+    // camera picture, and, when exposed, an exposure at 0 °C with gain 0 and
+    // the automatic suggestion "Quarz".
+    SaveData storedLocation(bool exposed)
+    {
+        SaveData data;
+        SaveDataSector sector;
+        sector.with_laser = patternImage(64, 48, 1);
+        sector.image_width = QStringLiteral("1200 µm");
+        sector.exposure_objective = QStringLiteral("Objektiv 10x");
+        if (exposed) {
+            sector.exposure_data.exp_time = 1;
+            sector.exposure_data.laser_wavelength = 532.123456789;
+            sector.exposure_data.rawSpectrum = measuredSector(1).exposure_data.rawSpectrum;
+            sector.identification_data.mineral_suggested_auto = QStringLiteral("Quarz");
+            sector.identification_data.mineral_final_identification = QStringLiteral("Quarz");
+        }
+        data.addSector();
+        data.updateCurrentSector(sector);
+        if (!data.store(dir() + QStringLiteral("/save"), SaveData::allSectors))
+            qWarning("cannot store the measurement");
+        // As the report reads it back from the folder.
+        SaveData loaded;
+        if (!loaded.load(data.path(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData))
+            qWarning("cannot read the measurement back");
+        return loaded;
+    }
+
     // Puts "F<n> " and text into the n-th text field of the report of the
     // measured location at index 1.
     static void setTextFields(SaveData &data, const QString &text)
@@ -770,6 +798,65 @@ private slots:
         ReportGenerator generator(&data);
         QCOMPARE(sourceFor(generator, QStringLiteral("[ANALYSIS_RESULT]|[ANALYSIS_RESULT_METHOD]"), 0),
                  final + QLatin1Char('|') + method);
+    }
+
+    // A location stored with the camera picture alone (a new location saved
+    // before its exposure): its exposure's values and its result stay empty,
+    // with neither a method nor a unit; an exposure's own zeros are printed.
+    void valuesNotMeasuredStayEmpty_data()
+    {
+        QTest::addColumn<bool>("exposed");
+        // Exposure time, gain, temperature, wavelength, slit width, result, method.
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("picture alone") << false << QStringList{"", "", "", "", "", "", ""};
+        QTest::newRow("exposure at 0 °C and gain 0")
+            << true << QStringList{"1", "0", "0", "532.123", "", "Quarz", "Automatisch identifiziert"};
+    }
+
+    void valuesNotMeasuredStayEmpty()
+    {
+        QFETCH(bool, exposed);
+        QFETCH(QStringList, values);
+        const SaveData data = storedLocation(exposed);
+        QVERIFY(!data.path().isEmpty());
+
+        const QStringList keys{"SPECTRUM_EXPOSURE_TIME", "SPECTRUM_GAIN", "SPECTRUM_CCD_TEMPERATURE",
+                               "LASER_WAVELENGTH",       "SPECTRUM_SLIT_WIDTH", "ANALYSIS_RESULT",
+                               "ANALYSIS_RESULT_METHOD"};
+        QString templateText;
+        for (const QString &key : keys)
+            templateText += QStringLiteral("[%1]|").arg(key);
+        ReportGenerator generator(&data);
+        QCOMPARE(sourceFor(generator, templateText, 0), values.join(QLatin1Char('|')) + QLatin1Char('|'));
+    }
+
+    // The built-in template prints an empty value without its unit.
+    void emptyValuesPrintedWithoutUnits_data()
+    {
+        QTest::addColumn<bool>("exposed");
+        QTest::addColumn<QStringList>("lines"); // whole lines as laid out, blanks removed
+        QTest::newRow("picture alone") << false
+                                       << QStringList{"SammlungAusgewähltdurch", "Laser-Wellenlänge",
+                                                      "Belichtungszeit", "Gain", "Sensor-Temperatur"};
+        QTest::newRow("exposure at 0 °C and gain 0")
+            << true << QStringList{"SammlungAusgewähltdurchAutomatischidentifiziert", "Laser-Wellenlänge532.123nm",
+                                   "Belichtungszeit1s", "Gain0", "Sensor-Temperatur0◦C"};
+    }
+
+    void emptyValuesPrintedWithoutUnits()
+    {
+        QFETCH(bool, exposed);
+        QFETCH(QStringList, lines);
+        const SaveData data = storedLocation(exposed);
+        useRealPdflatex();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QVERIFY2(generator.generate(pdf, 0), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        QStringList laidOut;
+        for (const QString &line : pdfText(pdf, AsLaidOut).split(QLatin1Char('\n')))
+            laidOut << comparable(line);
+        for (const QString &line : lines)
+            QVERIFY2(laidOut.contains(line), qPrintable(line + QStringLiteral(" missing in:\n") + laidOut.join('\n')));
     }
 
     void foundDate_data()

@@ -40,7 +40,7 @@ private slots:
     void resultFollowsTheChoice_data()
     {
         QTest::addColumn<ResultChoice>("choice");
-        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("autoSuggestion");
         QTest::addColumn<QString>("manualSelection");
 
@@ -57,10 +57,11 @@ private slots:
             {"not identified", ResultChoice::NotIdentified, true, true},
         };
         for (const auto &c : choices) {
-            for (const QString &selected : {QStringLiteral("Gypsum"), QString()}) {
-                QTest::addRow("%s, %s", c.name, selected.isEmpty() ? "no row selected" : "a row selected")
+            for (const int selected : {2, -1}) {
+                const QString name = selected < 0 ? QString() : QStringLiteral("Gypsum");
+                QTest::addRow("%s, %s", c.name, selected < 0 ? "no row selected" : "a row selected")
                     << c.choice << selected << (c.keepsSuggestion ? QStringLiteral("Quartz") : QString())
-                    << (c.keepsSelection ? selected : QString());
+                    << (c.keepsSelection ? name : QString());
             }
         }
     }
@@ -68,7 +69,7 @@ private slots:
     void resultFollowsTheChoice()
     {
         QFETCH(ResultChoice, choice);
-        QFETCH(QString, selected);
+        QFETCH(int, selected);
         QFETCH(QString, autoSuggestion);
         QFETCH(QString, manualSelection);
 
@@ -81,6 +82,35 @@ private slots:
         QCOMPARE(result.manualSelection, manualSelection);
         QCOMPARE(result.score, 7.46); // as the table shows it
         QCOMPARE(result.finalIdentification, QStringLiteral("Quarz?"));
+    }
+
+    // The selected row keeps its own score beside the best one, as the table
+    // shows it; the automatic suggestion drops it with the selection.
+    void selectedRowsScore_data()
+    {
+        QTest::addColumn<ResultChoice>("choice");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<double>("manualScore");
+        QTest::newRow("third row") << ResultChoice::ManualSelection << 2 << 3.0;
+        QTest::newRow("best row") << ResultChoice::ManualSelection << 1 << 7.46;
+        QTest::newRow("row shown with 0.00") << ResultChoice::ManualSelection << 3 << 0.0;
+        QTest::newRow("row shown with --") << ResultChoice::ManualSelection << 0 << -1.0;
+        QTest::newRow("no row") << ResultChoice::ManualSelection << -1 << -1.0;
+        QTest::newRow("typed beside a row") << ResultChoice::IndividualName << 2 << 3.0;
+        QTest::newRow("automatic suggestion") << ResultChoice::AutomaticSuggestion << 2 << -1.0;
+    }
+
+    void selectedRowsScore()
+    {
+        QFETCH(ResultChoice, choice);
+        QFETCH(int, selected);
+        QFETCH(double, manualScore);
+        RamanLibraryModel model;
+        model.setLibraryData(entriesNamed({"Calcite", "Quartz", "Gypsum", "Mineral00"}));
+        model.setResultScores({-1.0, 7.456, 3.0, 0.001});
+        const IdentificationResult result = identificationResultFor(&model, selected, QStringLiteral("x"), choice);
+        QCOMPARE(result.manualScore, manualScore);
+        QCOMPARE(result.score, 7.46);
     }
 
     void bestScoreAsTheTableShowsIt_data()
@@ -109,7 +139,7 @@ private slots:
         model.setResultScores({5.0, 6.0, 7.0});
         model.setResultScores(scores);
         const IdentificationResult result =
-            identificationResultFor(&model, QString(), QString(), ResultChoice::AutomaticSuggestion);
+            identificationResultFor(&model, -1, QString(), ResultChoice::AutomaticSuggestion);
         QCOMPARE(result.autoSuggestion, autoSuggestion);
         QCOMPARE(result.score, score);
     }
@@ -122,7 +152,7 @@ private slots:
         empty.setResultScores({});
         for (const RamanLibraryModel *model : {&loading, &empty}) {
             const IdentificationResult result =
-                identificationResultFor(model, QString(), QStringLiteral("x"), ResultChoice::IndividualName);
+                identificationResultFor(model, -1, QStringLiteral("x"), ResultChoice::IndividualName);
             QCOMPARE(result.score, -1.0);
             QCOMPARE(result.autoSuggestion, QString());
             QCOMPARE(bestScoreRow(model), -1);

@@ -9,9 +9,11 @@
 #include "ramanlibrarymodel.h"
 #include "richtextitemdelegate.h"
 #include "rlibrary.h"
+#include "savedata.h"
 #include "spectrumfixtures.h"
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
+#include "summarylayout.h"
 #include "testenvironment.h"
 #include "languages.h"
 #include "wheelturn.h"
@@ -22,6 +24,7 @@
 #include <qwt_scale_div.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScopeGuard>
@@ -37,6 +40,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -1113,6 +1118,52 @@ private slots:
         QCOMPARE(r.score, table->model()->index(0, 0).data().toString().toDouble());
         QVERIFY(r.score > 0);
         QCOMPARE(r.finalIdentification, child<QLineEdit>(w.get(), "EditResult")->text());
+    }
+
+    // With "manuelle Selektion" a row picked in the table goes into the
+    // measurement with its own score, and the summary prints that score
+    // after it (none for a row shown with 0.00 or "--"), not the best score
+    // at the top of the table.
+    void summaryShowsThePickedRowsScore_data()
+    {
+        QTest::addColumn<int>("tableRow");
+        QTest::newRow("top row") << 0;
+        QTest::newRow("second row") << 1;
+        QTest::newRow("third row") << 2;
+        QTest::newRow("last row") << 20;
+    }
+
+    void summaryShowsThePickedRowsScore()
+    {
+        QFETCH(int, tableRow);
+        auto w = makeWidget();
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        child<QComboBox>(w.get(), "resultSelectCombo")->setCurrentIndex(1);
+        table->selectRow(tableRow);
+        endOfTurn();
+        const QString name = table->model()->index(tableRow, 1).data().toString();
+        const QString shown = table->model()->index(tableRow, 0).data().toString();
+        QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), name);
+        if (tableRow > 0)
+            QVERIFY(shown != table->model()->index(0, 0).data().toString());
+
+        SaveData data;
+        data.addSector();
+        SaveDataSector sector;
+        storeIdentification(*w, sector.identification_data);
+        data.updateCurrentSector(sector);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(summaryPageLayout());
+        writer.setResolution(summaryResolution);
+        QPainter painter(&writer);
+        const SummaryLayout layout = layoutSummary(SummaryFonts(painter.font(), &writer), data.metadata(),
+                                                   data.sectors().first(), writer.width());
+        painter.end();
+        const double score = shown.toDouble();
+        const QString expected = score == 0.0 ? name : name + QStringLiteral(" (%1)").arg(score, 0, 'g', 6);
+        QCOMPARE(layout.mineral.text, expected);
     }
 
     void noScoresWithoutLibrary()
