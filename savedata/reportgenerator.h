@@ -14,7 +14,8 @@ class SaveData;
 class ReportGenerator
 {
 public:
-    // data is not owned and must outlive the generator.
+    // data is not owned and must outlive the generator; text and pictures
+    // describe one measurement when data is what its folder holds.
     explicit ReportGenerator(const SaveData *data);
 
     void setOptions(const ReportOptions &options);

@@ -387,11 +387,34 @@ int SaveDataDisplayWidget::targetSectionRow(const char *warning) const
 void SaveDataDisplayWidget::showReportDialog(int row)
 {
     // A report shows what the point's folder holds.
-    if (saveDataModel()->saveData().sectorFolderPath(row).isEmpty()) {
+    const SaveData &data = saveDataModel()->saveData();
+    const QString folder = data.sectorFolderPath(row);
+    if (folder.isEmpty()) {
         explainMissingFolder(row);
         return;
     }
-    GenerateReportDialog dialog(&saveDataModel()->saveData(), row, this);
+    // Its text and its pictures both come from the folder as read now, so
+    // that what lands in the measurement while the dialog is open stays out.
+    SaveData stored;
+    int storedRow = -1;
+    {
+        const WaitCursor waitCursor;
+        if (stored.load(data.path(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData)) {
+            for (int index = 0; index < stored.sectors().size() && storedRow < 0; ++index)
+                if (stored.sectorFolderPath(index) == folder)
+                    storedRow = index;
+        }
+    }
+    if (storedRow < 0) {
+        qCWarning(lcDataIo) << "no report: the folder of the point does not read back" << folder;
+        QMessageBox::warning(this, tr("Kein Bericht"),
+                             tr("Der Ordner von Messpunkt Nr. %1 lässt sich nicht lesen. Ein Bericht zeigt, was "
+                                "dieser Ordner enthält.")
+                                 .arg(row + 1),
+                             QMessageBox::Ok);
+        return;
+    }
+    GenerateReportDialog dialog(&stored, storedRow, this);
     dialog.exec();
 }
 

@@ -70,7 +70,8 @@ private:
     SaveDataModel *saveDataModel() const;
     // The menu target's row when it is a point, else -1 after logging warning.
     int targetSectionRow(const char *warning) const;
-    // The report dialog for a point in a folder; else why it has none.
+    // The report dialog for a point on its folder as read back; else why
+    // there is none.
     void showReportDialog(int row);
     // Says that the point has no folder, and why: empty, or not saved yet.
     void explainMissingFolder(int row);

@@ -176,11 +176,14 @@ private:
         UnconvergedFits baseline;
         quint64 preview = 0;
     };
-    // The final exposure handed to the analysis window, and the spectrum handed.
+    // The final exposure handed to the analysis window, the spectrum handed,
+    // and whether the window's result is of that exposure: its own search's,
+    // or given since; not a name or pick left from an earlier exposure.
     struct AnalysedExposure
     {
         FinalExposure exposure;
         RamanData<Wavenumbers> handed;
+        bool resultIsItsOwn = false;
     };
 
     void startSpectrumComputation(const SpectralFrame &frame);

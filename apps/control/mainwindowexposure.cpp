@@ -178,9 +178,13 @@ void MainWindow::storeArrivedExposure(const ExposureSettings &requested)
     if (!device->calibrationLampMotor()->isOn()) {
         // Analysed as stored.
         const RamanData<Wavenumbers> handed = toRamanShift(exposure.spectrum, settings.calibration, settings.laserOptions);
-        analysisWindow->processingWidget()->setSpectrum(handed);
-        exposure.processed = analysisWindow->processingWidget()->processedSpectrum();
-        analysedExposure = {exposure, handed};
+        SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
+        processing->setSpectrum(handed);
+        exposure.processed = processing->processedSpectrum();
+        // A name typed or picked for an earlier exposure is not this one's.
+        const IdentificationResult result = processing->identificationResult();
+        analysedExposure = {exposure, handed,
+                            result.manualSelection.isEmpty() && result.finalIdentification == result.autoSuggestion};
     } else if (analysedExposure.exposure.settings.location == settings.location) {
         // The analysis window holds an earlier exposure, no longer this location's.
         analysedExposure = AnalysedExposure();

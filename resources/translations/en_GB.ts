@@ -827,6 +827,14 @@
             <source>Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner entsteht beim nächsten Speichern.</source>
             <translation>Measuring point no. %1 has not been saved yet. Its folder is created by the next save.</translation>
         </message>
+        <message>
+            <source>Kein Bericht</source>
+            <translation>No report</translation>
+        </message>
+        <message>
+            <source>Der Ordner von Messpunkt Nr. %1 lässt sich nicht lesen. Ein Bericht zeigt, was dieser Ordner enthält.</source>
+            <translation>The folder of measuring point no. %1 cannot be read. A report shows what that folder holds.</translation>
+        </message>
     </context>
     <context>
         <name>DialogDisplaySaveData</name>

@@ -7,6 +7,7 @@
 #include "linearmotor.h"
 #include "framespectrum.h"
 #include "generatereportdialog.h"
+#include "latexescape.h"
 #include "mainwindow.h"
 #include "measurementfixtures.h"
 #include "modaldialogs.h"
@@ -22,10 +23,12 @@
 #include "videoacquisitionwindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -1456,6 +1459,130 @@ private slots:
         }
         QCOMPARE(written.sectors().at(0).exposure_data.ccdRaw, first);
         QCOMPARE(written.sectors().at(0).identification_data.mineral_final_identification, QStringLiteral("Quarz"));
+    }
+
+    // A report describes the one measurement its folder holds: its text
+    // and its pictures come from that folder, also when a new exposure of its
+    // point lands while the report's dialogs are open. An exposure whose
+    // frame arrived just before the report is saved by it, without the
+    // identification of the exposure it replaces.
+    void reportDescribesWhatItsFolderHolds_data()
+    {
+        QTest::addColumn<QString>("lands"); // where exposure B of the saved point arrives
+        QTest::newRow("while the report dialog is open") << "report dialog";
+        QTest::newRow("while its file dialog is open") << "file dialog";
+        QTest::newRow("just before the report") << "before";
+    }
+
+    void reportDescribesWhatItsFolderHolds()
+    {
+        QFETCH(QString, lands);
+        // pdflatex's stand-in keeps the filled template as the PDF and the pictures it was given.
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString given = work.filePath(QStringLiteral("given"));
+        QVERIFY(QDir().mkpath(given));
+        const QString pdflatex = work.filePath(QStringLiteral("pdflatex"));
+        QFile script(pdflatex);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncp report.tex report.pdf && cp searchresult.png with_laser.jpg '" + given.toUtf8()
+                     + "'\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        const QString templatePath = work.filePath(QStringLiteral("template.tex"));
+        QFile templateFile(templatePath);
+        QVERIFY(templateFile.open(QIODevice::WriteOnly));
+        templateFile.write("[SPECTRUM_EXPOSURE_TIME]|[SPECTRUM_ND_FILTER]|[ANALYSIS_RESULT]");
+        templateFile.close();
+        const QString target = work.filePath(QStringLiteral("report.pdf"));
+
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        video()->setImage(picture(Qt::red));
+        auto *exposureTime = child<QSpinBox>(window.get(), "sBoxExposureTime");
+        exposureTime->setValue(1);
+        objectiveLabel()->setText(QStringLiteral("Raman 50X"));
+        filterBox(*window)->setCurrentIndex(0);
+        const QVector<uint16_t> first = frameWithLineAt(500, wideFrameSize);
+        QVERIFY(exposeFinal(*window, first, wideFrameSize));
+        // Typed by hand, a name the window keeps over new searches.
+        child<QComboBox>(topLevel<SpectrumAnalysisWindow>(), "resultSelectCombo")->setCurrentIndex(2);
+        setFinalIdentification(QStringLiteral("Quarz"));
+        emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        QVERIFY(window->saveRamanData());
+
+        // B of the same point, requested with other settings; its mode
+        // request changes the metadata, so the report saves first.
+        const QString otherFilter = filterBox(*window)->itemText(filterBox(*window)->count() - 1);
+        exposureTime->setValue(3);
+        requestExposure(*window, QStringLiteral("Photar 40 mm"), otherFilter);
+        window->updateStoredMetadata();
+        const QVector<uint16_t> second = frameWithLineAt(900, wideFrameSize);
+        bool landed = false;
+        const auto land = [&] {
+            window->processExposureData(wideFrameSize, second, false);
+            landed = QTest::qWaitFor([&] { return dataOf(*window).sectors().at(0).exposure_data.ccdRaw == second; },
+                                     waitMs);
+        };
+        if (lands == QLatin1String("before")) {
+            window->processExposureData(wideFrameSize, second, false);
+            // Computed, but not yet handed over: that waits for the event loop.
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+            landed = true;
+        }
+
+        bool reported = false;
+        answerNextModal<GenerateReportDialog>([&](GenerateReportDialog *dialog) {
+            child<QLineEdit>(dialog, "pdflatexPath")->setText(pdflatex);
+            child<QLineEdit>(dialog, "templatePath")->setText(templatePath);
+            child<QCheckBox>(dialog, "cBoxOpenWhenDone")->setChecked(false);
+            if (lands == QLatin1String("report dialog"))
+                land();
+            answerNextModal<QFileDialog>([&](QFileDialog *files) {
+                if (lands == QLatin1String("file dialog"))
+                    land();
+                child<QLineEdit>(files, "fileNameEdit")->setText(target);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            reported = true;
+            child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        QVERIFY(triggerDisplayAction(0, QStringLiteral("Bericht erzeugen ...")));
+        QVERIFY(reported);
+        QVERIFY(landed);
+
+        const QString folder = dataOf(*window).path();
+        const SaveData written = loaded(folder);
+        QCOMPARE(written.sectors().size(), 1);
+        const SaveDataSector &location = written.sectors().at(0);
+        const ExposureData &exposure = location.exposure_data;
+        const IdentificationData &identification = location.identification_data;
+        if (lands == QLatin1String("before")) {
+            // B's frame and settings, and no identification yet: A's went with A.
+            QCOMPARE(exposure.ccdRaw, second);
+            QCOMPARE(exposure.exp_time, 3);
+            QCOMPARE(exposure.exposure_objective, QStringLiteral("Photar 40 mm"));
+            QCOMPARE(exposure.ND_filter_used, otherFilter);
+            QCOMPARE(identification.mineral_final_identification, QString());
+            QVERIFY(identification.searchresult.isNull());
+        } else {
+            // The save held A; B landed in memory only afterwards.
+            QCOMPARE(exposure.ccdRaw, first);
+            QCOMPARE(exposure.exp_time, 1);
+            QCOMPARE(identification.mineral_final_identification, QStringLiteral("Quarz"));
+            QCOMPARE(dataOf(*window).sectors().at(0).exposure_data.exp_time, 3);
+        }
+        QCOMPARE(QString::fromUtf8(contentOf(target)),
+                 QString::number(exposure.exp_time) + QLatin1Char('|') + escapeLatex(exposure.ND_filter_used)
+                     + QLatin1Char('|') + escapeLatex(identification.mineral_final_identification));
+        const QString locationFolder = folder + QStringLiteral("/Location1/");
+        for (const QString &name : {QStringLiteral("searchresult.png"), QStringLiteral("with_laser.jpg")}) {
+            const QString report = given + QLatin1Char('/') + name;
+            if (QFileInfo::exists(locationFolder + name))
+                QVERIFY2(contentOf(report) == contentOf(locationFolder + name), qPrintable(name));
+            else
+                QCOMPARE(QImage(report).size(), QSize(1, 1)); // stands in for a picture the folder lacks
+        }
     }
 
     // A specimen renamed after a save, reported on and saved again: every

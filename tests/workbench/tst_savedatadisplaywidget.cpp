@@ -935,6 +935,27 @@ private slots:
         QCOMPARE(folderSnapshot(parent.path()), before);
     }
 
+    // A report shows what the point's folder holds: a folder that does not
+    // read back gives no report dialog, and a box says why.
+    void reportOnAFolderThatDoesNotReadBack()
+    {
+        QTemporaryDir parent;
+        const SaveData stored = storedMeasurement(parent, 2, 29);
+        Display display;
+        QVERIFY(display.model.load(stored.path()));
+        QVERIFY(QFile::remove(stored.path() + QStringLiteral("/metadata.json")));
+        BoxSeen seen;
+        answerBox(&seen, QMessageBox::Ok);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no report: the folder of the point "
+                                                                             "does not read back")));
+        display.select(display.point(1));
+        display.widget.generateReportAdvancedSelected();
+        QCOMPARE(seen.title, QStringLiteral("Kein Bericht"));
+        QCOMPARE(seen.text, QStringLiteral("Der Ordner von Messpunkt Nr. 2 lässt sich nicht lesen. Ein Bericht zeigt, "
+                                           "was dieser Ordner enthält."));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+    }
+
     void analysisSavedIntoItsPoint_data()
     {
         QTest::addColumn<Meanwhile>("meanwhile");
