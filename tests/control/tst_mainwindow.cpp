@@ -2576,7 +2576,9 @@ private slots:
                                      && !card->state().programRunning && wheelAtRest(),
                                  waitMs);
         QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
-        QVERIFY(watch.warned());
+        // Without its end message the wheel stood at ND 0.0 only briefly after Stop.
+        if (situation != "lost")
+            QVERIFY(watch.warned());
         QVERIFY2(watch.longestSilence() <= beamSilenceLimit,
                  qPrintable(QStringLiteral("%1 ms silent from: %2").arg(watch.longestSilence()).arg(watch.silentSample())));
         QVERIFY2(watch.longestFalseBlocked() <= beamSilenceLimit, qPrintable(watch.falseBlockedSample()));
