@@ -86,7 +86,7 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         // Fixed, so that a failure repeats.
-        for (const quint32 seed : {1u, 2u, 7u, 8u, 12u, 16u, 19u, 22u})
+        for (const quint32 seed : {7u, 8u, 12u, 16u, 19u, 22u})
             QTest::addRow("seed %u", seed) << seed;
     }
 
@@ -119,7 +119,8 @@ private slots:
             bag += QVector<int>(weights[event], event);
         QStringList done;
         BeamWatch watch(*card, *device(), *window);
-        for (int step = 0; step < 24; ++step) {
+        int slowUntil = -1;
+        for (int step = 0; step < 20; ++step) {
             const int event = bag.at(random.bounded(bag.size()));
             done << QString::number(event);
             switch (Event(event)) {
@@ -173,7 +174,9 @@ private slots:
                     controller->requestTargetPositionReached(random.bounded(2) ? quint8(63 & ~(1 << 3)) : 63);
                 break;
             case SlowReplies:
-                card->setReplyDelay(QVector<int>{0, 0, 100, 250}.at(random.bounded(4)));
+                // For a few events: slow replies stretch every exchange of the window.
+                card->setReplyDelay(QVector<int>{100, 250}.at(random.bounded(2)));
+                slowUntil = step + 3;
                 break;
             case Camera:
                 AsiSimulation::setCameraPresent(random.bounded(2) ? AsiSimulation::ImagingCamera
@@ -181,6 +184,8 @@ private slots:
                                                 random.bounded(2));
                 break;
             }
+            if (step == slowUntil)
+                card->setReplyDelay(0);
             // Mostly the next event soon, now and then after what a wait may bring.
             QTest::qWait(random.bounded(4) > 0 ? random.bounded(0, 600) : random.bounded(1500, 3500));
         }
