@@ -140,6 +140,20 @@ RamanData<Wavenumbers> spectrum(int points, int seed)
     return data;
 }
 
+SaveDataSector pictureSector(bool exposed)
+{
+    SaveDataSector sector;
+    sector.with_laser = patternImage(64, 48, 1);
+    sector.image_width = QStringLiteral("1200 µm");
+    sector.exposure_objective = QStringLiteral("Objektiv 10x");
+    if (exposed) {
+        sector.exposure_data.exp_time = 1;
+        sector.exposure_data.laser_wavelength = 532.123456789;
+        sector.exposure_data.rawSpectrum = measuredSector(1).exposure_data.rawSpectrum;
+    }
+    return sector;
+}
+
 SaveDataSector measuredSector(int seed)
 {
     SaveDataSector sector;

@@ -18,6 +18,9 @@ RamanData<Wavenumbers> spectrum(int points, int seed);
 // A location with every field set, small pictures, spectra, a 2 x 3 frame
 // and calibration lines.
 SaveDataSector measuredSector(int seed);
+// A location holding the camera picture alone, or with an exposed one (at
+// 0 °C and gain 0, with a raw spectrum and no result).
+SaveDataSector pictureSector(bool exposed);
 // A measurement with its metadata set and `locations` measured locations.
 SaveData measurement(int locations, int seed);
 

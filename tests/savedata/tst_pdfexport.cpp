@@ -337,17 +337,8 @@ private slots:
         QFETCH(bool, readBack);
         QFETCH(QStringList, values);
         SaveData data;
-        SaveDataSector sector;
-        sector.with_laser = patternImage(64, 48, 1);
-        sector.image_width = QStringLiteral("1200 µm");
-        sector.exposure_objective = QStringLiteral("Objektiv 10x");
-        if (exposed) {
-            sector.exposure_data.exp_time = 1;
-            sector.exposure_data.laser_wavelength = 532.123456789;
-            sector.exposure_data.rawSpectrum = measuredSector(1).exposure_data.rawSpectrum;
-        }
         data.addSector();
-        data.updateCurrentSector(sector);
+        data.updateCurrentSector(pictureSector(exposed));
         if (readBack) {
             QVERIFY(data.store(m_dir.filePath(QStringLiteral("stored")), SaveData::allSectors));
             SaveData loaded;

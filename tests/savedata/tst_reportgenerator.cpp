@@ -243,14 +243,8 @@ class TestReportGenerator : public QObject
     SaveData storedLocation(bool exposed)
     {
         SaveData data;
-        SaveDataSector sector;
-        sector.with_laser = patternImage(64, 48, 1);
-        sector.image_width = QStringLiteral("1200 µm");
-        sector.exposure_objective = QStringLiteral("Objektiv 10x");
+        SaveDataSector sector = pictureSector(exposed);
         if (exposed) {
-            sector.exposure_data.exp_time = 1;
-            sector.exposure_data.laser_wavelength = 532.123456789;
-            sector.exposure_data.rawSpectrum = measuredSector(1).exposure_data.rawSpectrum;
             sector.identification_data.mineral_suggested_auto = QStringLiteral("Quarz");
             sector.identification_data.mineral_final_identification = QStringLiteral("Quarz");
         }
