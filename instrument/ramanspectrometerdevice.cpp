@@ -26,7 +26,7 @@ constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
 // A blocking that has not brought a blocking filter within this says that
 // the beam may be open meanwhile.
-constexpr int slowBlockingLimit = 1000; // ms
+constexpr int slowBlockingLimit = 500; // ms
 int referencingTimeoutSetting = RamanSpectrometerDevice::defaultReferencingTimeout;
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
@@ -382,8 +382,7 @@ PendingMotion *RamanSpectrometerDevice::endMode(double chosen, bool byUser)
 void RamanSpectrometerDevice::stopSwitchWheelMove()
 {
     const quint8 axis = m_filterWheel->axis();
-    if (!ownMotions->turnWheel() || blocker->isWorking() || referencing || !controller->isAxisBusy(axis)
-        || controller->isAxisBusy(ControllerInterface::programAxis))
+    if (!ownMotions->turnWheel() || blocker->isWorking() || referencing || !controller->isAxisBusy(axis))
         return;
     qCInfo(lcHwState) << "Stop ends the filter wheel's move of a mode switch";
     controller->stopMotor(axis);

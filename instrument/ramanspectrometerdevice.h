@@ -58,8 +58,8 @@ class StepMotor;
 // a mode or Stop was requested, or the card or a camera connected again.
 // The beam is said to be possibly open whenever a filter below 3.0 may be
 // in it with no mode using it (a failed blocking, a move by hand, the card
-// away, an unknown filter, a blocking that waits or takes longer than a
-// second), and stays said, beside what the device does or waits for, until
+// away, an unknown filter, a blocking that waits or takes longer than half
+// a second), and stays said, beside what the device does or waits for, until
 // the card confirms a blocking filter or a use of the beam.
 class RamanSpectrometerDevice : public QObject
 {

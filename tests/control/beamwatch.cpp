@@ -50,8 +50,15 @@ void BeamWatch::sample()
     const bool weak = density >= 0 && density < 3.0;
     anyWarning = anyWarning || (weak && warns);
     const qint64 now = clock.elapsed();
+    const BeamReport report = device.beamReport();
     silent.track(weak && !inUse && !warns, now,
-                 QStringLiteral("ND %1, mode %2: %3").arg(density).arg(int(mode)).arg(shown));
+                 QStringLiteral("ND %1, mode %2, report %3 wait %4, wheel use %5: %6")
+                     .arg(density)
+                     .arg(int(mode))
+                     .arg(int(report.state))
+                     .arg(int(report.wait))
+                     .arg(int(device.wheelUse()))
+                     .arg(shown));
     falseBlocked.track(weak && blocked.match(shown).hasMatch(), now,
                        QStringLiteral("ND %1: %2").arg(density).arg(shown));
 }
