@@ -742,6 +742,8 @@ void RamanSpectrometerDevice::reviewBeam()
         report = currentBeamReport();
     }
     // A blocking from a weak filter that takes long is a wait as well.
+    if (report.density >= 0)
+        lastDensity = report.density;
     const bool fromWeakFilter = lastDensity >= 0 && lastDensity < BeamBlocker::blockingDensity;
     if (report.state != BeamReport::State::Blocking || !fromWeakFilter) {
         slowBlocking.stop();
@@ -750,11 +752,9 @@ void RamanSpectrometerDevice::reviewBeam()
         blockingSince.start();
         slowBlocking.start();
     }
-    if (report.density >= 0)
-        lastDensity = report.density;
     // Said to be possibly open until the card confirms a blocking filter
     // or a use of the beam, whatever the device does or waits for meanwhile.
-    if (saysMayBeOpen(report) || (blockingSince.isValid() && blockingSince.hasExpired(slowBlockingLimit)))
+    if (saysMayBeOpen(report) || (blockingSince.isValid() && blockingSince.elapsed() >= slowBlockingLimit))
         openSaid = true;
     else if (report.state == BeamReport::State::Blocked || report.state == BeamReport::State::InUse)
         openSaid = false;

@@ -127,8 +127,8 @@ public:
     BeamReport beamReport() const { return beam; }
 
     // Who moves the filter wheel, if anyone (Blocking: the beam's rule;
-    // Turning: a command by hand): commands by hand are refused meanwhile.
-    // Turning: neither the device nor a command by hand moves it.
+    // ByHand: a command by hand; Turning: neither the device nor a command
+    // by hand): commands by hand are refused meanwhile.
     enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing, ByHand, Turning };
     Q_ENUM(WheelUse)
     WheelUse wheelUse() const;

@@ -202,6 +202,8 @@ QString modePostponedText(RamanSpectrometerDevice::OperationMode requested)
 
 QString modeRefusalReason(const RamanSpectrometerDevice &device)
 {
+    if (!device.isConnected())
+        return device.connectionProblems().join(QStringLiteral("; "));
     if (device.isReferencing())
         return wheelUseText(RamanSpectrometerDevice::WheelUse::Referencing);
     if (device.isLockedAfterReferencing())

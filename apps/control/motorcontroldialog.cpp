@@ -1,4 +1,6 @@
 #include "motorcontroldialog.h"
+
+#include "beamblocker.h"
 #include "ui_motorcontroldialog.h"
 
 #include "controllerinterface.h"
@@ -391,8 +393,9 @@ void MotorControlDialog::setOnPosition(LinearMotor *slide, QSpinBox *position, Q
 void MotorControlDialog::InitMot3Pos()
 {
     qCDebug(lcHwMotors) << "InitMot3Pos";
-    // The run is a card program: it needs the program slot.
-    if (controller->isAxisBusy(ControllerInterface::programAxis)) {
+    // The run is a card program: it needs the program slot, which an
+    // objective change holds from its first step to its last.
+    if (device->beamBlocker()->isProgramSlotHeld()) {
         qCWarning(lcHwMotors) << "a card program runs, Init of the filter wheel refused";
         showWheelRefusal(wheelCommandRefusedText(programRunningText()));
         return;

@@ -2480,6 +2480,7 @@ private slots:
         QTest::newRow("blocking waits for the program slot") << "slot";
         QTest::newRow("Stop, the wheel's end message lost") << "lost";
         QTest::newRow("Stop, the wheel held") << "held";
+        QTest::newRow("Stop in a preview, the wheel held") << "held in preview";
     }
 
     void beamWarningStandsThroughEveryWait()
@@ -2555,11 +2556,14 @@ private slots:
                 QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
                 QCOMPARE(card->state().densityInBeam, 0.0);
                 card->setAxisStalled(3, true);
-                window->findChild<QAction *>(QStringLiteral("actionAufnahme"))->trigger();
-                QTRY_VERIFY_WITH_TIMEOUT(device()->filterWheel()->isMoving(), stepMs);
+                if (situation == "held") {
+                    window->findChild<QAction *>(QStringLiteral("actionAufnahme"))->trigger();
+                    QTRY_VERIFY_WITH_TIMEOUT(device()->filterWheel()->isMoving(), stepMs);
+                }
             }
+            // Held, the blocking's own move does not end either.
             stop();
-            if (situation == "held") {
+            if (situation.startsWith("held")) {
                 QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() != RamanSpectrometerDevice::ModeInTransition,
                                          waitMs);
                 const BeamReport report = device()->beamReport();
@@ -2570,7 +2574,7 @@ private slots:
             }
             controller->requestTargetPositionReached(63);
         }
-        if (situation == "held")
+        if (situation.startsWith("held"))
             stop();
         QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
                                      && !card->state().programRunning && wheelAtRest(),
