@@ -717,6 +717,25 @@ bool RamanSpectrometerDevice::saysMayBeOpen(const BeamReport &report)
     return false;
 }
 
+// A blocking from a weak filter that has not ended within its limit is a
+// wait as well; the timer brings the review that tells.
+bool RamanSpectrometerDevice::blockingTakesLong(const BeamReport &report)
+{
+    if (report.density >= 0)
+        lastDensity = report.density;
+    const bool fromWeakFilter = lastDensity >= 0 && lastDensity < BeamBlocker::blockingDensity;
+    if (report.state != BeamReport::State::Blocking || !fromWeakFilter) {
+        slowBlocking.stop();
+        blockingSince.invalidate();
+        return false;
+    }
+    if (!blockingSince.isValid()) {
+        blockingSince.start();
+        slowBlocking.start();
+    }
+    return blockingSince.elapsed() >= slowBlockingLimit;
+}
+
 // Changes announced from inside a command or a motion's end are looked at
 // once control has returned to the event loop, a burst of them once.
 void RamanSpectrometerDevice::scheduleBeamReview()
@@ -741,20 +760,9 @@ void RamanSpectrometerDevice::reviewBeam()
         startBlocking(false);
         report = currentBeamReport();
     }
-    // A blocking from a weak filter that takes long is a wait as well.
-    if (report.density >= 0)
-        lastDensity = report.density;
-    const bool fromWeakFilter = lastDensity >= 0 && lastDensity < BeamBlocker::blockingDensity;
-    if (report.state != BeamReport::State::Blocking || !fromWeakFilter) {
-        slowBlocking.stop();
-        blockingSince.invalidate();
-    } else if (!blockingSince.isValid()) {
-        blockingSince.start();
-        slowBlocking.start();
-    }
     // Said to be possibly open until the card confirms a blocking filter
     // or a use of the beam, whatever the device does or waits for meanwhile.
-    if (saysMayBeOpen(report) || (blockingSince.isValid() && blockingSince.elapsed() >= slowBlockingLimit))
+    if (saysMayBeOpen(report) || blockingTakesLong(report))
         openSaid = true;
     else if (report.state == BeamReport::State::Blocked || report.state == BeamReport::State::InUse)
         openSaid = false;

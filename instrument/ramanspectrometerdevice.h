@@ -201,6 +201,7 @@ private:
     WheelMover wheelMover() const;
     void stopSwitchWheelMove();
     static bool saysMayBeOpen(const BeamReport &report);
+    bool blockingTakesLong(const BeamReport &report);
     bool modeUsesBeam() const;
     void settleHandCommand();
     void forgetHandChoice();

@@ -208,9 +208,10 @@ QString modeRefusalReason(const RamanSpectrometerDevice &device)
         return wheelUseText(RamanSpectrometerDevice::WheelUse::Referencing);
     if (device.isLockedAfterReferencing())
         return FailureTexts::tr("die Motoren sind nicht referenziert");
+    // A busy wheel is never free: its use names who turns it.
     const RamanSpectrometerDevice::WheelUse use = device.wheelUse();
     if (use == RamanSpectrometerDevice::WheelUse::ByHand || use == RamanSpectrometerDevice::WheelUse::Turning
-        || (use != RamanSpectrometerDevice::WheelUse::Free && device.filterWheel()->isBusy()))
+        || device.filterWheel()->isBusy())
         return wheelUseText(use);
     switch (device.currentMode()) {
     case RamanSpectrometerDevice::ModeInTransition:
@@ -222,8 +223,6 @@ QString modeRefusalReason(const RamanSpectrometerDevice &device)
     }
     if (device.objectiveRevolver()->isBusy())
         return FailureTexts::tr("der Objektivrevolver bewegt sich noch");
-    if (device.filterWheel()->isBusy())
-        return wheelUseText(RamanSpectrometerDevice::WheelUse::Turning);
     if (device.isBusy())
         return FailureTexts::tr("das Gerät ist beschäftigt");
     return QString();
