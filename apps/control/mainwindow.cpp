@@ -226,7 +226,7 @@ void MainWindow::connectWindows()
 {
     connect(ui->actionShowMainwindow, &QAction::triggered, this, &QWidget::activateWindow);
     connect(videoWindow, &VideoAcquisitionWindow::dialogClosed, this,
-            [this] { setupOperationMode(RamanSpectrometerDevice::ModeVideoColor); });
+            [this] { setupOperationMode(RamanSpectrometerDevice::ModeVideoColor, true); });
     connect(videoWindow->ui->cBoxHighImageQuality, &QAbstractButton::clicked, this,
             &MainWindow::toggleHighImageQuality);
     connect(videoWindow->ui->buttonSaveSampleImage, &QAbstractButton::clicked, this, [this] {
@@ -517,9 +517,10 @@ void MainWindow::setupOperationMode(Mode mode, bool byUser)
         failures->showFailure(exposureFailureText(ExposureFailure::RefusedWhileMoving));
         return;
     }
-    // A new choice replaces a failure shown; the end of a failed exposure and
-    // a request of the mode the device is in (as at a reconnection) keep it.
-    if (!endsExposure && mode != device->currentMode())
+    // A new choice replaces a failure shown; the end of a failed exposure, a
+    // request of the mode the device is in, and the window's own requests
+    // (a reached mode's activation, a reconnection) keep it.
+    if (byUser && !endsExposure && mode != device->currentMode())
         failures->clearFailure();
     emit switchingToMode(mode);
     PendingMotion *switching = device->requestMode(mode, selectedDensity());

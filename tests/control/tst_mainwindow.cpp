@@ -2673,6 +2673,29 @@ private slots:
         QCOMPARE(unexplained.seen(), 0);
     }
 
+    // F6 while F7's switch moves the wheel is refused, and its reason stays
+    // when the preview it met becomes active.
+    void refusalOutlastsTheSwitchItMet()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        card->setStepsPerSecond(100000); // half a second a filter
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        QVERIFY(device()->filterWheel()->isMoving());
+        window->findChild<QAction *>(QStringLiteral("actionVideo"))->trigger();
+        const QString refused
+            = QStringLiteral("Modus \"Video\" nicht gewählt: ein Moduswechsel bewegt gerade das Filterrad.");
+        QVERIFY2(failure->text().contains(refused), qPrintable(failure->text()));
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QVERIFY2(failure->text().contains(refused), qPrintable(failure->text()));
+        card->setStepsPerSecond(fastSteps);
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
+    }
+
     // A failed switch's need of a reference run goes from the window once
     // the device's own reference run has made the filter known, or a Stop
     // succeeded.
