@@ -121,7 +121,7 @@ std::optional<bool> BeamBlocker::wheelStillAnswer(const QElapsedTimer &waited)
     if (controller->isAxisRotating(axis))
         controller->stopMotor(axis);
     const bool moving = wheel->isMoving();
-    const bool slotHeld = wheel->currentFilter() < 0 && isProgramSlotHeld();
+    const bool slotHeld = !wheel->isPlaceKnown() && isProgramSlotHeld();
     if (!moving && !slotHeld) {
         setWait(Wait::Nothing);
         return true;
@@ -148,7 +148,7 @@ std::optional<bool> BeamBlocker::wheelStillAnswer(const QElapsedTimer &waited)
 // one there is unknown; it ends on filter 1, the blocking one.
 PendingMotion *BeamBlocker::blockFromAnyFilter(double chosenDensity)
 {
-    if (wheel->currentFilter() >= 0)
+    if (wheel->isPlaceKnown())
         return moveToBlockingFilter(chosenDensity);
     qCWarning(lcHwState) << "filter in the beam unknown, the filter wheel's reference run blocks the beam";
     referencing = true;

@@ -5,6 +5,7 @@
 #include "pendingmotion.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -79,20 +80,64 @@ void FilterWheelMotor::initializeParameters()
 
 int FilterWheelMotor::currentFilter() const
 {
-    return controller->axisMoves(m_axis) == indexMoves ? m_currentFilter : -1;
+    return controller->axisMoves(m_axis) == indexMoves && !stoppedAt ? m_currentFilter : -1;
 }
 
 void FilterWheelMotor::setCurrentFilter(int index)
 {
     m_currentFilter = index;
+    stoppedAt.reset();
     indexMoves = controller->axisMoves(m_axis);
     emit stateChanged();
+}
+
+bool FilterWheelMotor::isPlaceKnown() const
+{
+    return currentFilter() >= 0 || placeBetween();
+}
+
+// Where a halt left the wheel between two filters, in sections: filter i
+// at i, within [0, filterCount).
+std::optional<double> FilterWheelMotor::placeBetween() const
+{
+    if (!stoppedAt || controller->axisMoves(m_axis) != indexMoves || filterCount <= 0 || m_step <= 0)
+        return std::nullopt;
+    const double place = std::fmod(double(qint64(m_offset) - *stoppedAt) / m_step + 1.0, filterCount);
+    return place < 0 ? place + filterCount : place;
 }
 
 double FilterWheelMotor::densityInBeam() const
 {
     const int index = currentFilter();
-    return index < 0 ? -1.0 : hardwareDescription.densityForFilter(index);
+    if (index >= 0)
+        return hardwareDescription.densityForFilter(index);
+    const std::optional<double> place = placeBetween();
+    if (!place)
+        return -1.0;
+    const int below = int(std::floor(*place)) % filterCount;
+    return std::min(hardwareDescription.densityForFilter(below),
+                    hardwareDescription.densityForFilter((below + 1) % filterCount));
+}
+
+bool FilterWheelMotor::halt()
+{
+    controller->stopMotor(m_axis);
+    const int position = controller->actualPosition(m_axis);
+    if (!controller->isConnected() || filterCount <= 0 || m_step <= 0)
+        return false;
+    const qint64 fromFilter1 = qint64(m_offset) - position;
+    if (fromFilter1 % m_step == 0) {
+        const qint64 sections = (fromFilter1 / m_step % filterCount + filterCount) % filterCount;
+        setCurrentFilter(int((1 + sections) % filterCount));
+    } else {
+        m_currentFilter = -1;
+        stoppedAt = position;
+        indexMoves = controller->axisMoves(m_axis);
+        emit stateChanged();
+    }
+    qCInfo(lcHwMotors) << "filter wheel halted at position" << position << "filter" << currentFilter()
+                       << "density in the beam" << densityInBeam();
+    return true;
 }
 
 bool FilterWheelMotor::refuseWhileUnknown() const
@@ -187,21 +232,71 @@ PendingMotion *FilterWheelMotor::selectFilter(double target, double minFilter)
         qCWarning(lcHwMotors) << "no filter of density" << target << "on the wheel";
         return PendingMotion::failed();
     }
-    if (refuseWhileUnknown())
-        return PendingMotion::failed();
-    if (targetIndex == currentFilter())
-        return PendingMotion::succeeded();
-    int direction = -1;
-    const double pathMinimum = choosePath(currentFilter(), targetIndex, minFilter, true, direction);
-    if (minFilter > pathMinimum) {
-        qCWarning(lcHwMotors) << "no movement possible because min density of path:" << pathMinimum
-                              << "is smaller then allowed minimal filter density:" << minFilter;
-        return PendingMotion::failed();
+    PendingMotion *motion = nullptr;
+    if (placeBetween()) {
+        motion = selectFilterFromBetween(targetIndex, minFilter);
+    } else {
+        if (refuseWhileUnknown())
+            return PendingMotion::failed();
+        if (targetIndex == currentFilter())
+            return PendingMotion::succeeded();
+        int direction = -1;
+        const double pathMinimum = choosePath(currentFilter(), targetIndex, minFilter, true, direction);
+        if (minFilter > pathMinimum) {
+            qCWarning(lcHwMotors) << "no movement possible because min density of path:" << pathMinimum
+                                  << "is smaller then allowed minimal filter density:" << minFilter;
+            return PendingMotion::failed();
+        }
+        motion = moveToFilter(targetIndex, direction);
     }
-    PendingMotion *motion = moveToFilter(targetIndex, direction);
+    if (!motion)
+        return PendingMotion::failed();
     setBusy(true);
     connect(motion, &PendingMotion::completed, this, [this] { setBusy(false); });
     return motion;
+}
+
+// The densities entered from filter first on, stepping by stepDirection,
+// up to and with filter to: the weakest of them.
+double FilterWheelMotor::weakestOnWay(int first, int to, int stepDirection) const
+{
+    double weakest = hardwareDescription.densityForFilter(first);
+    for (int i = first; i != to; ) {
+        i = ((i + stepDirection) % filterCount + filterCount) % filterCount;
+        weakest = std::min(weakest, hardwareDescription.densityForFilter(i));
+    }
+    return weakest;
+}
+
+// From between two filters each way enters the neighbour on its side
+// first; the one left behind was in the beam already. As choosePath: the
+// way keeping the higher minimum, the shorter when both keep the caller's.
+PendingMotion *FilterWheelMotor::selectFilterFromBetween(int targetIndex, double minFilter)
+{
+    if (!canTurn())
+        return nullptr;
+    const double place = *placeBetween();
+    const int below = int(std::floor(place)) % filterCount;
+    const int above = (below + 1) % filterCount;
+    const double weakestLeft = weakestOnWay(above, targetIndex, 1);
+    const double weakestRight = weakestOnWay(below, targetIndex, -1);
+    const qint64 revolution = qint64(filterCount) * m_step;
+    const qint64 targetPosition = qint64(m_offset) - qint64(targetIndex - 1) * m_step;
+    const qint64 leftSteps = ((*stoppedAt - targetPosition) % revolution + revolution) % revolution;
+    const qint64 rightSteps = ((targetPosition - *stoppedAt) % revolution + revolution) % revolution;
+    bool left = weakestLeft >= weakestRight;
+    if (weakestLeft >= minFilter && weakestRight >= minFilter)
+        left = rightSteps >= leftSteps;
+    const double weakest = left ? weakestLeft : weakestRight;
+    if (minFilter > weakest) {
+        qCWarning(lcHwMotors) << "no movement possible from between filters" << below << "and" << above
+                              << "because min density of path:" << weakest
+                              << "is smaller then allowed minimal filter density:" << minFilter;
+        return nullptr;
+    }
+    qCDebug(lcHwMotors) << "moving from between filters" << below << "and" << above << "to" << targetIndex
+                        << (left ? "Left" : "Right");
+    return startMove(left ? -leftSteps : rightSteps, targetIndex);
 }
 
 PendingMotion *FilterWheelMotor::moveToFilter(int index, int direction)
@@ -255,10 +350,15 @@ PendingMotion *FilterWheelMotor::moveSections(qint64 steps, int indexChange)
     if (refuseWhileMoving() || refuseWhileUnknown())
         return PendingMotion::failed();
     const int from = currentFilter();
+    return startMove(steps, ((from + indexChange) % filterCount + filterCount) % filterCount);
+}
+
+PendingMotion *FilterWheelMotor::startMove(qint64 steps, int targetIndex)
+{
     // Less than a turn, which canTurn() keeps within the card's range.
     PendingMotion *motion = controller->moveRelative(int(steps), m_axis);
-    setCurrentFilter(((from + indexChange) % filterCount + filterCount) % filterCount);
-    // Where a failed or timed-out move stopped is unknown.
+    setCurrentFilter(targetIndex);
+    // Where a failed or timed-out move stopped is unknown, unless a halt read it.
     const quint64 moves = indexMoves;
     connect(motion, &PendingMotion::completed, this, [this, moves](bool success) {
         if (!success && indexMoves == moves) {

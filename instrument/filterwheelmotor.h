@@ -11,9 +11,12 @@ class PendingMotion;
 // crossed filter is not below an allowed minimum. While the wheel stands
 // still its index names the filter in the beam; -1 means unknown (a move
 // failed, or something else moved the axis: a jog, a card program) until a
-// reference run, and every move is refused until then. A request while the
-// wheel moves, or while a card program drives its axis, is refused: busy
-// state and index follow the move under way.
+// reference run, and every move is refused until then. A move of its own
+// that the wheel's stop command ended (halt) leaves it known: the card holds
+// where the wheel stopped, at a filter or between two, and a move from
+// there crosses only filters on its side. A request while the wheel moves,
+// or while a card program drives its axis, is refused: busy state and index
+// follow the move under way.
 class FilterWheelMotor : public StepMotor
 {
     Q_OBJECT
@@ -23,11 +26,19 @@ public:
 
     FilterWheelMotor(ControllerInterface *controller, quint8 axis, const HardwareDescription &description);
 
-    // -1 once anything but this wheel moved the axis since the index was set.
+    // -1 once anything but this wheel moved the axis since the index was
+    // set, and while the wheel stands between two filters.
     int currentFilter() const;
     void setCurrentFilter(int index);
-    // The density of the filter in the beam; -1 while unknown.
+    // The wheel stands at a filter, or between two known ones.
+    bool isPlaceKnown() const;
+    // The density of the filter in the beam, the lower of the two the wheel
+    // stands between; -1 while unknown.
     double densityInBeam() const;
+    // Stops the wheel's own move with the card's stop command and reads
+    // where it stopped. False, the place unknown, when the card did not
+    // tell.
+    bool halt();
     bool isBusy() const { return busy; }
     // A request of its own, or a move or card program on its axis, turns the wheel.
     bool isMoving() const;
@@ -68,6 +79,10 @@ signals:
 private:
     bool canTurn() const;
     PendingMotion *moveSections(qint64 steps, int indexChange);
+    PendingMotion *startMove(qint64 steps, int targetIndex);
+    std::optional<double> placeBetween() const;
+    PendingMotion *selectFilterFromBetween(int targetIndex, double minFilter);
+    double weakestOnWay(int first, int to, int stepDirection) const;
     bool refuseWhileMoving() const;
     bool refuseWhileUnknown() const;
     void setBusy(bool value);
@@ -77,6 +92,7 @@ private:
     int m_step;
     int m_currentFilter = 0;
     quint64 indexMoves = 0;                // the axis's move count when the index was set
+    std::optional<int> stoppedAt;          // the card's position where a halt left the wheel between filters
     std::optional<quint64> referenceMoves; // the count when a reference run started
     bool busy = false;
 };

@@ -35,17 +35,23 @@ const char *keyName(RamanSpectrometerDevice::OperationMode mode)
     return key ? key : "unknown mode";
 }
 
-// The modes that let the laser through a filter below the blocking density.
+// The modes whose acquisition lets the laser through a filter below the
+// blocking density while it runs.
 bool usesBeam(RamanSpectrometerDevice::OperationMode mode)
 {
-    return mode == RamanSpectrometerDevice::ModePreview || mode == RamanSpectrometerDevice::ModePreviewActive
-           || mode == RamanSpectrometerDevice::ModeAcquisitionActive;
+    return mode == RamanSpectrometerDevice::ModePreviewActive || mode == RamanSpectrometerDevice::ModeAcquisitionActive;
+}
+
+// A switch into these moves the wheel for the acquisition that follows.
+bool leadsToBeamUse(RamanSpectrometerDevice::OperationMode mode)
+{
+    return usesBeam(mode) || mode == RamanSpectrometerDevice::ModePreview;
 }
 
 // The modes that read a camera, or are a step away from reading one.
 bool needsCameras(RamanSpectrometerDevice::OperationMode mode)
 {
-    return usesBeam(mode) || mode == RamanSpectrometerDevice::ModeVideoColor
+    return leadsToBeamUse(mode) || mode == RamanSpectrometerDevice::ModeVideoColor
            || mode == RamanSpectrometerDevice::ModeVideoColorActive;
 }
 
@@ -112,6 +118,17 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
     connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
             &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
+    // An exposure that ended no longer uses the beam, whatever follows.
+    connect(m_spectralCamera, &CameraInterface::exposureFailed, this, &RamanSpectrometerDevice::handleExposureEnded,
+            Qt::QueuedConnection);
+    connect(m_spectralCamera, &CameraInterface::exposureStopped, this,
+            &RamanSpectrometerDevice::handleExposureEnded, Qt::QueuedConnection);
+    connect(m_spectralCamera, &ASI1600MMC::aciqusitionFinished, this,
+            [this](const QSize &, const QVector<uint16_t> &, bool videoFrame) {
+                if (!videoFrame)
+                    handleExposureEnded();
+            },
+            Qt::QueuedConnection);
     connect(controller, &ControllerInterface::disconnected, this, [this] {
         ++linkChanges;
         scheduleBeamReview();
@@ -312,6 +329,7 @@ void RamanSpectrometerDevice::setMode(OperationMode newMode)
     if (newMode == mode)
         return;
     mode = newMode;
+    exposureEnded = false;
     scheduleBeamReview();
     emit stateReached(mode);
 }
@@ -377,15 +395,21 @@ PendingMotion *RamanSpectrometerDevice::endMode(double chosen, bool byUser)
 }
 
 // A switch's wheel move would keep Stop from blocking until it ends, and
-// one that never ends until its time-out: Stop ends it, as it ends a jog.
-// The referencing's program and a blocking under way go on.
+// one that never ends until its time-out: Stop halts it where it is, and
+// the card tells where that is. One that heads for a blocking filter
+// already is let finish. The referencing's program and a blocking under
+// way go on.
 void RamanSpectrometerDevice::stopSwitchWheelMove()
 {
     const quint8 axis = m_filterWheel->axis();
     if (!ownMotions->turnWheel() || blocker->isWorking() || referencing || !controller->isAxisBusy(axis))
         return;
-    qCInfo(lcHwState) << "Stop ends the filter wheel's move of a mode switch";
-    controller->stopMotor(axis);
+    if (m_filterWheel->isBusy() && m_filterWheel->densityInBeam() >= BeamBlocker::blockingDensity) {
+        qCInfo(lcHwState) << "the filter wheel's move of a mode switch heads for a blocking filter, letting it end";
+        return;
+    }
+    qCInfo(lcHwState) << "halting the filter wheel's move of a mode switch";
+    m_filterWheel->halt();
 }
 
 RamanSpectrometerDevice::WheelMover RamanSpectrometerDevice::wheelMover() const
@@ -419,9 +443,23 @@ RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::wheelUse() const
     return WheelUse::Switching;
 }
 
-bool RamanSpectrometerDevice::acceptHandWheelCommand()
+RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::handCommandRefusal(bool reference) const
 {
+    if (!controller->isConnected())
+        return WheelUse::NoCard;
     const WheelUse use = wheelUse();
+    if (use != WheelUse::Free)
+        return use;
+    if (mode == ModeAcquisitionActive)
+        return WheelUse::Exposing;
+    if (reference && blocker->isProgramSlotHeld())
+        return WheelUse::ProgramRunning;
+    return WheelUse::Free;
+}
+
+bool RamanSpectrometerDevice::acceptHandWheelCommand(bool reference)
+{
+    const WheelUse use = handCommandRefusal(reference);
     if (use != WheelUse::Free) {
         qCWarning(lcHwMotors) << "filter wheel command by hand refused, the wheel is in use:" << use;
         emit wheelCommandRefused(use);
@@ -465,6 +503,7 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     forgetHandChoice();
     failedBlocking.reset();
     mode = ModeInTransition;
+    exposureEnded = false;
     scheduleBeamReview();
     emit stateReached(mode);
     updateBusyState();
@@ -496,6 +535,10 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
         modeSwitch = nullptr;
         stopping = false;
         switchWaits = false;
+        // A failed switch's wheel move would bring its filter to no use:
+        // the rule blocks from where it stops.
+        if (!success)
+            stopSwitchWheelMove();
         handleModeReached(requested, success);
         reviewBeam();
     });
@@ -521,6 +564,7 @@ PendingMotion *RamanSpectrometerDevice::startModeMotions(OperationMode requested
                 << ownWheelMotion(blocker->moveToBlockingFilter(ndFilterDensity));
         break;
     case ModeAcquisitionActive:
+    case ModePreviewActive:
         motions << ownWheelMotion(m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity));
         break;
     default:
@@ -588,12 +632,25 @@ bool RamanSpectrometerDevice::deviceMovesWheel() const
     return modeSwitch || ownMotions->turnWheel();
 }
 
-// The running mode uses the beam, or the switch under way heads for one.
+// The running mode's acquisition uses the beam, or the switch under way
+// moves towards one; a switch that waits for earlier motions, a preview
+// mode whose preview does not run, and an exposure that has ended, use none.
 bool RamanSpectrometerDevice::modeUsesBeam() const
 {
     if (mode == ModeInTransition)
-        return !stopping && usesBeam(switchTarget);
+        return !stopping && !switchWaits && leadsToBeamUse(switchTarget);
+    if (mode == ModeAcquisitionActive)
+        return !exposureEnded;
     return usesBeam(mode);
+}
+
+void RamanSpectrometerDevice::handleExposureEnded()
+{
+    if (mode != ModeAcquisitionActive || exposureEnded)
+        return;
+    qCInfo(lcHwState) << "the exposure has ended, it no longer uses the laser beam";
+    exposureEnded = true;
+    scheduleBeamReview();
 }
 
 // A command by hand has ended once the wheel rests; the filter is the
@@ -736,6 +793,16 @@ bool RamanSpectrometerDevice::blockingTakesLong(const BeamReport &report)
     return blockingSince.elapsed() >= slowBlockingLimit;
 }
 
+// A move of the device's, not for a use of the beam, that brings a filter
+// below 3.0: the beam may be open from its start.
+bool RamanSpectrometerDevice::movesTowardsWeakFilter(const BeamReport &report) const
+{
+    if (report.state != BeamReport::State::Blocking || !m_filterWheel->isBusy())
+        return false;
+    const double heading = m_filterWheel->densityInBeam();
+    return heading >= 0 && heading < BeamBlocker::blockingDensity;
+}
+
 // Changes announced from inside a command or a motion's end are looked at
 // once control has returned to the event loop, a burst of them once.
 void RamanSpectrometerDevice::scheduleBeamReview()
@@ -762,7 +829,7 @@ void RamanSpectrometerDevice::reviewBeam()
     }
     // Said to be possibly open until the card confirms a blocking filter
     // or a use of the beam, whatever the device does or waits for meanwhile.
-    if (saysMayBeOpen(report) || blockingTakesLong(report))
+    if (saysMayBeOpen(report) || blockingTakesLong(report) || movesTowardsWeakFilter(report))
         openSaid = true;
     else if (report.state == BeamReport::State::Blocked || report.state == BeamReport::State::InUse)
         openSaid = false;

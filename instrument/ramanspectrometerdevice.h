@@ -44,7 +44,9 @@ class StepMotor;
 // a camera is lost (modeEndedWithoutCamera).
 //
 // The laser beam follows one rule, kept here and derived from state: the
-// running mode (or the one a switch heads for), the filter wheel's belief
+// running mode's acquisition (a preview, an exposure not ended yet, or a
+// switch moving towards one; a switch that waits uses no beam), the filter
+// wheel's belief
 // and motion, a filter chosen by hand, the motions the device started, the
 // beam blocker's run and its last failure, and the card's link. Whenever one
 // of them changes, beamReport() is derived anew in one place, and when
@@ -108,6 +110,8 @@ public:
     bool isBusy() const;
     QStringList connectionProblems() const;
 
+    // ModePreviewActive, like ModeAcquisitionActive, puts the chosen density
+    // into the beam: a preview mode whose preview does not run uses none.
     // A request while another switch is under way supersedes it: that one
     // reports false and its outcome no longer counts; the new one moves once
     // the motions already started have ended. A request while a command by
@@ -115,12 +119,14 @@ public:
     // the switch under way.
     PendingMotion *requestMode(OperationMode requested, const double &ndFilterDensity);
     // The user's Stop: stops both cameras and supersedes the switch under way
-    // (no mode it was heading for is reached), ending a switch's wheel move
-    // at once; once the motions already started have ended, the beam blocker puts a density of 3.0 or more
-    // into the beam, and the device is in ModeNone. A move to such a filter
-    // never crosses one below the lower of the chosen density and the one in
-    // the beam. With the filter in the beam unknown, the wheel's reference
-    // run takes it to its blocking filter. Without the card it fails, and
+    // (no mode it was heading for is reached). A switch's wheel move is
+    // halted where it is, unless it heads for a blocking filter already;
+    // once the motions already started have ended, the beam blocker puts a
+    // density of 3.0 or more into the beam from where the wheel stands, and
+    // the device is in ModeNone. A move to such a filter never crosses one
+    // below the lower of the chosen density and the one in the beam. Only
+    // with the wheel's place lost (a move that did not end), the wheel's
+    // reference run takes it to its blocking filter. Without the card it fails, and
     // the mode ends all the same (ModeInvalid); beamReport() tells why.
     PendingMotion *stop(double chosenDensity);
     BeamBlocker *beamBlocker() const { return blocker; }
@@ -128,21 +134,29 @@ public:
 
     // Who moves the filter wheel, if anyone (Blocking: the beam's rule;
     // ByHand: a command by hand; Turning: neither the device nor a command
-    // by hand): commands by hand are refused meanwhile.
-    enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing, ByHand, Turning };
+    // by hand): commands by hand are refused meanwhile. The last three are
+    // further reasons to refuse a command by hand (handCommandRefusal): an
+    // exposure runs with the density it records, a card program holds the
+    // slot a reference run needs, the card is away.
+    enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing, ByHand, Turning, Exposing,
+                          ProgramRunning, NoCard };
     Q_ENUM(WheelUse)
     WheelUse wheelUse() const;
+    // Why a command by hand on the wheel (reference: the wheel's reference
+    // run) is refused now; Free when it would be taken.
+    WheelUse handCommandRefusal(bool reference) const;
     // The filter wheel moved by hand (the service dialog, the laser box, the
-    // main window's filter slots): refused while wheelUse() is not Free, with
-    // wheelCommandRefused. A filter below 3.0 chosen so uses the beam until
-    // anything else moves the wheel, or a mode or Stop is requested.
+    // main window's filter slots): refused while handCommandRefusal is not
+    // Free, with wheelCommandRefused. A filter below 3.0 chosen so uses the
+    // beam until anything else moves the wheel, or a mode or Stop is
+    // requested.
     PendingMotion *selectFilterByHand(double target, double minFilter);
     PendingMotion *stepFilterByHand(bool next);
     // Asked before a command by hand that goes to the card directly (a jog,
-    // the wheel's Init): false, with wheelCommandRefused, while the wheel is
-    // in use. Accepted, the wheel's motion until it rests is the hand's, and
-    // a filter it moved to is chosen by hand.
-    bool acceptHandWheelCommand();
+    // the wheel's Init): false, with wheelCommandRefused, while it would be
+    // refused. Accepted, the wheel's motion until it rests is the hand's,
+    // and a filter it moved to is chosen by hand.
+    bool acceptHandWheelCommand(bool reference = false);
     // A mode request waits for the motions the device started before it.
     bool isSwitchWaiting() const { return modeSwitch && switchWaits; }
     // The card's reference run of all axes after a connection is under way.
@@ -194,6 +208,7 @@ private:
     PendingMotion *ownWheelMotion(PendingMotion *motion);
     void handleModeReached(OperationMode requested, bool success);
     void handleCameraLinkChanged(bool connected);
+    void handleExposureEnded();
     void switchLamp(quint8 pin, bool on);
     PendingMotion *endMode(double chosen, bool byUser);
     bool deviceMovesWheel() const;
@@ -202,6 +217,7 @@ private:
     void stopSwitchWheelMove();
     static bool saysMayBeOpen(const BeamReport &report);
     bool blockingTakesLong(const BeamReport &report);
+    bool movesTowardsWeakFilter(const BeamReport &report) const;
     bool modeUsesBeam() const;
     void settleHandCommand();
     void forgetHandChoice();
@@ -234,6 +250,7 @@ private:
     MotionGroup *modeSwitch = nullptr;      // the request whose outcome counts
     OperationMode switchTarget = ModeInvalid; // the mode it heads for
     bool stopping = false;                  // that request is a stop
+    bool exposureEnded = false;             // the camera ended the exposure of ModeAcquisitionActive
     bool switchWaits = false;               // it waits for the motions already started to end
     bool referencing = false;               // the referencing after the connection runs
     double chosenDensity = 100.0;           // of the last request: the lowest a blocking move may cross

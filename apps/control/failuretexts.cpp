@@ -168,6 +168,12 @@ QString wheelUseText(RamanSpectrometerDevice::WheelUse use)
         return FailureTexts::tr("das Filterrad wird gerade von Hand bewegt");
     case RamanSpectrometerDevice::WheelUse::Turning:
         return FailureTexts::tr("das Filterrad dreht sich noch");
+    case RamanSpectrometerDevice::WheelUse::Exposing:
+        return FailureTexts::tr("eine Belichtung läuft mit dem Filter im Strahl");
+    case RamanSpectrometerDevice::WheelUse::ProgramRunning:
+        return programRunningText();
+    case RamanSpectrometerDevice::WheelUse::NoCard:
+        return FailureTexts::tr("die Motorcontroller-Karte ist nicht verbunden");
     }
     return QString();
 }
@@ -228,6 +234,28 @@ QString modeRefusalReason(const RamanSpectrometerDevice &device)
     return QString();
 }
 
+QString modeEndedText(RamanSpectrometerDevice::OperationMode mode, const QString &reason)
+{
+    return FailureTexts::tr("Modus \"%1\" beendet: %2.").arg(modeTitle(mode), reason);
+}
+
+QString activationRefusedReason(const QString &refusal)
+{
+    return FailureTexts::tr("er konnte nicht gestartet werden, %1").arg(refusal);
+}
+
+QString returnFailedReason(const QString &refusal)
+{
+    if (refusal.isEmpty())
+        return FailureTexts::tr("die Rückkehr nach der Belichtung ist fehlgeschlagen");
+    return FailureTexts::tr("die Rückkehr nach der Belichtung ist fehlgeschlagen, %1").arg(refusal);
+}
+
+QString switchFailedText(RamanSpectrometerDevice::OperationMode requested)
+{
+    return FailureTexts::tr("Wechsel in den Modus \"%1\" fehlgeschlagen.").arg(modeTitle(requested));
+}
+
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost)
 {
     QStringList causes;
@@ -235,7 +263,7 @@ QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, 
         causes << FailureTexts::tr("die Spektralkamera ist nicht mehr verbunden");
     if (imagingLost)
         causes << FailureTexts::tr("die Bildgebungskamera ist nicht mehr verbunden");
-    return FailureTexts::tr("Modus \"%1\" beendet: %2.").arg(modeTitle(mode), causes.join(QStringLiteral("; ")));
+    return modeEndedText(mode, causes.join(QStringLiteral("; ")));
 }
 
 QString failedSwitchText(RamanSpectrometerDevice::OperationMode requested, const SwitchFailure &failure)

@@ -39,6 +39,14 @@ QString modeRefusedText(RamanSpectrometerDevice::OperationMode requested, const 
 // A request that waits for the device's motions already under way.
 QString modePostponedText(RamanSpectrometerDevice::OperationMode requested);
 
+// The device left a mode that could not go on, and why.
+QString modeEndedText(RamanSpectrometerDevice::OperationMode mode, const QString &reason);
+// Reasons for modeEndedText: the window's start of a reached mode's
+// acquisition, or its return after an exposure, was refused or failed.
+QString activationRefusedReason(const QString &refusal);
+QString returnFailedReason(const QString &refusal);
+// A failed switch whose causes have all ended since.
+QString switchFailedText(RamanSpectrometerDevice::OperationMode requested);
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
 
 // What the device's state tells of a switch that failed.

@@ -474,7 +474,7 @@ void MainWindow::selectFilterForLaser(int target)
 {
     qCDebug(lcHwGeneral) << "target filter" << target << selectedDensity();
     // A refused command says why itself; the box goes back.
-    if (device->wheelUse() != RamanSpectrometerDevice::WheelUse::Free) {
+    if (device->handCommandRefusal(false) != RamanSpectrometerDevice::WheelUse::Free) {
         QCheckBox *laser = videoWindow->ui->cBoxEnableLaser;
         setSilently(laser, [](QCheckBox *box) { box->setChecked(!box->isChecked()); });
     }
@@ -523,13 +523,20 @@ void MainWindow::setupOperationMode(Mode mode, bool byUser)
     if (byUser && !endsExposure && mode != device->currentMode())
         failures->clearFailure();
     emit switchingToMode(mode);
+    clearPostponedText();
     PendingMotion *switching = device->requestMode(mode, selectedDensity());
-    connect(switching, &PendingMotion::completed, this, [this, mode](bool success) {
-        if (!success)
+    connect(switching, &PendingMotion::completed, this, [this, mode, endsExposure](bool success) {
+        if (success)
+            return;
+        if (endsExposure && device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
+            endModeAfterFailedReturn();
+        else
             reportFailedSwitch(mode);
     });
-    if (byUser && device->isSwitchWaiting())
-        statusBar()->showMessage(modePostponedText(mode));
+    if (byUser && device->isSwitchWaiting()) {
+        postponedText = modePostponedText(mode);
+        statusBar()->showMessage(postponedText);
+    }
 
     // The video window opens once video runs.
     if (mode == RamanSpectrometerDevice::ModeAcquisitionActive || mode == RamanSpectrometerDevice::ModePreviewActive) {
@@ -587,6 +594,7 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
 {
     qCInfo(lcHwState) << "begin operation in mode:" << mode;
     qCDebug(lcHwState) << "should be activated immediately:" << activateImmediately;
+    reviewPostponedText();
     updateUIElementsForState(mode);
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
@@ -594,7 +602,7 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
         setupPreviewSettings(ui->hSliderPreviewSensivity->value());
         if (activateImmediately) {
             activateImmediately = false;
-            setupOperationMode(RamanSpectrometerDevice::ModePreviewActive);
+            activateReachedMode(RamanSpectrometerDevice::ModePreviewActive);
         }
         break;
     case RamanSpectrometerDevice::ModeAcquisition:
@@ -603,7 +611,7 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     case RamanSpectrometerDevice::ModeVideoColor:
         if (activateImmediately) {
             activateImmediately = false;
-            setupOperationMode(RamanSpectrometerDevice::ModeVideoColorActive);
+            activateReachedMode(RamanSpectrometerDevice::ModeVideoColorActive);
         }
         break;
     case RamanSpectrometerDevice::ModeVideoColorActive:
@@ -631,6 +639,49 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     default:
         break;
     }
+}
+
+// The window's own start of a reached mode's acquisition. Refused, the
+// mode ends as Stop ends it (no preview runs, and the beam is blocked or
+// said to be possibly open), and the window says why.
+void MainWindow::activateReachedMode(Mode active)
+{
+    const QString refusal = modeRefusalReason(*device);
+    if (refusal.isEmpty()) {
+        setupOperationMode(active);
+        return;
+    }
+    qCWarning(lcHwState).noquote() << "the reached mode cannot start its acquisition, ending it:" << refusal;
+    const Mode reached = device->currentMode();
+    stopSpectralCamera();
+    failures->showFailure(modeEndedText(reached, activationRefusedReason(refusal)));
+}
+
+// The return after an exposure failed, the device still in the exposure:
+// the mode ends as Stop ends it, and the window says why.
+void MainWindow::endModeAfterFailedReturn()
+{
+    const QString refusal = modeRefusalReason(*device);
+    qCWarning(lcHwState).noquote() << "the return after the exposure failed, ending the mode:" << refusal;
+    stopSpectralCamera();
+    failures->showFailure(modeEndedText(RamanSpectrometerDevice::ModeAcquisitionActive, returnFailedReason(refusal)));
+}
+
+// The text of a postponed request holds while a switch waits; Stop, a new
+// request, or the switch's start take it back.
+void MainWindow::reviewPostponedText()
+{
+    if (!device->isSwitchWaiting())
+        clearPostponedText();
+}
+
+void MainWindow::clearPostponedText()
+{
+    if (postponedText.isEmpty())
+        return;
+    if (statusBar()->currentMessage() == postponedText)
+        statusBar()->clearMessage();
+    postponedText.clear();
 }
 
 // A switch that failed keeps the device as it is; the window says what
@@ -667,8 +718,9 @@ void MainWindow::reviewFailedSwitch()
     const SwitchFailure left = failedSwitch->failure.stillHolding(currentSwitchFailure());
     if (left == failedSwitch->failure)
         return;
+    // The failure itself stays until the next choice.
     if (!left.hasCause()) {
-        failures->clearFailure();
+        failures->showFailure(switchFailedText(failedSwitch->requested));
         failedSwitch.reset();
         return;
     }
@@ -681,6 +733,7 @@ void MainWindow::reviewFailedSwitch()
 void MainWindow::endModeWithoutCamera(Mode mode, bool spectralLost, bool imagingLost)
 {
     forgetAcquisitions();
+    clearPostponedText();
     failures->showFailure(modeEndedWithoutCameraText(mode, spectralLost, imagingLost));
 }
 
@@ -704,6 +757,7 @@ void MainWindow::showBeamReport()
     const BeamReport now = device->beamReport();
     showDeviceConditions();
     reviewFailedSwitch();
+    reviewPostponedText();
     const QString news = beamBlockedNews(saidBeam, now);
     saidBeam = now;
     if (!news.isEmpty())
@@ -778,6 +832,7 @@ void MainWindow::stopSpectralCamera()
     qCInfo(lcHwGeneral) << "interrupting spectral camera";
     // Stop is a new choice: the failure of the last event goes.
     failures->clearFailure();
+    clearPostponedText();
     device->spectralCamera()->abortAcquisition();
     const bool exposureStopped = exposureAwaited();
     forgetAcquisitions();

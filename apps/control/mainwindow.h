@@ -233,6 +233,10 @@ private:
     void endFailedExposure();
     void endExposure();
     void returnToExposureMode();
+    void endModeAfterFailedReturn();
+    void activateReachedMode(Mode active);
+    void reviewPostponedText();
+    void clearPostponedText();
     void showDeviceConditions();
     void showBeamReport();
     void blockBeamBeforeClosing();
@@ -297,6 +301,7 @@ private:
         SwitchFailure failure;
     };
     std::optional<ShownSwitchFailure> failedSwitch; // the failed switch the window shows
+    QString postponedText;  // a request waits for earlier motions: what the status bar says of it
     bool lockShown = false; // the device locked after a failed referencing
     // An exposure ended while the device could not return to the exposure
     // mode (not connected, or referencing after a reconnection).

@@ -84,7 +84,11 @@ MotorControlDialog::MotorControlDialog(RamanSpectrometerDevice *device, MainWind
     wheelRefusal->setStyleSheet(QStringLiteral("color: rgb(181,55,23)"));
     wheelRefusal->hide();
     connect(device, &RamanSpectrometerDevice::wheelCommandRefused, this,
-            [this](RamanSpectrometerDevice::WheelUse use) { showWheelRefusal(wheelRefusalText(use)); });
+            [this](RamanSpectrometerDevice::WheelUse use) {
+                refusedFor = use;
+                wheelRefusal->setText(wheelRefusalText(use));
+                wheelRefusal->show();
+            });
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(wheelRefusal, grid->rowCount(), 0, 1, grid->columnCount());
     else if (layout())
@@ -395,12 +399,7 @@ void MotorControlDialog::InitMot3Pos()
     qCDebug(lcHwMotors) << "InitMot3Pos";
     // The run is a card program: it needs the program slot, which an
     // objective change holds from its first step to its last.
-    if (device->beamBlocker()->isProgramSlotHeld()) {
-        qCWarning(lcHwMotors) << "a card program runs, Init of the filter wheel refused";
-        showWheelRefusal(wheelCommandRefusedText(programRunningText()));
-        return;
-    }
-    if (refuseWheelCommand())
+    if (refuseWheelCommand(true))
         return;
     showPosition(3);
     controller->setAxisParameters(wheelParameters, 3);
@@ -501,21 +500,16 @@ void MotorControlDialog::endPollWith(PendingMotion *motion, QTimer *poll)
 // The commands that go to the card directly ask the device first: while it
 // moves the wheel (Stop, a mode switch, the referencing after a connection),
 // they would undo or spoil it. The refusal shows itself.
-bool MotorControlDialog::refuseWheelCommand()
+bool MotorControlDialog::refuseWheelCommand(bool reference)
 {
     wheelRefusal->hide();
-    return !device->acceptHandWheelCommand();
+    return !device->acceptHandWheelCommand(reference);
 }
 
-void MotorControlDialog::showWheelRefusal(const QString &text)
-{
-    wheelRefusal->setText(text);
-    wheelRefusal->show();
-}
-
+// A refusal shows until its reason has ended.
 void MotorControlDialog::showFilter()
 {
-    if (wheelRefusal && device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free)
+    if (wheelRefusal && device->handCommandRefusal(true) != refusedFor)
         wheelRefusal->hide();
     showIndex(ui->EditMot3FwActFilter, filterWheel->currentFilter());
 }

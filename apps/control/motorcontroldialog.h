@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ramanspectrometerdevice.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QSet>
@@ -57,8 +59,7 @@ private:
     void pollReference(quint8 axis, bool last);
     void endPollWith(PendingMotion *motion, QTimer *poll);
     // True, with the reason shown, while the device moves the wheel.
-    bool refuseWheelCommand();
-    void showWheelRefusal(const QString &text);
+    bool refuseWheelCommand(bool reference = false);
     // The wheel's and the revolver's belief, "unbekannt" while unknown.
     void showFilter();
     void showObjective();
@@ -86,4 +87,5 @@ private:
     QHash<QTimer *, int> watchedMotions; // per poll, motions not yet ended
     QSet<quint8> jogsStarted;            // axes whose jog press started a rotation
     QLabel *wheelRefusal = nullptr;      // why a wheel command was refused
+    RamanSpectrometerDevice::WheelUse refusedFor = RamanSpectrometerDevice::WheelUse::Free;
 };

@@ -2883,6 +2883,26 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>Mode &quot;%1&quot; ended: %2.</translation>
         </message>
         <message>
+            <source>eine Belichtung läuft mit dem Filter im Strahl</source>
+            <translation>an exposure is running with the filter in the beam</translation>
+        </message>
+        <message>
+            <source>er konnte nicht gestartet werden, %1</source>
+            <translation>it could not be started, %1</translation>
+        </message>
+        <message>
+            <source>die Rückkehr nach der Belichtung ist fehlgeschlagen</source>
+            <translation>the return after the exposure failed</translation>
+        </message>
+        <message>
+            <source>die Rückkehr nach der Belichtung ist fehlgeschlagen, %1</source>
+            <translation>the return after the exposure failed, %1</translation>
+        </message>
+        <message>
+            <source>Wechsel in den Modus &quot;%1&quot; fehlgeschlagen.</source>
+            <translation>Switching to the mode &quot;%1&quot; failed.</translation>
+        </message>
+        <message>
             <source>die Position des Strahlteilers ist unbekannt, eine Referenzfahrt ist nötig</source>
             <translation>the position of the beam splitter is unknown, a reference run is needed</translation>
         </message>

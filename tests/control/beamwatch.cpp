@@ -1,5 +1,6 @@
 #include "beamwatch.h"
 
+#include "asicamerasimulation.h"
 #include "simulatedtmclcard.h"
 
 #include <QLabel>
@@ -40,9 +41,14 @@ void BeamWatch::sample()
     using Device = RamanSpectrometerDevice;
     const double density = card.state().densityInBeam;
     const Device::OperationMode mode = device.currentMode();
-    const bool inUse = mode == Device::ModePreview || mode == Device::ModePreviewActive
-                       || mode == Device::ModeAcquisitionActive
-                       || (mode == Device::ModeInTransition && device.beamReport().state == BeamReport::State::InUse);
+    // A use of the beam: a preview that runs, an exposure the device has not
+    // seen end, or a switch that moves towards one.
+    const bool previewRuns = AsiSimulation::videoStarts(AsiSimulation::SpectralCamera)
+                             > AsiSimulation::videoStops(AsiSimulation::SpectralCamera);
+    const bool reportedInUse = device.beamReport().state == BeamReport::State::InUse;
+    const bool inUse = (mode == Device::ModePreviewActive && previewRuns)
+                       || (mode == Device::ModeAcquisitionActive && reportedInUse)
+                       || (mode == Device::ModeInTransition && reportedInUse && !device.isSwitchWaiting());
     const QString shown = label->text() + QLatin1Char('\n') + statusBar->currentMessage();
     static const QRegularExpression warning(QStringLiteral("nicht (sicher )?blockier"));
     static const QRegularExpression blocked(QStringLiteral("jetzt blockiert|hat den Laserstrahl blockiert"));

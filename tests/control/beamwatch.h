@@ -16,7 +16,9 @@ constexpr qint64 beamSilenceLimit = 1500; // ms
 
 // What Orvex's main window says of the beam against what the simulated card
 // holds, sampled every 20 ms: the longest stretch with a filter below
-// ND 3.0 in the beam, no mode using it and no warning in the window, and the
+// ND 3.0 in the beam, no acquisition using it (a preview running, an
+// exposure not ended, a switch moving towards one) and no warning in the
+// window, and the
 // longest with such a filter and a text that calls the beam blocked.
 class BeamWatch
 {

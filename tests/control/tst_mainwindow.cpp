@@ -1546,15 +1546,17 @@ private slots:
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("chosen"); // entry of the filter box
         QTest::addColumn<bool>("referenced"); // Stop ran the wheel's reference run
-        QTest::newRow("chosen density raised in preview") << "raised" << 1 << false;
-        // Stop ends the switch's wheel move: the filter is unknown then.
-        QTest::newRow("wheel moving for F7") << "F7" << 0 << true;
-        QTest::newRow("wheel moving for an exposure after F8") << "F8" << 0 << true;
-        QTest::newRow("reference run after a replug") << "replug" << 0 << false;
-        QTest::newRow("dialog's next filter step") << "ButtMot3NextFilter" << 0 << false;
-        QTest::newRow("dialog's previous filter step") << "ButtMot3PrevFilter" << 0 << false;
-        QTest::newRow("jog in preview at ND 0.0") << "jog" << 0 << true;
-        QTest::newRow("wheel move timed out") << "timed out" << 0 << false;
+        QTest::addColumn<bool>("blockingMoves"); // Stop's blocking moved the wheel
+        QTest::newRow("chosen density raised in preview") << "raised" << 1 << false << true;
+        // Stop halts the switch's wheel move, held at ND 3.0: the card
+        // tells it is there.
+        QTest::newRow("wheel moving for F7") << "F7" << 0 << false << false;
+        QTest::newRow("wheel moving for an exposure after F8") << "F8" << 0 << false << false;
+        QTest::newRow("reference run after a replug") << "replug" << 0 << false << true;
+        QTest::newRow("dialog's next filter step") << "ButtMot3NextFilter" << 0 << false << true;
+        QTest::newRow("dialog's previous filter step") << "ButtMot3PrevFilter" << 0 << false << true;
+        QTest::newRow("jog in preview at ND 0.0") << "jog" << 0 << true << true;
+        QTest::newRow("wheel move timed out") << "timed out" << 0 << false << true;
     }
 
     void stopBlocksTheBeam()
@@ -1562,6 +1564,7 @@ private slots:
         QFETCH(QString, moment);
         QFETCH(int, chosen);
         QFETCH(bool, referenced);
+        QFETCH(bool, blockingMoves);
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone, stepMs));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
@@ -1639,8 +1642,9 @@ private slots:
         const SimulatedTmclCard::State state = card->state();
         QVERIFY2(state.densityInBeam >= 3.0, qPrintable(QString::number(state.densityInBeam)));
         QCOMPARE(device()->filterWheel()->densityInBeam(), state.densityInBeam);
-        QVERIFY(state.weakestCrossed.size() > movesAtStop);
-        QVERIFY(state.weakestCrossed.last() >= std::min(density, inBeamAtStop));
+        QCOMPARE(state.weakestCrossed.size() > movesAtStop, blockingMoves);
+        for (int i = movesAtStop; i < state.weakestCrossed.size(); ++i)
+            QVERIFY(state.weakestCrossed[i] >= std::min(density, inBeamAtStop));
         QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeNone);
         for (const QList<QVariant> &mode : reached)
             QVERIFY(mode.first().value<Mode>() == RamanSpectrometerDevice::ModeNone);
@@ -2699,6 +2703,146 @@ private slots:
     // A failed switch's need of a reference run goes from the window once
     // the device's own reference run has made the filter known, or a Stop
     // succeeded.
+    // A request that waits for a card program holding the slot uses no beam:
+    // the warning stands beside the text of the postponed mode, which goes
+    // with Stop, or once the preview runs.
+    void postponedModeKeepsTheWarning_data()
+    {
+        QTest::addColumn<bool>("stopWhileWaiting");
+        QTest::newRow("Stop") << true;
+        QTest::newRow("the preview runs") << false;
+    }
+
+    void postponedModeKeepsTheWarning()
+    {
+        QFETCH(bool, stopWhileWaiting);
+        const ShortInstrumentTimeouts shortTimeouts(5000, 5000);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        auto *label = child<QLabel>(window.get(), "labelFailure");
+        QVERIFY(device()->acceptHandWheelCommand());
+        bool chosen = false;
+        connect(device()->filterWheel()->selectFilter(0.0, 0.0), &PendingMotion::completed,
+                [&chosen] { chosen = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(chosen && device()->beamReport().state == BeamReport::State::ChosenByHand, stepMs);
+        // The held revolver's Init holds the program slot; a jog leaves the
+        // filter unknown, and the rule's reference run waits for the slot.
+        card->setAxisStalled(4, true);
+        child<QPushButton>(dialog, "ButtMot4Init")->click();
+        QVERIFY(device()->motorController()->isAxisBusy(ControllerInterface::programAxis));
+        auto *jog = child<QToolButton>(dialog, "tButtMot3Left");
+        QTest::mousePress(jog, Qt::LeftButton);
+        QTest::qWait(40);
+        QTest::mouseRelease(jog, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(device()->beamBlocker()->waitingFor(), BeamBlocker::Wait::ProgramSlot, stepMs);
+        BeamWatch watch(*card, *device(), *window);
+
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        const QString postponed = QStringLiteral("Modus \"Vorschau\" folgt");
+        QVERIFY2(window->statusBar()->currentMessage().contains(postponed),
+                 qPrintable(window->statusBar()->currentMessage()));
+        QVERIFY(device()->isSwitchWaiting());
+        QVERIFY(QTest::qWaitFor([&] { return !device()->isSwitchWaiting() || watch.longestSilence() > 0; }, 1000));
+        QVERIFY2(label->text().contains(QStringLiteral("möglicherweise nicht blockiert")), qPrintable(label->text()));
+        if (stopWhileWaiting) {
+            window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+            QVERIFY(!window->statusBar()->currentMessage().contains(postponed));
+            card->setAxisStalled(4, false);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() == RamanSpectrometerDevice::ModeNone
+                                         && device()->beamReport().state == BeamReport::State::Blocked,
+                                     waitMs);
+        } else {
+            card->setAxisStalled(4, false);
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+            QTRY_VERIFY_WITH_TIMEOUT(!window->statusBar()->currentMessage().contains(postponed), stepMs);
+        }
+        QVERIFY(!window->statusBar()->currentMessage().contains(postponed));
+        QVERIFY2(watch.longestSilence() <= beamSilenceLimit,
+                 qPrintable(QStringLiteral("%1 ms silent from: %2").arg(watch.longestSilence()).arg(watch.silentSample())));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked && wheelAtRest()
+                                     && !card->state().programRunning,
+                                 waitMs);
+    }
+
+    // The window's start of a reached preview, refused while a command by
+    // hand moves the revolver: the mode ends as Stop ends it, the window
+    // says why, and no preview runs with the filter in the beam.
+    void refusedActivationEndsTheMode()
+    {
+        const ShortInstrumentTimeouts shortTimeouts(3000, 5000);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        auto *label = child<QLabel>(window.get(), "labelFailure");
+        card->setStepsPerSecond(100000); // half a second a filter
+        const int previews = AsiSimulation::videoStarts(AsiSimulation::SpectralCamera);
+        BeamWatch watch(*card, *device(), *window);
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(device()->filterWheel()->isMoving(), stepMs);
+        card->setAxisStalled(4, true);
+        child<QPushButton>(dialog, "ButtMot4NextFilter")->click();
+        QVERIFY(device()->objectiveRevolver()->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(label->text().contains(QStringLiteral("Modus \"Vorschau\" beendet")), waitMs);
+        QVERIFY2(label->text().contains(QStringLiteral("der Objektivrevolver bewegt sich noch")),
+                 qPrintable(label->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() == RamanSpectrometerDevice::ModeNone
+                                     && device()->beamReport().state == BeamReport::State::Blocked,
+                                 waitMs);
+        QVERIFY(!child<QToolButton>(window.get(), "tButtSpecPeview")->isChecked());
+        QCOMPARE(AsiSimulation::videoStarts(AsiSimulation::SpectralCamera), previews);
+        card->setAxisStalled(4, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!device()->objectiveRevolver()->isBusy(), waitMs);
+        QVERIFY2(watch.longestSilence() <= beamSilenceLimit,
+                 qPrintable(QStringLiteral("%1 ms silent from: %2").arg(watch.longestSilence()).arg(watch.silentSample())));
+    }
+
+    // A command by hand that would turn the wheel under a running exposure
+    // is refused with its reason, in the dialog and the main window; the
+    // exposure ends as it should.
+    void handWheelCommandRefusedDuringAnExposure_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("service dialog's next filter") << "dialog";
+        QTest::newRow("video window's laser box") << "laser";
+    }
+
+    void handWheelCommandRefusedDuringAnExposure()
+    {
+        QFETCH(QString, command);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        auto *dialog = window->findChild<MotorControlDialog *>();
+        child<QToolButton>(window.get(), "tButtSpecExposure")->click();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        const int moves = card->state().weakestCrossed.size();
+        if (command == "dialog")
+            child<QPushButton>(dialog, "ButtMot3NextFilter")->click();
+        else
+            emit topLevel<VideoAcquisitionWindow>()->laserStateChangeRequested(3, false);
+        const QString reason = QStringLiteral("eine Belichtung läuft");
+        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(window.get(), "labelFailure")->text().contains(reason), stepMs);
+        if (command == "dialog")
+            QVERIFY(child<QLabel>(dialog, "labelWheelRefusal")->text().contains(reason));
+        QCOMPARE(card->state().weakestCrossed.size(), moves);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QVERIFY(!child<QLabel>(window.get(), "labelFailure")->text().contains(QStringLiteral("fehlgeschlagen")));
+    }
+
+    // A cause that has ended goes from the text of a failed switch; the
+    // failure itself stays until the next choice.
     void laterSuccessTakesBackAFailedSwitch_data()
     {
         QTest::addColumn<bool>("stopAfter");
@@ -2733,7 +2877,9 @@ private slots:
                                  waitMs);
         QVERIFY(device()->filterWheel()->currentFilter() >= 0);
         QVERIFY2(!failure->text().contains(needed), qPrintable(failure->text()));
-        QVERIFY2(!failure->text().contains(QStringLiteral("fehlgeschlagen")), qPrintable(failure->text()));
+        QCOMPARE(failure->text().contains(QStringLiteral("Wechsel in den Modus \"Vorschau\" fehlgeschlagen.")),
+                 !stopAfter);
+        QVERIFY(!child<QToolButton>(window.get(), "tButtSpecPeview")->isChecked());
     }
 
     void filterBoxFromDescription_data()

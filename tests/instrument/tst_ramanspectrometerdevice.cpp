@@ -26,7 +26,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 using Mode = RamanSpectrometerDevice::OperationMode;
@@ -123,6 +125,14 @@ class TestRamanSpectrometerDevice : public QObject
         return outcome.results;
     }
 
+    // The preview's mode and its preview's start: the chosen density in the
+    // beam, used by the running preview.
+    bool startPreview(double density)
+    {
+        return request(RamanSpectrometerDevice::ModePreview, density) == QList<bool>{true}
+               && request(RamanSpectrometerDevice::ModePreviewActive, density) == QList<bool>{true};
+    }
+
     bool waitForScene(const std::function<bool(const Scene &)> &condition)
     {
         return QTest::qWaitFor([&] { return condition(scene()); }, generous);
@@ -146,6 +156,7 @@ private slots:
         card->setSupplyTenthsOfVolts(240);
         card->setStepsPerSecond(fast);
         card->setReplyDelay(0);
+        card->setProgramDuration(0);
         if (card->portName().isEmpty())
             QVERIFY(card->plugIn());
         setCameraPresent(SpectralCamera, true);
@@ -224,15 +235,16 @@ private slots:
         QTest::addColumn<bool>("specimenLamp");
 
         QTest::newRow("none") << RamanSpectrometerDevice::ModeNone << 1.0 << false << 100.0 << false;
-        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << 1.0 << false << 1.0 << false;
-        QTest::newRow("preview, weakest") << RamanSpectrometerDevice::ModePreview << 0.0 << false << 0.0 << false;
+        // No preview runs: the beam is blocked again.
+        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << 1.0 << false << -1.0 << false;
+        QTest::newRow("preview, weakest") << RamanSpectrometerDevice::ModePreview << 0.0 << false << -1.0 << false;
         QTest::newRow("acquisition") << RamanSpectrometerDevice::ModeAcquisition << 0.6 << false << -1.0 << false;
         QTest::newRow("video") << RamanSpectrometerDevice::ModeVideoColor << 1.0 << true << -1.0 << true;
         QTest::newRow("video active") << RamanSpectrometerDevice::ModeVideoColorActive << 1.0 << false << 100.0
                                       << true;
         QTest::newRow("acquisition active") << RamanSpectrometerDevice::ModeAcquisitionActive << 0.6 << false << 0.6
                                             << false;
-        QTest::newRow("preview active") << RamanSpectrometerDevice::ModePreviewActive << 1.0 << false << 100.0
+        QTest::newRow("preview active") << RamanSpectrometerDevice::ModePreviewActive << 1.0 << false << 1.0
                                         << false;
     }
 
@@ -252,6 +264,9 @@ private slots:
         QCOMPARE(device->currentMode(), mode);
         QTRY_COMPARE_WITH_TIMEOUT(device->isBusy(), mode == RamanSpectrometerDevice::ModeAcquisitionActive, generous);
 
+        // A mode whose acquisition does not run has the beam blocked.
+        if (densityInBeam < 0)
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0 && !device->filterWheel()->isMoving(), generous);
         const SimulatedTmclCard::State after = card->state();
         const int beamSplitterSteps = builtIn().beamSplitterSteps();
         QCOMPARE(after.positions.value(1) > beamSplitterSteps / 2, beamSplitterOn);
@@ -320,7 +335,7 @@ private slots:
     void refusedWheelPathLeavesDeviceFree()
     {
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.6), QList<bool>{true});
+        QVERIFY(startPreview(0.6));
         QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
         // From 0.6 to 100 every path crosses a weaker filter.
         QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisitionActive, 100.0), QList<bool>{false});
@@ -351,7 +366,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), generous);
         QVERIFY(card->plugIn());
         QTRY_VERIFY_WITH_TIMEOUT(device->isConnected() && !device->isBusy(), generous);
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+        QVERIFY(startPreview(1.0));
         QCOMPARE(card->state().densityInBeam, 1.0);
     }
 
@@ -373,7 +388,7 @@ private slots:
         QFETCH(QString, mover);
         QFETCH(bool, referenced);
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        QVERIFY(startPreview(0.0));
         ControllerInterface *controller = device->motorController();
         FilterWheelMotor *wheel = device->filterWheel();
         BeamStates beamStates(*device);
@@ -407,7 +422,7 @@ private slots:
     {
         const ShortInstrumentTimeouts shortTimeouts;
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        QVERIFY(startPreview(0.0));
         FilterWheelMotor *wheel = device->filterWheel();
         card->setAxisStalled(3, true);
         wheel->doReference();
@@ -433,7 +448,7 @@ private slots:
     void stopWaitsForAWholeObjectiveChange()
     {
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        QVERIFY(startPreview(0.0));
         ControllerInterface *controller = device->motorController();
         ObjectiveRevolver *revolver = device->objectiveRevolver();
         controller->rotateRight(2, 3);
@@ -482,7 +497,7 @@ private slots:
     {
         QFETCH(int, revolverEntry);
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        QVERIFY(startPreview(0.0));
         ControllerInterface *controller = device->motorController();
         controller->rotateRight(2, 3);
         controller->stopMotor(3);
@@ -743,7 +758,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!device->isBusy(), generous);
         QCOMPARE(failed.size(), heldAxis ? 1 : 0);
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
+        QVERIFY(startPreview(1.0));
 
         QSignalSpy busy(device.get(), &RamanSpectrometerDevice::busyStateChanged);
         controller->rotateRight(2, 4);
@@ -1005,22 +1020,161 @@ private slots:
                     Qt::QueuedConnection);
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT(preview.results, QList<bool>{false}, generous);
+        // The failed switch's wheel move is halted at once, short of ND 0.0,
+        // and the beam said to be possibly open until it is blocked.
+        double weakest = 100.0;
+        bool saidOpen = true;
+        const auto sample = [&] {
+            if (!kept)
+                weakest = std::min(weakest, card->state().densityInBeam);
+            const BeamReport report = device->beamReport();
+            if (report.state != BeamReport::State::Blocked && !report.openSaid
+                && report.state != BeamReport::State::ChosenByHand)
+                saidOpen = false;
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            sample();
+            return !preview.results.isEmpty();
+        }, generous));
+        QCOMPARE(preview.results, QList<bool>{false});
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
-        QVERIFY(device->filterWheel()->isMoving());
-        QCOMPARE(device->wheelUse(), RamanSpectrometerDevice::WheelUse::Switching);
-        QTRY_VERIFY_WITH_TIMEOUT(device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free
-                                     && !card->state().programRunning
-                                     && device->beamReport().state == BeamReport::State::Blocked,
-                                 generous);
+        QVERIFY(!device->motorController()->isAxisBusy(device->filterWheel()->axis()));
+        QVERIFY(device->filterWheel()->isPlaceKnown());
+        QVERIFY(QTest::qWaitFor([&] {
+            sample();
+            return device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free && !card->state().programRunning
+                   && (device->beamReport().state == BeamReport::State::Blocked || (handAtTheEnd && kept));
+        }, generous));
+        QVERIFY2(weakest > 0.0, "the failed switch's move reached ND 0.0");
+        if (handAtTheEnd) {
+            // The hand's command, taken once the halted move ended, moves the wheel itself.
+            QVERIFY(kept);
+            QTRY_COMPARE_WITH_TIMEOUT(kept->results, QList<bool>{true}, generous);
+            QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::ChosenByHand, generous);
+            disconnect(device->filterWheel(), &FilterWheelMotor::busyStateChanged, this, nullptr);
+            return;
+        }
+        QVERIFY(saidOpen);
         QVERIFY(!beamStates.seen.contains(BeamReport::State::ChosenByHand));
         QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
-        QVERIFY(card->state().weakestCrossed.contains(0.0)); // the switch's move had reached ND 0.0
-        if (handAtTheEnd) {
-            QVERIFY(kept);
-            QCOMPARE(kept->results, QList<bool>{true}); // taken before the device's review
-            disconnect(device->filterWheel(), &FilterWheelMotor::busyStateChanged, this, nullptr);
-        }
+    }
+
+    // Stop halts a switch's wheel move where it is and blocks from there,
+    // crossing no filter below the lower of the chosen density and the two
+    // the wheel stands between; a move already heading for a blocking
+    // filter ends first. Nothing lost the wheel's place: no reference run.
+    void stopMidSwitchCrossesNoWeakerFilter_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<double>("density");
+        QTest::addColumn<int>("turnedBeforeStop"); // microsteps
+        QTest::addColumn<double>("lowestAllowed");
+        QTest::newRow("video heading for its blocking filter")
+            << RamanSpectrometerDevice::ModeVideoColor << 3.0 << 12800 << 3.0;
+        QTest::newRow("exposure mode heading for its blocking filter")
+            << RamanSpectrometerDevice::ModeAcquisition << 3.0 << 38400 << 3.0;
+        QTest::newRow("preview between ND 1.0 and ND 0.6")
+            << RamanSpectrometerDevice::ModePreview << 0.6 << 71200 << 0.6;
+        QTest::newRow("preview just past ND 100") << RamanSpectrometerDevice::ModePreview << 1.0 << 6400 << 1.0;
+    }
+
+    void stopMidSwitchCrossesNoWeakerFilter()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(double, density);
+        QFETCH(int, turnedBeforeStop);
+        QFETCH(double, lowestAllowed);
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(card->state().densityInBeam, 100.0);
+        card->setStepsPerSecond(40000); // 1.3 s a filter
+        const int start = card->state().positions.value(3);
+        Outcome switching(device->requestMode(mode, density));
+        QVERIFY(QTest::qWaitFor([&] { return std::abs(card->state().positions.value(3) - start) >= turnedBeforeStop; },
+                                generous));
+        const SimulatedTmclCard::State before = card->state();
+        Outcome stopped(device->stop(density));
+        double weakest = 100.0;
+        QVERIFY(QTest::qWaitFor([&] {
+            weakest = std::min(weakest, card->state().densityInBeam);
+            return !stopped.results.isEmpty();
+        }, 2 * generous));
+        QCOMPARE(stopped.results, QList<bool>{true});
+        QCOMPARE(switching.results, QList<bool>{false});
+        const SimulatedTmclCard::State after = card->state();
+        QVERIFY2(weakest >= lowestAllowed, qPrintable(QString::number(weakest)));
+        for (int i = before.weakestCrossed.size(); i < after.weakestCrossed.size(); ++i)
+            QVERIFY2(after.weakestCrossed[i] >= lowestAllowed, "Stop's move crossed a weaker filter");
+        QVERIFY2(!after.programEntries.mid(before.programEntries.size()).contains(3), "the wheel was referenced");
+        QVERIFY(after.densityInBeam >= 3.0);
+        QCOMPARE(device->filterWheel()->densityInBeam(), after.densityInBeam);
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
+        QCOMPARE(device->beamReport().state, BeamReport::State::Blocked);
+    }
+
+    // A switch that waits for earlier motions uses no beam: while it waits,
+    // the report says what the device waits for, and that the beam may be
+    // open.
+    void waitingSwitchUsesNoBeam()
+    {
+        const ShortInstrumentTimeouts shortTimeouts(3000, 3000);
+        QVERIFY(startDevice(descriptionPath));
+        Outcome chosen(device->selectFilterByHand(0.0, 0.0));
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.results, QList<bool>{true}, generous);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::ChosenByHand, generous);
+        // A card program holds the slot; a turn of the wheel leaves its filter
+        // unknown, and the rule's blocking waits for the slot to reference it.
+        card->setProgramDuration(1500);
+        ControllerInterface *controller = device->motorController();
+        controller->executeTMCLProgram(5);
+        controller->rotateRight(2, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamBlocker()->waitingFor(), BeamBlocker::Wait::ProgramSlot, generous);
+        Outcome preview(device->requestMode(RamanSpectrometerDevice::ModePreviewActive, 0.0));
+        QVERIFY(device->isSwitchWaiting());
+        int waitingSamples = 0;
+        QString inUseWhileWaiting;
+        QVERIFY(QTest::qWaitFor([&] {
+            const BeamReport report = device->beamReport();
+            if (device->isSwitchWaiting()) {
+                ++waitingSamples;
+                const bool said = report.openSaid || report.state == BeamReport::State::ReferencingWheel
+                                  || report.state == BeamReport::State::Blocked;
+                if (report.state == BeamReport::State::InUse || !said)
+                    inUseWhileWaiting = QStringLiteral("%1 %2").arg(int(report.state)).arg(report.openSaid);
+            }
+            return !preview.results.isEmpty();
+        }, 2 * generous));
+        card->setProgramDuration(0);
+        QVERIFY(waitingSamples > 0);
+        QVERIFY2(inUseWhileWaiting.isEmpty(), qPrintable(inUseWhileWaiting));
+        QCOMPARE(preview.results, QList<bool>{true});
+        QCOMPARE(device->beamReport().state, BeamReport::State::InUse);
+    }
+
+    // No command by hand turns the wheel under a running exposure; an
+    // exposure that has ended uses the beam no more, and the rule blocks it.
+    void exposureKeepsItsFilterUntilItEnds()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.6), QList<bool>{true});
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisitionActive, 0.6), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+        QSignalSpy refused(device.get(), &RamanSpectrometerDevice::wheelCommandRefused);
+        Outcome step(device->stepFilterByHand(true));
+        Outcome chosen(device->selectFilterByHand(0.0, 0.0));
+        QVERIFY(!device->acceptHandWheelCommand(true));
+        QTRY_COMPARE_WITH_TIMEOUT(step.results, QList<bool>{false}, generous);
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.results, QList<bool>{false}, generous);
+        QCOMPARE(refused.size(), 3);
+        for (const QList<QVariant> &arguments : refused)
+            QCOMPARE(arguments.at(0).value<RamanSpectrometerDevice::WheelUse>(),
+                     RamanSpectrometerDevice::WheelUse::Exposing);
+        QCOMPARE(card->state().densityInBeam, 0.6);
+
+        QMetaObject::invokeMethod(device->spectralCamera(), "acquireImage", Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked, generous);
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive);
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.6), QList<bool>{true});
     }
 
     // A filter is chosen by hand only by a command by hand that the device
@@ -1346,7 +1500,7 @@ private slots:
         QTest::addColumn<bool>("specimenLamp");
 
         QTest::newRow("video, then preview") << RamanSpectrometerDevice::ModeVideoColor << 1
-                                             << RamanSpectrometerDevice::ModePreview << false << 1.0 << false;
+                                             << RamanSpectrometerDevice::ModePreview << false << -1.0 << false;
         QTest::newRow("preview, then video") << RamanSpectrometerDevice::ModePreview << 3
                                              << RamanSpectrometerDevice::ModeVideoColor << true << -1.0 << true;
         QTest::newRow("exposure, then acquisition")
