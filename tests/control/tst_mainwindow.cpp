@@ -1127,7 +1127,8 @@ private slots:
         const QString refused = QStringLiteral("Die Belichtung wurde nicht gestartet");
         QTest::newRow("card replugged") << "replug" << 4 << failed;
         QTest::newRow("card away at the end") << "away" << 2 << failed;
-        QTest::newRow("dialog's filter step") << "step" << 2 << failed;
+        // A filter step is refused under an exposure; an objective step is not.
+        QTest::newRow("dialog's objective step") << "step" << 2 << failed;
         QTest::newRow("dialog's calibration lamp") << "lamp" << 2 << failed;
         QTest::newRow("lamp slide moving in at the start") << "ButtCalEin" << 2 << refused;
         QTest::newRow("splitter's reference run at the start") << "ButtBSAus" << 2 << refused;
@@ -1178,7 +1179,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive,
                                       waitMs);
         if (disturbance == "step") {
-            child<QPushButton>(dialog, "ButtMot3NextFilter")->click();
+            child<QPushButton>(dialog, "ButtMot4PrevFilter")->click();
+            QVERIFY(device()->objectiveRevolver()->isBusy());
         } else if (disturbance == "lamp") {
             child<QCheckBox>(dialog, "cBoxCalibrationLamp")->setChecked(true);
         } else if (!atStart) {
@@ -2599,6 +2601,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("a card program runs") << "program" << "ein Programm der Motorcontroller-Karte läuft noch";
         QTest::newRow("a step by hand turns the wheel") << "step" << "das Filterrad wird gerade von Hand bewegt";
+        QTest::newRow("an objective change") << "objective" << "ein Programm der Motorcontroller-Karte läuft noch";
+        QTest::newRow("the card away") << "card" << "die Motorcontroller-Karte ist nicht verbunden";
     }
 
     void wheelInitRefusalSaysWhy()
@@ -2613,18 +2617,38 @@ private slots:
         if (busy == "program") {
             card->setAxisStalled(4, true);
             child<QPushButton>(dialog, "ButtMot4Init")->click();
+        } else if (busy == "objective") {
+            card->setAxisStalled(4, true);
+            child<QPushButton>(dialog, "ButtMot4PrevFilter")->click();
+            QVERIFY(device()->objectiveRevolver()->isBusy());
+        } else if (busy == "card") {
+            card->unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!device()->motorController()->isConnected(), waitMs);
         } else {
             card->setStepsPerSecond(100000); // half a second a filter
             child<QPushButton>(dialog, "ButtMot3NextFilter")->click();
         }
-        QVERIFY(device()->motorController()->isAxisBusy(busy == "program" ? ControllerInterface::programAxis : 3));
+        if (busy != "card")
+            QVERIFY(device()->motorController()->isAxisBusy(busy == "step" ? 3 : ControllerInterface::programAxis));
+        const int programsAtClick = card->state().programsStarted;
         child<QPushButton>(dialog, "ButtMot3Init")->click();
         auto *refusal = child<QLabel>(dialog, "labelWheelRefusal");
+        const QString text = QStringLiteral("Befehl an das Filterrad abgelehnt: %1.").arg(reason);
         QVERIFY(refusal->isVisible());
-        QCOMPARE(refusal->text(), QStringLiteral("Befehl an das Filterrad abgelehnt: %1.").arg(reason));
-        QCOMPARE(card->state().programsStarted, programsBefore + (busy == "program" ? 1 : 0));
+        QCOMPARE(refusal->text(), text);
+        QVERIFY2(child<QLabel>(window.get(), "labelFailure")->text().contains(text),
+                 qPrintable(child<QLabel>(window.get(), "labelFailure")->text()));
+        // The dialog's poll leaves the refusal while its reason holds.
+        QSignalSpy polls(child<QTimer>(dialog, "timerShowFilter"), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 3, waitMs);
+        if (busy != "step")
+            QVERIFY(refusal->isVisible());
+        QCOMPARE(card->state().programsStarted, programsAtClick);
+        QCOMPARE(programsAtClick, programsBefore + (busy == "program" || busy == "objective" ? 1 : 0));
         card->setAxisStalled(4, false);
         card->setStepsPerSecond(fastSteps);
+        if (busy == "card")
+            QVERIFY(plugInAgain(*card, device()));
         QTRY_VERIFY_WITH_TIMEOUT(!card->state().programRunning && wheelAtRest(), waitMs);
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
@@ -2745,8 +2769,9 @@ private slots:
         QVERIFY2(window->statusBar()->currentMessage().contains(postponed),
                  qPrintable(window->statusBar()->currentMessage()));
         QVERIFY(device()->isSwitchWaiting());
-        QVERIFY(QTest::qWaitFor([&] { return !device()->isSwitchWaiting() || watch.longestSilence() > 0; }, 1000));
-        QVERIFY2(label->text().contains(QStringLiteral("möglicherweise nicht blockiert")), qPrintable(label->text()));
+        QTRY_VERIFY2_WITH_TIMEOUT(label->text().contains(QStringLiteral("möglicherweise nicht blockiert")),
+                                  qPrintable(label->text()), stepMs);
+        QVERIFY(device()->isSwitchWaiting());
         if (stopWhileWaiting) {
             window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
             QVERIFY(!window->statusBar()->currentMessage().contains(postponed));
@@ -2784,9 +2809,11 @@ private slots:
         const int previews = AsiSimulation::videoStarts(AsiSimulation::SpectralCamera);
         BeamWatch watch(*card, *device(), *window);
         window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(device()->filterWheel()->isMoving(), stepMs);
+        QTRY_VERIFY_WITH_TIMEOUT(device()->filterWheel()->isMoving()
+                                     && !device()->motorController()->isAxisBusy(ControllerInterface::programAxis),
+                                 stepMs);
         card->setAxisStalled(4, true);
-        child<QPushButton>(dialog, "ButtMot4NextFilter")->click();
+        child<QPushButton>(dialog, "ButtMot4PrevFilter")->click();
         QVERIFY(device()->objectiveRevolver()->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(label->text().contains(QStringLiteral("Modus \"Vorschau\" beendet")), waitMs);
         QVERIFY2(label->text().contains(QStringLiteral("der Objektivrevolver bewegt sich noch")),
