@@ -461,7 +461,7 @@ bool RamanSpectrometerDevice::acceptHandWheelCommand(bool reference)
 {
     const WheelUse use = handCommandRefusal(reference);
     if (use != WheelUse::Free) {
-        qCWarning(lcHwMotors) << "filter wheel command by hand refused, the wheel is in use:" << use;
+        qCWarning(lcHwMotors) << "filter wheel command by hand refused:" << use;
         emit wheelCommandRefused(use);
         return false;
     }

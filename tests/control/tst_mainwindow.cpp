@@ -150,6 +150,14 @@ class TestMainWindow : public QObject
         return QTest::qWaitFor([&] { return !device()->isBusy() && device()->currentMode() == mode; }, timeout);
     }
 
+    // The dialog's objective step that moves the revolver from where it is.
+    QPushButton *objectiveStep(MotorControlDialog *dialog)
+    {
+        ObjectiveRevolver *revolver = device()->objectiveRevolver();
+        const bool upwards = revolver->currentObjective() + 1 < device()->hardwareDescription().objectiveCount();
+        return child<QPushButton>(dialog, upwards ? "ButtMot4PrevFilter" : "ButtMot4NextFilter");
+    }
+
     QWidget *owner(MainWindow &window, const QString &name)
     {
         if (name == QLatin1String("spectral"))
@@ -1179,7 +1187,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive,
                                       waitMs);
         if (disturbance == "step") {
-            child<QPushButton>(dialog, "ButtMot4PrevFilter")->click();
+            objectiveStep(dialog)->click();
             QVERIFY(device()->objectiveRevolver()->isBusy());
         } else if (disturbance == "lamp") {
             child<QCheckBox>(dialog, "cBoxCalibrationLamp")->setChecked(true);
@@ -2613,13 +2621,21 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *dialog = window->findChild<MotorControlDialog *>();
         dialog->show();
-        const int programsBefore = card->state().programsStarted;
+        int programsBefore = card->state().programsStarted;
         if (busy == "program") {
             card->setAxisStalled(4, true);
             child<QPushButton>(dialog, "ButtMot4Init")->click();
         } else if (busy == "objective") {
+            // A held revolver's Init before may have left its objective unknown.
+            if (device()->objectiveRevolver()->currentObjective() < 0) {
+                child<QPushButton>(dialog, "ButtMot4Init")->click();
+                QTRY_VERIFY_WITH_TIMEOUT(device()->objectiveRevolver()->currentObjective() >= 0
+                                             && !device()->objectiveRevolver()->isBusy(),
+                                         waitMs);
+                programsBefore = card->state().programsStarted;
+            }
             card->setAxisStalled(4, true);
-            child<QPushButton>(dialog, "ButtMot4PrevFilter")->click();
+            objectiveStep(dialog)->click();
             QVERIFY(device()->objectiveRevolver()->isBusy());
         } else if (busy == "card") {
             card->unplug();
@@ -2813,7 +2829,7 @@ private slots:
                                      && !device()->motorController()->isAxisBusy(ControllerInterface::programAxis),
                                  stepMs);
         card->setAxisStalled(4, true);
-        child<QPushButton>(dialog, "ButtMot4PrevFilter")->click();
+        objectiveStep(dialog)->click();
         QVERIFY(device()->objectiveRevolver()->isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(label->text().contains(QStringLiteral("Modus \"Vorschau\" beendet")), waitMs);
         QVERIFY2(label->text().contains(QStringLiteral("der Objektivrevolver bewegt sich noch")),

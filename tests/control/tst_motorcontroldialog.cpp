@@ -471,7 +471,7 @@ private slots:
                  (QList<QVector<int>>{{4, 3, 1500}, {5, 3, 1500}, {153, 3, 4}, {154, 3, 1}}));
         // A second Init while the first runs is refused.
         child<QPushButton>(dialog.get(), "ButtMot3Init")->click();
-        QCOMPARE(motorWarnings(log, QStringLiteral("Init of the filter wheel refused")), 1);
+        QCOMPARE(motorWarnings(log, QStringLiteral("filter wheel command by hand refused")), 1);
 
         QTimer *poll = timer(dialog.get(), "timerRefMot3");
         QVERIFY(QTest::qWaitFor([&] { return wheel->currentFilter() == 1 && !poll->isActive(); }, waitMs));
@@ -1029,7 +1029,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("exposure at ND 0.0") << "exposure" << "4";
         QTest::newRow("exposure, then Stop") << "stop" << "0";
-        QTest::newRow("exposure, then a jog") << "jog" << "unbekannt";
+        QTest::newRow("exposure, then a jog in a preview") << "jog" << "unbekannt";
     }
 
     void filterFieldFollowsTheWheel()
@@ -1056,6 +1056,9 @@ private slots:
         if (action == QLatin1String("stop"))
             QVERIFY(succeeds(device()->stop(0.0)));
         if (action == QLatin1String("jog")) {
+            // No command by hand turns the wheel under an exposure; a preview
+            // keeps the beam in use, so the rule leaves the wheel alone.
+            QVERIFY(succeeds(device()->requestMode(RamanSpectrometerDevice::ModePreviewActive, 0.0)));
             auto *jog = child<QToolButton>(dialog.get(), "tButtMot3Left");
             QTest::mousePress(jog, Qt::LeftButton);
             QTest::mouseRelease(jog, Qt::LeftButton);
