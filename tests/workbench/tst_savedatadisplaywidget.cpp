@@ -264,6 +264,41 @@ private slots:
         QCOMPARE(child<QLabel>(&display.widget, "label")->text(), QStringLiteral("Keine Vorschau verfügbar"));
     }
 
+    // Dorrit shows of a point what its folder holds: beside a row picked by
+    // hand that row's own score (the summary's "Quarz (2.28)"), not the best
+    // row's; of a point holding only a picture no exposure values.
+    void pointShowsWhatItsFolderHolds()
+    {
+        SaveData data = measurement(1, 7);
+        SaveDataSector picked = data.sectors().at(0);
+        picked.identification_data.mineral_suggested_auto.clear();
+        picked.identification_data.auto_korrelation = 8.95;
+        picked.identification_data.mineral_suggested_manual = QStringLiteral("Quarz");
+        picked.identification_data.manual_korrelation = 2.28;
+        picked.identification_data.mineral_final_identification = QStringLiteral("Quarz");
+        data.updateCurrentSector(picked);
+        data.addSector();
+        data.updateCurrentSector(pictureSector(false));
+        QTemporaryDir parent;
+        QVERIFY(data.store(parent.path(), SaveData::allSectors));
+        Display display;
+        QVERIFY(display.model.load(data.path()));
+        auto *preview = child<QTextEdit>(&display.widget, "previewText");
+
+        display.select(display.item(0, 6));
+        QCOMPARE(display.stack()->currentIndex(), 0);
+        const QString identification = preview->toPlainText();
+        QVERIFY2(identification.contains(QStringLiteral("2.28")), qPrintable(identification));
+        QVERIFY2(!identification.contains(QStringLiteral("8.95")), qPrintable(identification));
+
+        display.select(display.item(1, 8));
+        QCOMPARE(display.stack()->currentIndex(), 0);
+        const QString exposure = preview->toPlainText();
+        QVERIFY2(exposure.contains(QStringLiteral("Belichtungszeit")), qPrintable(exposure));
+        for (const QString &unit : {QStringLiteral(" s"), QStringLiteral("e-/count"), QStringLiteral("°C")})
+            QVERIFY2(!exposure.contains(unit), qPrintable(exposure));
+    }
+
     void previewFollowsModelChangesAndNullPictures()
     {
         Display display(measurement(1, 3));
