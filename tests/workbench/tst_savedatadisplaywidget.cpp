@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -39,6 +40,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +151,17 @@ void whenWindowShown(const std::function<void(T *)> &act, int attemptsLeft = 240
         if (attemptsLeft > 0)
             whenWindowShown<T>(act, attemptsLeft - 1);
     });
+}
+
+// A pdflatex in folder that keeps the filled template as the PDF.
+QString templateKeepingPdflatex(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("pdflatex"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\ncp report.tex report.pdf\n") < 0)
+        return QString();
+    script.close();
+    return script.setPermissions(script.permissions() | QFile::ExeOwner) ? path : QString();
 }
 
 enum class Meanwhile { Nothing, SelectAnother, DeleteEarlier, LoadAnother, DeleteAnalysed };
@@ -989,6 +1003,61 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Der Ordner von Messpunkt Nr. 2 lässt sich nicht lesen. Ein Bericht zeigt, "
                                            "was dieser Ordner enthält."));
         QCOMPARE(seen.icon, QMessageBox::Warning);
+    }
+
+    // A picture of the point that is there but cannot be read is named in
+    // the box that reports the made report, which shows it empty.
+    void reportNamesPicturesItCouldNotRead_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("camera picture truncated") << "truncated" << QStringList{"with_laser.jpg"};
+        QTest::newRow("folder of the point without permissions")
+            << "permissions" << QStringList{"searchresult.png", "with_laser.jpg"};
+    }
+
+    void reportNamesPicturesItCouldNotRead()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, named);
+        if (damage == QLatin1String("permissions") && ::geteuid() == 0)
+            QSKIP("permissions do not keep root from reading a folder");
+        QTemporaryDir parent;
+        const SaveData stored = storedMeasurement(parent, 2, 32);
+        Display display;
+        QVERIFY(display.model.load(stored.path()));
+        const QString folder = stored.sectorFolderPath(0);
+        QFile camera(folder + QStringLiteral("with_laser.jpg"));
+        const QFile::Permissions permissions = QFileInfo(folder).permissions();
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, permissions); });
+        if (damage == QLatin1String("truncated")) {
+            // Cut in its data, which Qt's reader fills in without a word.
+            QVERIFY(camera.resize(camera.size() - 40));
+            QVERIFY(!QImage(camera.fileName()).isNull());
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+        }
+        QTemporaryDir work;
+        const QString pdflatex = templateKeepingPdflatex(work);
+        QVERIFY(!pdflatex.isEmpty());
+        const QString target = work.filePath(QStringLiteral("report.pdf"));
+
+        BoxSeen outcome;
+        answerNextModal<GenerateReportDialog>([&](GenerateReportDialog *dialog) {
+            child<QLineEdit>(dialog, "pdflatexPath")->setText(pdflatex);
+            child<QCheckBox>(dialog, "cBoxOpenWhenDone")->setChecked(false);
+            answerFileDialog(target);
+            answerBox(&outcome, QMessageBox::Ok);
+            child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        display.select(display.point(0));
+        display.widget.generateReportAdvancedSelected();
+
+        QVERIFY(QFileInfo(target).size() > 0);
+        QCOMPARE(outcome.title, QStringLiteral("Bericht generiert"));
+        for (const QString &name : named)
+            QVERIFY2(outcome.text.contains(QDir::toNativeSeparators(folder + name)), qPrintable(outcome.text));
+        QCOMPARE(outcome.text.count(QStringLiteral("Could not read the picture")), named.size());
     }
 
     void analysisSavedIntoItsPoint_data()
