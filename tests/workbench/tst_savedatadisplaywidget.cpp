@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -152,6 +153,50 @@ void whenWindowShown(const std::function<void(T *)> &act, int attemptsLeft = 240
             whenWindowShown<T>(act, attemptsLeft - 1);
     });
 }
+
+// The files opened inside folders from construction on (Linux inotify).
+class OpenedFiles
+{
+public:
+    explicit OpenedFiles(const QStringList &folders)
+        : m_descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString &folder : folders) {
+            const int watch = inotify_add_watch(m_descriptor, QFile::encodeName(folder).constData(), IN_OPEN);
+            if (watch < 0)
+                m_descriptor = -1;
+            m_folders.insert(watch, folder);
+        }
+    }
+    ~OpenedFiles()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+
+    bool isValid() const { return m_descriptor >= 0; }
+
+    // The paths of the files opened since the last call.
+    QStringList take()
+    {
+        QStringList opened;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length = 0;
+        while ((length = ::read(m_descriptor, buffer, sizeof buffer)) > 0) {
+            for (char *at = buffer; at < buffer + length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0)
+                    opened << m_folders.value(event->wd) + QLatin1Char('/') + QFile::decodeName(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return opened;
+    }
+
+private:
+    int m_descriptor;
+    QMap<int, QString> m_folders;
+};
 
 // A pdflatex in folder that keeps the filled template as the PDF.
 QString templateKeepingPdflatex(const QTemporaryDir &folder)
@@ -1003,6 +1048,55 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Der Ordner von Messpunkt Nr. 2 lässt sich nicht lesen. Ein Bericht zeigt, "
                                            "was dieser Ordner enthält."));
         QCOMPARE(seen.icon, QMessageBox::Warning);
+    }
+
+    // The report of one point reads the metadata and that point's folder,
+    // none of the other points' files (their frames above all), and
+    // describes that point.
+    void reportReadsItsPointAlone()
+    {
+        QTemporaryDir parent;
+        const SaveData stored = storedMeasurement(parent, 3, 31);
+        Display display;
+        QVERIFY(display.model.load(stored.path()));
+        QStringList locations;
+        for (int number = 1; number <= 3; ++number)
+            locations << stored.path() + QStringLiteral("/Location%1").arg(number);
+        OpenedFiles opened(locations);
+        QVERIFY(opened.isValid());
+        QTemporaryDir work;
+        const QString pdflatex = templateKeepingPdflatex(work);
+        QVERIFY(!pdflatex.isEmpty());
+        const QString templatePath = work.filePath(QStringLiteral("template.tex"));
+        QFile templateFile(templatePath);
+        QVERIFY(templateFile.open(QIODevice::WriteOnly));
+        templateFile.write("[LOCATION_NUMBER]|[SPECTRUM_EXPOSURE_TIME]|[ANALYSIS_RESULT]");
+        templateFile.close();
+        const QString target = work.filePath(QStringLiteral("report.pdf"));
+
+        QStringList openedWhenShown;
+        answerNextModal<GenerateReportDialog>([&](GenerateReportDialog *dialog) {
+            openedWhenShown = opened.take();
+            child<QLineEdit>(dialog, "pdflatexPath")->setText(pdflatex);
+            child<QLineEdit>(dialog, "templatePath")->setText(templatePath);
+            child<QCheckBox>(dialog, "cBoxOpenWhenDone")->setChecked(false);
+            answerFileDialog(target);
+            child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        display.select(display.point(1));
+        display.widget.generateReportAdvancedSelected();
+
+        const QString second = locations.at(1) + QLatin1Char('/');
+        QVERIFY2(openedWhenShown.contains(second + QStringLiteral("data_ccd_raw.raw")),
+                 qPrintable(openedWhenShown.join(QLatin1Char(' '))));
+        for (const QString &path : openedWhenShown + opened.take())
+            QVERIFY2(path.startsWith(second), qPrintable(path));
+        const SaveDataSector &point = stored.sectors().at(1);
+        QFile report(target);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(report.readAll()),
+                 QStringLiteral("2|%1|%2").arg(point.exposure_data.exp_time)
+                     .arg(point.identification_data.mineral_final_identification));
     }
 
     // A picture of the point that is there but cannot be read is named in
