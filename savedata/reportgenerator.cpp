@@ -3,12 +3,14 @@
 #include "filewriting.h"
 #include "latexescape.h"
 #include "logcategories.h"
+#include "regularfile.h"
 #include "savedata.h"
 #include "sharedresources.h"
 #include "suiteversion.h"
 #include "waitcursor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -22,14 +24,18 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
 const char builtInTemplate[] = ":/report-templates/basic.tex";
 const char builtInLogo[] = ":/icons/logo_Galvenor.png";
 constexpr qint64 maximumTemplateSize = 1024 * 1024;
+constexpr qint64 maxPictureFileBytes = qint64(256) << 20; // far above any real picture
 int pdflatexTimeLimitSetting = ReportGenerator::defaultPdflatexTimeLimit;
 
 const QString executablePathKey = QStringLiteral("pdflatexExecutablePath");
@@ -91,15 +97,11 @@ int resolutionForTex(const QImage &image)
     return std::clamp(dotsX, fewest, most);
 }
 
-// Copies source to destination; a PNG or JPEG picture whose resolution makes
-// it too large or too small for TeX is saved there at a resolution that fits.
-bool copyPicture(const QString &source, const QString &destination)
+// Copies source, whose picture as read is image in format (PNG or JPEG), to
+// destination; one whose resolution makes it too large or too small for TeX
+// is saved there at a resolution that fits.
+bool placePicture(const QString &source, QImage image, const QByteArray &format, const QString &destination)
 {
-    QImageReader reader(source);
-    const QByteArray format = reader.format();
-    if (format != "png" && format != "jpeg")
-        return QFile::copy(source, destination);
-    QImage image = reader.read();
     const int resolution = image.isNull() ? 0 : resolutionForTex(image);
     if (resolution == 0)
         return QFile::copy(source, destination);
@@ -109,15 +111,59 @@ bool copyPicture(const QString &source, const QString &destination)
     return image.save(destination, format.constData(), format == "jpeg" ? 95 : -1);
 }
 
-// Copies source to destination, or saves a 1 x 1 stand-in there when source
-// does not exist, so that the template always finds its picture.
-bool providePicture(const QString &source, const QString &destination)
+// Copies source to destination, a PNG or JPEG picture as placePicture() does.
+bool copyPicture(const QString &source, const QString &destination)
 {
-    if (QFileInfo::exists(source))
-        return copyPicture(source, destination);
+    QImageReader reader(source);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg")
+        return QFile::copy(source, destination);
+    return placePicture(source, reader.read(), format, destination);
+}
+
+// Saves the 1 x 1 picture that stands in for one the report cannot show.
+bool saveStandIn(const QString &destination)
+{
     QImage standIn(1, 1, QImage::Format_RGB888);
     standIn.fill(QColor(230, 230, 230));
     return standIn.save(destination);
+}
+
+// Whether nothing is stored at path; a folder that cannot be searched
+// cannot tell, so that its pictures count as there.
+bool isAbsent(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+// Whether the file ends as a JPEG stream ends, with the end-of-image marker:
+// Qt's reader fills in a truncated stream and reports success.
+bool endsAsJpeg(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() >= 2 && file.seek(file.size() - 2)
+           && file.read(2) == QByteArray("\xff\xd9", 2);
+}
+
+// Provides a picture of the location's folder at destination: source, when
+// it reads whole as PNG or JPEG; else a stand-in, so that the template
+// always finds its file. unreadable says whether a picture was there that
+// could not be read (a missing one was never taken).
+bool provideLocationPicture(const QString &source, const QString &destination, bool *unreadable)
+{
+    *unreadable = false;
+    if (source.isEmpty() || isAbsent(source))
+        return saveStandIn(destination);
+    if (isBoundedRegularFile(source, maxPictureFileBytes)) {
+        QImageReader reader(source);
+        const QByteArray format = reader.format();
+        const QImage image = format == "png" || format == "jpeg" ? reader.read() : QImage();
+        if (!image.isNull() && (format != "jpeg" || endsAsJpeg(source)))
+            return placePicture(source, image, format, destination);
+    }
+    *unreadable = true;
+    return saveStandIn(destination);
 }
 
 // The distinct characters of codes with their code points, the first few of
@@ -224,14 +270,18 @@ bool ReportGenerator::generate(const QString &destinationPdf, unsigned int secto
     return runPdflatex(source, folder.path(), destinationPdf);
 }
 
-bool ReportGenerator::copyImages(unsigned int sectorIndex, const QString &folder) const
+bool ReportGenerator::copyImages(unsigned int sectorIndex, const QString &folder)
 {
     // A measurement that was never stored has no location folder.
     const QString sectorFolder = m_data->path().isEmpty() ? QString() : m_data->sectorFolderPath(int(sectorIndex));
     for (const QString &name : {QStringLiteral("searchresult.png"), QStringLiteral("with_laser.jpg")}) {
         const QString source = sectorFolder.isEmpty() ? QString() : sectorFolder + name;
-        if (!providePicture(source, folder + QLatin1Char('/') + name))
+        bool unreadable = false;
+        if (!provideLocationPicture(source, folder + QLatin1Char('/') + name, &unreadable))
             return false;
+        if (unreadable)
+            addError(QStringLiteral("Could not read the picture %1; the report shows an empty space in its place")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(source))));
     }
     initSharedResources();
     const QString logo = m_logoPath.isEmpty() ? QString::fromLatin1(builtInLogo) : m_logoPath;

@@ -26,7 +26,8 @@ public:
     // failure, with the reasons in errors().
     bool generate(const QString &destinationPdf, unsigned int sectorIndex);
     // The messages of the last generate(), oldest first; a report that was
-    // made may still list the characters it showed as placeholders.
+    // made may still list the characters it showed as placeholders and the
+    // pictures it could not read, shown empty.
     QStringList errors() const;
 
     // The settings "pdflatexExecutablePath" and "pdflatexArguments"; without
@@ -43,7 +44,8 @@ public:
     static int pdflatexTimeLimit();
 
 private:
-    bool copyImages(unsigned int sectorIndex, const QString &folder) const;
+    // Names in errors() each picture of the location that could not be read.
+    bool copyImages(unsigned int sectorIndex, const QString &folder);
     void fillReplacements(unsigned int sectorIndex);
     QString loadTemplate();
     QString translateTemplate(const QString &text) const;

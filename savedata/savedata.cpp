@@ -177,8 +177,13 @@ QString SaveData::defaultName() const
 
 QString SaveData::sectorFolderPath(int index) const
 {
-    const int folder = m_sectorFolders.value(index);
+    const int folder = sectorFolderNumber(index);
     return folder > 0 ? m_path + QStringLiteral("/Location%1/").arg(folder) : QString();
+}
+
+int SaveData::sectorFolderNumber(int index) const
+{
+    return m_sectorFolders.value(index);
 }
 
 bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex)

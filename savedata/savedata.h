@@ -68,6 +68,8 @@ public:
     // Empty for a location that no folder holds: added since, empty when
     // last stored, or with its folder gone through removeFromDisk().
     QString sectorFolderPath(int index) const;
+    // n of the folder "Location<n>" that sectorFolderPath() names, 0 for none.
+    int sectorFolderNumber(int index) const;
 
     // storeToFolder() under defaultName().
     bool store(const QString &parentFolder, unsigned int sectorIndex);
@@ -83,6 +85,12 @@ public:
     // value is then unchanged except for its path. A missing folder that a
     // killed store left complete under its hidden name is moved in first.
     bool load(const QString &folder, unsigned int parts);
+    // As load(), but reads the files of one location alone, those of the
+    // folder "Location<number>", as parts asks; every other location holds
+    // only what "metadata.json" says of it. None is dropped as empty (what
+    // was not read cannot tell), so that location is at index number - 1.
+    // false also when "metadata.json" lists no location with that folder.
+    bool loadLocation(const QString &folder, int number, unsigned int parts);
     // Removes the folder at path() only when it still loads as this
     // measurement (same unique_ident) and holds no other measurement folder
     // below it. false on a refusal or a failed removal (logged).
@@ -99,6 +107,9 @@ public:
     void removeBackup() const;
 
 private:
+    // load() of the files of every location (onlyLocation 0) or of the
+    // folder "Location<onlyLocation>" alone.
+    bool read(const QString &folder, unsigned int parts, int onlyLocation);
     // Drops the empty locations before index end.
     void removeEmptySectors(int end);
 

@@ -299,6 +299,16 @@ void readData(const QDir &location, int version, const LocationFiles &files, Exp
 
 bool SaveData::load(const QString &folder, unsigned int parts)
 {
+    return read(folder, parts, 0);
+}
+
+bool SaveData::loadLocation(const QString &folder, int number, unsigned int parts)
+{
+    return number > 0 && read(folder, parts, number) && sectorFolderNumber(number - 1) == number;
+}
+
+bool SaveData::read(const QString &folder, unsigned int parts, int onlyLocation)
+{
     m_path = QDir::cleanPath(folder);
     finishInterruptedSwap(m_path);
     const QDir dir(folder);
@@ -370,6 +380,8 @@ bool SaveData::load(const QString &folder, unsigned int parts)
             continue;
         }
         m_sectorFolders.append(k);
+        if (onlyLocation > 0 && k != onlyLocation)
+            continue;
         const QString locationPath = dir.filePath(locationName);
         if (parts & PartPictures)
             readPictures(QDir(locationPath), files, sector);
@@ -384,7 +396,8 @@ bool SaveData::load(const QString &folder, unsigned int parts)
     if (unreadCalibrations > 0)
         warnUnreadCalibrationLines(firstUnreadCalibration, unreadCalibrations - 1);
 
-    if (count > 0)
+    // Where locations were left unread, none can tell that it is empty.
+    if (count > 0 && onlyLocation == 0)
         removeEmptySectors(m_sectors.size() - 1);
     m_currentSectorIndex = m_sectors.size() - 1;
     m_loadedParts = parts;

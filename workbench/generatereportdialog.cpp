@@ -104,7 +104,8 @@ void GenerateReportDialog::accept()
         return;
     }
     if (!generator.errors().isEmpty()) {
-        // The report was made, but shows some characters as placeholders.
+        // The report was made, but shows some characters as placeholders or
+        // a picture it could not read as an empty space.
         QMessageBox notes(QMessageBox::Information, tr("Bericht generiert"),
                           tr("Der Bericht wurde erstellt, mit diesen Hinweisen:") + QLatin1Char('\n')
                               + generator.errors().join(QLatin1Char('\n')),

@@ -388,25 +388,23 @@ void SaveDataDisplayWidget::showReportDialog(int row)
 {
     // A report shows what the point's folder holds.
     const SaveData &data = saveDataModel()->saveData();
-    const QString folder = data.sectorFolderPath(row);
-    if (folder.isEmpty()) {
+    const int folderNumber = data.sectorFolderNumber(row);
+    if (folderNumber == 0) {
         explainMissingFolder(row);
         return;
     }
-    // Its text and its pictures both come from the folder as read now, so
-    // that what lands in the measurement while the dialog is open stays out.
+    // Its text comes from the folder as read now, so that what lands in the
+    // measurement while the dialog is open stays out; the generator takes
+    // the pictures from the same folder. Of the other points only the
+    // metadata are read, never their frames.
     SaveData stored;
-    int storedRow = -1;
+    bool read = false;
     {
         const WaitCursor waitCursor;
-        if (stored.load(data.path(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData)) {
-            for (int index = 0; index < stored.sectors().size() && storedRow < 0; ++index)
-                if (stored.sectorFolderPath(index) == folder)
-                    storedRow = index;
-        }
+        read = stored.loadLocation(data.path(), folderNumber, SaveData::PartData);
     }
-    if (storedRow < 0) {
-        qCWarning(lcDataIo) << "no report: the folder of the point does not read back" << folder;
+    if (!read) {
+        qCWarning(lcDataIo) << "no report: the folder of the point does not read back" << data.sectorFolderPath(row);
         QMessageBox::warning(this, tr("Kein Bericht"),
                              tr("Der Ordner von Messpunkt Nr. %1 lässt sich nicht lesen. Ein Bericht zeigt, was "
                                 "dieser Ordner enthält.")
@@ -414,7 +412,7 @@ void SaveDataDisplayWidget::showReportDialog(int row)
                              QMessageBox::Ok);
         return;
     }
-    GenerateReportDialog dialog(&stored, storedRow, this);
+    GenerateReportDialog dialog(&stored, folderNumber - 1, this);
     dialog.exec();
 }
 

@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -45,23 +46,30 @@ QString htmlTable(const QVector<QPair<QString, QString>> &rows)
     return QStringLiteral("<html><body><table>%1</table></body></html>").arg(lines.join(QLatin1Char('\n')));
 }
 
+// The score is the final result's own, as the summary prints it: none for
+// a name typed by hand or an empty result.
 QString identificationTable(const IdentificationData &data)
 {
+    const std::optional<double> score = finalIdentificationScore(data);
     return htmlTable({
         {SaveDataModel::tr("Automatisch identifiziert"), data.mineral_suggested_auto},
-        {SaveDataModel::tr("Match-Qualität"), QString::number(data.auto_korrelation, 'g', 6)},
+        {SaveDataModel::tr("Match-Qualität"), score ? QString::number(*score, 'g', 6) : QString()},
         {SaveDataModel::tr("Manuell ausgewählt"), data.mineral_suggested_manual},
     });
 }
 
+// A location without an exposure leaves the values measured with one empty.
 QString exposureTable(const ExposureData &data)
 {
+    const bool exposed = hasExposure(data);
+    const auto measured = [exposed](const QString &value) { return exposed ? value : QString(); };
     return htmlTable({
-        {SaveDataModel::tr("Belichtungszeit"), QString::number(data.exp_time) + QStringLiteral(" s")},
+        {SaveDataModel::tr("Belichtungszeit"), measured(QString::number(data.exp_time) + QStringLiteral(" s"))},
         {SaveDataModel::tr("Neutralfilter"), data.ND_filter_used},
         {SaveDataModel::tr("Objektiv"), data.exposure_objective},
-        {SaveDataModel::tr("Gain"), QString::number(data.gain) + QStringLiteral(" e-/count")},
-        {SaveDataModel::tr("Temperatur Kamera"), QString::number(data.cam_temp, 'g', 6) + QStringLiteral(" °C")},
+        {SaveDataModel::tr("Gain"), measured(QString::number(data.gain) + QStringLiteral(" e-/count"))},
+        {SaveDataModel::tr("Temperatur Kamera"),
+         measured(QString::number(data.cam_temp, 'g', 6) + QStringLiteral(" °C"))},
     });
 }
 
@@ -174,6 +182,9 @@ QVariant SaveDataModel::itemData(const SaveDataSector &sector, int item, int col
             const RamanData<Wavenumbers> &spectrum = item == 2 ? exposure.rawSpectrum : exposure.processedSpectrum;
             return statusIcon(!spectrum.x.isEmpty() && spectrum.x.size() == spectrum.y.size());
         }
+        // The exposure's table always has text; it is complete when measured.
+        if (item == 8)
+            return statusIcon(hasExposure(exposure));
         return statusIcon(!isEmptyValue(itemData(sector, item, 0, PreviewRole)));
     }
     if (role == PreviewRole) {

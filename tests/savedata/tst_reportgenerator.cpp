@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 const QString stubPath = QStringLiteral(PDFLATEX_STUB);
@@ -452,6 +454,66 @@ private slots:
         QVERIFY(generator.errors().isEmpty());
         QVERIFY(readFile(pdf).startsWith("%PDF"));
         QCOMPARE(entries(destinationFolder), QStringList{"report.pdf"});
+        QCOMPARE(pdfPictureSizes(pdf), sizes);
+    }
+
+    // A picture of the location that is there but cannot be read whole is
+    // named in the errors of the report that is made, and shows as the 1 x 1
+    // stand-in; one that is missing was never taken and is not named.
+    void unreadablePicturesAreNamed_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QStringList>("sizes"); // logo, camera picture, spectrum picture
+        QTest::newRow("camera picture truncated in its header")
+            << "header" << QStringList{"with_laser.jpg"} << QStringList{"1039x190", "1x1", "60x40"};
+        // Qt's reader fills in what is missing and reports success.
+        QTest::newRow("camera picture truncated in its data")
+            << "data" << QStringList{"with_laser.jpg"} << QStringList{"1039x190", "1x1", "60x40"};
+        QTest::newRow("spectrum picture of other content")
+            << "corrupt" << QStringList{"searchresult.png"} << QStringList{"1039x190", "64x48", "1x1"};
+        QTest::newRow("camera picture is a folder")
+            << "folder" << QStringList{"with_laser.jpg"} << QStringList{"1039x190", "1x1", "60x40"};
+        QTest::newRow("location folder without permissions")
+            << "permissions" << QStringList{"searchresult.png", "with_laser.jpg"}
+            << QStringList{"1039x190", "1x1", "1x1"};
+    }
+
+    void unreadablePicturesAreNamed()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, sizes);
+        if (damage == QLatin1String("permissions") && ::geteuid() == 0)
+            QSKIP("permissions do not keep root from reading a folder");
+        SaveData data = storedMeasurement();
+        const QString folder = data.sectorFolderPath(0);
+        const QString camera = folder + QStringLiteral("with_laser.jpg");
+        const QFile::Permissions permissions = QFileInfo(folder).permissions();
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, permissions); });
+        if (damage == QLatin1String("header") || damage == QLatin1String("data")) {
+            const QByteArray content = readFile(camera);
+            QVERIFY(writeFile(camera, content.left(damage == QLatin1String("header") ? 300 : content.size() - 40)));
+            QCOMPARE(QImage(camera).isNull(), damage == QLatin1String("header"));
+        } else if (damage == QLatin1String("corrupt")) {
+            QVERIFY(writeFile(folder + QStringLiteral("searchresult.png"), "no picture"));
+        } else if (damage == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(camera));
+            QVERIFY(QDir().mkpath(camera));
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+        }
+        QStringList errors;
+        for (const QString &name : named)
+            errors << QStringLiteral("Could not read the picture %1; the report shows an empty space in its place")
+                          .arg(QDir::toNativeSeparators(folder + name));
+        expectWarnings(errors);
+
+        useRealPdflatex();
+        ReportGenerator generator(&data);
+        const QString pdf = dir() + QStringLiteral("/report.pdf");
+        QVERIFY2(generator.generate(pdf, 0), qPrintable(generator.errors().join(QLatin1Char('\n'))));
+        QCOMPARE(generator.errors(), errors);
         QCOMPARE(pdfPictureSizes(pdf), sizes);
     }
 

@@ -369,6 +369,53 @@ private slots:
         QCOMPARE(data.sectors().at(0).exposure_data.calibrationLines.x.size(), 3);
     }
 
+    // One location's files read: that location whole, the others as the
+    // JSON has them, none dropped (a location read from the JSON alone would
+    // look empty), so that the location of "Location<n>" is at index n - 1.
+    void oneLocation_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("first") << 1 << true;
+        QTest::newRow("last") << 3 << true;
+        QTest::newRow("none listed") << 4 << false;
+        QTest::newRow("zero") << 0 << false;
+    }
+
+    void oneLocation()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, read);
+        SaveData stored = measurement(3, 1);
+        // A location that only the picture keeps from being empty.
+        *stored.sector(0) = pictureSector(false);
+        QVERIFY(stored.storeToFolder(m_dir->path(), QStringLiteral("M"), SaveData::allSectors));
+
+        SaveData data;
+        QCOMPARE(data.loadLocation(folder(), number, 7), read);
+        if (!read)
+            return;
+        SaveData whole;
+        QVERIFY(whole.load(folder(), 7));
+        QCOMPARE(data.sectors().size(), 3);
+        QCOMPARE(data.metadata().unique_ident, stored.metadata().unique_ident);
+        for (int index = 0; index < 3; ++index) {
+            const SaveDataSector &sector = data.sectors().at(index);
+            QCOMPARE(data.sectorFolderNumber(index), index + 1);
+            QCOMPARE(sector.exposure_objective, stored.sectors().at(index).exposure_objective);
+            if (index + 1 == number) {
+                SaveData withIt = whole;
+                withIt.updateSector(index, sector);
+                QCOMPARE(measurementDifference(whole, withIt), QString());
+            } else {
+                QVERIFY(sector.with_laser.isNull());
+                QVERIFY(sector.exposure_data.rawSpectrum.x.isEmpty());
+                QVERIFY(sector.exposure_data.ccdRaw.isEmpty());
+                QVERIFY(sector.exposure_data.calibrationLines.x.isEmpty());
+            }
+        }
+    }
+
     // Locations without calibration lines are reported with one warning
     // for the folder, which names the first of them.
     void missingCalibrationLinesWarnOncePerFolder_data()

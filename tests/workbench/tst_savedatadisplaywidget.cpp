@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -39,6 +40,9 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +152,61 @@ void whenWindowShown(const std::function<void(T *)> &act, int attemptsLeft = 240
         if (attemptsLeft > 0)
             whenWindowShown<T>(act, attemptsLeft - 1);
     });
+}
+
+// The files opened inside folders from construction on (Linux inotify).
+class OpenedFiles
+{
+public:
+    explicit OpenedFiles(const QStringList &folders)
+        : m_descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString &folder : folders) {
+            const int watch = inotify_add_watch(m_descriptor, QFile::encodeName(folder).constData(), IN_OPEN);
+            if (watch < 0)
+                m_descriptor = -1;
+            m_folders.insert(watch, folder);
+        }
+    }
+    ~OpenedFiles()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+
+    bool isValid() const { return m_descriptor >= 0; }
+
+    // The paths of the files opened since the last call.
+    QStringList take()
+    {
+        QStringList opened;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length = 0;
+        while ((length = ::read(m_descriptor, buffer, sizeof buffer)) > 0) {
+            for (char *at = buffer; at < buffer + length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->len > 0)
+                    opened << m_folders.value(event->wd) + QLatin1Char('/') + QFile::decodeName(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return opened;
+    }
+
+private:
+    int m_descriptor;
+    QMap<int, QString> m_folders;
+};
+
+// A pdflatex in folder that keeps the filled template as the PDF.
+QString templateKeepingPdflatex(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("pdflatex"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly) || script.write("#!/bin/sh\ncp report.tex report.pdf\n") < 0)
+        return QString();
+    script.close();
+    return script.setPermissions(script.permissions() | QFile::ExeOwner) ? path : QString();
 }
 
 enum class Meanwhile { Nothing, SelectAnother, DeleteEarlier, LoadAnother, DeleteAnalysed };
@@ -262,6 +321,41 @@ private slots:
         display.tree()->selectionModel()->clearSelection();
         QCOMPARE(display.stack()->currentIndex(), 2);
         QCOMPARE(child<QLabel>(&display.widget, "label")->text(), QStringLiteral("Keine Vorschau verfügbar"));
+    }
+
+    // Dorrit shows of a point what its folder holds: beside a row picked by
+    // hand that row's own score (the summary's "Quarz (2.28)"), not the best
+    // row's; of a point holding only a picture no exposure values.
+    void pointShowsWhatItsFolderHolds()
+    {
+        SaveData data = measurement(1, 7);
+        SaveDataSector picked = data.sectors().at(0);
+        picked.identification_data.mineral_suggested_auto.clear();
+        picked.identification_data.auto_korrelation = 8.95;
+        picked.identification_data.mineral_suggested_manual = QStringLiteral("Quarz");
+        picked.identification_data.manual_korrelation = 2.28;
+        picked.identification_data.mineral_final_identification = QStringLiteral("Quarz");
+        data.updateCurrentSector(picked);
+        data.addSector();
+        data.updateCurrentSector(pictureSector(false));
+        QTemporaryDir parent;
+        QVERIFY(data.store(parent.path(), SaveData::allSectors));
+        Display display;
+        QVERIFY(display.model.load(data.path()));
+        auto *preview = child<QTextEdit>(&display.widget, "previewText");
+
+        display.select(display.item(0, 6));
+        QCOMPARE(display.stack()->currentIndex(), 0);
+        const QString identification = preview->toPlainText();
+        QVERIFY2(identification.contains(QStringLiteral("2.28")), qPrintable(identification));
+        QVERIFY2(!identification.contains(QStringLiteral("8.95")), qPrintable(identification));
+
+        display.select(display.item(1, 8));
+        QCOMPARE(display.stack()->currentIndex(), 0);
+        const QString exposure = preview->toPlainText();
+        QVERIFY2(exposure.contains(QStringLiteral("Belichtungszeit")), qPrintable(exposure));
+        for (const QString &unit : {QStringLiteral(" s"), QStringLiteral("e-/count"), QStringLiteral("°C")})
+            QVERIFY2(!exposure.contains(unit), qPrintable(exposure));
     }
 
     void previewFollowsModelChangesAndNullPictures()
@@ -954,6 +1048,110 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Der Ordner von Messpunkt Nr. 2 lässt sich nicht lesen. Ein Bericht zeigt, "
                                            "was dieser Ordner enthält."));
         QCOMPARE(seen.icon, QMessageBox::Warning);
+    }
+
+    // The report of one point reads the metadata and that point's folder,
+    // none of the other points' files (their frames above all), and
+    // describes that point.
+    void reportReadsItsPointAlone()
+    {
+        QTemporaryDir parent;
+        const SaveData stored = storedMeasurement(parent, 3, 31);
+        Display display;
+        QVERIFY(display.model.load(stored.path()));
+        QStringList locations;
+        for (int number = 1; number <= 3; ++number)
+            locations << stored.path() + QStringLiteral("/Location%1").arg(number);
+        OpenedFiles opened(locations);
+        QVERIFY(opened.isValid());
+        QTemporaryDir work;
+        const QString pdflatex = templateKeepingPdflatex(work);
+        QVERIFY(!pdflatex.isEmpty());
+        const QString templatePath = work.filePath(QStringLiteral("template.tex"));
+        QFile templateFile(templatePath);
+        QVERIFY(templateFile.open(QIODevice::WriteOnly));
+        templateFile.write("[LOCATION_NUMBER]|[SPECTRUM_EXPOSURE_TIME]|[ANALYSIS_RESULT]");
+        templateFile.close();
+        const QString target = work.filePath(QStringLiteral("report.pdf"));
+
+        QStringList openedWhenShown;
+        answerNextModal<GenerateReportDialog>([&](GenerateReportDialog *dialog) {
+            openedWhenShown = opened.take();
+            child<QLineEdit>(dialog, "pdflatexPath")->setText(pdflatex);
+            child<QLineEdit>(dialog, "templatePath")->setText(templatePath);
+            child<QCheckBox>(dialog, "cBoxOpenWhenDone")->setChecked(false);
+            answerFileDialog(target);
+            child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        display.select(display.point(1));
+        display.widget.generateReportAdvancedSelected();
+
+        const QString second = locations.at(1) + QLatin1Char('/');
+        QVERIFY2(openedWhenShown.contains(second + QStringLiteral("data_ccd_raw.raw")),
+                 qPrintable(openedWhenShown.join(QLatin1Char(' '))));
+        for (const QString &path : openedWhenShown + opened.take())
+            QVERIFY2(path.startsWith(second), qPrintable(path));
+        const SaveDataSector &point = stored.sectors().at(1);
+        QFile report(target);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(report.readAll()),
+                 QStringLiteral("2|%1|%2").arg(point.exposure_data.exp_time)
+                     .arg(point.identification_data.mineral_final_identification));
+    }
+
+    // A picture of the point that is there but cannot be read is named in
+    // the box that reports the made report, which shows it empty.
+    void reportNamesPicturesItCouldNotRead_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("camera picture truncated") << "truncated" << QStringList{"with_laser.jpg"};
+        QTest::newRow("folder of the point without permissions")
+            << "permissions" << QStringList{"searchresult.png", "with_laser.jpg"};
+    }
+
+    void reportNamesPicturesItCouldNotRead()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, named);
+        if (damage == QLatin1String("permissions") && ::geteuid() == 0)
+            QSKIP("permissions do not keep root from reading a folder");
+        QTemporaryDir parent;
+        const SaveData stored = storedMeasurement(parent, 2, 32);
+        Display display;
+        QVERIFY(display.model.load(stored.path()));
+        const QString folder = stored.sectorFolderPath(0);
+        QFile camera(folder + QStringLiteral("with_laser.jpg"));
+        const QFile::Permissions permissions = QFileInfo(folder).permissions();
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, permissions); });
+        if (damage == QLatin1String("truncated")) {
+            // Cut in its data, which Qt's reader fills in without a word.
+            QVERIFY(camera.resize(camera.size() - 40));
+            QVERIFY(!QImage(camera.fileName()).isNull());
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+        }
+        QTemporaryDir work;
+        const QString pdflatex = templateKeepingPdflatex(work);
+        QVERIFY(!pdflatex.isEmpty());
+        const QString target = work.filePath(QStringLiteral("report.pdf"));
+
+        BoxSeen outcome;
+        answerNextModal<GenerateReportDialog>([&](GenerateReportDialog *dialog) {
+            child<QLineEdit>(dialog, "pdflatexPath")->setText(pdflatex);
+            child<QCheckBox>(dialog, "cBoxOpenWhenDone")->setChecked(false);
+            answerFileDialog(target);
+            answerBox(&outcome, QMessageBox::Ok);
+            child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        display.select(display.point(0));
+        display.widget.generateReportAdvancedSelected();
+
+        QVERIFY(QFileInfo(target).size() > 0);
+        QCOMPARE(outcome.title, QStringLiteral("Bericht generiert"));
+        for (const QString &name : named)
+            QVERIFY2(outcome.text.contains(QDir::toNativeSeparators(folder + name)), qPrintable(outcome.text));
+        QCOMPARE(outcome.text.count(QStringLiteral("Could not read the picture")), named.size());
     }
 
     void analysisSavedIntoItsPoint_data()

@@ -108,6 +108,33 @@ class TestSaveDataModel : public QObject
 
     QTemporaryDir m_home;
 
+    // The model shows sector as its one point: as given, or as read back
+    // from the folder it was stored to.
+    bool showPoint(SaveDataModel &model, const SaveDataSector &sector, bool readBack)
+    {
+        model.addSector();
+        model.updateCurrentSector(sector);
+        if (!readBack)
+            return true;
+        const QString parent = m_home.filePath(QStringLiteral("stored"));
+        QDir(parent).removeRecursively();
+        return model.store(parent, -1) && model.load(model.saveData().path()) && model.rowCount() == 1;
+    }
+
+    static QString preview(const SaveDataModel &model, int item)
+    {
+        return model.data(model.index(item, 0, model.index(0, 0)), SaveDataModel::PreviewRole).toString();
+    }
+
+    // The value in the row of label of an HTML table.
+    static QString tableValue(const QString &table, const QString &label)
+    {
+        const QRegularExpression row(QStringLiteral("<b>%1</b></td><td>(.*?)</td>")
+                                         .arg(QRegularExpression::escape(label)));
+        const QRegularExpressionMatch match = row.match(table);
+        return match.hasMatch() ? match.captured(1) : QStringLiteral("(no row %1 in %2)").arg(label, table);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -242,7 +269,9 @@ private slots:
         QTest::newRow("empty identification icon") << SectorKind::Empty << 6 << 0 << decoration
                                                    << QVariant(QStringLiteral("complete"));
         QTest::newRow("empty exposure icon") << SectorKind::Empty << 8 << 0 << decoration
-                                             << QVariant(QStringLiteral("complete"));
+                                             << QVariant(QStringLiteral("attention"));
+        QTest::newRow("exposure icon") << SectorKind::Measured << 8 << 0 << decoration
+                                       << QVariant(QStringLiteral("complete"));
         QTest::newRow("no icon in column 1") << SectorKind::Measured << 0 << 1 << decoration << QVariant();
         QTest::newRow("no icon on a point") << SectorKind::Measured << -1 << 0 << decoration << QVariant();
     }
@@ -274,6 +303,7 @@ private slots:
         sector.exposure_data.rawSpectrum.x = {100.123456, 2000.4};
         sector.exposure_data.rawSpectrum.y = {1.0, 12345.678};
         sector.identification_data.mineral_suggested_auto = QStringLiteral("<b>A & B</b>");
+        sector.identification_data.mineral_final_identification = QStringLiteral("<b>A & B</b>");
         model.updateCurrentSector(sector);
         const QModelIndex point = model.index(0, 0);
         auto preview = [&](int item) { return model.data(model.index(item, 0, point), SaveDataModel::PreviewRole); };
@@ -288,6 +318,79 @@ private slots:
         QVERIFY(exposure.contains(QStringLiteral("<b>Gain</b></td><td>151 e-/count</td>")));
         QVERIFY(exposure.contains(QStringLiteral("<b>Temperatur Kamera</b></td><td>-8.87654 °C</td>")));
         QCOMPARE(model.data(point, SaveDataModel::PreviewRole).value<QImage>(), sector.identification_data.searchresult);
+    }
+
+    // The score beside a result is that result's own, as the summary prints
+    // it; the stored fields keep their meaning (auto_korrelation stays the
+    // best row's score), also when read back from the folder.
+    void scoreBesideTheResult_data()
+    {
+        QTest::addColumn<QString>("automatic");
+        QTest::addColumn<double>("automaticScore");
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<double>("pickedScore");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("automatic suggestion") << "Calcit" << 8.95 << "" << -1.0 << "Calcit" << "8.95";
+        QTest::newRow("row picked by hand") << "" << 8.95 << "Quarz" << 2.28 << "Quarz" << "2.28";
+        // 0 is also what folders hold that were written before the picked
+        // row's score was kept: the summary prints none.
+        QTest::newRow("row of score 0 picked by hand") << "" << 8.95 << "Albit" << 0.0 << "Albit" << "";
+        QTest::newRow("name typed by hand") << "Calcit" << 8.95 << "Quarz" << 2.28 << "Bergkristall" << "";
+        QTest::newRow("not identified") << "" << 8.95 << "" << -1.0 << "" << "";
+    }
+
+    void scoreBesideTheResult()
+    {
+        QFETCH(QString, automatic);
+        QFETCH(double, automaticScore);
+        QFETCH(QString, picked);
+        QFETCH(double, pickedScore);
+        QFETCH(QString, result);
+        QFETCH(QString, shown);
+        SaveDataSector sector = measuredSector(1);
+        IdentificationData &identification = sector.identification_data;
+        identification.mineral_suggested_auto = automatic;
+        identification.auto_korrelation = automaticScore;
+        identification.mineral_suggested_manual = picked;
+        identification.manual_korrelation = pickedScore;
+        identification.mineral_final_identification = result;
+        for (const bool readBack : {false, true}) {
+            SaveDataModel model;
+            QVERIFY(showPoint(model, sector, readBack));
+            const QString table = preview(model, 6);
+            QCOMPARE(tableValue(table, QStringLiteral("Match-Qualität")), shown);
+            QCOMPARE(tableValue(table, QStringLiteral("Automatisch identifiziert")), automatic);
+            QCOMPARE(tableValue(table, QStringLiteral("Manuell ausgewählt")), picked);
+            QCOMPARE(model.saveData().sectors().at(0).identification_data.auto_korrelation, automaticScore);
+        }
+    }
+
+    // A point holding only a picture leaves what an exposure measures empty,
+    // without a tick; an exposure's own zeros are shown.
+    void valuesNotMeasuredStayEmpty_data()
+    {
+        QTest::addColumn<bool>("exposed");
+        QTest::addColumn<QStringList>("values"); // time, gain, temperature
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("picture alone") << false << QStringList{"", "", ""} << "attention";
+        QTest::newRow("exposure at 0 °C and gain 0") << true << QStringList{"1 s", "0 e-/count", "0 °C"} << "complete";
+    }
+
+    void valuesNotMeasuredStayEmpty()
+    {
+        QFETCH(bool, exposed);
+        QFETCH(QStringList, values);
+        QFETCH(QString, icon);
+        for (const bool readBack : {false, true}) {
+            SaveDataModel model;
+            QVERIFY(showPoint(model, pictureSector(exposed), readBack));
+            const QString table = preview(model, 8);
+            QCOMPARE(tableValue(table, QStringLiteral("Belichtungszeit")), values.at(0));
+            QCOMPARE(tableValue(table, QStringLiteral("Gain")), values.at(1));
+            QCOMPARE(tableValue(table, QStringLiteral("Temperatur Kamera")), values.at(2));
+            QCOMPARE(iconName(model.data(model.index(8, 0, model.index(0, 0)), Qt::DecorationRole)), icon);
+        }
     }
 
     void metadataTable_data()
