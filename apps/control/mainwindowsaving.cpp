@@ -73,8 +73,12 @@ bool MainWindow::querySaveChanges()
     return answer == QMessageBox::No;
 }
 
+// The live picture with its objective and width; without a picture the
+// location keeps what it has.
 void MainWindow::storeSampleImage(bool keepExisting)
 {
+    if (videoWindow->currentImage().isNull())
+        return;
     if (!model->saveData().constCurrentSector().with_laser.isNull()) {
         if (keepExisting || !askOverwriteOrNewMeasurement())
             return;
