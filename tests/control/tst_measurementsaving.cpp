@@ -493,10 +493,16 @@ private slots:
         emit topLevel<SpectrumAnalysisWindow>()->saveRequested(); // any change turns it back
         QCOMPARE(button->styleSheet(), unsaved);
 
+        // A new specimen's first location gets the live picture on saving.
         clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
         trigger(*window, "actionNewSample");
         QCOMPARE(button->text(), QStringLiteral("Speichern"));
+        QVERIFY(button->isEnabled());
+        video()->setImage(QImage());
         QVERIFY(!button->isEnabled());
+        video()->setImage(picture(Qt::green));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Speichern"));
     }
 
     void newLocationWhileTheCurrentIsEmpty()
@@ -542,6 +548,36 @@ private slots:
         QVERIFY(!hasExposure(location.exposure_data));
         QCOMPARE(location.identification_data.mineral_final_identification, QString());
         QVERIFY(QFileInfo::exists(written.sectorFolderPath(1) + QStringLiteral("summary.pdf")));
+    }
+
+    // A specimen's first location is saved with the live picture alone, as
+    // later ones are, from the save button and from the menu's save.
+    void firstLocationSavedWithThePictureAlone_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::newRow("save button") << "tButtSave";
+        QTest::newRow("menu") << "actionErgebnisse_speichern_unter";
+    }
+
+    void firstLocationSavedWithThePictureAlone()
+    {
+        QFETCH(QString, save);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        video()->setImage(picture(Qt::green));
+        if (save == QLatin1String("tButtSave"))
+            saveButton(*window)->click();
+        else
+            trigger(*window, qPrintable(save));
+
+        const QString folder = dataOf(*window).path();
+        QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/metadata.json")), qPrintable(folder));
+        const SaveData written = loaded(folder);
+        QCOMPARE(written.sectors().size(), 1);
+        QCOMPARE(written.sectors().at(0).with_laser.size(), picture(Qt::green).size());
+        QVERIFY(!hasExposure(written.sectors().at(0).exposure_data));
+        QCOMPARE(saveButton(*window)->text(), QStringLiteral("Speichern (1)"));
+        QCOMPARE(saveButton(*window)->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
     }
 
     // A save that stores no picture leaves the location's picture objective
