@@ -240,6 +240,7 @@ void MainWindow::connectWindows()
     });
     connect(videoWindow, &VideoAcquisitionWindow::overviewImageCandidateAvailable, this,
             [this] { storeOverviewImage(true); });
+    connect(videoWindow, &VideoAcquisitionWindow::imageChanged, this, &MainWindow::offerSaveWhenItStores);
     connect(spectrumWindow, &SpectrumAcquisitionWindow::dialogClosed, ui->ButtStopCamSpPreview,
             &QAbstractButton::click);
     connect(spectrumWindow->ui->buttonResetCumulation, &QAbstractButton::clicked, this,

@@ -208,6 +208,7 @@ private:
     bool analysisHoldsFinalExposure() const;
     bool analysisWindowIsEmpty() const;
     void completeCurrentLocation();
+    void offerSaveWhenItStores();
     void finishInterruptedSaves();
     void writeCalibration(const CalibrationLines &lines);
     void connectDevice();

@@ -73,8 +73,12 @@ bool MainWindow::querySaveChanges()
     return answer == QMessageBox::No;
 }
 
+// The live picture with its objective and width; without a picture the
+// location keeps what it has.
 void MainWindow::storeSampleImage(bool keepExisting)
 {
+    if (videoWindow->currentImage().isNull())
+        return;
     if (!model->saveData().constCurrentSector().with_laser.isNull()) {
         if (keepExisting || !askOverwriteOrNewMeasurement())
             return;
@@ -238,9 +242,16 @@ void MainWindow::finishInterruptedSaves()
 
 void MainWindow::updateSaveButton(bool saved)
 {
-    const int locations = model->saveData().nonEmptySectorCount();
     ui->tButtSave->setStyleSheet(saved ? QStringLiteral("color: rgb(70,174,20)") : QStringLiteral("color: rgb(181,55,23)"));
-    ui->tButtSave->setEnabled(locations >= 1);
+    offerSaveWhenItStores();
+}
+
+// Saving stores something when a location holds data or when the current
+// location gets the live picture.
+void MainWindow::offerSaveWhenItStores()
+{
+    const int locations = model->saveData().nonEmptySectorCount();
+    ui->tButtSave->setEnabled(locations >= 1 || !videoWindow->currentImage().isNull());
     ui->tButtSave->setText(locations != 0 ? tr("Speichern (%1)").arg(locations) : tr("Speichern"));
 }
 

@@ -128,6 +128,7 @@ void VideoAcquisitionWindow::setImage(const QImage &frame)
         drawCrosshair(frame.width(), frame.height());
     if (ui->cBoxMicronScale->isChecked())
         drawMicronScale(frame.width(), frame.height());
+    emit imageChanged();
 }
 
 void VideoAcquisitionWindow::drawCrosshair(int width, int height)

@@ -51,6 +51,8 @@ public:
 signals:
     void dialogClosed();
     void overviewImageCandidateAvailable();
+    // The picture shown, which a save may keep, changed.
+    void imageChanged();
     void laserStateChangeRequested(int itarget, bool save_substrate);
 
 public slots:

@@ -36,9 +36,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -491,10 +493,16 @@ private slots:
         emit topLevel<SpectrumAnalysisWindow>()->saveRequested(); // any change turns it back
         QCOMPARE(button->styleSheet(), unsaved);
 
+        // A new specimen's first location gets the live picture on saving.
         clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
         trigger(*window, "actionNewSample");
         QCOMPARE(button->text(), QStringLiteral("Speichern"));
+        QVERIFY(button->isEnabled());
+        video()->setImage(QImage());
         QVERIFY(!button->isEnabled());
+        video()->setImage(picture(Qt::green));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Speichern"));
     }
 
     void newLocationWhileTheCurrentIsEmpty()
@@ -540,6 +548,86 @@ private slots:
         QVERIFY(!hasExposure(location.exposure_data));
         QCOMPARE(location.identification_data.mineral_final_identification, QString());
         QVERIFY(QFileInfo::exists(written.sectorFolderPath(1) + QStringLiteral("summary.pdf")));
+    }
+
+    // A specimen's first location is saved with the live picture alone, as
+    // later ones are, from the save button and from the menu's save.
+    void firstLocationSavedWithThePictureAlone_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::newRow("save button") << "tButtSave";
+        QTest::newRow("menu") << "actionErgebnisse_speichern_unter";
+    }
+
+    void firstLocationSavedWithThePictureAlone()
+    {
+        QFETCH(QString, save);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        video()->setImage(picture(Qt::green));
+        if (save == QLatin1String("tButtSave"))
+            saveButton(*window)->click();
+        else
+            trigger(*window, qPrintable(save));
+
+        const QString folder = dataOf(*window).path();
+        QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/metadata.json")), qPrintable(folder));
+        const SaveData written = loaded(folder);
+        QCOMPARE(written.sectors().size(), 1);
+        QCOMPARE(written.sectors().at(0).with_laser.size(), picture(Qt::green).size());
+        QVERIFY(!hasExposure(written.sectors().at(0).exposure_data));
+        QCOMPARE(saveButton(*window)->text(), QStringLiteral("Speichern (1)"));
+        QCOMPARE(saveButton(*window)->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
+    }
+
+    // A save that stores no picture leaves the location's picture objective
+    // and width as they were, also while a re-exposure with another
+    // objective is under way; the summary prints the exposure's objective
+    // alone.
+    void saveWithoutAPictureKeepsThePictureObjective_data()
+    {
+        QTest::addColumn<bool>("pictureFirst"); // taken with "Obj-P" before the exposure
+        QTest::newRow("location without a picture") << false;
+        QTest::newRow("location with a picture") << true;
+    }
+
+    void saveWithoutAPictureKeepsThePictureObjective()
+    {
+        QFETCH(bool, pictureFirst);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "poppler-utils (pdftotext) reads the summary");
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QString width;
+        if (pictureFirst) {
+            objectiveLabel()->setText(QStringLiteral("Obj-P"));
+            QVERIFY(storeSamplePicture(*window, Qt::red));
+            width = currentLocation(*window).image_width;
+            QVERIFY(!width.isEmpty());
+        }
+        video()->setImage(QImage());
+        requestExposure(*window, QStringLiteral("Obj-A"), QStringLiteral("ND 3.0"));
+        QVERIFY(exposeFinal(*window, frameWithLineAt(12, frameSize)));
+        QVERIFY(window->saveRamanData());
+        // The re-exposure is requested; the save comes before its frame.
+        requestExposure(*window, QStringLiteral("Obj-C"), QStringLiteral("ND 3.0"));
+        QVERIFY(window->saveRamanData());
+
+        const SaveData written = loaded(dataOf(*window).path());
+        QCOMPARE(written.sectors().size(), 1);
+        const SaveDataSector &location = written.sectors().at(0);
+        QCOMPARE(location.with_laser.isNull(), !pictureFirst);
+        QCOMPARE(location.exposure_objective, pictureFirst ? QStringLiteral("Obj-P") : QString());
+        QCOMPARE(location.image_width, width);
+        QCOMPARE(location.exposure_data.exposure_objective, QStringLiteral("Obj-A"));
+
+        QProcess reader;
+        reader.start(pdftotext, {written.sectorFolderPath(0) + QStringLiteral("summary.pdf"), QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(waitMs));
+        const QString summary = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(summary.contains(QStringLiteral("Obj-A")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("Obj-C")), qPrintable(summary));
+        QCOMPARE(summary.contains(QStringLiteral("Obj-P")), pictureFirst);
     }
 
     // Exposures stay with their location and specimen

@@ -34,6 +34,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -389,6 +390,66 @@ private slots:
         QVERIFY(!loaded.metadata().overview.isNull());
         QCOMPARE(loaded.metadata().collection_name, QStringLiteral("Strasse"));
         QCOMPARE(loaded.metadata().collection_id, QStringLiteral("R17"));
+
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
+    }
+
+    // A new specimen under the video: Ctrl+S and "Datei" > save store its
+    // first point with the live picture, as they do for later points.
+    void firstPointSavedWithTheLivePicture_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Ctrl+S") << false;
+        QTest::newRow("Datei menu") << true;
+    }
+
+    void firstPointSavedWithTheLivePicture()
+    {
+        QFETCH(bool, fromMenu);
+        const QString roadFolder = PathManager::instance()->savePath();
+        const auto restore = qScopeGuard([roadFolder] { PathManager::instance()->setSavePath(roadFolder); });
+        const QString saveFolder = folder.filePath(QStringLiteral("first point %1").arg(fromMenu));
+        QVERIFY(QDir().mkpath(saveFolder));
+        PathManager::instance()->setSavePath(saveFolder);
+
+        auto window = std::make_unique<MainWindow>(device.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(*window).endsWith(QStringLiteral("Verbunden.")), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *videoWindow = topLevel<VideoAcquisitionWindow>();
+        auto *save = child<QToolButton>(window.get(), "tButtSave");
+
+        QVERIFY(press(*window, Qt::Key_F6));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        QVERIFY(QTest::qWaitFor([&] { return !videoWindow->currentImage().isNull(); }, waitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), waitMs);
+
+        bool asked = false;
+        answerNextModal<SampleDataDialog>([&asked](SampleDataDialog *dialog) {
+            asked = true;
+            dialog->accept();
+        });
+        if (fromMenu)
+            window->findChild<QAction *>(QStringLiteral("actionErgebnisse_speichern_unter"))->trigger();
+        else
+            QVERIFY(press(*window, Qt::Key_S, Qt::ControlModifier));
+        QVERIFY(asked);
+        QCOMPARE(save->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
+        QCOMPARE(save->text(), QStringLiteral("Speichern (1)"));
+
+        const QStringList saved = QDir(saveFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(saved.size(), 1);
+        const QString measurement = QDir(saveFolder).filePath(saved.first());
+        const QStringList locationFiles = QDir(measurement + QStringLiteral("/Location1"))
+                                              .entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        QVERIFY2(locationFiles.contains(QStringLiteral("with_laser.jpg")), qPrintable(locationFiles.join(' ')));
+        QVERIFY2(locationFiles.contains(QStringLiteral("summary.pdf")), qPrintable(locationFiles.join(' ')));
+        SaveData loaded;
+        QVERIFY(loaded.load(measurement, SaveData::PartMetadata | SaveData::PartPictures));
+        QCOMPARE(loaded.sectors().size(), 1);
+        QVERIFY(!loaded.sectors().first().with_laser.isNull());
 
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
