@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
-#include <QPainter>
 #include <QTimer>
 #include <QTreeView>
 
@@ -52,18 +51,6 @@ QImage sensorPicture(const QVector<quint16> &frame)
     return image;
 }
 
-QImage cameraPicture(int seed)
-{
-    QImage image(1944, 1224, QImage::Format_RGB32);
-    image.fill(QColor(70 + seed, 60, 50));
-    QPainter painter(&image);
-    for (int i = 0; i < 40; ++i) {
-        painter.setBrush(QColor((i * 53 + seed) % 256, (i * 97) % 256, (i * 31) % 256));
-        painter.drawEllipse(QPointF((i * 331) % 1944, (i * 197) % 1224), 40 + i * 3, 30 + i * 2);
-    }
-    return image;
-}
-
 RamanData<Wavenumbers> spectrum(int seed)
 {
     RamanData<Wavenumbers> data;
@@ -77,7 +64,7 @@ RamanData<Wavenumbers> spectrum(int seed)
 SaveDataSector point(int seed, const QVector<quint16> &frame, const QImage &sensor)
 {
     SaveDataSector sector;
-    sector.with_laser = cameraPicture(seed);
+    sector.with_laser = benchCameraPicture(seed);
     sector.ccd_raw = sensor;
     sector.exposure_data.exp_time = 10;
     sector.exposure_data.rawSpectrum = spectrum(seed);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QPainter>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
@@ -30,19 +29,6 @@ QVector<quint16> readFrame()
 }
 
 // A camera-like picture of the colour camera: a lit specimen with a spot.
-QImage cameraPicture(int seed)
-{
-    QImage image(1944, 1224, QImage::Format_RGB32);
-    image.fill(QColor(70 + seed, 60, 50));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 40; ++i) {
-        painter.setBrush(QColor((i * 53 + seed) % 256, (i * 97) % 256, (i * 31) % 256));
-        painter.drawEllipse(QPointF((i * 331) % 1944, (i * 197) % 1224), 40 + i * 3, 30 + i * 2);
-    }
-    return image;
-}
-
 RamanData<Wavenumbers> spectrum(int seed)
 {
     RamanData<Wavenumbers> data;
@@ -61,8 +47,8 @@ const SaveData &measurement()
         const QVector<quint16> frame = readFrame();
         for (int i = 0; i < locationCount; ++i) {
             SaveDataSector sector;
-            sector.with_laser = cameraPicture(i);
-            sector.without_laser = cameraPicture(i + 10);
+            sector.with_laser = benchCameraPicture(i);
+            sector.without_laser = benchCameraPicture(i + 10);
             sector.exposure_data.rawSpectrum = spectrum(i);
             sector.exposure_data.processedSpectrum = spectrum(i + 5);
             sector.exposure_data.ccdRaw = frame;

@@ -1,8 +1,10 @@
 #include "benchsupport.h"
 
-#include <QGuiApplication>
+#include <QColor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -40,4 +42,17 @@ int runBenchmarks(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+QImage benchCameraPicture(int seed)
+{
+    QImage image(1944, 1224, QImage::Format_RGB32);
+    image.fill(QColor(70 + seed, 60, 50));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor((i * 53 + seed) % 256, (i * 97) % 256, (i * 31) % 256));
+        painter.drawEllipse(QPointF((i * 331) % 1944, (i * 197) % 1224), 40 + i * 3, 30 + i * 2);
+    }
+    return image;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -24,3 +25,7 @@ void useOffscreenPlatformUnlessSet();
 // a platform is set; the caller's application when it made one), debug and
 // info output off.
 int runBenchmarks(int argc, char **argv);
+
+// A camera picture of the imaging camera's size with shapes that vary with
+// seed, so that pictures of several points differ.
+QImage benchCameraPicture(int seed);

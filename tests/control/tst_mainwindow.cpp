@@ -2740,9 +2740,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
     }
 
-    // A failed switch's need of a reference run goes from the window once
-    // the device's own reference run has made the filter known, or a Stop
-    // succeeded.
     // A request that waits for a card program holding the slot uses no beam:
     // the warning stands beside the text of the postponed mode, which goes
     // with Stop, or once the preview runs.
@@ -2884,8 +2881,9 @@ private slots:
         QVERIFY(!child<QLabel>(window.get(), "labelFailure")->text().contains(QStringLiteral("fehlgeschlagen")));
     }
 
-    // A cause that has ended goes from the text of a failed switch; the
-    // failure itself stays until the next choice.
+    // A failed switch's need of a reference run goes from the window once
+    // the device's own reference run has made the filter known; the failure
+    // itself stays until the next choice, here a Stop.
     void laterSuccessTakesBackAFailedSwitch_data()
     {
         QTest::addColumn<bool>("stopAfter");

@@ -297,6 +297,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(named->text(), QStringLiteral("(unbekannt)"), waitMs);
         child<QPushButton>(window.get(), "ButtStopCamSpPreview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+        // No preview runs: the device blocks the beam.
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked && !device->isBusy(),
+                                 waitMs);
         lamp->trigger();
         QVERIFY(!lamp->isChecked());
         QVERIFY(QTest::qWaitFor([] { return lampInBeam(false); }, waitMs));
