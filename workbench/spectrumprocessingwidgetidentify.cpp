@@ -86,11 +86,9 @@ SpectrumFingerprint SpectrumProcessingWidget::queryFingerprint(bool forceAutomat
 void SpectrumProcessingWidget::updateResultText()
 {
     switch (ui->resultSelectCombo->currentIndex()) {
-    case 0: {
-        const int row = bestScoreRow(libraryModel);
-        ui->EditResult->setText(row < 0 ? QString() : mineralNameAt(libraryModel, row));
+    case 0:
+        ui->EditResult->setText(automaticSuggestion(libraryModel));
         break;
-    }
     case 1:
         ui->EditResult->setText(selectedMineralName());
         break;

@@ -1166,6 +1166,26 @@ private slots:
         QCOMPARE(layout.mineral.text, expected);
     }
 
+    // A spectrum whose lines no entry has scores 0.00 everywhere: it is
+    // not identified.
+    void noSuggestionWhenNothingMatches()
+    {
+        auto w = makeWidget();
+        RamanData<Wavenumbers> unmatched = measuredSpectrum();
+        for (int i = 0; i < unmatched.x.size(); ++i)
+            unmatched.y[i] = 100.0 + 1000.0 * std::exp(-std::pow((unmatched.x[i] - 1400.0) / 4.0, 2));
+        w->setSpectrum(unmatched);
+        endOfTurn();
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            QCOMPARE(table->model()->index(r, 0).data().toString(), QStringLiteral("0.00"));
+        QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), QString());
+        const IdentificationResult r = w->identificationResult();
+        QCOMPARE(r.autoSuggestion, QString());
+        QCOMPARE(r.score, 0.0);
+        QCOMPARE(r.finalIdentification, QString());
+    }
+
     void noScoresWithoutLibrary()
     {
         auto w = makeWidget(false);
