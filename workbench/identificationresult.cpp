@@ -24,6 +24,12 @@ QString mineralNameAt(const RamanLibraryModel *model, int row)
     return model->index(row, 1).data().toString();
 }
 
+QString automaticSuggestion(const RamanLibraryModel *model)
+{
+    const int best = bestScoreRow(model);
+    return best >= 0 && scoreAt(model, best) > 0 ? mineralNameAt(model, best) : QString();
+}
+
 IdentificationResult identificationResultFor(const RamanLibraryModel *model, int selectedRow,
                                              const QString &finalIdentification, ResultChoice choice)
 {
@@ -34,10 +40,9 @@ IdentificationResult identificationResultFor(const RamanLibraryModel *model, int
             result.manualScore = scoreAt(model, selectedRow);
     }
     const int best = bestScoreRow(model);
-    if (best >= 0) {
+    if (best >= 0)
         result.score = scoreAt(model, best);
-        result.autoSuggestion = mineralNameAt(model, best);
-    }
+    result.autoSuggestion = automaticSuggestion(model);
     result.finalIdentification = finalIdentification;
     if (choice == ResultChoice::AutomaticSuggestion) {
         result.manualSelection.clear();

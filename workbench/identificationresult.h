@@ -7,7 +7,7 @@ class RamanLibraryModel;
 // What the user made of the library search of one spectrum.
 struct IdentificationResult
 {
-    QString autoSuggestion;      // name of the best-scoring entry
+    QString autoSuggestion;      // name of the best-scoring entry; empty when it scores 0.00
     double score = -1.0;         // that score as the table shows it; -1 without scores
     QString manualSelection;     // name of the first selected table row
     double manualScore = -1.0;   // that row's score as the table shows it; -1 without one
@@ -25,6 +25,9 @@ enum class ResultChoice {
 // The row of the first largest score; -1 when no row has a score (the table
 // shows "--" for every row).
 int bestScoreRow(const RamanLibraryModel *model);
+// The name of the best row when its score, as the table shows it, is above
+// 0; empty when the spectrum matches nothing or there are no scores.
+QString automaticSuggestion(const RamanLibraryModel *model);
 // The score of row as the table shows it (two decimals), 0 for "--".
 double scoreAt(const RamanLibraryModel *model, int row);
 QString mineralNameAt(const RamanLibraryModel *model, int row);

@@ -59,6 +59,11 @@ public:
     RamanData<Wavenumbers> processedSpectrumWithoutBackground() const;
     void setSaveButtonHidden(bool hidden);
     IdentificationResult identificationResult() const;
+    ResultChoice resultChoice() const;
+    // The result goes back to the automatic suggestion: no row selected, no
+    // name typed, the table shown from its top. For a spectrum that the
+    // user's earlier choice was not made for.
+    void returnToAutomaticSuggestion();
     // The result table as shown, its last column and row shown whole, and the
     // main plot with its lines at 2048 x 1152.
     QImage resultTableImage() const;

@@ -38,6 +38,7 @@ void SpectrumProcessingWidget::runIdentification()
     // in dataChanged, which searches again.
     if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || !ui->gBoxEnableIdentify->isChecked() || !libraryLoaded()) {
         libraryModel->setResultScores({});
+        updateResultText(); // no suggestion is left from an earlier search
         return;
     }
     const int method = ui->searchMethodCombo->currentIndex();
@@ -86,11 +87,9 @@ SpectrumFingerprint SpectrumProcessingWidget::queryFingerprint(bool forceAutomat
 void SpectrumProcessingWidget::updateResultText()
 {
     switch (ui->resultSelectCombo->currentIndex()) {
-    case 0: {
-        const int row = bestScoreRow(libraryModel);
-        ui->EditResult->setText(row < 0 ? QString() : mineralNameAt(libraryModel, row));
+    case 0:
+        ui->EditResult->setText(automaticSuggestion(libraryModel));
         break;
-    }
     case 1:
         ui->EditResult->setText(selectedMineralName());
         break;
@@ -102,10 +101,22 @@ void SpectrumProcessingWidget::updateResultText()
     }
 }
 
+ResultChoice SpectrumProcessingWidget::resultChoice() const
+{
+    return ResultChoice(ui->resultSelectCombo->currentIndex());
+}
+
+void SpectrumProcessingWidget::returnToAutomaticSuggestion()
+{
+    ui->TViewRaBib->selectionModel()->clear(); // the current row too, which the view would scroll to
+    ui->TViewRaBib->scrollToTop();
+    ui->resultSelectCombo->setCurrentIndex(int(ResultChoice::AutomaticSuggestion));
+    updateResultText();
+}
+
 IdentificationResult SpectrumProcessingWidget::identificationResult() const
 {
-    return identificationResultFor(libraryModel, selectedLibraryRow(), ui->EditResult->text(),
-                                   ResultChoice(ui->resultSelectCombo->currentIndex()));
+    return identificationResultFor(libraryModel, selectedLibraryRow(), ui->EditResult->text(), resultChoice());
 }
 
 // The library model's row of the first selected table row; -1 when none.

@@ -247,9 +247,6 @@ void MainWindow::connectWindows()
             [this] { accumulator.reset(); });
     connect(spectrumWindow->ui->cBoxCumulateResults, &QAbstractButton::toggled, this, [this] { accumulator.reset(); });
     connect(analysisWindow, &SpectrumAnalysisWindow::saveRequested, this, [this] { storeAnalysisResult(false); });
-    // A result given while the window holds an exposure is that exposure's.
-    connect(analysisWindow->processingWidget(), &SpectrumProcessingWidget::resultChanged, this,
-            [this] { analysedExposure.resultIsItsOwn = true; });
     connect(ui->actionNewSector, &QAction::triggered, this, &MainWindow::newMeasurement);
     connect(ui->actionSelectRamanLibrary, &QAction::triggered, this, &MainWindow::showLibraryManagement);
     connect(ui->sBoxTargetBrightness, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {

@@ -176,14 +176,13 @@ private:
         UnconvergedFits baseline;
         quint64 preview = 0;
     };
-    // The final exposure handed to the analysis window, the spectrum handed,
-    // and whether the window's result is of that exposure: its own search's,
-    // or given since; not a name or pick left from an earlier exposure.
+    // The final exposure handed to the analysis window, and the spectrum
+    // handed. The window's result is of that exposure: it shows the
+    // exposure's own suggestion until the user chooses for it.
     struct AnalysedExposure
     {
         FinalExposure exposure;
         RamanData<Wavenumbers> handed;
-        bool resultIsItsOwn = false;
     };
 
     void startSpectrumComputation(const SpectralFrame &frame);
@@ -196,6 +195,7 @@ private:
     void correctLaserWavelength(const LaserWavelengthOptions &options);
     void storeArrivedExposure(const ExposureSettings &settings);
     void discardExposure();
+    void analyseArrivedExposure(FinalExposure &exposure);
     void storeExposure(const FinalExposure &exposure);
     void awaitExposureSwitch(PendingMotion *switching);
     bool exposureAwaited() const;

@@ -176,15 +176,7 @@ void MainWindow::storeArrivedExposure(const ExposureSettings &requested)
     exposure.settings.laserOptions = laserWavelengthDialog->options();
     const ExposureSettings &settings = exposure.settings;
     if (!device->calibrationLampMotor()->isOn()) {
-        // Analysed as stored.
-        const RamanData<Wavenumbers> handed = toRamanShift(exposure.spectrum, settings.calibration, settings.laserOptions);
-        SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
-        processing->setSpectrum(handed);
-        exposure.processed = processing->processedSpectrum();
-        // A name typed or picked for an earlier exposure is not this one's.
-        const IdentificationResult result = processing->identificationResult();
-        analysedExposure = {exposure, handed,
-                            result.manualSelection.isEmpty() && result.finalIdentification == result.autoSuggestion};
+        analyseArrivedExposure(exposure);
     } else if (analysedExposure.exposure.settings.location == settings.location) {
         // The analysis window holds an earlier exposure, no longer this location's.
         analysedExposure = AnalysedExposure();
@@ -195,6 +187,30 @@ void MainWindow::storeArrivedExposure(const ExposureSettings &requested)
     lastExposure = exposure;
     storeExposure(exposure);
     model->backupUnsaved();
+}
+
+// The analysis window searches the exposure as it is stored and shows the
+// exposure's own suggestion. A row picked, a name typed or "nicht
+// identifiziert" chosen for the spectrum it held is not this one's: unless
+// that spectrum's location keeps it, the window says that it goes.
+void MainWindow::analyseArrivedExposure(FinalExposure &exposure)
+{
+    const ExposureSettings &settings = exposure.settings;
+    SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
+    if (processing->resultChoice() != ResultChoice::AutomaticSuggestion) {
+        const QString choice = processing->identificationResult().finalIdentification;
+        const QPersistentModelIndex &held = analysedExposure.exposure.settings.location;
+        const bool kept = analysisHoldsFinalExposure() && held.isValid() && held != settings.location
+                          && model->saveData().sectors().at(held.row()).identification_data.mineral_final_identification
+                                 == choice;
+        if (!choice.isEmpty() && !kept)
+            ui->statusBar->showMessage(tr("Endergebnis „%1“ der vorigen Aufnahme wird nicht gespeichert.").arg(choice));
+    }
+    const RamanData<Wavenumbers> handed = toRamanShift(exposure.spectrum, settings.calibration, settings.laserOptions);
+    processing->returnToAutomaticSuggestion();
+    processing->setSpectrum(handed);
+    exposure.processed = processing->processedSpectrum();
+    analysedExposure = {exposure, handed};
 }
 
 // The location the exposure was requested for is gone: the exposure goes

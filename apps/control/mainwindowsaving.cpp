@@ -106,9 +106,6 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
         }
         return;
     }
-    // Completing a location, its exposure waits for a result of its own.
-    if (keepExisting && ownExposure && !analysedExposure.resultIsItsOwn)
-        return;
     if (!model->saveData().constCurrentSector().identification_data.searchresult.isNull()) {
         if (keepExisting || !askOverwriteOrNewMeasurement())
             return;

@@ -2641,6 +2641,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>Exposure discarded: the measuring point it was requested for no longer exists.</translation>
         </message>
         <message>
+            <source>Endergebnis „%1“ der vorigen Aufnahme wird nicht gespeichert.</source>
+            <translation>Final result “%1” of the previous exposure will not be saved.</translation>
+        </message>
+        <message>
             <source>Die Motoren werden referenziert ...</source>
             <translation>Referencing the motors ...</translation>
         </message>

@@ -242,8 +242,10 @@ class TestMeasurementSaving : public QObject
         child<QPushButton>(video(), "buttonSaveSampleImage")->click();
     }
 
+    // Typed as the user types it: with the result choice "individuelle Bezeichnung".
     static void setFinalIdentification(const QString &name)
     {
+        child<QComboBox>(topLevel<SpectrumAnalysisWindow>(), "resultSelectCombo")->setCurrentIndex(2);
         child<QLineEdit>(topLevel<SpectrumAnalysisWindow>(), "EditResult")->setText(name);
     }
 
@@ -1646,13 +1648,14 @@ private slots:
         const ExposureData &exposure = location.exposure_data;
         const IdentificationData &identification = location.identification_data;
         if (lands == QLatin1String("before")) {
-            // B's frame and settings, and no identification yet: A's went with A.
+            // B's frame and settings, and B's own analysis: its search,
+            // which names nothing in the empty library. A's name went with A.
             QCOMPARE(exposure.ccdRaw, second);
             QCOMPARE(exposure.exp_time, 3);
             QCOMPARE(exposure.exposure_objective, QStringLiteral("Photar 40 mm"));
             QCOMPARE(exposure.ND_filter_used, otherFilter);
             QCOMPARE(identification.mineral_final_identification, QString());
-            QVERIFY(identification.searchresult.isNull());
+            QVERIFY(!identification.searchresult.isNull());
         } else {
             // The save held A; B landed in memory only afterwards.
             QCOMPARE(exposure.ccdRaw, first);

@@ -12,6 +12,8 @@
 #include "poolblockers.h"
 #include "ramanspectrometerdevice.h"
 #include "rlibrary.h"
+#include "sampledatadialog.h"
+#include "savedata.h"
 #include "savedatamodel.h"
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
@@ -23,12 +25,16 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QScopeGuard>
@@ -97,6 +103,44 @@ QVector<quint16> mineralFrame(const SyntheticMineral &mineral, int index, QSize 
     return frame;
 }
 
+const SyntheticMineral &mineralNamed(const QString &name)
+{
+    const QVector<SyntheticMineral> &minerals = syntheticMinerals();
+    return *std::find_if(minerals.begin(), minerals.end(),
+                         [&](const SyntheticMineral &mineral) { return mineral.name == name; });
+}
+
+// Wide enough for the spectrum of every synthetic mineral.
+const QSize mineralFrameSize(1801, 32);
+
+// A frame of a narrow line where no synthetic mineral has one, on a flat
+// ground: it matches no library entry.
+QVector<quint16> unmatchedFrame()
+{
+    QVector<quint16> frame(mineralFrameSize.width() * mineralFrameSize.height(), 200);
+    for (int column = 0; column < mineralFrameSize.width(); ++column) {
+        const double line = 3000.0 * std::exp(-std::pow((column - 1620) / 3.0, 2));
+        for (int row = 0; row < mineralFrameSize.height(); ++row)
+            frame[row * mineralFrameSize.width() + column] += quint16(line);
+    }
+    return frame;
+}
+
+// The text of a stored location's summary, ligatures spelled out; empty
+// when pdftotext cannot read it.
+QString summaryTextOf(const QString &locationFolder)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {locationFolder + QStringLiteral("summary.pdf"), QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0)
+        return QString();
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const char *const ligatures[] = {"ff", "fi", "fl", "ffi", "ffl"};
+    for (int i = 0; i < 5; ++i)
+        text.replace(QChar(0xfb00 + i), QLatin1String(ligatures[i]));
+    return text;
+}
+
 // Files written by this process fail while it lives (no signal, EFBIG).
 class FileWritesFail
 {
@@ -140,6 +184,82 @@ class TestMeasurementSpectra : public QObject
 
     QAction *action(const char *name) { return window->findChild<QAction *>(QLatin1String(name)); }
 
+    static SpectrumProcessingWidget *processing() { return topLevel<SpectrumAnalysisWindow>()->processingWidget(); }
+    static QComboBox *resultChoice() { return child<QComboBox>(processing(), "resultSelectCombo"); }
+    static QLineEdit *resultText() { return child<QLineEdit>(processing(), "EditResult"); }
+    static QTableView *resultTable() { return child<QTableView>(processing(), "TViewRaBib"); }
+
+    // A final exposure of the frame, requested at the current location,
+    // until it is stored there and its search has run.
+    bool exposeFinal(const QVector<quint16> &frame)
+    {
+        window->storeAcquisitionParameters();
+        window->processExposureData(mineralFrameSize, frame, false);
+        return QTest::qWaitFor([&] { return location().exposure_data.ccdRaw == frame; }, waitMs)
+               && QTest::qWaitFor([] { return scored(); }, waitMs);
+    }
+
+    // The table shows the library and the scores of a search.
+    static bool scored()
+    {
+        return !resultTable()->model()->index(0, 0).data().toString().isEmpty()
+               && processing()->identificationResult().score != -1.0;
+    }
+
+    bool exposeMineral(const QString &name, int conditions)
+    {
+        return exposeFinal(mineralFrame(mineralNamed(name), conditions, mineralFrameSize));
+    }
+
+    // The table row showing the mineral becomes the only one selected, as a click selects it.
+    static void clickResultRow(const QString &mineral)
+    {
+        QAbstractItemModel *rows = resultTable()->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->index(row, 1).data().toString() == mineral) {
+                resultTable()->selectRow(row);
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no row of ") + mineral));
+    }
+
+    // The names of the selected table rows.
+    static QStringList selectedRows()
+    {
+        QStringList names;
+        for (const QModelIndex &index : resultTable()->selectionModel()->selectedRows(1))
+            names << index.data().toString();
+        return names;
+    }
+
+    // The user's final result for the exposure held; returns its text.
+    static QString chooseByHand(const QString &choice)
+    {
+        if (choice == QLatin1String("picked row")) {
+            resultChoice()->setCurrentIndex(1);
+            clickResultRow(QStringLiteral("Albite"));
+        } else if (choice == QLatin1String("typed name")) {
+            resultChoice()->setCurrentIndex(2);
+            resultText()->clear();
+            QTest::keyClicks(resultText(), QStringLiteral("Feldspat"));
+        } else {
+            resultChoice()->setCurrentIndex(3);
+        }
+        return resultText()->text();
+    }
+
+    // Saves with the specimen's data confirmed and reads the folder back.
+    SaveData savedMeasurement()
+    {
+        window->findChild<SampleDataDialog *>()->accept();
+        SaveData read;
+        if (!window->saveRamanData()
+            || !read.load(model()->saveData().path(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData))
+            qWarning("the measurement was not saved");
+        return read;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -162,6 +282,10 @@ private slots:
         QVERIFY(lampSlideIn(false));
         // The final exposures below are requested for the new specimen's location.
         window->storeAcquisitionParameters();
+        // The analysis window shows its automatic suggestion, the status bar no message.
+        resultTable()->clearSelection();
+        resultChoice()->setCurrentIndex(0);
+        window->statusBar()->clearMessage();
     }
 
     void cleanupTestCase()
@@ -206,6 +330,139 @@ private slots:
         QVERIFY(library.count() > 20);
         QVERIFY2(identifySpectrum(measured, &library).startsWith(QStringLiteral("Calcite (Score ")),
                  qPrintable(identifySpectrum(measured, &library)));
+    }
+
+    // What a completion stores of a point is what the analysis window shows
+    // for its exposure: a choice made by hand for exposure A is A's; a new
+    // exposure of the point (C) or of a new point (B) shows and is stored
+    // with its own suggestion. A choice that went with its exposure is said.
+    void eachExposureKeepsItsOwnIdentification_data()
+    {
+        QTest::addColumn<QString>("choice");     // made by hand for A, a Calcite
+        QTest::addColumn<QStringList>("later");  // minerals of the later exposures
+        QTest::addColumn<bool>("newPoints");     // each in a new location, else replacing A
+        QTest::addColumn<QString>("completion"); // "save", "new location" or "analysis window's save"
+        for (const char *choice : {"picked row", "typed name", "not identified"}) {
+            for (const bool newPoint : {false, true}) {
+                for (const char *completion : {"save", "new location", "analysis window's save"})
+                    QTest::addRow("%s, then %s, %s", choice, newPoint ? "new point" : "same point", completion)
+                        << choice << QStringList{QStringLiteral("Quartz")} << newPoint << completion;
+            }
+        }
+        QTest::newRow("picked row, then a series of new points")
+            << "picked row" << QStringList{"Quartz", "Baryte", "Gypsum"} << true << "save";
+    }
+
+    void eachExposureKeepsItsOwnIdentification()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QStringList, later);
+        QFETCH(bool, newPoints);
+        QFETCH(QString, completion);
+        QStatusBar *statusBar = window->statusBar();
+        QVERIFY(exposeMineral(QStringLiteral("Calcite"), 0));
+        QCOMPARE(resultText()->text(), QStringLiteral("Calcite"));
+        const QString chosen = chooseByHand(choice);
+        QVERIFY(!chosen.isEmpty() && chosen != QLatin1String("Calcite"));
+
+        // What the window shows of each later exposure once its search has run.
+        QStringList shown;
+        QStringList said;
+        for (int point = 0; point < later.size(); ++point) {
+            if (newPoints)
+                action("actionNewSector")->trigger();
+            QVERIFY(exposeMineral(later.at(point), point + 1));
+            shown << QStringLiteral("%1, choice %2, rows selected: %3")
+                         .arg(resultText()->text())
+                         .arg(resultChoice()->currentIndex())
+                         .arg(selectedRows().join(QLatin1Char(' ')));
+            said << statusBar->currentMessage();
+        }
+
+        if (completion == QLatin1String("new location"))
+            action("actionNewSector")->trigger();
+        else if (completion == QLatin1String("analysis window's save"))
+            emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        const SaveData saved = savedMeasurement();
+        QStringList expected = later;
+        if (newPoints)
+            expected.prepend(chosen);
+        QVERIFY(saved.sectors().size() >= expected.size());
+        for (int index = 0; index < expected.size(); ++index) {
+            const IdentificationData &identification = saved.sectors().at(index).identification_data;
+            const QString where = QStringLiteral("location %1").arg(index + 1);
+            QVERIFY2(identification.mineral_final_identification == expected.at(index),
+                     qPrintable(where + ": " + identification.mineral_final_identification));
+            QVERIFY2(!identification.searchresult.isNull(), qPrintable(where));
+            const bool byHand = newPoints && index == 0;
+            if (!byHand) {
+                QCOMPARE(identification.mineral_suggested_auto, expected.at(index));
+                QCOMPARE(identification.mineral_suggested_manual, QString());
+                QVERIFY(identification.auto_korrelation > 0);
+            } else if (choice == QLatin1String("picked row")) {
+                QCOMPARE(identification.mineral_suggested_manual, QStringLiteral("Albite"));
+            }
+            const QString summary = summaryTextOf(saved.sectorFolderPath(index));
+            QVERIFY2(summary.contains(expected.at(index)), qPrintable(where + ": " + summary));
+            QCOMPARE(summary.contains(QStringLiteral("Spektrum automatisch identifiziert")), !byHand);
+        }
+        // The window showed each exposure's own result; A's choice went with
+        // A, which the window said, or stays with A's point.
+        for (int point = 0; point < later.size(); ++point) {
+            QCOMPARE(shown.at(point), QStringLiteral("%1, choice 0, rows selected: ").arg(later.at(point)));
+            QCOMPARE(said.at(point).contains(chosen), !newPoints);
+        }
+    }
+
+    // A row picked for the new exposure is stored as its choice, also the
+    // row picked for the earlier one, and also when clicked again.
+    void rowPickedAgainForANewExposureIsStored()
+    {
+        QVERIFY(exposeMineral(QStringLiteral("Calcite"), 0));
+        QCOMPARE(chooseByHand(QStringLiteral("picked row")), QStringLiteral("Albite"));
+        QVERIFY(exposeMineral(QStringLiteral("Quartz"), 1));
+        const QString shown = resultText()->text();
+
+        resultChoice()->setCurrentIndex(1);
+        clickResultRow(QStringLiteral("Albite"));
+        clickResultRow(QStringLiteral("Albite"));
+        QCOMPARE(resultText()->text(), QStringLiteral("Albite"));
+        const SaveData saved = savedMeasurement();
+        QCOMPARE(saved.sectors().size(), 1);
+        const IdentificationData &identification = saved.sectors().first().identification_data;
+        QCOMPARE(identification.mineral_final_identification, QStringLiteral("Albite"));
+        QCOMPARE(identification.mineral_suggested_manual, QStringLiteral("Albite"));
+        QVERIFY(!identification.searchresult.isNull());
+        QCOMPARE(shown, QStringLiteral("Quartz")); // before the pick: its own suggestion
+    }
+
+    // A spectrum that scores 0.00 against every entry matches nothing: the
+    // spectrum window, the analysis window, the folder and the summary
+    // name no mineral.
+    void spectrumMatchingNothingIsNotIdentified()
+    {
+        auto *label = topLevel<SpectrumAcquisitionWindow>()->findChild<QLabel *>(QStringLiteral("analysisResultLabel"));
+        label->clear();
+        QVERIFY(exposeFinal(unmatchedFrame()));
+        QAbstractItemModel *rows = resultTable()->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            QCOMPARE(rows->index(row, 0).data().toString(), QStringLiteral("0.00"));
+        const QString shown = resultText()->text();
+
+        const SaveData saved = savedMeasurement();
+        QCOMPARE(saved.sectors().size(), 1);
+        const IdentificationData &identification = saved.sectors().first().identification_data;
+        QCOMPARE(identification.mineral_suggested_auto, QString());
+        QCOMPARE(identification.mineral_final_identification, QString());
+        QVERIFY(!identification.searchresult.isNull());
+        const QString summary = summaryTextOf(saved.sectorFolderPath(0));
+        QVERIFY2(summary.contains(QStringLiteral("Identifiziertes Mineral:")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("automatisch identifiziert")) && !summary.contains(QStringLiteral("(0)"))
+                     && !summary.contains(rows->index(0, 1).data().toString()),
+                 qPrintable(summary));
+        QCOMPARE(resultChoice()->currentIndex(), 0);
+        QCOMPARE(shown, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("(unbekannt)"), waitMs);
     }
 
     // The baseline of the simulated calcite does not converge in every fit:

@@ -1,6 +1,7 @@
 #include "asi1600mmc.h"
 #include "asi185cam.h"
 #include "asicamerasimulation.h"
+#include "calibration.h"
 #include "controlfixtures.h"
 #include "filterwheelmotor.h"
 #include "framespectrum.h"
@@ -10,6 +11,7 @@
 #include "ramanspectrometerdevice.h"
 #include "sampledatadialog.h"
 #include "savedata.h"
+#include "savedatamodel.h"
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
 #include "spectrumacquisitionwindow.h"
@@ -39,6 +41,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -453,6 +456,83 @@ private slots:
         QVERIFY(loaded.load(measurement, SaveData::PartMetadata | SaveData::PartPictures));
         QCOMPARE(loaded.sectors().size(), 1);
         QVERIFY(!loaded.sectors().first().with_laser.isNull());
+
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
+    }
+
+    // A row picked by hand for the first point stays with it; the next
+    // point, exposed on the camera, shows and is stored with its own
+    // identification.
+    void pointAfterAChoiceByHandKeepsItsIdentification()
+    {
+        QFile calibration(PathManager::instance()->calibrationFilePath());
+        const auto removeCalibration = qScopeGuard([&] { calibration.remove(); });
+        QVERIFY(calibration.open(QIODevice::WriteOnly));
+        const CalibrationParameters chip = AsiSimulation::dispersion();
+        for (int column : {0, 1500, 3000, 4500})
+            calibration.write(QByteArray::number((chip.c2 * column + chip.c1) * column + chip.c0, 'g', 12) + ' '
+                              + QByteArray::number(column) + '\n');
+        calibration.close();
+        auto window = std::make_unique<MainWindow>(device.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(*window).endsWith(QStringLiteral("Verbunden.")), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        SpectrumProcessingWidget *processing = topLevel<SpectrumAnalysisWindow>()->processingWidget();
+        auto *choice = child<QComboBox>(processing, "resultSelectCombo");
+        auto *result = child<QLineEdit>(processing, "EditResult");
+        auto *table = child<QTableView>(processing, "TViewRaBib");
+        QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        const auto expose = [&] {
+            frames.clear();
+            child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            return QTest::qWaitFor([&] { return !frames.isEmpty(); }, waitMs)
+                   && settled(RamanSpectrometerDevice::ModeAcquisition);
+        };
+
+        QVERIFY(press(*window, Qt::Key_F8));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
+        filters->setCurrentIndex(filters->findText(QStringLiteral("ND 3.0")));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        QVERIFY(expose());
+        QTRY_COMPARE_WITH_TIMEOUT(result->text(), QStringLiteral("Calcite"), waitMs);
+        choice->setCurrentIndex(1);
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, 1).data().toString() == QLatin1String("Aragonite"))
+                table->selectRow(row);
+        QCOMPARE(result->text(), QStringLiteral("Aragonite"));
+
+        window->findChild<QAction *>(QStringLiteral("actionNewSector"))->trigger();
+        QVERIFY(expose());
+        const SaveData &held = window->findChild<SaveDataModel *>()->saveData();
+        QTRY_VERIFY_WITH_TIMEOUT(!held.sectors().at(1).exposure_data.ccdRaw.isEmpty(), waitMs);
+        // Shown once its search has run.
+        const QString shown = result->text();
+        const int shownChoice = choice->currentIndex();
+        const bool rowSelected = table->selectionModel()->hasSelection();
+
+        answerNextModal<SampleDataDialog>([](SampleDataDialog *dialog) {
+            child<QLineEdit>(dialog, "EditCollectionNumber")->setText(QStringLiteral("R18"));
+            dialog->accept();
+        });
+        QVERIFY(press(*window, Qt::Key_S, Qt::ControlModifier));
+        SaveData saved;
+        QVERIFY(saved.load(held.path(), SaveData::PartMetadata));
+        QCOMPARE(saved.sectors().size(), 2);
+        const IdentificationData &first = saved.sectors().at(0).identification_data;
+        QCOMPARE(first.mineral_final_identification, QStringLiteral("Aragonite"));
+        QCOMPARE(first.mineral_suggested_manual, QStringLiteral("Aragonite"));
+        const IdentificationData &second = saved.sectors().at(1).identification_data;
+        QCOMPARE(second.mineral_final_identification, QStringLiteral("Calcite"));
+        QCOMPARE(second.mineral_suggested_auto, QStringLiteral("Calcite"));
+        QCOMPARE(second.mineral_suggested_manual, QString());
+        QVERIFY(second.auto_korrelation > 0);
+        QVERIFY(QFileInfo::exists(saved.sectorFolderPath(1) + QStringLiteral("searchresult.png")));
+        QCOMPARE(shown, QStringLiteral("Calcite"));
+        QCOMPARE(shownChoice, 0);
+        QVERIFY(!rowSelected);
 
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));

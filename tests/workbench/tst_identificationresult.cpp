@@ -120,11 +120,15 @@ private slots:
         QTest::addColumn<double>("score");
 
         QTest::newRow("first of equal scores") << QVector<double>{4.0, 9.0, 9.0} << "Quartz" << 9.0;
-        QTest::newRow("rounded to two decimals") << QVector<double>{0.004, 0.001, 0.0} << "Calcite" << 0.0;
+        QTest::newRow("lowest shown above 0") << QVector<double>{0.0, 0.006, 0.0} << "Quartz" << 0.01;
+        // A best score shown as 0.00 or below matches nothing: no suggestion.
+        QTest::newRow("all 0") << QVector<double>{0.0, 0.0, 0.0} << "" << 0.0;
+        QTest::newRow("rounded to two decimals") << QVector<double>{0.004, 0.001, 0.0} << "" << 0.0;
         // -1 marks an entry that could not be compared; the table shows "--".
         QTest::newRow("no comparable entry") << QVector<double>{-1.0, -1.0, -1.0} << "" << -1.0;
-        QTest::newRow("one comparable entry") << QVector<double>{-1.0, -1.0, 0.0} << "Gypsum" << 0.0;
-        QTest::newRow("negative correlation") << QVector<double>{-3.0, -2.1, -9.0} << "Quartz" << -2.1;
+        QTest::newRow("one comparable entry") << QVector<double>{-1.0, -1.0, 0.0} << "" << 0.0;
+        QTest::newRow("one comparable entry above 0") << QVector<double>{-1.0, -1.0, 2.5} << "Gypsum" << 2.5;
+        QTest::newRow("negative correlation") << QVector<double>{-3.0, -2.1, -9.0} << "" << -2.1;
         QTest::newRow("identification off") << QVector<double>{} << "" << -1.0;
     }
 
@@ -142,6 +146,7 @@ private slots:
             identificationResultFor(&model, -1, QString(), ResultChoice::AutomaticSuggestion);
         QCOMPARE(result.autoSuggestion, autoSuggestion);
         QCOMPARE(result.score, score);
+        QCOMPARE(automaticSuggestion(&model), autoSuggestion);
     }
 
     void withoutLibraryThereIsNoScore()

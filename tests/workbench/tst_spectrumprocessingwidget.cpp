@@ -1166,6 +1166,77 @@ private slots:
         QCOMPARE(layout.mineral.text, expected);
     }
 
+    // Back to the automatic suggestion: no row picked, no name typed, and
+    // the next spectrum's search fills the result.
+    void returnToAutomaticSuggestion_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::newRow("manual selection") << 1;
+        QTest::newRow("individual name") << 2;
+        QTest::newRow("not identified") << 3;
+    }
+
+    void returnToAutomaticSuggestion()
+    {
+        QFETCH(int, choice);
+        auto w = makeWidget();
+        w->setSpectrum(m_library->spectrumData(libraryRow(QStringLiteral("3"))));
+        auto *combo = child<QComboBox>(w.get(), "resultSelectCombo");
+        auto *result = child<QLineEdit>(w.get(), "EditResult");
+        combo->setCurrentIndex(choice);
+        selectLibraryRows(*w, {libraryRow(QStringLiteral("3"))});
+        if (choice == 2)
+            result->setText(QStringLiteral("Feldspat"));
+        QVERIFY(!result->text().isEmpty());
+
+        w->returnToAutomaticSuggestion();
+        w->setSpectrum(m_library->spectrumData(libraryRow(QStringLiteral("1"))));
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!result->isEnabled());
+        QCOMPARE(result->text(), QStringLiteral("Quartz"));
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        QVERIFY(!table->selectionModel()->hasSelection());
+        QVERIFY(!table->selectionModel()->currentIndex().isValid()); // which the view would scroll to
+        const IdentificationResult r = w->identificationResult();
+        QCOMPARE(r.autoSuggestion, QStringLiteral("Quartz"));
+        QCOMPARE(r.finalIdentification, QStringLiteral("Quartz"));
+        QCOMPARE(r.manualSelection, QString());
+    }
+
+    // Without scores, from a search switched off or not yet possible, the
+    // automatic result names no mineral of an earlier search.
+    void noSuggestionLeftFromAnEarlierSearch()
+    {
+        auto w = makeWidget();
+        w->setSpectrum(m_library->spectrumData(libraryRow(QStringLiteral("3"))));
+        auto *result = child<QLineEdit>(w.get(), "EditResult");
+        QCOMPARE(result->text(), QStringLiteral("Albite"));
+        child<QGroupBox>(w.get(), "gBoxEnableIdentify")->setChecked(false);
+        endOfTurn();
+        QCOMPARE(result->text(), QString());
+        QCOMPARE(w->identificationResult().finalIdentification, QString());
+    }
+
+    // A spectrum whose lines no entry has scores 0.00 everywhere: it is
+    // not identified.
+    void noSuggestionWhenNothingMatches()
+    {
+        auto w = makeWidget();
+        RamanData<Wavenumbers> unmatched = measuredSpectrum();
+        for (int i = 0; i < unmatched.x.size(); ++i)
+            unmatched.y[i] = 100.0 + 1000.0 * std::exp(-std::pow((unmatched.x[i] - 1400.0) / 4.0, 2));
+        w->setSpectrum(unmatched);
+        endOfTurn();
+        auto *table = child<QTableView>(w.get(), "TViewRaBib");
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            QCOMPARE(table->model()->index(r, 0).data().toString(), QStringLiteral("0.00"));
+        QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), QString());
+        const IdentificationResult r = w->identificationResult();
+        QCOMPARE(r.autoSuggestion, QString());
+        QCOMPARE(r.score, 0.0);
+        QCOMPARE(r.finalIdentification, QString());
+    }
+
     void noScoresWithoutLibrary()
     {
         auto w = makeWidget(false);
