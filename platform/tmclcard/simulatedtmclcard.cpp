@@ -227,8 +227,11 @@ void SimulatedTmclCard::startMove(int axis, double target, double t, bool byProg
     const double duration = std::abs(target - from) / stepsPerSecond * 1000.0;
     position[axis] = from;
     motions[axis] = {true, false, from, t, target, t + duration, 0, byProgram};
-    if (axis == 3)
+    if (axis == 3) {
         weakestCrossed.append(weakestBetween(from, target));
+        densityAtMoveStart.append(lowerDensityAt(from));
+        moveByProgram.append(byProgram);
+    }
 }
 
 void SimulatedTmclCard::startNextLeg(double t)
@@ -248,6 +251,18 @@ int SimulatedTmclCard::filterAt(double p) const
         angle += revolution;
     const int k = int(std::lround(angle / wheelStep)) % n;
     return ((1 - k) % n + n) % n;
+}
+
+// The filter at position, or the lower of the two it stands between.
+double SimulatedTmclCard::lowerDensityAt(double p) const
+{
+    if (wheelDensities.isEmpty() || wheelStep <= 0)
+        return -1;
+    const double offset = coordinates.value({3, 15});
+    const double below = offset + std::floor((p - offset) / wheelStep) * wheelStep;
+    if (p == below)
+        return wheelDensities[filterAt(p)];
+    return std::min(wheelDensities[filterAt(below)], wheelDensities[filterAt(below + wheelStep)]);
 }
 
 double SimulatedTmclCard::weakestBetween(double from, double to) const
@@ -590,5 +605,7 @@ SimulatedTmclCard::State SimulatedTmclCard::state() const
     if (!wheelDensities.isEmpty() && wheelStep > 0)
         s.densityInBeam = wheelDensities[filterAt(positionAt(3, t))];
     s.weakestCrossed = weakestCrossed;
+    s.densityAtMoveStart = densityAtMoveStart;
+    s.moveByProgram = moveByProgram;
     return s;
 }

@@ -51,6 +51,10 @@ public:
         int revolverObjective = 0;         // where the program last put axis 4
         double densityInBeam = -1;         // -1 without a wheel geometry
         QVector<double> weakestCrossed;    // per move of the wheel, -1 without geometry
+        // As weakestCrossed, per move: the density in the beam at its start
+        // (between two filters, the lower), and whether a program's leg made it.
+        QVector<double> densityAtMoveStart;
+        QVector<bool> moveByProgram;
     };
 
     SimulatedTmclCard();
@@ -141,6 +145,7 @@ private:
     void startMove(int axis, double target, double t, bool byProgram);
     void startNextLeg(double t);
     int filterAt(double position) const;
+    double lowerDensityAt(double position) const;
     double weakestBetween(double from, double to) const;
     void queue(const QByteArray &bytes, double due);
     void sendDue(double t);
@@ -176,6 +181,8 @@ private:
     int wheelStep = 0;
     QVector<double> wheelDensities;
     QVector<double> weakestCrossed;
+    QVector<double> densityAtMoveStart;
+    QVector<bool> moveByProgram;
 
     // switches
     int supply = 240;

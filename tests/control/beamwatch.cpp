@@ -1,23 +1,93 @@
 #include "beamwatch.h"
 
 #include "asicamerasimulation.h"
-#include "simulatedtmclcard.h"
+#include "controllerinterface.h"
+#include "filterwheelmotor.h"
+#include "mainwindow.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QWidget>
 
-BeamWatch::BeamWatch(SimulatedTmclCard &card, RamanSpectrometerDevice &device, QWidget &window)
+#include <algorithm>
+
+BeamWatch::BeamWatch(SimulatedTmclCard &card, RamanSpectrometerDevice &device, MainWindow &window)
     : card(card)
     , device(device)
     , label(window.findChild<QLabel *>(QStringLiteral("labelFailure")))
     , statusBar(window.findChild<QStatusBar *>())
+    , chosenBox(window.findChild<QComboBox *>(QStringLiteral("cBoxSensitivity")))
 {
-    Q_ASSERT(label && statusBar);
+    Q_ASSERT(label && statusBar && chosenBox);
+    const auto chosenNow = [this] { return chosenBox->currentData().toDouble(); };
+    lowestChosen = chosenNow();
+    QObject::connect(&window, &MainWindow::switchingToMode, &context, [this, chosenNow] { lowestChosen = chosenNow(); });
+    QObject::connect(chosenBox, qOverload<int>(&QComboBox::currentIndexChanged), &context,
+                     [this, chosenNow] { lowestChosen = std::min(lowestChosen, chosenNow()); });
+    ControllerInterface *controller = device.motorController();
+    const quint8 wheelAxis = device.filterWheel()->axis();
+    wheelCommandsSeen = controller->axisMoves(wheelAxis);
+    QObject::connect(controller, &ControllerInterface::axisStateChanged, &context, [=](int axis) {
+        if (axis == wheelAxis && controller->axisMoves(wheelAxis) != wheelCommandsSeen) {
+            wheelCommandsSeen = controller->axisMoves(wheelAxis);
+            noteWheelCommand();
+        }
+    });
+    checkedMoves = card.state().weakestCrossed.size();
     QObject::connect(&timer, &QTimer::timeout, [this] { sample(); });
     clock.start();
     timer.start(20);
+}
+
+void BeamWatch::byHand(const std::function<void()> &command)
+{
+    handRuns = true;
+    command();
+    handRuns = false;
+}
+
+QStringList BeamWatch::weakerFilterMoves()
+{
+    checkMoves(card.state());
+    return weakerMoves;
+}
+
+QString BeamWatch::deviceSample() const
+{
+    return QStringLiteral("mode %1, wheel use %2, report %3")
+        .arg(int(device.currentMode()))
+        .arg(int(device.wheelUse()))
+        .arg(int(device.beamReport().state));
+}
+
+void BeamWatch::noteWheelCommand()
+{
+    wheelCommands.append({card.state().weakestCrossed.size(), handRuns, lowestChosen, deviceSample()});
+}
+
+void BeamWatch::checkMoves(const SimulatedTmclCard::State &state)
+{
+    for (; checkedMoves < state.weakestCrossed.size(); ++checkedMoves) {
+        const int move = checkedMoves;
+        if (state.moveByProgram.at(move))
+            continue;
+        const auto sent = std::find_if(wheelCommands.crbegin(), wheelCommands.crend(),
+                                       [move](const WheelCommand &command) { return command.firstMove <= move; });
+        if (sent == wheelCommands.crend()) {
+            weakerMoves << QStringLiteral("move %1 by no command seen").arg(move);
+            continue;
+        }
+        const double allowed = std::min(sent->chosen, state.densityAtMoveStart.at(move));
+        if (sent->byHand || state.weakestCrossed.at(move) >= allowed)
+            continue;
+        weakerMoves << QStringLiteral("move %1 entered ND %2 from ND %3, chosen ND %4 (%5)")
+                           .arg(move)
+                           .arg(state.weakestCrossed.at(move))
+                           .arg(state.densityAtMoveStart.at(move))
+                           .arg(sent->chosen)
+                           .arg(sent->sample);
+    }
 }
 
 void BeamWatch::Stretch::track(bool holds, qint64 now, const QString &shown)
@@ -39,7 +109,9 @@ void BeamWatch::Stretch::track(bool holds, qint64 now, const QString &shown)
 void BeamWatch::sample()
 {
     using Device = RamanSpectrometerDevice;
-    const double density = card.state().densityInBeam;
+    const SimulatedTmclCard::State state = card.state();
+    checkMoves(state);
+    const double density = state.densityInBeam;
     const Device::OperationMode mode = device.currentMode();
     // A use of the beam: a preview that runs, an exposure the device has not
     // seen end, or a switch that moves towards one.

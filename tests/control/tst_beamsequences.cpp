@@ -11,13 +11,16 @@
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
 #include "testenvironment.h"
+#include "videoacquisitionwindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +32,7 @@ namespace {
 
 constexpr int waitMs = 20000;
 constexpr int stepMs = 10000;
+constexpr double normalStepsPerSecond = 850000;
 
 } // namespace
 
@@ -78,10 +82,12 @@ private slots:
         simulated.reset();
     }
 
-    // Random sequences of modes, Stop, commands by hand, replugs, held
-    // axes, lost end messages, slow replies and cameras going: the window
+    // Random sequences of modes, Stop, commands by hand (also during
+    // exposures and previews), replugs, held axes, a held program slot, lost
+    // end messages, slow replies, a slow wheel and cameras going: the window
     // never leaves a filter below ND 3.0 in an unused beam unsaid for long,
-    // never calls such a beam blocked, and the beam ends blocked.
+    // never calls such a beam blocked, no move of the device enters a filter
+    // weaker than allowed, and the beam ends blocked.
     void beamRuleHoldsOverRandomSequences_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -92,16 +98,58 @@ private slots:
 
     void beamRuleHoldsOverRandomSequences()
     {
+        using Device = RamanSpectrometerDevice;
         QFETCH(quint32, seed);
         const ShortInstrumentTimeouts shortTimeouts(4000, 6000);
         auto window = makeMainWindow(device());
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(settled(Device::ModeNone));
         window->show();
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
         auto *dialog = window->findChild<MotorControlDialog *>();
+        auto *laser = child<QCheckBox>(topLevel<VideoAcquisitionWindow>(), "cBoxEnableLaser");
         ControllerInterface *controller = device()->motorController();
+        BeamWatch watch(*card, *device(), *window);
         const auto trigger = [&](const char *action) { window->findChild<QAction *>(QLatin1String(action))->trigger(); };
         const auto click = [&](const char *button) { child<QPushButton>(dialog, button)->click(); };
+        // Whether a switch towards mode ends there, once it has ended (the
+        // preview's through its activation).
+        const auto reached = [&](Device::OperationMode mode) {
+            const auto switching = [&] {
+                const Device::OperationMode now = device()->currentMode();
+                return now == Device::ModeInTransition
+                       || (mode == Device::ModePreviewActive && now == Device::ModePreview);
+            };
+            return QTest::qWaitFor([&] { return !switching(); }, stepMs) && device()->currentMode() == mode;
+        };
+        const auto reach = [&](Device::OperationMode mode, const char *action) {
+            if (device()->currentMode() != mode)
+                trigger(action);
+            return reached(mode);
+        };
         QRandomGenerator random(seed);
+        auto *chosenBox = child<QComboBox>(window.get(), "cBoxSensitivity");
+        chosenBox->setCurrentIndex(random.bounded(4));
+        const auto jog = [&] {
+            auto *button = child<QToolButton>(dialog, random.bounded(2) ? "tButtMot3Left" : "tButtMot3Right");
+            watch.byHand([&] { QTest::mousePress(button, Qt::LeftButton); });
+            QTest::qWait(random.bounded(20, 120));
+            watch.byHand([&] { QTest::mouseRelease(button, Qt::LeftButton); });
+        };
+        const auto handCommand = [&] {
+            switch (random.bounded(3)) {
+            case 0:
+                watch.byHand([&] { click(random.bounded(2) ? "ButtMot3NextFilter" : "ButtMot3PrevFilter"); });
+                break;
+            case 1:
+                watch.byHand([&] {
+                    device()->selectFilterByHand(QVector<double>{0.0, 0.6, 1.0, 3.0}.at(random.bounded(4)), 0.0);
+                });
+                break;
+            default:
+                watch.byHand([&] { laser->click(); });
+                break;
+            }
+        };
         // A box that a request meets without the card or a camera is answered.
         QTimer boxes;
         connect(&boxes, &QTimer::timeout, [] {
@@ -112,20 +160,21 @@ private slots:
         // Events and their weights; the held axes and lost messages stay
         // until an event frees them.
         enum Event { Density, Video, Preview, Exposure, Stop, HandFilter, HandStep, Jog, Init, Replug,
-                     HoldWheel, HoldRevolver, LoseWheelMessages, SlowReplies, Camera };
-        const QVector<int> weights{1, 1, 2, 1, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1};
+                     HoldWheel, HoldRevolver, LoseWheelMessages, SlowReplies, Camera, HandDuringExposure,
+                     HandDuringPreview, PreviewWhileSlotHeld, StopOnSlowWheel };
+        const QVector<int> weights{2, 1, 2, 1, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 3, 2, 1, 2};
         QVector<int> bag;
         for (int event = 0; event < weights.size(); ++event)
             bag += QVector<int>(weights[event], event);
         QStringList done;
-        BeamWatch watch(*card, *device(), *window);
         int slowUntil = -1;
+        int slowWheelUntil = -1;
         for (int step = 0; step < 20; ++step) {
             const int event = bag.at(random.bounded(bag.size()));
             done << QString::number(event);
             switch (Event(event)) {
             case Density:
-                child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(random.bounded(4));
+                chosenBox->setCurrentIndex(random.bounded(4));
                 break;
             case Video:
                 trigger("actionVideo");
@@ -140,20 +189,18 @@ private slots:
                 trigger("actionStop");
                 break;
             case HandFilter:
-                device()->selectFilterByHand(QVector<double>{0.0, 0.6, 1.0, 3.0}.at(random.bounded(4)), 0.0);
+                watch.byHand([&] {
+                    device()->selectFilterByHand(QVector<double>{0.0, 0.6, 1.0, 3.0}.at(random.bounded(4)), 0.0);
+                });
                 break;
             case HandStep:
-                click(random.bounded(2) ? "ButtMot3NextFilter" : "ButtMot3PrevFilter");
+                watch.byHand([&] { click(random.bounded(2) ? "ButtMot3NextFilter" : "ButtMot3PrevFilter"); });
                 break;
-            case Jog: {
-                auto *jog = child<QToolButton>(dialog, random.bounded(2) ? "tButtMot3Left" : "tButtMot3Right");
-                QTest::mousePress(jog, Qt::LeftButton);
-                QTest::qWait(random.bounded(20, 120));
-                QTest::mouseRelease(jog, Qt::LeftButton);
+            case Jog:
+                jog();
                 break;
-            }
             case Init:
-                click(random.bounded(2) ? "ButtMot3Init" : "ButtMot4Init");
+                watch.byHand([&] { click(random.bounded(2) ? "ButtMot3Init" : "ButtMot4Init"); });
                 break;
             case Replug:
                 if (!card->portName().isEmpty()) {
@@ -183,9 +230,45 @@ private slots:
                                                                   : AsiSimulation::SpectralCamera,
                                                 random.bounded(2));
                 break;
+            case HandDuringExposure: {
+                // A 1 s exposure where the acquisition mode is reached, and a
+                // command by hand some time into it.
+                const int intoExposure = random.bounded(0, 900);
+                if (reach(Device::ModeAcquisition, "actionAufnahme")) {
+                    child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+                    if (reached(Device::ModeAcquisitionActive))
+                        QTest::qWait(intoExposure);
+                }
+                handCommand();
+                break;
+            }
+            case HandDuringPreview:
+                reach(Device::ModePreviewActive, "actionVorschau");
+                QTest::qWait(random.bounded(0, 600));
+                handCommand();
+                break;
+            case PreviewWhileSlotHeld:
+                // The held revolver's Init holds the program slot; a jog
+                // leaves the filter unknown; F7 waits.
+                card->setAxisStalled(4, true);
+                watch.byHand([&] { click("ButtMot4Init"); });
+                jog();
+                trigger("actionVorschau");
+                break;
+            case StopOnSlowWheel:
+                // For a few events: a filter takes 1.3 s; Stop in a switch.
+                card->setStepsPerSecond(40000);
+                slowWheelUntil = step + 3;
+                trigger(QVector<const char *>{"actionVorschau", "actionVorschau", "actionAufnahme", "actionVideo"}.at(
+                    random.bounded(4)));
+                QTest::qWait(random.bounded(40, 641));
+                trigger("actionStop");
+                break;
             }
             if (step == slowUntil)
                 card->setReplyDelay(0);
+            if (step == slowWheelUntil)
+                card->setStepsPerSecond(normalStepsPerSecond);
             // Mostly the next event soon, now and then after what a wait may bring.
             QTest::qWait(random.bounded(4) > 0 ? random.bounded(0, 600) : random.bounded(1500, 3500));
         }
@@ -193,6 +276,7 @@ private slots:
         for (int axis = 1; axis <= 4; ++axis)
             card->setAxisStalled(axis, false);
         card->setReplyDelay(0);
+        card->setStepsPerSecond(normalStepsPerSecond);
         AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
         AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
         card->unplug();
@@ -212,6 +296,9 @@ private slots:
                  qPrintable(QStringLiteral("%1 ms called blocked: %2\nevents: %3")
                                 .arg(watch.longestFalseBlocked())
                                 .arg(watch.falseBlockedSample(), events)));
+        const QStringList weakerMoves = watch.weakerFilterMoves();
+        QVERIFY2(weakerMoves.isEmpty(),
+                 qPrintable(QStringLiteral("%1\nevents: %2").arg(weakerMoves.join(QLatin1Char('\n')), events)));
     }
 };
 
