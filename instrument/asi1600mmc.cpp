@@ -66,10 +66,13 @@ void ASI1600MMC::acquireImage()
     qCInfo(lcHwCameras) << "starting single frame acquisition";
     if (cameraId == noCamera) {
         qCWarning(lcHwCameras) << "cannot acquire image, camera is not connected";
+        emit acquisitionNotStarted();
         return;
     }
-    if (acquisitionRunning())
+    if (acquisitionRunning()) {
+        emit acquisitionNotStarted();
         return;
+    }
     captureState = Exposure;
     // Aborted after it was posted, before it could start.
     if (isAbortRequested()) {
@@ -82,6 +85,8 @@ void ASI1600MMC::acquireImage()
         failExposure("exposure could not be started");
         return;
     }
+    exposureStarted = true;
+    emit acquisitionStarted();
     exposureDeadlineMs = m_exposureTime / 1000 + exposureMarginMs;
     exposureClock.start();
     exposureTimer.start();
@@ -144,10 +149,18 @@ void ASI1600MMC::failExposure(const char *reason)
     emit exposureFailed();
 }
 
+// Answers the call that asked for the exposure, or ends the one that started.
 void ASI1600MMC::endExposure()
 {
+    if (captureState == Idle)
+        return;
     exposureTimer.stop();
     captureState = Idle;
+    if (exposureStarted)
+        emit acquisitionEnded();
+    else
+        emit acquisitionNotStarted();
+    exposureStarted = false;
 }
 
 void ASI1600MMC::acquireVideo()
@@ -155,17 +168,24 @@ void ASI1600MMC::acquireVideo()
     qCInfo(lcHwCameras) << "starting video acquisition on index" << cameraId;
     if (cameraId == noCamera) {
         qCWarning(lcHwCameras) << "ASI1600 camera not connected, ignoring video acq request";
+        emit acquisitionNotStarted();
         return;
     }
-    if (acquisitionRunning())
+    if (acquisitionRunning()) {
+        emit acquisitionNotStarted();
         return;
+    }
     if (isAbortRequested()) {
         qCInfo(lcHwCameras) << "video acquisition was aborted before it started";
+        emit acquisitionNotStarted();
         return;
     }
-    if (!checkError(ASIStartVideoCapture(cameraId)))
+    if (!checkError(ASIStartVideoCapture(cameraId))) {
+        emit acquisitionNotStarted();
         return;
+    }
     captureState = Video;
+    emit acquisitionStarted();
     startVideoTimer();
 }
 
@@ -193,6 +213,7 @@ void ASI1600MMC::stopVideo()
 {
     frames.dropWaiting();
     endVideo("stopping video capture ...", "video capture stopped.");
+    emit acquisitionEnded();
 }
 
 void ASI1600MMC::endAcquisition()

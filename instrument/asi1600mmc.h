@@ -26,6 +26,11 @@ public slots:
 
 signals:
     void aciqusitionFinished(QSize size, QVector<uint16_t> data, bool b_video_frame);
+    // Each acquireImage or acquireVideo call answers with one of the first
+    // two; a started acquisition ends with the third, before its frame.
+    void acquisitionStarted();
+    void acquisitionNotStarted();
+    void acquisitionEnded();
 
 private:
     void readVideoFrame() override;
@@ -38,6 +43,7 @@ private:
     void endExposure();
 
     QTimer exposureTimer;
+    bool exposureStarted = false;
     QElapsedTimer exposureClock;
     qint64 exposureDeadlineMs = 0;
     QSize exposureSize;

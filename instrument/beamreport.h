@@ -5,7 +5,7 @@
 #include <QObject>
 
 // What the device knows of the laser beam: whether the card holds a
-// blocking filter in it, a running mode or a filter chosen by hand uses it,
+// blocking filter in it, a running acquisition or a filter chosen by hand uses it,
 // the device is blocking it, or it may be open and why.
 struct BeamReport
 {
@@ -15,7 +15,8 @@ public:
     enum class State {
         Untouched,        // no card, and this run never moved the wheel: nothing to say
         Blocked,          // a filter of density 3.0 or more, confirmed by the card
-        InUse,            // a mode that uses the beam runs, or is being switched to
+        InUse,            // the spectral camera runs a preview or an exposure
+        Opening,          // the chosen filter below 3.0 comes for an acquisition that has not started
         ChosenByHand,     // a filter below 3.0 chosen by hand, or the wheel turned by hand
         Blocking,         // the device brings a blocking filter into the beam, or waits to
         ReferencingWheel, // the filter is unknown: the wheel's reference run is to block

@@ -35,24 +35,18 @@ const char *keyName(RamanSpectrometerDevice::OperationMode mode)
     return key ? key : "unknown mode";
 }
 
-// The modes whose acquisition lets the laser through a filter below the
-// blocking density while it runs.
-bool usesBeam(RamanSpectrometerDevice::OperationMode mode)
+// The modes whose switch brings the chosen filter into the beam, as the
+// last step before their acquisition starts.
+bool opensBeam(RamanSpectrometerDevice::OperationMode mode)
 {
     return mode == RamanSpectrometerDevice::ModePreviewActive || mode == RamanSpectrometerDevice::ModeAcquisitionActive;
-}
-
-// A switch into these moves the wheel for the acquisition that follows.
-bool leadsToBeamUse(RamanSpectrometerDevice::OperationMode mode)
-{
-    return usesBeam(mode) || mode == RamanSpectrometerDevice::ModePreview;
 }
 
 // The modes that read a camera, or are a step away from reading one.
 bool needsCameras(RamanSpectrometerDevice::OperationMode mode)
 {
-    return leadsToBeamUse(mode) || mode == RamanSpectrometerDevice::ModeVideoColor
-           || mode == RamanSpectrometerDevice::ModeVideoColorActive;
+    return opensBeam(mode) || mode == RamanSpectrometerDevice::ModePreview
+           || mode == RamanSpectrometerDevice::ModeVideoColor || mode == RamanSpectrometerDevice::ModeVideoColorActive;
 }
 
 } // namespace
@@ -118,16 +112,12 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
     connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
             &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
-    // An exposure that ended no longer uses the beam, whatever follows.
-    connect(m_spectralCamera, &CameraInterface::exposureFailed, this, &RamanSpectrometerDevice::handleExposureEnded,
-            Qt::QueuedConnection);
-    connect(m_spectralCamera, &CameraInterface::exposureStopped, this,
-            &RamanSpectrometerDevice::handleExposureEnded, Qt::QueuedConnection);
-    connect(m_spectralCamera, &ASI1600MMC::aciqusitionFinished, this,
-            [this](const QSize &, const QVector<uint16_t> &, bool videoFrame) {
-                if (!videoFrame)
-                    handleExposureEnded();
-            },
+    // The beam is used from the spectral camera's start of an acquisition to its end.
+    connect(m_spectralCamera, &ASI1600MMC::acquisitionStarted, this,
+            &RamanSpectrometerDevice::handleAcquisitionStarted, Qt::QueuedConnection);
+    connect(m_spectralCamera, &ASI1600MMC::acquisitionNotStarted, this,
+            &RamanSpectrometerDevice::handleAcquisitionNotStarted, Qt::QueuedConnection);
+    connect(m_spectralCamera, &ASI1600MMC::acquisitionEnded, this, &RamanSpectrometerDevice::handleAcquisitionEnded,
             Qt::QueuedConnection);
     connect(controller, &ControllerInterface::disconnected, this, [this] {
         ++linkChanges;
@@ -329,7 +319,6 @@ void RamanSpectrometerDevice::setMode(OperationMode newMode)
     if (newMode == mode)
         return;
     mode = newMode;
-    exposureEnded = false;
     scheduleBeamReview();
     emit stateReached(mode);
 }
@@ -450,8 +439,14 @@ RamanSpectrometerDevice::WheelUse RamanSpectrometerDevice::handCommandRefusal(bo
     const WheelUse use = wheelUse();
     if (use != WheelUse::Free)
         return use;
-    if (mode == ModeAcquisitionActive)
+    switch (acquisitionInMode()) {
+    case Acquisition::Exposure:
         return WheelUse::Exposing;
+    case Acquisition::Preview:
+        return WheelUse::Previewing;
+    case Acquisition::None:
+        break;
+    }
     if (reference && blocker->isProgramSlotHeld())
         return WheelUse::ProgramRunning;
     return WheelUse::Free;
@@ -503,7 +498,6 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     forgetHandChoice();
     failedBlocking.reset();
     mode = ModeInTransition;
-    exposureEnded = false;
     scheduleBeamReview();
     emit stateReached(mode);
     updateBusyState();
@@ -551,10 +545,8 @@ PendingMotion *RamanSpectrometerDevice::startModeMotions(OperationMode requested
 {
     QVector<PendingMotion *> motions;
     switch (requested) {
+    // The chosen filter comes only with the acquisition's own mode.
     case ModePreview:
-        motions << ownMotions->track(m_beamSplitterMotor->moveOff())
-                << ownWheelMotion(m_filterWheel->selectFilter(ndFilterDensity, ndFilterDensity));
-        break;
     case ModeAcquisition:
         motions << ownMotions->track(m_beamSplitterMotor->moveOff())
                 << ownWheelMotion(blocker->moveToBlockingFilter(ndFilterDensity));
@@ -606,6 +598,12 @@ void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
     }
     const bool spectralLost = !m_spectralCamera->isConnected();
     const bool imagingLost = !m_imagingCamera->isConnected();
+    // A lost camera runs nothing and answers nothing more.
+    if (spectralLost) {
+        acquisitionsAsked.clear();
+        if (isAcquisitionRunning())
+            handleAcquisitionEnded();
+    }
     if (cameraEnd) {
         if ((spectralLost && !cameraEnd->spectralLost) || (imagingLost && !cameraEnd->imagingLost)) {
             cameraEnd->spectralLost = cameraEnd->spectralLost || spectralLost;
@@ -632,25 +630,82 @@ bool RamanSpectrometerDevice::deviceMovesWheel() const
     return modeSwitch || ownMotions->turnWheel();
 }
 
-// The running mode's acquisition uses the beam, or the switch under way
-// moves towards one; a switch that waits for earlier motions, a preview
-// mode whose preview does not run, and an exposure that has ended, use none.
-bool RamanSpectrometerDevice::modeUsesBeam() const
+void RamanSpectrometerDevice::startPreview()
 {
-    if (mode == ModeInTransition)
-        return !stopping && !switchWaits && leadsToBeamUse(switchTarget);
-    if (mode == ModeAcquisitionActive)
-        return !exposureEnded;
-    return usesBeam(mode);
+    askCamera({Acquisition::Preview, 0}, "acquireVideo");
 }
 
-void RamanSpectrometerDevice::handleExposureEnded()
+quint64 RamanSpectrometerDevice::startExposure()
 {
-    if (mode != ModeAcquisitionActive || exposureEnded)
-        return;
-    qCInfo(lcHwState) << "the exposure has ended, it no longer uses the laser beam";
-    exposureEnded = true;
+    lastExposure = ExposureRecord{lastExposure.number + 1, arrangementGeneration(), std::nullopt};
+    askCamera({Acquisition::Exposure, lastExposure.number}, "acquireImage");
+    return lastExposure.number;
+}
+
+bool RamanSpectrometerDevice::exposureDisturbed(quint64 exposure) const
+{
+    if (exposure != lastExposure.number)
+        return true;
+    return lastExposure.atEnd.value_or(arrangementGeneration()) != lastExposure.atStart;
+}
+
+// The camera answers every call in the order of the calls.
+void RamanSpectrometerDevice::askCamera(AskedAcquisition asked, const char *start)
+{
+    acquisitionsAsked.enqueue(asked);
     scheduleBeamReview();
+    QMetaObject::invokeMethod(m_spectralCamera, start, Qt::QueuedConnection);
+}
+
+void RamanSpectrometerDevice::handleAcquisitionStarted()
+{
+    // One started by a call from elsewhere counts as a stream.
+    running = acquisitionsAsked.isEmpty() ? AskedAcquisition{Acquisition::Preview, 0} : acquisitionsAsked.dequeue();
+    qCInfo(lcHwState) << "the spectral camera's acquisition runs, it uses the laser beam";
+    scheduleBeamReview();
+}
+
+void RamanSpectrometerDevice::handleAcquisitionNotStarted()
+{
+    if (!acquisitionsAsked.isEmpty())
+        noteExposureEnd(acquisitionsAsked.dequeue());
+    scheduleBeamReview();
+}
+
+void RamanSpectrometerDevice::handleAcquisitionEnded()
+{
+    noteExposureEnd(running);
+    running = AskedAcquisition{};
+    qCInfo(lcHwState) << "the spectral camera's acquisition has ended, it no longer uses the laser beam";
+    scheduleBeamReview();
+}
+
+// What the device does from here on is no longer the exposure's.
+void RamanSpectrometerDevice::noteExposureEnd(const AskedAcquisition &ended)
+{
+    if (ended.kind == Acquisition::Exposure && ended.exposure == lastExposure.number && !lastExposure.atEnd)
+        lastExposure.atEnd = arrangementGeneration();
+}
+
+// An acquisition is asked of the camera and not answered, or the switch
+// under way brings the chosen filter for one (a switch that waits for
+// earlier motions, or Stop, brings none).
+bool RamanSpectrometerDevice::acquisitionAwaited() const
+{
+    if (!acquisitionsAsked.isEmpty() && opensBeam(mode))
+        return true;
+    return mode == ModeInTransition && !stopping && !switchWaits && opensBeam(switchTarget);
+}
+
+// The acquisition that runs, or is asked of the camera, in its own mode;
+// one left running after its mode ended (a new link of the card) uses none.
+RamanSpectrometerDevice::Acquisition RamanSpectrometerDevice::acquisitionInMode() const
+{
+    if (!opensBeam(mode))
+        return Acquisition::None;
+    if (isAcquisitionRunning())
+        return running.kind;
+    return acquisitionsAsked.isEmpty() ? Acquisition::None : acquisitionsAsked.last().kind;
 }
 
 // A command by hand has ended once the wheel rests; the filter is the
@@ -720,8 +775,10 @@ BeamReport RamanSpectrometerDevice::currentBeamReport() const
     report.density = m_filterWheel->isMoving() ? -1.0 : m_filterWheel->densityInBeam();
     if (report.density >= BeamBlocker::blockingDensity) {
         report.state = BeamReport::State::Blocked;
-    } else if (modeUsesBeam()) {
+    } else if (isAcquisitionRunning() && opensBeam(mode)) {
         report.state = BeamReport::State::InUse;
+    } else if (acquisitionAwaited() && chosenDensity < BeamBlocker::blockingDensity) {
+        report.state = BeamReport::State::Opening;
     } else if (beamUsedByHand()) {
         report.state = BeamReport::State::ChosenByHand;
     } else if (blocker->isReferencingWheel()) {
@@ -762,6 +819,7 @@ bool RamanSpectrometerDevice::saysMayBeOpen(const BeamReport &report)
     case BeamReport::State::MayBeOpen:
     case BeamReport::State::ChosenByHand:
     case BeamReport::State::ReferencingWheel:
+    case BeamReport::State::Opening:
         return true;
     case BeamReport::State::Blocking:
         // A blocking that cannot begin at once.

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QElapsedTimer>
+#include <QQueue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,14 +45,18 @@ class StepMotor;
 // a camera is lost (modeEndedWithoutCamera).
 //
 // The laser beam follows one rule, kept here and derived from state: the
-// running mode's acquisition (a preview, an exposure not ended yet, or a
-// switch moving towards one; a switch that waits uses no beam), the filter
-// wheel's belief
-// and motion, a filter chosen by hand, the motions the device started, the
-// beam blocker's run and its last failure, and the card's link. Whenever one
-// of them changes, beamReport() is derived anew in one place, and when
-// nothing uses the beam and the card holds no blocking filter, the beam
-// blocker blocks it. A filter is chosen by hand only by a command by hand
+// spectral camera's acquisition in the mode that brought the chosen filter
+// for it (a preview streaming or an exposure integrating, from the camera's
+// start of it to its end; one asked of the camera and not answered yet, or
+// a switch that brings the chosen filter for one, is awaited), the filter wheel's belief and motion, a filter
+// chosen by hand, the motions the device started, the beam blocker's run
+// and its last failure, and the card's link. Whenever one of them changes,
+// beamReport() is derived anew in one place, and when nothing uses or
+// awaits the beam and the card holds no blocking filter, the beam blocker
+// blocks it. The wheel enters the chosen filter below 3.0 only in the
+// switch into ModePreviewActive or ModeAcquisitionActive, whose only motion
+// it is; every other mode brings a blocking filter. A filter is chosen by
+// hand only by a command by hand
 // that the device accepted and that moved the wheel there, while nothing
 // moved it since; a motion the device started is its own until it
 // has ended, also after its switch failed; a wheel that turns with neither
@@ -59,10 +64,11 @@ class StepMotor;
 // until the wheel moved, its cause ended (a card program left the slot),
 // a mode or Stop was requested, or the card or a camera connected again.
 // The beam is said to be possibly open whenever a filter below 3.0 may be
-// in it with no mode using it (a failed blocking, a move by hand, the card
-// away, an unknown filter, a blocking that waits or takes longer than half
-// a second), and stays said, beside what the device does or waits for, until
-// the card confirms a blocking filter or a use of the beam.
+// in it with no acquisition running (an acquisition awaited, a failed
+// blocking, a move by hand, the card away, an unknown filter, a blocking
+// that waits or takes longer than half a second), and stays said, beside
+// what the device does or waits for, until the card confirms a blocking
+// filter or the camera the start of an acquisition.
 class RamanSpectrometerDevice : public QObject
 {
     Q_OBJECT
@@ -111,7 +117,9 @@ public:
     QStringList connectionProblems() const;
 
     // ModePreviewActive, like ModeAcquisitionActive, puts the chosen density
-    // into the beam: a preview mode whose preview does not run uses none.
+    // into the beam for the acquisition that the caller then starts
+    // (startPreview, startExposure); a mode whose acquisition does not run
+    // has the beam blocked.
     // A request while another switch is under way supersedes it: that one
     // reports false and its outcome no longer counts; the new one moves once
     // the motions already started have ended. A request while a command by
@@ -132,14 +140,30 @@ public:
     BeamBlocker *beamBlocker() const { return blocker; }
     BeamReport beamReport() const { return beam; }
 
+    // Ask the spectral camera for a preview stream or one exposure. The
+    // beam is used from the camera's start of it to its end; while the
+    // camera has not answered, the device waits with the beam said to be
+    // possibly open. startExposure returns the exposure's number.
+    void startPreview();
+    quint64 startExposure();
+    // The optics or a lamp changed between the start of the numbered
+    // exposure and its end as the camera reported it (or now, while the
+    // device has not heard of the end). What the device does after the end,
+    // such as blocking the beam, never counts.
+    bool exposureDisturbed(quint64 exposure) const;
+    // The spectral camera runs a preview or an exposure that it started; it
+    // uses the beam in the mode that opened the beam for it.
+    bool isAcquisitionRunning() const { return running.kind != Acquisition::None; }
+
     // Who moves the filter wheel, if anyone (Blocking: the beam's rule;
     // ByHand: a command by hand; Turning: neither the device nor a command
-    // by hand): commands by hand are refused meanwhile. The last three are
+    // by hand): commands by hand are refused meanwhile. The last four are
     // further reasons to refuse a command by hand (handCommandRefusal): an
-    // exposure runs with the density it records, a card program holds the
-    // slot a reference run needs, the card is away.
+    // exposure or a preview runs (or is asked of the camera) with the
+    // filter in the beam, a card program holds the slot a reference run
+    // needs, the card is away.
     enum class WheelUse { Free, Stopping, Blocking, Switching, Referencing, ByHand, Turning, Exposing,
-                          ProgramRunning, NoCard };
+                          Previewing, ProgramRunning, NoCard };
     Q_ENUM(WheelUse)
     WheelUse wheelUse() const;
     // Why a command by hand on the wheel (reference: the wheel's reference
@@ -208,7 +232,19 @@ private:
     PendingMotion *ownWheelMotion(PendingMotion *motion);
     void handleModeReached(OperationMode requested, bool success);
     void handleCameraLinkChanged(bool connected);
-    void handleExposureEnded();
+    enum class Acquisition { None, Preview, Exposure };
+    struct AskedAcquisition
+    {
+        Acquisition kind = Acquisition::None;
+        quint64 exposure = 0;               // its number, for an exposure
+    };
+    void askCamera(AskedAcquisition asked, const char *start);
+    void handleAcquisitionStarted();
+    void handleAcquisitionNotStarted();
+    void handleAcquisitionEnded();
+    void noteExposureEnd(const AskedAcquisition &ended);
+    bool acquisitionAwaited() const;
+    Acquisition acquisitionInMode() const;
     void switchLamp(quint8 pin, bool on);
     PendingMotion *endMode(double chosen, bool byUser);
     bool deviceMovesWheel() const;
@@ -218,7 +254,6 @@ private:
     static bool saysMayBeOpen(const BeamReport &report);
     bool blockingTakesLong(const BeamReport &report);
     bool movesTowardsWeakFilter(const BeamReport &report) const;
-    bool modeUsesBeam() const;
     void settleHandCommand();
     void forgetHandChoice();
     bool beamUsedByHand() const;
@@ -250,9 +285,17 @@ private:
     MotionGroup *modeSwitch = nullptr;      // the request whose outcome counts
     OperationMode switchTarget = ModeInvalid; // the mode it heads for
     bool stopping = false;                  // that request is a stop
-    bool exposureEnded = false;             // the camera ended the exposure of ModeAcquisitionActive
     bool switchWaits = false;               // it waits for the motions already started to end
     bool referencing = false;               // the referencing after the connection runs
+    QQueue<AskedAcquisition> acquisitionsAsked; // of the spectral camera, not answered yet
+    AskedAcquisition running;               // the camera started it and has not ended it
+    struct ExposureRecord
+    {
+        quint64 number = 0;
+        quint64 atStart = 0;                // the arrangement's generation
+        std::optional<quint64> atEnd;
+    };
+    ExposureRecord lastExposure;
     double chosenDensity = 100.0;           // of the last request: the lowest a blocking move may cross
     BeamReport beam;
     bool reviewPosted = false;

@@ -88,6 +88,10 @@ QString beamReportText(const BeamReport &report)
         if (report.openSaid)
             return FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.");
         break;
+    case BeamReport::State::Opening:
+        return FailureTexts::tr(
+            "Der Laserstrahl ist möglicherweise nicht blockiert: der gewählte Filter kommt für eine Aufnahme in "
+            "den Strahl, die noch nicht läuft.");
     case BeamReport::State::Untouched:
     case BeamReport::State::Blocked:
     case BeamReport::State::InUse:
@@ -170,6 +174,8 @@ QString wheelUseText(RamanSpectrometerDevice::WheelUse use)
         return FailureTexts::tr("das Filterrad dreht sich noch");
     case RamanSpectrometerDevice::WheelUse::Exposing:
         return FailureTexts::tr("eine Belichtung läuft mit dem Filter im Strahl");
+    case RamanSpectrometerDevice::WheelUse::Previewing:
+        return FailureTexts::tr("eine Vorschau läuft mit dem Filter im Strahl");
     case RamanSpectrometerDevice::WheelUse::ProgramRunning:
         return programRunningText();
     case RamanSpectrometerDevice::WheelUse::NoCard:

@@ -25,8 +25,8 @@ struct ExposureSettings
     CalibrationLines calibrationLines;
     // Those in force when the frame arrived, or corrected since.
     LaserWavelengthOptions laserOptions;
-    // The instrument's arrangement when the camera was told to expose.
-    quint64 arrangement = 0;
+    // The device's number of the exposure, which tells whether it was disturbed.
+    quint64 number = 0;
 };
 
 // One final exposure from its request to its location: the request, the

@@ -101,11 +101,6 @@ QLineEdit *collectionNumberEdit(SampleDataDialog *dialog)
     return dialog->findChild<QLineEdit *>(QStringLiteral("EditCollectionNumber"));
 }
 
-void postAcquisition(ASI1600MMC *camera, void (ASI1600MMC::*start)())
-{
-    QMetaObject::invokeMethod(camera, start, Qt::QueuedConnection);
-}
-
 } // namespace
 
 MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
@@ -423,13 +418,13 @@ void MainWindow::warnOnEmptyLibrary()
                                  QMessageBox::Ok);
 }
 
-// A final frame counts only when nothing changed the optics or a lamp since
-// the camera was told to expose; otherwise the exposure failed and nothing is
-// stored.
+// A final frame counts only when nothing changed the optics or a lamp
+// between the exposure's start and its end; otherwise the exposure failed
+// and nothing is stored.
 void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &pixels, bool videoFrame)
 {
     qCInfo(lcHwGeneral) << "Spectrum exposure completed";
-    if (!videoFrame && device->arrangementGeneration() != requestedExposure.arrangement) {
+    if (!videoFrame && device->exposureDisturbed(requestedExposure.number)) {
         failures->showFailure(exposureFailureText(ExposureFailure::Disturbed));
         endExposure();
         return;
@@ -810,13 +805,12 @@ MainWindow::Mode MainWindow::currentSelectedMode() const
 void MainWindow::startPreview()
 {
     ++previewsStarted;
-    postAcquisition(device->spectralCamera(), &ASI1600MMC::acquireVideo);
+    device->startPreview();
 }
 
 void MainWindow::startExposure()
 {
-    requestedExposure.arrangement = device->arrangementGeneration();
-    postAcquisition(device->spectralCamera(), &ASI1600MMC::acquireImage);
+    requestedExposure.number = device->startExposure();
 }
 
 void MainWindow::startVideo()

@@ -725,6 +725,22 @@ int exposureStarts(Camera camera)
     return cameraOf(camera).exposureStarts;
 }
 
+bool isCapturingVideo(Camera camera)
+{
+    std::lock_guard<std::mutex> lock(library().mutex);
+    const auto &c = cameraOf(camera);
+    return c.open && c.capturing;
+}
+
+bool isIntegrating(Camera camera)
+{
+    std::lock_guard<std::mutex> lock(library().mutex);
+    const auto &c = cameraOf(camera);
+    return c.open && c.exposing && c.exposureStatus == ASI_EXP_WORKING && !c.fault(Fault::ExposureFails)
+           && (c.fault(Fault::ExposureEndless)
+               || Clock::now() - c.exposureStart < std::chrono::microseconds(c.exposureUs));
+}
+
 bool isOpen(Camera camera)
 {
     std::lock_guard<std::mutex> lock(library().mutex);

@@ -64,6 +64,10 @@ int videoStarts(Camera camera);
 int videoStops(Camera camera);
 int exposureStarts(Camera camera);
 bool isOpen(Camera camera);
+// The camera streams video, or integrates an exposure whose time has not
+// passed: the laser light reaches its sensor.
+bool isCapturingVideo(Camera camera);
+bool isIntegrating(Camera camera);
 
 // The truth behind the spectral frames.
 CalibrationParameters dispersion();  // column -> nm on the full chip

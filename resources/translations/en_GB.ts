@@ -2891,6 +2891,14 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>an exposure is running with the filter in the beam</translation>
         </message>
         <message>
+            <source>eine Vorschau läuft mit dem Filter im Strahl</source>
+            <translation>a preview is running with the filter in the beam</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: der gewählte Filter kommt für eine Aufnahme in den Strahl, die noch nicht läuft.</source>
+            <translation>The laser beam may not be blocked: the chosen filter is coming into the beam for an acquisition that is not running yet.</translation>
+        </message>
+        <message>
             <source>er konnte nicht gestartet werden, %1</source>
             <translation>it could not be started, %1</translation>
         </message>

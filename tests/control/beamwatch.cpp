@@ -113,14 +113,10 @@ void BeamWatch::sample()
     checkMoves(state);
     const double density = state.densityInBeam;
     const Device::OperationMode mode = device.currentMode();
-    // A use of the beam: a preview that runs, an exposure the device has not
-    // seen end, or a switch that moves towards one.
-    const bool previewRuns = AsiSimulation::videoStarts(AsiSimulation::SpectralCamera)
-                             > AsiSimulation::videoStops(AsiSimulation::SpectralCamera);
-    const bool reportedInUse = device.beamReport().state == BeamReport::State::InUse;
-    const bool inUse = (mode == Device::ModePreviewActive && previewRuns)
-                       || (mode == Device::ModeAcquisitionActive && reportedInUse)
-                       || (mode == Device::ModeInTransition && reportedInUse && !device.isSwitchWaiting());
+    // A use of the beam, as the spectral camera sees it: frames of a
+    // preview arriving, or an exposure integrating.
+    const bool inUse = AsiSimulation::isCapturingVideo(AsiSimulation::SpectralCamera)
+                       || AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera);
     const QString shown = label->text() + QLatin1Char('\n') + statusBar->currentMessage();
     static const QRegularExpression warning(QStringLiteral("nicht (sicher )?blockier"));
     static const QRegularExpression blocked(QStringLiteral("jetzt blockiert|hat den Laserstrahl blockiert"));

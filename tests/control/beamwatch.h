@@ -21,10 +21,10 @@ constexpr qint64 beamSilenceLimit = 1500; // ms
 
 // What Orvex's main window says of the beam against what the simulated card
 // holds, sampled every 20 ms: the longest stretch with a filter below
-// ND 3.0 in the beam, no acquisition using it (a preview running, an
-// exposure not ended, a switch moving towards one) and no warning in the
-// window, and the longest with such a filter and a text that calls the beam
-// blocked.
+// ND 3.0 in the beam, no acquisition using it (the simulated spectral
+// camera streaming a preview or integrating an exposure, whatever the
+// device believes) and no warning in the window, and the longest with such
+// a filter and a text that calls the beam blocked.
 //
 // It also checks each move of the wheel that the device made: none enters a
 // filter below the lower of the chosen density and the one in the beam at

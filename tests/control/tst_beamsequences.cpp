@@ -161,8 +161,9 @@ private slots:
         // until an event frees them.
         enum Event { Density, Video, Preview, Exposure, Stop, HandFilter, HandStep, Jog, Init, Replug,
                      HoldWheel, HoldRevolver, LoseWheelMessages, SlowReplies, Camera, HandDuringExposure,
-                     HandDuringPreview, PreviewWhileSlotHeld, StopOnSlowWheel };
-        const QVector<int> weights{2, 1, 2, 1, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 3, 2, 1, 2};
+                     HandDuringPreview, PreviewWhileSlotHeld, StopOnSlowWheel, PreviewOwnStop, PreviewSplitterHeld,
+                     BackToBackExposures };
+        const QVector<int> weights{2, 1, 2, 1, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 3, 2, 1, 2, 2, 2, 2};
         QVector<int> bag;
         for (int event = 0; event < weights.size(); ++event)
             bag += QVector<int>(weights[event], event);
@@ -263,6 +264,35 @@ private slots:
                     random.bounded(4)));
                 QTest::qWait(random.bounded(40, 641));
                 trigger("actionStop");
+                break;
+            case PreviewOwnStop:
+                // The preview's own Stop with a weaker filter chosen meanwhile.
+                reach(Device::ModePreviewActive, "actionVorschau");
+                QTest::qWait(random.bounded(0, 300));
+                chosenBox->setCurrentIndex(random.bounded(chosenBox->currentIndex() + 1));
+                child<QPushButton>(window.get(), "ButtStopCamSpPreview")->click();
+                break;
+            case PreviewSplitterHeld:
+                // F7 from the video with the beam splitter held or slow.
+                reach(Device::ModeVideoColorActive, "actionVideo");
+                if (random.bounded(2)) {
+                    card->setAxisStalled(1, true);
+                } else {
+                    card->setStepsPerSecond(20000);
+                    slowWheelUntil = step + 2;
+                }
+                trigger("actionVorschau");
+                break;
+            case BackToBackExposures:
+                // Each 1 s exposure started again as soon as the last one ended.
+                if (reach(Device::ModeAcquisition, "actionAufnahme")) {
+                    for (int shot = 0; shot < 3; ++shot) {
+                        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+                        if (!QTest::qWaitFor([&] { return device()->currentMode() == Device::ModeAcquisition; },
+                                             stepMs))
+                            break;
+                    }
+                }
                 break;
             }
             if (step == slowUntil)

@@ -126,6 +126,42 @@ void setValueOf(QObject *widget, int value)
 
 } // namespace
 
+// Delivers the device's queued calls before the window's, once the
+// spectral camera has ended an exposure: the device hears of the end and
+// starts blocking the beam before the window takes the frame.
+class DeviceCallsFirst : public QObject
+{
+public:
+    explicit DeviceCallsFirst(RamanSpectrometerDevice &device)
+        : device(device)
+    {
+    }
+
+    int blockingsSeen = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MetaCall || inside
+            || device.currentMode() != RamanSpectrometerDevice::ModeAcquisitionActive
+            || AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera))
+            return false;
+        inside = true;
+        const auto blocking = [this] {
+            const BeamReport::State state = device.beamReport().state;
+            return state == BeamReport::State::Blocking || state == BeamReport::State::Blocked;
+        };
+        if (QTest::qWaitFor(blocking, 2000))
+            ++blockingsSeen;
+        inside = false;
+        return false;
+    }
+
+private:
+    RamanSpectrometerDevice &device;
+    bool inside = false;
+};
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -174,13 +210,12 @@ class TestMainWindow : public QObject
         return child<QWidget>(base, qPrintable(parts.last()));
     }
 
-    // With the filter in the beam unknown after a jog, Stop pressed in an
-    // objective change of two steps, exactly between its card programs.
+    // With the filter in the beam unknown (as after a jog, which a running
+    // preview refuses), Stop pressed in an objective change of two steps,
+    // exactly between its card programs.
     bool stopBetweenObjectiveSteps(MainWindow &window)
     {
-        auto *jog = child<QToolButton>(window.findChild<MotorControlDialog *>(), "tButtMot3Left");
-        QTest::mousePress(jog, Qt::LeftButton);
-        QTest::mouseRelease(jog, Qt::LeftButton);
+        device()->filterWheel()->setCurrentFilter(-1);
         if (device()->filterWheel()->currentFilter() != -1)
             return false;
         ObjectiveRevolver *revolver = device()->objectiveRevolver();
@@ -920,7 +955,8 @@ private slots:
         }
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive, stepMs));
-        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        // Said to be possibly open only until the preview runs.
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().isEmpty(), stepMs);
         QVERIFY(!failure->isVisible());
         QCOMPARE(card->state().positions.value(1), 0);
         QVERIFY(splitter->isPositionKnown());
@@ -1044,7 +1080,7 @@ private slots:
         pressed->click();
         QVERIFY(settled(live));
         QVERIFY(pressed->isChecked());
-        QVERIFY(!failure->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!failure->isVisible(), waitMs);
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         QVERIFY(!pressed->isChecked());
@@ -1565,7 +1601,8 @@ private slots:
         QTest::newRow("reference run after a replug") << "replug" << 0 << false << true;
         QTest::newRow("dialog's next filter step") << "ButtMot3NextFilter" << 0 << false << true;
         QTest::newRow("dialog's previous filter step") << "ButtMot3PrevFilter" << 0 << false << true;
-        QTest::newRow("jog in preview at ND 0.0") << "jog" << 0 << true << true;
+        // A jog by hand is refused while a preview runs.
+        QTest::newRow("jog at ND 0.0 chosen by hand") << "jog" << 0 << true << true;
         QTest::newRow("wheel move timed out") << "timed out" << 0 << false << true;
     }
 
@@ -1614,8 +1651,10 @@ private slots:
             child<QPushButton>(window->findChild<MotorControlDialog *>(), qPrintable(moment))->click();
             QVERIFY(device()->motorController()->isAxisBusy(3));
         } else if (moment == "jog") {
-            child<QToolButton>(window.get(), "tButtSpecPeview")->click();
-            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive, stepMs));
+            window->moveToSelectedNDFilter();
+            QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::ChosenByHand
+                                         && device()->beamReport().density == 0.0,
+                                     stepMs);
             QCOMPARE(card->state().densityInBeam, 0.0);
             auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
             QTest::mousePress(jog, Qt::LeftButton);
@@ -1714,8 +1753,20 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         auto *filters = child<QComboBox>(window.get(), "cBoxSensitivity");
         filters->setCurrentIndex(0);
-        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
-        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        // Commands by hand are refused while a preview runs: they follow a
+        // filter chosen by hand instead.
+        const bool byHand = fault == "unplugged while moving" || fault == "revolver";
+        if (byHand) {
+            child<QToolButton>(window.get(), "tButtSpecExposure")->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            window->moveToSelectedNDFilter();
+            QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::ChosenByHand
+                                         && device()->beamReport().density == 0.0,
+                                     waitMs);
+        } else {
+            child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        }
         QCOMPARE(card->state().densityInBeam, 0.0);
         auto *dialog = window->findChild<MotorControlDialog *>();
         if (fault == "unplugged") {
@@ -1733,13 +1784,13 @@ private slots:
             card->setAxisStalled(3, true);
             shortTimeouts.emplace();
         } else if (fault == "revolver") {
+            card->setAxisStalled(4, true);
+            child<QPushButton>(dialog, "ButtMot4Init")->click();
+            QVERIFY(device()->motorController()->isAxisBusy(ControllerInterface::programAxis));
             auto *jog = child<QToolButton>(dialog, "tButtMot3Left");
             QTest::mousePress(jog, Qt::LeftButton);
             QTest::mouseRelease(jog, Qt::LeftButton);
             QCOMPARE(device()->filterWheel()->currentFilter(), -1);
-            card->setAxisStalled(4, true);
-            child<QPushButton>(dialog, "ButtMot4Init")->click();
-            QVERIFY(device()->motorController()->isAxisBusy(ControllerInterface::programAxis));
             QTimer::singleShot(500, [this] { card->setAxisStalled(4, false); });
         }
         QString boxText;
@@ -2028,8 +2079,8 @@ private slots:
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         QCOMPARE(card->state().densityInBeam, 0.0);
-        QVERIFY2(!window->statusBar()->currentMessage().contains(QStringLiteral("blockiert")),
-                 qPrintable(window->statusBar()->currentMessage()));
+        QTRY_VERIFY2_WITH_TIMEOUT(!window->statusBar()->currentMessage().contains(QStringLiteral("blockiert")),
+                                  qPrintable(window->statusBar()->currentMessage()), waitMs);
 
         card->unplug();
         QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(cardAway), waitMs);
@@ -2159,16 +2210,16 @@ private slots:
                 ++shownOpen;
         });
         sampler.start(5);
-        card->setAxisStalled(1, true);
         window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 0.0 && !device()->filterWheel()->isMoving(), waitMs);
-        QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeInTransition);
-        QCOMPARE(device()->beamReport().state, BeamReport::State::InUse);
+        QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isCapturingVideo(AsiSimulation::SpectralCamera)
+                                     && device()->beamReport().state == BeamReport::State::InUse,
+                                 waitMs);
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModePreviewActive);
         QVERIFY2(window->statusBar()->currentMessage() != blockedNews,
                  qPrintable(window->statusBar()->currentMessage()));
         sampler.stop();
         QCOMPARE(shownOpen, 0);
-        card->setAxisStalled(1, false);
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         QVERIFY(card->state().densityInBeam >= 3.0);
@@ -2391,9 +2442,9 @@ private slots:
     }
 
     // A preview requested while the service dialog moves a slide or runs a
-    // card program fails at once, its beam splitter refused; the switch's
-    // own wheel move to the chosen ND 0.0 goes on. Once it has ended the
-    // beam is blocked, and the window never calls it a choice by hand.
+    // card program fails at once, its beam splitter refused; its wheel move
+    // brings no filter below ND 3.0, the beam stays blocked, and the window
+    // never calls it a choice by hand.
     void failedSwitchEndsWithTheBeamBlocked_data()
     {
         QTest::addColumn<QString>("button"); // of the service dialog
@@ -2429,10 +2480,10 @@ private slots:
                 saidByHand << failure->text();
         });
         sampler.start(5);
+        const int movesBefore = card->state().weakestCrossed.size();
         child<QPushButton>(window->findChild<MotorControlDialog *>(), qPrintable(button))->click();
         window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() == RamanSpectrometerDevice::ModeInvalid, waitMs);
-        QVERIFY(device()->filterWheel()->isMoving());
         const auto allEnded = [this] {
             const SimulatedTmclCard::State state = card->state();
             for (int axis = 1; axis <= 4; ++axis)
@@ -2444,7 +2495,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), waitMs);
         sampler.stop();
         card->setStepsPerSecond(fastSteps);
-        QVERIFY(card->state().weakestCrossed.contains(0.0));
+        for (double crossed : card->state().weakestCrossed.mid(movesBefore))
+            QVERIFY2(crossed >= 3.0, qPrintable(QString::number(crossed)));
         QVERIFY2(card->state().densityInBeam >= 3.0, qPrintable(QString::number(card->state().densityInBeam)));
         QVERIFY2(saidByHand.isEmpty(), qPrintable(saidByHand.join(QLatin1Char('\n'))));
         QVERIFY2(failure->text().contains(QStringLiteral("Wechsel in den Modus \"Vorschau\" fehlgeschlagen")),
@@ -2559,9 +2611,15 @@ private slots:
             QTimer::singleShot(2500, this, [this] { card->setAxisStalled(4, false); });
         } else {
             if (situation == "lost") {
-                // The card reports the end of every axis's move but the wheel's.
-                controller->requestTargetPositionReached(quint8(63 & ~(1 << 3)));
+                // In the preview's mode, the card reports the end of every
+                // axis's move but the wheel's; the preview's start brings ND 0.0.
                 window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+                QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+                child<QPushButton>(window.get(), "ButtStopCamSpPreview")->click();
+                QVERIFY(settled(RamanSpectrometerDevice::ModePreview));
+                QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0 && wheelAtRest(), stepMs);
+                controller->requestTargetPositionReached(quint8(63 & ~(1 << 3)));
+                child<QPushButton>(window.get(), "ButtStartVideo")->click();
                 QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 0.0 && !card->state().moving.value(3),
                                          stepMs);
                 QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeInTransition);
@@ -2699,7 +2757,12 @@ private slots:
             QVERIFY(device()->filterWheel()->isMoving());
             window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
         } else {
-            // The slide's program refuses the switch's beam splitter; its wheel move goes on.
+            // From ND 0.0 chosen by hand, the slide's program refuses the
+            // switch's beam splitter; its wheel move to a blocking filter goes on.
+            card->setStepsPerSecond(fastSteps);
+            window->moveToSelectedNDFilter();
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 0.0 && wheelAtRest(), stepMs);
+            card->setStepsPerSecond(100000);
             child<QPushButton>(dialog, "ButtBSAus")->click();
             window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
             QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeInvalid, stepMs);
@@ -2728,7 +2791,7 @@ private slots:
         auto *failure = child<QLabel>(window.get(), "labelFailure");
         card->setStepsPerSecond(100000); // half a second a filter
         window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
-        QVERIFY(device()->filterWheel()->isMoving());
+        QTRY_VERIFY_WITH_TIMEOUT(device()->filterWheel()->isMoving(), waitMs);
         window->findChild<QAction *>(QStringLiteral("actionVideo"))->trigger();
         const QString refused
             = QStringLiteral("Modus \"Video\" nicht gewählt: ein Moduswechsel bewegt gerade das Filterrad.");
@@ -2818,6 +2881,9 @@ private slots:
         child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
         auto *dialog = window->findChild<MotorControlDialog *>();
         auto *label = child<QLabel>(window.get(), "labelFailure");
+        // From ND 0.0 chosen by hand, F7's switch turns the wheel to a blocking filter.
+        window->moveToSelectedNDFilter();
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam == 0.0 && wheelAtRest(), stepMs);
         card->setStepsPerSecond(100000); // half a second a filter
         const int previews = AsiSimulation::videoStarts(AsiSimulation::SpectralCamera);
         BeamWatch watch(*card, *device(), *window);
@@ -2845,40 +2911,146 @@ private slots:
     // A command by hand that would turn the wheel under a running exposure
     // is refused with its reason, in the dialog and the main window; the
     // exposure ends as it should.
-    void handWheelCommandRefusedDuringAnExposure_data()
+    void handWheelCommandRefusedDuringAnAcquisition_data()
     {
+        QTest::addColumn<QString>("acquisition");
         QTest::addColumn<QString>("command");
-        QTest::newRow("service dialog's next filter") << "dialog";
-        QTest::newRow("video window's laser box") << "laser";
+        QTest::newRow("exposure, service dialog's next filter") << "exposure" << "ButtMot3NextFilter";
+        QTest::newRow("exposure, video window's laser box") << "exposure" << "laser";
+        QTest::newRow("preview, service dialog's next filter") << "preview" << "ButtMot3NextFilter";
+        QTest::newRow("preview, service dialog's previous filter") << "preview" << "ButtMot3PrevFilter";
+        QTest::newRow("preview, wheel's Init") << "preview" << "ButtMot3Init";
+        QTest::newRow("preview, video window's laser box") << "preview" << "laser";
     }
 
-    void handWheelCommandRefusedDuringAnExposure()
+    // A command by hand on the wheel under a running exposure or preview is
+    // refused with its reason: the card's filter stays the one the
+    // acquisition uses, and the window names no other.
+    void handWheelCommandRefusedDuringAnAcquisition()
     {
+        QFETCH(QString, acquisition);
         QFETCH(QString, command);
+        const bool exposure = acquisition == "exposure";
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
         child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
         auto *dialog = window->findChild<MotorControlDialog *>();
-        child<QToolButton>(window.get(), "tButtSpecExposure")->click();
-        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
-        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+        if (exposure) {
+            child<QToolButton>(window.get(), "tButtSpecExposure")->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera), waitMs);
+        } else {
+            child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isCapturingVideo(AsiSimulation::SpectralCamera), waitMs);
+        }
         QCOMPARE(card->state().densityInBeam, 0.0);
         const int moves = card->state().weakestCrossed.size();
-        if (command == "dialog")
-            child<QPushButton>(dialog, "ButtMot3NextFilter")->click();
-        else
+        const int programs = card->state().programsStarted;
+        if (command == "laser")
             emit topLevel<VideoAcquisitionWindow>()->laserStateChangeRequested(3, false);
-        const QString reason = QStringLiteral("eine Belichtung läuft");
+        else
+            child<QPushButton>(dialog, qPrintable(command))->click();
+        const QString reason = exposure ? QStringLiteral("eine Belichtung läuft mit dem Filter im Strahl")
+                                        : QStringLiteral("eine Vorschau läuft mit dem Filter im Strahl");
         QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(window.get(), "labelFailure")->text().contains(reason), stepMs);
-        if (command == "dialog")
+        if (command != "laser")
             QVERIFY(child<QLabel>(dialog, "labelWheelRefusal")->text().contains(reason));
         QCOMPARE(card->state().weakestCrossed.size(), moves);
+        QCOMPARE(card->state().programsStarted, programs);
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        if (exposure) {
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            QVERIFY(!child<QLabel>(window.get(), "labelFailure")->text().contains(QStringLiteral("fehlgeschlagen")));
+        } else {
+            QVERIFY(AsiSimulation::isCapturingVideo(AsiSimulation::SpectralCamera));
+            window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0, waitMs);
+    }
+
+    void exposuresInARowAreKept_data()
+    {
+        QTest::addColumn<bool>("deviceFirst");
+        QTest::newRow("the window's queued calls first") << false;
+        QTest::newRow("the device's queued calls first") << true;
+    }
+
+    // Exposures started again as soon as the last one ended are all kept,
+    // also when the device hears of an exposure's end and starts blocking
+    // the beam before the window takes its frame.
+    void exposuresInARowAreKept()
+    {
+        QFETCH(bool, deviceFirst);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        SaveDataModel *model = window->findChild<SaveDataModel *>();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
-        QVERIFY(card->state().densityInBeam >= 3.0);
-        QVERIFY(!child<QLabel>(window.get(), "labelFailure")->text().contains(QStringLiteral("fehlgeschlagen")));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        // Before each of the window's queued calls once an exposure has
+        // ended: the device's own, until its blocking has started.
+        DeviceCallsFirst first(*device());
+        if (deviceFirst)
+            window->installEventFilter(&first);
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QStringList lost;
+        for (int shot = 0; shot < 5; ++shot) {
+            child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(frames.size(), shot + 1, waitMs);
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            if (failure->text().contains(QStringLiteral("fehlgeschlagen")))
+                lost << QStringLiteral("%1: %2").arg(shot).arg(failure->text());
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(!model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty(),
+                                         waitMs);
+            window->newMeasurement();
+        }
+        window->removeEventFilter(&first);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
+        if (deviceFirst)
+            QVERIFY(first.blockingsSeen > 0);
+    }
+
+    // The preview's own Stop with a weaker filter chosen meanwhile brings a
+    // blocking filter without crossing a weaker one than the preview used,
+    // and the beam is never below ND 3.0 unsaid without the preview.
+    void previewsOwnStopBringsNoWeakerFilter()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        auto *chosen = child<QComboBox>(window.get(), "cBoxSensitivity");
+        chosen->setCurrentIndex(chosen->findData(1.0));
+        QVERIFY(chosen->currentIndex() >= 0);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isCapturingVideo(AsiSimulation::SpectralCamera), waitMs);
+        QCOMPARE(card->state().densityInBeam, 1.0);
+        card->setStepsPerSecond(40000);
+        BeamWatch watch(*card, *device(), *window);
+        const int movesBefore = card->state().weakestCrossed.size();
+        chosen->setCurrentIndex(chosen->findData(0.0));
+        child<QPushButton>(window.get(), "ButtStopCamSpPreview")->click();
+        double weakest = 100.0;
+        QVERIFY(QTest::qWaitFor([&] {
+            weakest = std::min(weakest, card->state().densityInBeam);
+            return device()->currentMode() == RamanSpectrometerDevice::ModePreview
+                   && device()->beamReport().state == BeamReport::State::Blocked;
+        }, 3 * waitMs));
+        card->setStepsPerSecond(fastSteps);
+        QVERIFY2(weakest >= 1.0, qPrintable(QString::number(weakest)));
+        const SimulatedTmclCard::State after = card->state();
+        for (int i = movesBefore; i < after.weakestCrossed.size(); ++i)
+            QVERIFY2(after.weakestCrossed[i] >= 1.0, qPrintable(QString::number(after.weakestCrossed[i])));
+        QVERIFY(!AsiSimulation::isCapturingVideo(AsiSimulation::SpectralCamera));
+        QVERIFY2(watch.longestSilence() <= beamSilenceLimit, qPrintable(watch.silentSample()));
+        QVERIFY(watch.weakerFilterMoves().isEmpty());
+        QVERIFY(after.densityInBeam >= 3.0);
     }
 
     // A failed switch's need of a reference run goes from the window once

@@ -125,12 +125,34 @@ class TestRamanSpectrometerDevice : public QObject
         return outcome.results;
     }
 
+    // Requests a mode of an acquisition and starts the acquisition where the
+    // mode is reached, as Orvex's window does; the exposure's number, if any,
+    // goes to exposure.
+    QList<bool> requestAcquisition(Mode mode, double density, quint64 *exposure = nullptr)
+    {
+        QObject context;
+        connect(device.get(), &RamanSpectrometerDevice::stateReached, &context, [this, mode, exposure](Mode reached) {
+            if (reached != mode)
+                return;
+            if (mode == RamanSpectrometerDevice::ModePreviewActive) {
+                device->startPreview();
+                return;
+            }
+            const quint64 number = device->startExposure();
+            if (exposure)
+                *exposure = number;
+        });
+        return request(mode, density);
+    }
+
     // The preview's mode and its preview's start: the chosen density in the
     // beam, used by the running preview.
     bool startPreview(double density)
     {
         return request(RamanSpectrometerDevice::ModePreview, density) == QList<bool>{true}
-               && request(RamanSpectrometerDevice::ModePreviewActive, density) == QList<bool>{true};
+               && requestAcquisition(RamanSpectrometerDevice::ModePreviewActive, density) == QList<bool>{true}
+               && QTest::qWaitFor([this] { return device->beamReport().state == BeamReport::State::InUse; },
+                                  generous);
     }
 
     bool waitForScene(const std::function<bool(const Scene &)> &condition)
@@ -233,19 +255,27 @@ private slots:
         QTest::addColumn<bool>("beamSplitterOn");
         QTest::addColumn<double>("densityInBeam"); // -1: at least 3.0
         QTest::addColumn<bool>("specimenLamp");
+        QTest::addColumn<bool>("acquisition"); // started where the mode is reached
 
-        QTest::newRow("none") << RamanSpectrometerDevice::ModeNone << 1.0 << false << 100.0 << false;
-        // No preview runs: the beam is blocked again.
-        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << 1.0 << false << -1.0 << false;
-        QTest::newRow("preview, weakest") << RamanSpectrometerDevice::ModePreview << 0.0 << false << -1.0 << false;
-        QTest::newRow("acquisition") << RamanSpectrometerDevice::ModeAcquisition << 0.6 << false << -1.0 << false;
-        QTest::newRow("video") << RamanSpectrometerDevice::ModeVideoColor << 1.0 << true << -1.0 << true;
+        QTest::newRow("none") << RamanSpectrometerDevice::ModeNone << 1.0 << false << 100.0 << false << false;
+        // The preview's mode brings a blocking filter; only its active mode the chosen one.
+        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << 1.0 << false << -1.0 << false << false;
+        QTest::newRow("preview, weakest") << RamanSpectrometerDevice::ModePreview << 0.0 << false << -1.0 << false
+                                          << false;
+        QTest::newRow("acquisition") << RamanSpectrometerDevice::ModeAcquisition << 0.6 << false << -1.0 << false
+                                     << false;
+        QTest::newRow("video") << RamanSpectrometerDevice::ModeVideoColor << 1.0 << true << -1.0 << true << false;
         QTest::newRow("video active") << RamanSpectrometerDevice::ModeVideoColorActive << 1.0 << false << 100.0
-                                      << true;
+                                      << true << false;
         QTest::newRow("acquisition active") << RamanSpectrometerDevice::ModeAcquisitionActive << 0.6 << false << 0.6
-                                            << false;
+                                            << false << true;
         QTest::newRow("preview active") << RamanSpectrometerDevice::ModePreviewActive << 1.0 << false << 1.0
-                                        << false;
+                                        << false << true;
+        // No acquisition starts: the beam is blocked again.
+        QTest::newRow("acquisition active, no exposure")
+            << RamanSpectrometerDevice::ModeAcquisitionActive << 0.6 << false << -1.0 << false << false;
+        QTest::newRow("preview active, no preview")
+            << RamanSpectrometerDevice::ModePreviewActive << 1.0 << false << -1.0 << false << false;
     }
 
     void modeArrangesTheOptics()
@@ -255,16 +285,20 @@ private slots:
         QFETCH(bool, beamSplitterOn);
         QFETCH(double, densityInBeam);
         QFETCH(bool, specimenLamp);
+        QFETCH(bool, acquisition);
 
         QVERIFY(startDevice(descriptionPath));
         const SimulatedTmclCard::State before = card->state();
         QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
-        QCOMPARE(request(mode, density), QList<bool>{true});
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 30000000));
+        QCOMPARE(acquisition ? requestAcquisition(mode, density) : request(mode, density), QList<bool>{true});
         QCOMPARE(modesOf(reached), (QList<Mode>{RamanSpectrometerDevice::ModeInTransition, mode}));
         QCOMPARE(device->currentMode(), mode);
         QTRY_COMPARE_WITH_TIMEOUT(device->isBusy(), mode == RamanSpectrometerDevice::ModeAcquisitionActive, generous);
 
         // A mode whose acquisition does not run has the beam blocked.
+        if (acquisition)
+            QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
         if (densityInBeam < 0)
             QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0 && !device->filterWheel()->isMoving(), generous);
         const SimulatedTmclCard::State after = card->state();
@@ -814,24 +848,22 @@ private slots:
         const Camera which = Camera(camera);
         QVERIFY(startDevice(descriptionPath));
         QCOMPARE(request(selectable, 0.0), QList<bool>{true});
-        QCOMPARE(request(running, 0.0), QList<bool>{true});
         if (running == RamanSpectrometerDevice::ModeVideoColorActive) {
+            QCOMPARE(request(running, 0.0), QList<bool>{true});
             QSignalSpy frames(device->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor);
             QMetaObject::invokeMethod(device->imagingCamera(), "acquireVideoColor", Qt::QueuedConnection);
             QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
-        } else if (running == RamanSpectrometerDevice::ModePreviewActive) {
-            QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
-            QMetaObject::invokeMethod(device->spectralCamera(), "acquireVideo", Qt::QueuedConnection);
-            QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), generous);
         } else {
-            QCOMPARE(card->state().densityInBeam, 0.0);
             QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection,
                                       Q_ARG(int, 4000000));
-            QMetaObject::invokeMethod(device->spectralCamera(), "acquireImage", Qt::QueuedConnection);
+            QCOMPARE(requestAcquisition(running, 0.0), QList<bool>{true});
+            QCOMPARE(card->state().densityInBeam, 0.0);
         }
-        QCOMPARE(device->beamReport().state, running == RamanSpectrometerDevice::ModeVideoColorActive
-                                                 ? BeamReport::State::Blocked
-                                                 : BeamReport::State::InUse);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state,
+                                  running == RamanSpectrometerDevice::ModeVideoColorActive
+                                      ? BeamReport::State::Blocked
+                                      : BeamReport::State::InUse,
+                                  generous);
         QSignalSpy reached(device.get(), &RamanSpectrometerDevice::stateReached);
         QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedWithoutCamera);
         setCameraPresent(which, false);
@@ -856,8 +888,7 @@ private slots:
     void bothCamerasLostAtOnceAreNamed()
     {
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreviewActive, 0.0), QList<bool>{true});
+        QVERIFY(startPreview(0.0));
         QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedWithoutCamera);
         setCameraPresent(SpectralCamera, false);
         setCameraPresent(ImagingCamera, false);
@@ -905,8 +936,9 @@ private slots:
         QFETCH(bool, byStop);
         QVERIFY(startDevice(descriptionPath));
         if (running == RamanSpectrometerDevice::ModePreviewActive)
-            QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
-        QCOMPARE(request(running, 0.0), QList<bool>{true});
+            QVERIFY(startPreview(0.0));
+        else
+            QCOMPARE(request(running, 0.0), QList<bool>{true});
         QCOMPARE(card->state().densityInBeam >= 3.0, running == RamanSpectrometerDevice::ModeNone);
         QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedWithoutCamera);
         card->unplug();
@@ -975,10 +1007,10 @@ private slots:
         QVERIFY(card->state().densityInBeam >= 3.0);
     }
 
-    // A switch that fails at once (its beam splitter refused) leaves its own
-    // wheel move going. That move is the device's until it has ended, never
-    // a filter chosen by hand; then the rule blocks the beam. A command by
-    // hand that moves nothing, taken right as the move ends, changes none of it.
+    // A switch into the preview's mode that fails at once (its beam
+    // splitter refused) brings no weaker filter: its wheel move goes to a
+    // blocking filter, and the beam stays blocked. A command by hand taken
+    // right as the switch ends is the hand's own choice.
     void failedSwitchEndsBlocked_data()
     {
         QTest::addColumn<QString>("holder"); // what keeps the beam splitter from moving
@@ -986,7 +1018,7 @@ private slots:
         QTest::newRow("beam splitter's reference run") << "splitter" << false;
         QTest::newRow("lamp slide's program") << "lamp" << false;
         QTest::newRow("revolver's Init") << "revolver" << false;
-        QTest::newRow("filter kept by hand as the move ends") << "splitter" << true;
+        QTest::newRow("filter chosen by hand as the switch ends") << "splitter" << true;
     }
 
     void failedSwitchEndsBlocked()
@@ -1009,19 +1041,17 @@ private slots:
             device->motorController()->executeTMCLProgram(4);
 
         Outcome preview(device->requestMode(RamanSpectrometerDevice::ModePreview, 0.0));
-        // Posted as the wheel's move ends, ahead of the device's review.
+        // Posted as the switch ends, ahead of the device's review.
         std::unique_ptr<Outcome> kept;
         if (handAtTheEnd) {
-            connect(device->filterWheel(), &FilterWheelMotor::busyStateChanged, this, [&](bool busy) {
-                if (busy || kept)
-                    return;
+            connect(preview.watched, &PendingMotion::completed, this, [&] {
                 QMetaObject::invokeMethod(
                     this, [&] { kept = std::make_unique<Outcome>(device->selectFilterByHand(0.0, 0.0)); },
                     Qt::QueuedConnection);
             });
         }
-        // The failed switch's wheel move is halted at once, short of ND 0.0,
-        // and the beam said to be possibly open until it is blocked.
+        // The failed switch brings no weaker filter, and the beam is never
+        // left unsaid below ND 3.0.
         double weakest = 100.0;
         bool saidOpen = true;
         const auto sample = [&] {
@@ -1045,13 +1075,13 @@ private slots:
             return device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free && !card->state().programRunning
                    && (device->beamReport().state == BeamReport::State::Blocked || (handAtTheEnd && kept));
         }, generous));
-        QVERIFY2(weakest > 0.0, "the failed switch's move reached ND 0.0");
+        QVERIFY2(weakest >= 3.0, qPrintable(QString::number(weakest)));
         if (handAtTheEnd) {
-            // The hand's command, taken once the halted move ended, moves the wheel itself.
+            // The hand's command, taken once the switch ended, moves the wheel itself.
             QVERIFY(kept);
             QTRY_COMPARE_WITH_TIMEOUT(kept->results, QList<bool>{true}, generous);
             QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::ChosenByHand, generous);
-            disconnect(device->filterWheel(), &FilterWheelMotor::busyStateChanged, this, nullptr);
+            QCOMPARE(card->state().densityInBeam, 0.0);
             return;
         }
         QVERIFY(saidOpen);
@@ -1074,8 +1104,9 @@ private slots:
         QTest::newRow("exposure mode heading for its blocking filter")
             << RamanSpectrometerDevice::ModeAcquisition << 3.0 << 38400 << 3.0;
         QTest::newRow("preview between ND 1.0 and ND 0.6")
-            << RamanSpectrometerDevice::ModePreview << 0.6 << 71200 << 0.6;
-        QTest::newRow("preview just past ND 100") << RamanSpectrometerDevice::ModePreview << 1.0 << 6400 << 1.0;
+            << RamanSpectrometerDevice::ModePreviewActive << 0.6 << 71200 << 0.6;
+        QTest::newRow("preview just past ND 100")
+            << RamanSpectrometerDevice::ModePreviewActive << 1.0 << 6400 << 1.0;
     }
 
     void stopMidSwitchCrossesNoWeakerFilter()
@@ -1128,6 +1159,11 @@ private slots:
         controller->executeTMCLProgram(5);
         controller->rotateRight(2, 3);
         QTRY_COMPARE_WITH_TIMEOUT(device->beamBlocker()->waitingFor(), BeamBlocker::Wait::ProgramSlot, generous);
+        QObject context;
+        connect(device.get(), &RamanSpectrometerDevice::stateReached, &context, [this](Mode reached) {
+            if (reached == RamanSpectrometerDevice::ModePreviewActive)
+                device->startPreview();
+        });
         Outcome preview(device->requestMode(RamanSpectrometerDevice::ModePreviewActive, 0.0));
         QVERIFY(device->isSwitchWaiting());
         int waitingSamples = 0;
@@ -1147,34 +1183,221 @@ private slots:
         QVERIFY(waitingSamples > 0);
         QVERIFY2(inUseWhileWaiting.isEmpty(), qPrintable(inUseWhileWaiting));
         QCOMPARE(preview.results, QList<bool>{true});
-        QCOMPARE(device->beamReport().state, BeamReport::State::InUse);
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+        QVERIFY(isCapturingVideo(SpectralCamera));
     }
 
-    // No command by hand turns the wheel under a running exposure; an
-    // exposure that has ended uses the beam no more, and the rule blocks it.
-    void exposureKeepsItsFilterUntilItEnds()
+    // No command by hand turns the wheel under a running exposure or
+    // preview; an acquisition that has ended uses the beam no more, and the
+    // rule blocks it while its mode still stands.
+    void acquisitionKeepsItsFilterUntilItEnds_data()
     {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<RamanSpectrometerDevice::WheelUse>("refusal");
+        QTest::newRow("exposure") << RamanSpectrometerDevice::ModeAcquisitionActive
+                                  << RamanSpectrometerDevice::WheelUse::Exposing;
+        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreviewActive
+                                 << RamanSpectrometerDevice::WheelUse::Previewing;
+    }
+
+    void acquisitionKeepsItsFilterUntilItEnds()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(RamanSpectrometerDevice::WheelUse, refusal);
         QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 1000000));
         QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.6), QList<bool>{true});
-        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisitionActive, 0.6), QList<bool>{true});
+        QCOMPARE(requestAcquisition(mode, 0.6), QList<bool>{true});
         QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
         QSignalSpy refused(device.get(), &RamanSpectrometerDevice::wheelCommandRefused);
         Outcome step(device->stepFilterByHand(true));
+        Outcome back(device->stepFilterByHand(false));
         Outcome chosen(device->selectFilterByHand(0.0, 0.0));
         QVERIFY(!device->acceptHandWheelCommand(true));
         QTRY_COMPARE_WITH_TIMEOUT(step.results, QList<bool>{false}, generous);
+        QTRY_COMPARE_WITH_TIMEOUT(back.results, QList<bool>{false}, generous);
         QTRY_COMPARE_WITH_TIMEOUT(chosen.results, QList<bool>{false}, generous);
-        QCOMPARE(refused.size(), 3);
+        QCOMPARE(refused.size(), 4);
         for (const QList<QVariant> &arguments : refused)
-            QCOMPARE(arguments.at(0).value<RamanSpectrometerDevice::WheelUse>(),
-                     RamanSpectrometerDevice::WheelUse::Exposing);
+            QCOMPARE(arguments.at(0).value<RamanSpectrometerDevice::WheelUse>(), refusal);
         QCOMPARE(card->state().densityInBeam, 0.6);
 
-        QMetaObject::invokeMethod(device->spectralCamera(), "acquireImage", Qt::QueuedConnection);
+        if (mode == RamanSpectrometerDevice::ModePreviewActive)
+            device->spectralCamera()->abortAcquisition();
         QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked, generous);
         QVERIFY(card->state().densityInBeam >= 3.0);
-        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive);
+        QCOMPARE(device->currentMode(), mode);
+        QCOMPARE(device->handCommandRefusal(false), RamanSpectrometerDevice::WheelUse::Free);
         QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.6), QList<bool>{true});
+    }
+
+    // An exposure counts as disturbed only for a change between its start
+    // and its end: the blocking that follows its end is none, in whatever
+    // order the camera's queued calls reach the device and its caller.
+    void exposureEndIsNoDisturbance_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<bool>("disturbed");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("lamp switched") << "lamp" << true;
+        QTest::newRow("beam splitter moved") << "splitter" << true;
+    }
+
+    void exposureEndIsNoDisturbance()
+    {
+        QFETCH(QString, during);
+        QFETCH(bool, disturbed);
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 300000));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
+        QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        quint64 exposure = 0;
+        QCOMPARE(requestAcquisition(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0, &exposure), QList<bool>{true});
+        QTRY_VERIFY_WITH_TIMEOUT(isIntegrating(SpectralCamera), generous);
+        const quint64 atStart = device->arrangementGeneration();
+        if (during == "lamp")
+            device->setCalibrationLamp(true);
+        else if (during == "splitter")
+            device->beamSplitterMotor()->moveOn();
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, generous);
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                     && !device->isArrangementMoving(),
+                                 generous);
+        // The blocking moved the wheel after the end.
+        QVERIFY(device->arrangementGeneration() != atStart);
+        QCOMPARE(device->exposureDisturbed(exposure), disturbed);
+        QVERIFY(device->exposureDisturbed(exposure + 1));
+        device->setCalibrationLamp(false);
+    }
+
+    // Exposures back to back, the camera's calls reaching the device before
+    // anyone else and the device's blocking under way when its frame is
+    // looked at: none is taken as disturbed.
+    void exposuresInARowAreKept()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 20000));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
+        QStringList disturbed;
+        quint64 exposure = 0;
+        bool blockingSeen = false;
+        // Looked at once the device has heard of the end and started to block.
+        connect(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished, device.get(), [&] {
+            blockingSeen = QTest::qWaitFor([&] { return device->filterWheel()->isMoving()
+                                                        || device->beamReport().state == BeamReport::State::Blocked; },
+                                           generous);
+            if (device->exposureDisturbed(exposure))
+                disturbed << QString::number(exposure);
+        }, Qt::QueuedConnection);
+        for (int shot = 0; shot < 200; ++shot) {
+            QCOMPARE(requestAcquisition(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0, &exposure),
+                     QList<bool>{true});
+            QTRY_VERIFY_WITH_TIMEOUT(blockingSeen, generous);
+            blockingSeen = false;
+            QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
+        }
+        disconnect(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished, device.get(), nullptr);
+        QVERIFY2(disturbed.isEmpty(), qPrintable(disturbed.join(QLatin1Char(' '))));
+    }
+
+    // The wheel enters the chosen weak filter only as the last step before
+    // an acquisition starts: a switch into the preview's mode, held or slow
+    // in its other motions, or the preview's own stop with a weaker filter
+    // chosen, keeps the filter in the beam from getting weaker than it was
+    // and ends blocked.
+    void noWeakFilterWithoutAnAcquisition_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<double>("lowestAllowed");
+        QTest::newRow("preview's mode, beam splitter held") << "held" << 3.0;
+        QTest::newRow("preview's mode, beam splitter slow") << "slow" << 3.0;
+        QTest::newRow("preview's own stop, weaker filter chosen") << "own stop" << 1.0;
+    }
+
+    void noWeakFilterWithoutAnAcquisition()
+    {
+        QFETCH(QString, scene);
+        QFETCH(double, lowestAllowed);
+        const ShortInstrumentTimeouts shortTimeouts(3000, 3000);
+        QVERIFY(startDevice(descriptionPath));
+        if (scene == "own stop") {
+            QVERIFY(startPreview(1.0));
+        } else {
+            QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 0.0), QList<bool>{true});
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0, generous);
+            if (scene == "held")
+                card->setAxisStalled(1, true);
+            else
+                card->setStepsPerSecond(20000);
+        }
+        const int movesBefore = card->state().weakestCrossed.size();
+        Outcome switching(device->requestMode(RamanSpectrometerDevice::ModePreview, 0.0));
+        double weakest = 100.0;
+        QVERIFY(QTest::qWaitFor([&] {
+            weakest = std::min(weakest, card->state().densityInBeam);
+            return !switching.results.isEmpty();
+        }, 3 * generous));
+        card->setAxisStalled(1, false);
+        card->setStepsPerSecond(fast);
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                     && !device->filterWheel()->isMoving(),
+                                 generous);
+        const SimulatedTmclCard::State after = card->state();
+        QVERIFY2(weakest >= lowestAllowed, qPrintable(QString::number(weakest)));
+        for (int i = movesBefore; i < after.weakestCrossed.size(); ++i)
+            QVERIFY2(after.weakestCrossed[i] >= lowestAllowed,
+                     qPrintable(QStringLiteral("move %1 crossed ND %2").arg(i).arg(after.weakestCrossed[i])));
+        QVERIFY(after.densityInBeam >= 3.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!isCapturingVideo(SpectralCamera), generous);
+    }
+
+    // The switch's step into the chosen filter is said to leave the beam
+    // possibly open from its start; when no acquisition follows, that stays
+    // said until the beam is blocked again.
+    void stepIntoTheFilterWarnsUntilTheAcquisitionRuns_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::newRow("preview starts") << true;
+        QTest::newRow("no preview follows") << false;
+    }
+
+    void stepIntoTheFilterWarnsUntilTheAcquisitionRuns()
+    {
+        QFETCH(bool, started);
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
+        card->setStepsPerSecond(200000);
+        QString unsaid;
+        bool weakSeen = false;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, [&] {
+            const double density = card->state().densityInBeam;
+            const BeamReport report = device->beamReport();
+            const bool running = isCapturingVideo(SpectralCamera);
+            weakSeen = weakSeen || (density < 3.0 && !running);
+            const bool said = report.openSaid || report.state == BeamReport::State::Opening
+                              || report.state == BeamReport::State::MayBeOpen;
+            if (density >= 0 && density < 3.0 && !running && !said && unsaid.isEmpty())
+                unsaid = QStringLiteral("ND %1 with report %2").arg(density).arg(int(report.state));
+        });
+        sampler.start(5);
+        const QList<bool> outcome = started ? requestAcquisition(RamanSpectrometerDevice::ModePreviewActive, 0.0)
+                                            : request(RamanSpectrometerDevice::ModePreviewActive, 0.0);
+        QCOMPARE(outcome, QList<bool>{true});
+        if (started) {
+            QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+            QCOMPARE(card->state().densityInBeam, 0.0);
+            QVERIFY(!device->beamReport().openSaid);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                         && !device->filterWheel()->isMoving(),
+                                     generous);
+        }
+        sampler.stop();
+        card->setStepsPerSecond(fast);
+        QVERIFY(weakSeen);
+        QVERIFY2(unsaid.isEmpty(), qPrintable(unsaid));
     }
 
     // A filter is chosen by hand only by a command by hand that the device
@@ -1321,8 +1544,6 @@ private slots:
     void noFrameAfterTheNextRequestReturned()
     {
         QVERIFY(startDevice(descriptionPath));
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
-        QCOMPARE(request(RamanSpectrometerDevice::ModePreviewActive, 1.0), QList<bool>{true});
         std::atomic<int> frames{0};
         std::atomic<int> late{0};
         std::atomic<bool> returned{false};
@@ -1333,7 +1554,7 @@ private slots:
                         ++late;
                 },
                 Qt::DirectConnection);
-        QMetaObject::invokeMethod(device->spectralCamera(), "acquireVideo", Qt::QueuedConnection);
+        QVERIFY(startPreview(1.0));
         QTRY_VERIFY_WITH_TIMEOUT(frames >= 2, generous);
         Outcome outcome(device->requestMode(RamanSpectrometerDevice::ModePreview, 1.0));
         returned = true;
@@ -1501,7 +1722,7 @@ private slots:
 
         QTest::newRow("video, then preview") << RamanSpectrometerDevice::ModeVideoColor << 1
                                              << RamanSpectrometerDevice::ModePreview << false << -1.0 << false;
-        QTest::newRow("preview, then video") << RamanSpectrometerDevice::ModePreview << 3
+        QTest::newRow("preview, then video") << RamanSpectrometerDevice::ModePreviewActive << 3
                                              << RamanSpectrometerDevice::ModeVideoColor << true << -1.0 << true;
         QTest::newRow("exposure, then acquisition")
             << RamanSpectrometerDevice::ModeAcquisitionActive << 3 << RamanSpectrometerDevice::ModeAcquisition << false
