@@ -24,10 +24,13 @@ public:
     // No locations, default metadata with a new unique_ident.
     SaveData();
 
-    // nullptr when index is out of range.
+    // nullptr when index is out of range. The non-const one counts as a
+    // change of the location (see sectorRevision).
     SaveDataSector *sector(int index);
+    const SaveDataSector *sector(int index) const;
     const QVector<SaveDataSector> &sectors() const;
-    // The caller guarantees that a current location exists.
+    // The caller guarantees that a current location exists. Counts as a
+    // change of the location.
     SaveDataSector &currentSector();
     const SaveDataSector &constCurrentSector() const;
     int currentSectorIndex() const;
@@ -70,6 +73,12 @@ public:
     QString sectorFolderPath(int index) const;
     // n of the folder "Location<n>" that sectorFolderPath() names, 0 for none.
     int sectorFolderNumber(int index) const;
+    // A number for the content of the location at index, unique in the
+    // process: every change of the location through this value (or a
+    // non-const access to it) gives it a new one, and copies keep it. A
+    // store takes the files of a location with an unchanged number from the
+    // folder it replaces. 0 when index is out of range.
+    quint64 sectorRevision(int index) const;
 
     // storeToFolder() under defaultName().
     bool store(const QString &parentFolder, unsigned int sectorIndex);
@@ -116,6 +125,8 @@ private:
     QVector<SaveDataSector> m_sectors;
     // Per location, n of the "Location<n>" folder below m_path holding it; 0 for none.
     QVector<int> m_sectorFolders;
+    // Per location, its sectorRevision().
+    QVector<quint64> m_sectorRevisions;
     SaveDataMetadata m_metadata;
     bool m_modified = false;
     int m_currentSectorIndex = -1;
