@@ -9,9 +9,11 @@
 // plain copy of the whole measurement folder ("<case>@peer").
 // series_40_points: the backups of a series of 40 exposures, one new point
 // each, with 1024 x 1024 frames (2 MB), beside the same series backed up by
-// plain copies of the whole measurement. Its counters give the disk space
-// that the backups take per measurement size (backups_per_measurement) and
-// what plain copies of each backup would take (copies_per_measurement).
+// plain copies of the whole measurement; series_40_full_sensor: the same
+// with full-sensor frames, without peer (its copies would write 37 GB). The
+// counters give the disk space that the backups take per measurement size
+// (backups_per_measurement) and what plain copies of each backup would take
+// (copies_per_measurement).
 #include "backups.h"
 #include "benchsupport.h"
 #include "copydirectory.h"
@@ -147,7 +149,8 @@ StoredMeasurement &stored(int points)
 {
     static QHash<int, StoredMeasurement> measurements;
     if (!measurements.contains(points)) {
-        StoredMeasurement measurement{emptyMeasurement(), benchInputPath("backups") + QStringLiteral("/%1").arg(points)};
+        StoredMeasurement measurement{emptyMeasurement(),
+                                      benchInputPath("backups") + QStringLiteral("/%1").arg(points)};
         for (int i = 0; i < points; ++i)
             addPoint(measurement.data, fullWidth, fullHeight);
         if (!measurement.data.storeToFolder(measurement.parent, QStringLiteral("M"), SaveData::allSectors))
@@ -189,7 +192,7 @@ void plainCopy(benchmark::State &state, int points)
 
 // The series of backups from one point to seriesPoints; of the plain copies
 // only the disk space is counted, from the folder after each backup.
-void series(benchmark::State &state)
+void series(benchmark::State &state, int width, int height)
 {
     const QString root = benchInputPath("series");
     double copiesBytes = 0;
@@ -203,7 +206,7 @@ void series(benchmark::State &state)
         state.ResumeTiming();
         copiesBytes = 0;
         for (int i = 0; i < seriesPoints; ++i) {
-            addPoint(data, seriesSide, seriesSide);
+            addPoint(data, width, height);
             if (!data.storeToFolder(root, QStringLiteral("M"), SaveData::allSectors))
                 state.SkipWithError("backup failed");
             state.PauseTiming();
@@ -241,12 +244,13 @@ void seriesByCopies(benchmark::State &state)
         state.ResumeTiming();
         for (int i = 1; i <= seriesPoints; ++i) {
             const QString copy = copies + QStringLiteral("/%1").arg(i);
-            bool copied = QDir().mkdir(copy)
-                          && QFile::copy(source + QStringLiteral("/M/metadata.json"), copy + QStringLiteral("/metadata.json"))
-                          && QFile::copy(source + QStringLiteral("/M/Overview.jpg"), copy + QStringLiteral("/Overview.jpg"));
+            const QString from = source + QStringLiteral("/M/");
+            const auto copyFile = [&](const QString &name) { return QFile::copy(from + name, copy + '/' + name); };
+            bool copied = QDir().mkdir(copy) && copyFile(QStringLiteral("metadata.json"))
+                          && copyFile(QStringLiteral("Overview.jpg"));
             for (int k = 1; copied && k <= i; ++k) {
-                const QString location = QStringLiteral("/Location%1").arg(k);
-                copied = copyDirectory(source + QStringLiteral("/M") + location, copy + location);
+                const QString location = QStringLiteral("Location%1").arg(k);
+                copied = copyDirectory(from + location, copy + '/' + location);
             }
             if (!copied)
                 state.SkipWithError("copy failed");
@@ -261,8 +265,15 @@ BENCHMARK_CAPTURE(backup, ten, 10)->Name("backup_10_points")->Unit(benchmark::kM
 BENCHMARK_CAPTURE(plainCopy, ten, 10)->Name("backup_10_points@peer")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(backup, forty, 40)->Name("backup_40_points")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(plainCopy, forty, 40)->Name("backup_40_points@peer")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(series)->Name("series_40_points")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(series, small, seriesSide, seriesSide)
+    ->Name("series_40_points")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(seriesByCopies)->Name("series_40_points@peer")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(series, full, fullWidth, fullHeight)
+    ->Name("series_40_full_sensor")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -84,10 +84,12 @@ public:
     bool store(const QString &parentFolder, unsigned int sectorIndex);
     // Writes the folder parentFolder/name in the current format. The new
     // folder is written beside the old one and swapped in only when complete;
-    // an existing folder goes to the overwritten backups. What a store of the
-    // same folder that was killed midway left is finished or removed first.
-    // On failure the old folder is as it was and the value stays modified
-    // with its old path.
+    // an existing folder goes to the overwritten backups. The locations (and
+    // the overview) unchanged since this process stored the old folder are
+    // taken from it, as hard links or copies, not written again. What a
+    // store of the same folder that was killed midway left is finished or
+    // removed first. On failure the old folder is as it was and the value
+    // stays modified with its old path.
     bool storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex);
     // Reads a measurement folder of any version into this (new) value. false
     // when "metadata.json" is missing, damaged or of an unknown version; the

@@ -219,7 +219,8 @@ private slots:
         QTest::addColumn<QVector<int>>("sharedFrom"); // per new Location<n>, the previous one shared or 0
         QTest::addColumn<bool>("overviewShared");
 
-        QTest::newRow("exposure replaced") << Change::ExposureReplaced << false << false << QVector<int>{1, 0, 3} << true;
+        QTest::newRow("exposure replaced") << Change::ExposureReplaced << false << false << QVector<int>{1, 0, 3}
+                                           << true;
         QTest::newRow("changed in place") << Change::ChangedInPlace << false << false << QVector<int>{1, 0, 3} << true;
         QTest::newRow("point added") << Change::PointAdded << false << false << QVector<int>{1, 2, 3, 0} << true;
         QTest::newRow("first removed") << Change::FirstRemoved << false << false << QVector<int>{2, 3} << true;
