@@ -71,12 +71,6 @@ QVector<Leftover> leftovers(const QString &target)
     return found;
 }
 
-quint64 inodeOf(const QString &path)
-{
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
-}
-
 // True for a complete new folder, false for the old folder an exchange put under its name.
 bool isNewFolder(const Leftover &folder)
 {
@@ -228,6 +222,12 @@ void removeLeftover(const QString &path)
 }
 
 } // namespace
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
 
 QString createStagingFolder(const QString &target, std::optional<FolderLock> &lock)
 {

@@ -13,6 +13,9 @@
 // old folder that is backed up and being removed. The store holds a lock on
 // each folder it works on; these functions leave locked folders alone.
 
+// The inode number of the file or folder path, 0 when it cannot be read.
+quint64 inodeOf(const QString &path);
+
 // A new empty ".M.saving-N" beside target, held by lock; empty when it
 // cannot be made.
 QString createStagingFolder(const QString &target, std::optional<FolderLock> &lock);

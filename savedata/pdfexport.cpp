@@ -143,6 +143,13 @@ void paintSummary(QPainter &painter, double pageWidth, const SaveDataMetadata &m
 
 } // namespace
 
+bool sameSummaryMetadata(const SaveDataMetadata &a, const SaveDataMetadata &b)
+{
+    return a.unique_ident == b.unique_ident && a.collection_id == b.collection_id && a.location == b.location
+           && a.owner == b.owner && a.mineral_comment == b.mineral_comment && a.found_date == b.found_date
+           && a.found_date_year_only == b.found_date_year_only && a.nodate == b.nodate;
+}
+
 PDFExport::PDFExport(const SaveData *data)
     : m_data(data)
 {

@@ -3,6 +3,11 @@
 #include <QString>
 
 class SaveData;
+struct SaveDataMetadata;
+
+// True when the summary pages of a location show the same for the metadata a
+// as for b.
+bool sameSummaryMetadata(const SaveDataMetadata &a, const SaveDataMetadata &b);
 
 // Paints the one-page summary PDF of one measured location.
 class PDFExport

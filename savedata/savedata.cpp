@@ -9,7 +9,18 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
+
+namespace {
+
+quint64 newRevision()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+} // namespace
 
 SaveData::SaveData()
 {
@@ -18,7 +29,15 @@ SaveData::SaveData()
 
 SaveDataSector *SaveData::sector(int index)
 {
-    return index >= 0 && index < m_sectors.size() ? &m_sectors[index] : nullptr;
+    if (index < 0 || index >= m_sectors.size())
+        return nullptr;
+    m_sectorRevisions[index] = newRevision();
+    return &m_sectors[index];
+}
+
+const SaveDataSector *SaveData::sector(int index) const
+{
+    return index >= 0 && index < m_sectors.size() ? &m_sectors.at(index) : nullptr;
 }
 
 const QVector<SaveDataSector> &SaveData::sectors() const
@@ -29,6 +48,7 @@ const QVector<SaveDataSector> &SaveData::sectors() const
 SaveDataSector &SaveData::currentSector()
 {
     Q_ASSERT(m_currentSectorIndex >= 0 && m_currentSectorIndex < m_sectors.size());
+    m_sectorRevisions[m_currentSectorIndex] = newRevision();
     return m_sectors[m_currentSectorIndex];
 }
 
@@ -92,6 +112,7 @@ void SaveData::appendSector()
 {
     m_sectors.append(SaveDataSector());
     m_sectorFolders.append(0);
+    m_sectorRevisions.append(newRevision());
     m_currentSectorIndex = m_sectors.size() - 1;
 }
 
@@ -104,11 +125,13 @@ void SaveData::removeEmptySectors(int end)
         if (kept != index) {
             m_sectors[kept] = std::move(m_sectors[index]);
             m_sectorFolders[kept] = m_sectorFolders.at(index);
+            m_sectorRevisions[kept] = m_sectorRevisions.at(index);
         }
         ++kept;
     }
     m_sectors.resize(kept);
     m_sectorFolders.resize(kept);
+    m_sectorRevisions.resize(kept);
 }
 
 void SaveData::updateCurrentSector(const SaveDataSector &sector)
@@ -119,6 +142,7 @@ void SaveData::updateCurrentSector(const SaveDataSector &sector)
         return;
     }
     m_sectors[m_currentSectorIndex] = sector;
+    m_sectorRevisions[m_currentSectorIndex] = newRevision();
 }
 
 void SaveData::updateSector(int index, const SaveDataSector &sector)
@@ -127,6 +151,7 @@ void SaveData::updateSector(int index, const SaveDataSector &sector)
         return;
     m_modified = true;
     m_sectors[index] = sector;
+    m_sectorRevisions[index] = newRevision();
 }
 
 // Keeps a valid current location while locations remain: removing the
@@ -138,6 +163,7 @@ void SaveData::removeSector(int index)
     m_modified = m_modified || !m_sectors.at(index).isEmpty();
     m_sectors.remove(index);
     m_sectorFolders.remove(index);
+    m_sectorRevisions.remove(index);
     if (m_currentSectorIndex >= index)
         --m_currentSectorIndex;
     if (m_currentSectorIndex < 0 && !m_sectors.isEmpty())
@@ -184,6 +210,11 @@ QString SaveData::sectorFolderPath(int index) const
 int SaveData::sectorFolderNumber(int index) const
 {
     return m_sectorFolders.value(index);
+}
+
+quint64 SaveData::sectorRevision(int index) const
+{
+    return m_sectorRevisions.value(index);
 }
 
 bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex)

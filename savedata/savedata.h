@@ -24,10 +24,13 @@ public:
     // No locations, default metadata with a new unique_ident.
     SaveData();
 
-    // nullptr when index is out of range.
+    // nullptr when index is out of range. The non-const one counts as a
+    // change of the location (see sectorRevision).
     SaveDataSector *sector(int index);
+    const SaveDataSector *sector(int index) const;
     const QVector<SaveDataSector> &sectors() const;
-    // The caller guarantees that a current location exists.
+    // The caller guarantees that a current location exists. Counts as a
+    // change of the location.
     SaveDataSector &currentSector();
     const SaveDataSector &constCurrentSector() const;
     int currentSectorIndex() const;
@@ -70,15 +73,23 @@ public:
     QString sectorFolderPath(int index) const;
     // n of the folder "Location<n>" that sectorFolderPath() names, 0 for none.
     int sectorFolderNumber(int index) const;
+    // A number for the content of the location at index, unique in the
+    // process: every change of the location through this value (or a
+    // non-const access to it) gives it a new one, and copies keep it. A
+    // store takes the files of a location with an unchanged number from the
+    // folder it replaces. 0 when index is out of range.
+    quint64 sectorRevision(int index) const;
 
     // storeToFolder() under defaultName().
     bool store(const QString &parentFolder, unsigned int sectorIndex);
     // Writes the folder parentFolder/name in the current format. The new
     // folder is written beside the old one and swapped in only when complete;
-    // an existing folder goes to the overwritten backups. What a store of the
-    // same folder that was killed midway left is finished or removed first.
-    // On failure the old folder is as it was and the value stays modified
-    // with its old path.
+    // an existing folder goes to the overwritten backups. The locations (and
+    // the overview) unchanged since this process stored the old folder are
+    // taken from it, as hard links or copies, not written again. What a
+    // store of the same folder that was killed midway left is finished or
+    // removed first. On failure the old folder is as it was and the value
+    // stays modified with its old path.
     bool storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex);
     // Reads a measurement folder of any version into this (new) value. false
     // when "metadata.json" is missing, damaged or of an unknown version; the
@@ -116,6 +127,8 @@ private:
     QVector<SaveDataSector> m_sectors;
     // Per location, n of the "Location<n>" folder below m_path holding it; 0 for none.
     QVector<int> m_sectorFolders;
+    // Per location, its sectorRevision().
+    QVector<quint64> m_sectorRevisions;
     SaveDataMetadata m_metadata;
     bool m_modified = false;
     int m_currentSectorIndex = -1;

@@ -370,16 +370,15 @@ bool SaveData::read(const QString &folder, unsigned int parts, int onlyLocation)
     for (int k = 1; k <= count; ++k) {
         // As addSector() would, in one pass at the end: a location read
         // back empty is dropped once another one follows.
-        m_sectors.append(SaveDataSector());
+        appendSector();
         SaveDataSector &sector = m_sectors.last();
         readSectorJson(sectorsArray.at(k - 1).toObject(), sector);
         const QString locationName = QLatin1String("Location") + QString::number(k);
         if (!locationFolders.contains(k)) {
             qCWarning(lcDataIo) << "Could not descend into location directory" << locationName;
-            m_sectorFolders.append(0);
             continue;
         }
-        m_sectorFolders.append(k);
+        m_sectorFolders.last() = k;
         if (onlyLocation > 0 && k != onlyLocation)
             continue;
         const QString locationPath = dir.filePath(locationName);

@@ -8,6 +8,7 @@
 #include "logcategories.h"
 #include "pdfexport.h"
 #include "spectrumfiles.h"
+#include "storedfolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -185,16 +186,38 @@ void writeSector(const SaveData &data, int index, const QString &folder, Compone
                   QStringLiteral("summary for sector %1").arg(number));
 }
 
-// Writes the whole measurement folder into folder; true when every component
-// was written. sectorFolders gets, per location, n of its "Location<n>", 0
-// for one not written.
-bool writeFolder(const SaveData &data, const QString &folder, unsigned int sectorIndex, QVector<int> *sectorFolders)
+// Puts the files of the location at index into folder: those of the folder
+// replaced when it holds the location unchanged, otherwise written.
+void provideSector(const SaveData &data, int index, const QString &folder, const PreviousFolder &previous,
+                   ComponentResults &results)
+{
+    const int previousNumber = previous.locationFor(data.sectorRevision(index), data.metadata());
+    if (previousNumber > 0) {
+        if (previous.shareLocation(previousNumber, folder))
+            return;
+        // What was taken before the failure goes; the location is written anew.
+        if (!QDir(folder).removeRecursively() || !QDir().mkdir(folder)) {
+            results.check(false, QStringLiteral("location folder %1").arg(folder));
+            return;
+        }
+    }
+    writeSector(data, index, folder, results);
+}
+
+// Writes the whole measurement folder into folder, taking what did not
+// change from previous; true when every component was written.
+// sectorFolders gets, per location, n of its "Location<n>", 0 for one not
+// written.
+bool writeFolder(const SaveData &data, const QString &folder, unsigned int sectorIndex,
+                 const PreviousFolder &previous, QVector<int> *sectorFolders)
 {
     ComponentResults results;
     const SaveDataMetadata &metadata = data.metadata();
-    if (!metadata.overview.isNull())
-        results.check(writeImage(metadata.overview, folder + QStringLiteral("/Overview.jpg"), "jpg", 95),
-                      QStringLiteral("overview image"));
+    const QString overview = folder + QStringLiteral("/Overview.jpg");
+    const bool overviewShared
+        = previous.holdsOverview(metadata.overview) && previous.shareFile("Overview.jpg", overview);
+    if (!metadata.overview.isNull() && !overviewShared)
+        results.check(writeImage(metadata.overview, overview, "jpg", 95), QStringLiteral("overview image"));
 
     QJsonArray sectorsJson;
     sectorFolders->fill(0, data.sectors().size());
@@ -209,7 +232,7 @@ bool writeFolder(const SaveData &data, const QString &folder, unsigned int secto
             qCWarning(lcDataIo) << "Failed to create destination direcotry" << folder + QLatin1Char('/') + location;
             return false;
         }
-        writeSector(data, index, folder + QLatin1Char('/') + location, results);
+        provideSector(data, index, folder + QLatin1Char('/') + location, previous, results);
         sectorsJson.append(sectorToJson(sector));
         (*sectorFolders)[index] = number;
     }
@@ -217,6 +240,21 @@ bool writeFolder(const SaveData &data, const QString &folder, unsigned int secto
     results.check(writeJson(metadataToJson(metadata, sectorsJson), folder + QStringLiteral("/metadata.json")),
                   QStringLiteral("main metadata"));
     return !results.failed();
+}
+
+// What writeFolder() wrote, for the next store of the same folder.
+StoredFolder storedContent(const SaveData &data, const QVector<int> &sectorFolders, const QDate &summaryDay)
+{
+    StoredFolder stored;
+    for (int index = 0; index < sectorFolders.size(); ++index) {
+        if (sectorFolders.at(index) > 0)
+            stored.locations.insert(data.sectorRevision(index), sectorFolders.at(index));
+    }
+    stored.summaryDay = summaryDay;
+    stored.metadata = data.metadata();
+    stored.metadata.overview = QImage();
+    stored.overviewKey = data.metadata().overview.isNull() ? 0 : data.metadata().overview.cacheKey();
+    return stored;
 }
 
 } // namespace
@@ -244,14 +282,18 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
         qCWarning(lcDataIo) << "Failed to create destination direcotry" << target;
         return false;
     }
+    const PreviousFolder previous(target);
+    const QDate summaryDay = QDate::currentDate();
     QVector<int> sectorFolders;
-    if (!writeFolder(*this, staging, sectorIndex, &sectorFolders)) {
+    if (!writeFolder(*this, staging, sectorIndex, previous, &sectorFolders)) {
         if (!QDir(staging).removeRecursively())
             qCWarning(lcDataIo) << "failed to remove incomplete save data" << staging;
         return false;
     }
+    const quint64 stagingInode = inodeOf(staging);
     if (!replaceKeepingBackup(staging, target))
         return false;
+    recordStoredFolder(target, stagingInode, storedContent(*this, sectorFolders, summaryDay));
     m_modified = false;
     m_path = target;
     m_sectorFolders = sectorFolders;

@@ -263,7 +263,7 @@ void SaveDataDisplayWidget::analyzeSectionData()
 
     SaveDataModel *model = saveDataModel();
     const int row = selectedSectionRow();
-    const SaveDataSector *sector = model && row >= 0 ? model->saveData().sector(row) : nullptr;
+    const SaveDataSector *sector = model && row >= 0 ? qAsConst(model->saveData()).sector(row) : nullptr;
     if (!sector) {
         delete window;
         return;
@@ -284,8 +284,9 @@ void SaveDataDisplayWidget::analyzeSectionData()
 void SaveDataDisplayWidget::saveAnalysis(SpectrumAnalysisWindow *window, const QPersistentModelIndex &analysed)
 {
     SaveDataModel *model = saveDataModel();
-    const SaveDataSector *stored =
-        model && analysed.isValid() && analysed.model() == model ? model->saveData().sector(analysed.row()) : nullptr;
+    const SaveDataSector *stored = model && analysed.isValid() && analysed.model() == model
+                                       ? qAsConst(model->saveData()).sector(analysed.row())
+                                       : nullptr;
     if (!stored) {
         qCWarning(lcUiGeneral) << "the analysed point no longer exists, analysis not saved";
         QMessageBox::warning(window, tr("Analyse nicht gespeichert"),
@@ -319,7 +320,7 @@ void SaveDataDisplayWidget::editMetadata()
 void SaveDataDisplayWidget::exportForLibrary()
 {
     const int row = targetSectionRow("invalid persistent model index to export");
-    const SaveDataSector *sector = row >= 0 ? saveDataModel()->saveData().sector(row) : nullptr;
+    const SaveDataSector *sector = row >= 0 ? qAsConst(saveDataModel()->saveData()).sector(row) : nullptr;
     if (!sector)
         return;
     exportSpectrumForLibrary(sector->exposure_data.processedSpectrum,

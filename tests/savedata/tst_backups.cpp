@@ -1,7 +1,10 @@
 #include "backups.h"
 #include "fixtures.h"
 #include "measurementfixtures.h"
+#include "filewriting.h"
 #include "savedata.h"
+#include "spectrumfiles.h"
+#include "storesteps.h"
 #include "testenvironment.h"
 
 #include <QAtomicInt>
@@ -9,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,7 +58,55 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
     previousHandler(type, context, message);
 }
 
+// True when a and b are one file on disk (hard links of each other).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+QStringList files(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+bool refuseLinks(const char *step)
+{
+    return qstrcmp(step, "link") != 0;
+}
+
+// A change of a measurement of three points between two backups.
+enum class Change { ExposureReplaced, ChangedInPlace, PointAdded, FirstRemoved, OwnerChanged, RatingChanged,
+                    OverviewReplaced };
+
+void apply(Change change, SaveData &data)
+{
+    switch (change) {
+    case Change::ExposureReplaced: data.updateSector(1, measuredSector(77)); break;
+    case Change::ChangedInPlace:
+        data.sector(1)->identification_data.mineral_final_identification = QStringLiteral("Quarz");
+        break;
+    case Change::PointAdded:
+        data.addSector();
+        data.updateCurrentSector(measuredSector(88));
+        break;
+    case Change::FirstRemoved: data.removeSector(0); break;
+    case Change::OwnerChanged: data.mutableMetadata()->owner = QStringLiteral("neuer Eigentümer"); break;
+    case Change::RatingChanged: data.mutableMetadata()->rating = 1; break;
+    case Change::OverviewReplaced: data.mutableMetadata()->overview = patternImage(80, 60, 99); break;
+    }
+}
+
+// How a rewritten file of the measurement is written.
+enum class Rewrite { FileContent, SpectrumText, BinarySpectrum, NextBackup };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Rewrite)
 
 class TestBackups : public QObject
 {
@@ -152,6 +205,130 @@ private slots:
             QCOMPARE(backup.sectors().size(), requests - stand);
             QCOMPARE(folderEntries(overwritten + QLatin1Char('/') + name).size(), backup.sectors().size() + 2);
         }
+    }
+
+    // A backup takes the points that did not change from the previous one,
+    // one file on disk for both (a copy where links are refused), and
+    // writes the others; each still holds the whole measurement. A point's
+    // summary shows the specimen's data, so changing those writes every point.
+    void unchangedPointsAreSharedWithThePreviousBackup_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("saved"); // the measurement's own folder instead of the unsaved backup
+        QTest::addColumn<bool>("linksRefused");
+        QTest::addColumn<QVector<int>>("sharedFrom"); // per new Location<n>, the previous one shared or 0
+        QTest::addColumn<bool>("overviewShared");
+
+        QTest::newRow("exposure replaced") << Change::ExposureReplaced << false << false << QVector<int>{1, 0, 3}
+                                           << true;
+        QTest::newRow("changed in place") << Change::ChangedInPlace << false << false << QVector<int>{1, 0, 3} << true;
+        QTest::newRow("point added") << Change::PointAdded << false << false << QVector<int>{1, 2, 3, 0} << true;
+        QTest::newRow("first removed") << Change::FirstRemoved << false << false << QVector<int>{2, 3} << true;
+        QTest::newRow("owner changed") << Change::OwnerChanged << false << false << QVector<int>{0, 0, 0} << true;
+        QTest::newRow("rating changed") << Change::RatingChanged << false << false << QVector<int>{1, 2, 3} << true;
+        QTest::newRow("overview replaced") << Change::OverviewReplaced << false << false << QVector<int>{1, 2, 3}
+                                           << false;
+        QTest::newRow("links refused") << Change::ExposureReplaced << false << true << QVector<int>{1, 0, 3} << true;
+        QTest::newRow("saved measurement") << Change::ExposureReplaced << true << false << QVector<int>{1, 0, 3}
+                                           << true;
+    }
+
+    void unchangedPointsAreSharedWithThePreviousBackup()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, saved);
+        QFETCH(bool, linksRefused);
+        QFETCH(QVector<int>, sharedFrom);
+        QFETCH(bool, overviewShared);
+        const QString saveFolder = m_home.path() + QStringLiteral("/Messungen");
+        QDir(saveFolder).removeRecursively();
+        const auto backUp = [&](SaveData &data) {
+            if (saved)
+                QVERIFY(data.storeToFolder(saveFolder, QStringLiteral("M"), SaveData::allSectors));
+            else
+                data.backupUnsaved();
+            waitForBackups();
+        };
+
+        SaveData data = measurement(3, 4);
+        backUp(data);
+        const SaveData first = data;
+        apply(change, data);
+        storeStepHook = linksRefused ? refuseLinks : nullptr;
+        const auto noHook = qScopeGuard([] { storeStepHook = nullptr; });
+        backUp(data);
+
+        const QStringList overwritten = folderEntries(dayFolder(QStringLiteral("overwritten")));
+        QCOMPARE(overwritten.size(), 1);
+        const QString previous = dayFolder(QStringLiteral("overwritten")) + QLatin1Char('/') + overwritten.first();
+        const QString current = saved ? saveFolder + QStringLiteral("/M") : unsavedFolder(data);
+        QString difference = backupDifference(first, loaded(previous));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        difference = backupDifference(data, loaded(current));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        QCOMPARE(sameFile(current + QStringLiteral("/Overview.jpg"), previous + QStringLiteral("/Overview.jpg")),
+                 overviewShared && !linksRefused);
+        QVERIFY(!sameFile(current + QStringLiteral("/metadata.json"), previous + QStringLiteral("/metadata.json")));
+        QCOMPARE(folderEntries(current).filter(QStringLiteral("Location")).size(), sharedFrom.size());
+        for (int number = 1; number <= sharedFrom.size(); ++number) {
+            const QString location = current + QStringLiteral("/Location%1/").arg(number);
+            const QString from = previous + QStringLiteral("/Location%1/").arg(sharedFrom.at(number - 1));
+            const QStringList names = files(location);
+            QVERIFY(names.contains(QStringLiteral("data_ccd_raw.raw")));
+            if (sharedFrom.at(number - 1) > 0)
+                QCOMPARE(names, files(from));
+            for (const QString &name : names) {
+                const bool shared = sharedFrom.at(number - 1) > 0;
+                QVERIFY2(sameFile(location + name, from + name) == (shared && !linksRefused),
+                         qPrintable(location + name));
+                if (shared)
+                    QCOMPARE(readWholeFile(location + name), readWholeFile(from + name));
+            }
+        }
+    }
+
+    // Stored files are replaced, never written in place: rewriting one that
+    // the measurement shares with a backup leaves the backup's copy as it was.
+    void rewrittenSharedFileLeavesTheBackupUnchanged_data()
+    {
+        QTest::addColumn<Rewrite>("rewrite");
+        QTest::newRow("file content") << Rewrite::FileContent;
+        QTest::newRow("spectrum text") << Rewrite::SpectrumText;
+        QTest::newRow("binary spectrum") << Rewrite::BinarySpectrum;
+        QTest::newRow("next backup") << Rewrite::NextBackup;
+    }
+
+    void rewrittenSharedFileLeavesTheBackupUnchanged()
+    {
+        QFETCH(Rewrite, rewrite);
+        SaveData data = measurement(2, 5);
+        data.backupUnsaved();
+        waitForBackups();
+        data.updateSector(1, measuredSector(66));
+        data.backupUnsaved();
+        waitForBackups();
+        const QString overwritten = dayFolder(QStringLiteral("overwritten"));
+        QCOMPARE(folderEntries(overwritten).size(), 1);
+        const QString backup = overwritten + QLatin1Char('/') + folderEntries(overwritten).first();
+        const QString file = QStringLiteral("/Location1/data.csv");
+        QVERIFY(sameFile(unsavedFolder(data) + file, backup + file));
+        const auto before = folderSnapshot(backup);
+
+        const RamanData<Wavenumbers> other = spectrum(20, 9);
+        switch (rewrite) {
+        case Rewrite::FileContent: QVERIFY(writeFileContent(unsavedFolder(data) + file, "neu\n")); break;
+        case Rewrite::SpectrumText: QVERIFY(writeSpectrumText(other, unsavedFolder(data) + file, QString())); break;
+        case Rewrite::BinarySpectrum: QVERIFY(writeBinarySpectrum(other, unsavedFolder(data) + file)); break;
+        case Rewrite::NextBackup:
+            data.updateSector(0, measuredSector(67));
+            data.backupUnsaved();
+            waitForBackups();
+            break;
+        }
+        const QString relative = file.mid(1);
+        QVERIFY(folderSnapshot(unsavedFolder(data)).value(relative) != before.value(relative));
+        QCOMPARE(folderSnapshot(backup), before);
     }
 
     void measurementWithoutLocations()

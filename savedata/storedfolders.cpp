@@ -1,0 +1,199 @@
+#include "storedfolders.h"
+
+#include "logcategories.h"
+#include "pdfexport.h"
+#include "storesteps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+
+#include <cerrno>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder as it is on disk: a folder replaced, moved or given other entries since has another one.
+struct FolderIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 changeSeconds = 0;
+    qint64 changeNanoseconds = 0;
+
+    bool operator==(const FolderIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && changeSeconds == other.changeSeconds
+               && changeNanoseconds == other.changeNanoseconds;
+    }
+};
+
+FolderIdentity identityOf(const struct stat &status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_ctim.tv_sec),
+            qint64(status.st_ctim.tv_nsec)};
+}
+
+struct Record
+{
+    FolderIdentity identity;
+    StoredFolder stored;
+};
+
+QMutex recordsMutex;
+QHash<QString, Record> records; // by cleaned folder path
+
+int openFolder(int at, const char *path)
+{
+    int fd;
+    do {
+        fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAll(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Copies the regular file name of the folder at to destination, a new file, synced to disk.
+bool copyFile(int at, const char *name, const QByteArray &destination)
+{
+    const int source = ::openat(at, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0)
+        return false;
+    const int target = ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (target < 0) {
+        ::close(source);
+        return false;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    bool copied = true;
+    for (;;) {
+        const ssize_t read = ::read(source, buffer.data(), size_t(buffer.size()));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            copied = read == 0;
+            break;
+        }
+        if (!writeAll(target, buffer.constData(), read)) {
+            copied = false;
+            break;
+        }
+    }
+    copied = copied && ::fsync(target) == 0;
+    copied = ::close(target) == 0 && copied;
+    ::close(source);
+    if (!copied)
+        ::unlink(destination.constData());
+    return copied;
+}
+
+// A hard link where the file system allows, a copy otherwise.
+bool shareEntry(int at, const char *name, const QString &destination)
+{
+    const QByteArray path = QFile::encodeName(destination);
+    if (storeStepAllowed("link") && ::linkat(at, name, AT_FDCWD, path.constData(), 0) == 0)
+        return true;
+    if (copyFile(at, name, path))
+        return true;
+    qCInfo(lcDataIo) << "failed to take" << name << "from the previous folder for" << destination;
+    return false;
+}
+
+} // namespace
+
+void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder &stored)
+{
+    struct stat status;
+    const QString key = QDir::cleanPath(target);
+    const QMutexLocker locker(&recordsMutex);
+    if (::stat(QFile::encodeName(key).constData(), &status) == 0 && quint64(status.st_ino) == inode)
+        records.insert(key, {identityOf(status), stored});
+    else
+        records.remove(key);
+}
+
+PreviousFolder::PreviousFolder(const QString &target)
+{
+    const QString key = QDir::cleanPath(target);
+    std::optional<Record> record;
+    {
+        const QMutexLocker locker(&recordsMutex);
+        const auto found = records.constFind(key);
+        if (found == records.constEnd())
+            return;
+        record = *found;
+    }
+    m_fd = openFolder(AT_FDCWD, QFile::encodeName(key).constData());
+    struct stat status;
+    if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && identityOf(status) == record->identity)
+        m_stored = record->stored;
+}
+
+PreviousFolder::~PreviousFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int PreviousFolder::locationFor(quint64 revision, const SaveDataMetadata &metadata) const
+{
+    if (!m_stored || m_stored->summaryDay != QDate::currentDate()
+        || !sameSummaryMetadata(m_stored->metadata, metadata))
+        return 0;
+    return m_stored->locations.value(revision);
+}
+
+bool PreviousFolder::holdsOverview(const QImage &overview) const
+{
+    return m_stored && !overview.isNull() && m_stored->overviewKey == overview.cacheKey();
+}
+
+bool PreviousFolder::shareLocation(int number, const QString &destination) const
+{
+    if (!m_stored)
+        return false;
+    const int location = openFolder(m_fd, QByteArray("Location" + QByteArray::number(number)).constData());
+    if (location < 0)
+        return false;
+    DIR *listing = ::fdopendir(location);
+    if (!listing) {
+        ::close(location);
+        return false;
+    }
+    bool shared = true;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.') // also what copyDirectory leaves out
+            continue;
+        struct stat status;
+        shared = ::fstatat(location, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+                 && shareEntry(location, entry->d_name,
+                               destination + QLatin1Char('/') + QFile::decodeName(entry->d_name));
+        if (!shared)
+            break;
+    }
+    ::closedir(listing);
+    return shared;
+}
+
+bool PreviousFolder::shareFile(const char *name, const QString &destination) const
+{
+    return m_stored && shareEntry(m_fd, name, destination);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "savedatametadata.h"
+
+#include <QDate>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+// What this process last stored in each measurement folder, so that the next
+// store of a folder takes the locations that did not change from the folder
+// it replaces (hard links where the file system allows, copies otherwise)
+// instead of writing them again. Stored files are only ever replaced, never
+// written in place, so a shared file stays as it is in the folder it came
+// from, which the store then moves to the overwritten backups.
+
+struct StoredFolder
+{
+    QHash<quint64, int> locations; // SaveData::sectorRevision() -> n of its "Location<n>"
+    QDate summaryDay;              // the day the summary pages show
+    SaveDataMetadata metadata;     // as written, without the overview picture
+    qint64 overviewKey = 0;        // QImage::cacheKey() of the overview written, 0 for none
+};
+
+// Notes that target, when it still has the inode number inode, holds what stored says.
+void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder &stored);
+
+// The folder a store is about to replace, as this process stored it, held
+// open for the store; empty when this process did not store it or it has
+// changed since.
+class PreviousFolder
+{
+public:
+    explicit PreviousFolder(const QString &target);
+    ~PreviousFolder();
+    PreviousFolder(const PreviousFolder &) = delete;
+    PreviousFolder &operator=(const PreviousFolder &) = delete;
+
+    // n of the "Location<n>" holding the location with revision, with its
+    // summary as it would be written for metadata today; 0 for none.
+    int locationFor(quint64 revision, const SaveDataMetadata &metadata) const;
+    // True when the folder's "Overview.jpg" was written from overview.
+    bool holdsOverview(const QImage &overview) const;
+
+    // Puts every file of "Location<number>" into the existing empty folder
+    // destination; false (with some files put there) on a failure.
+    bool shareLocation(int number, const QString &destination) const;
+    // Puts the folder's file name at the path destination.
+    bool shareFile(const char *name, const QString &destination) const;
+
+private:
+    int m_fd = -1;
+    std::optional<StoredFolder> m_stored;
+};
