@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using Mode = RamanSpectrometerDevice::OperationMode;
 using namespace AsiSimulation;
@@ -1008,6 +1009,14 @@ private slots:
         else
             device->motorController()->executeTMCLProgram(4);
 
+        // Where the halt left the wheel, read once the card reported it
+        // standing: known at the wheel's first rest.
+        QObject restWatch;
+        std::optional<bool> placeKnownAtRest;
+        connect(device->filterWheel(), &FilterWheelMotor::busyStateChanged, &restWatch, [&](bool busy) {
+            if (!busy && !placeKnownAtRest)
+                placeKnownAtRest = device->filterWheel()->isPlaceKnown();
+        });
         Outcome preview(device->requestMode(RamanSpectrometerDevice::ModePreview, 0.0));
         // Posted as the wheel's move ends, ahead of the device's review.
         std::unique_ptr<Outcome> kept;
@@ -1039,13 +1048,13 @@ private slots:
         QCOMPARE(preview.results, QList<bool>{false});
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
         QVERIFY(!device->motorController()->isAxisBusy(device->filterWheel()->axis()));
-        QVERIFY(device->filterWheel()->isPlaceKnown());
         QVERIFY(QTest::qWaitFor([&] {
             sample();
             return device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free && !card->state().programRunning
                    && (device->beamReport().state == BeamReport::State::Blocked || (handAtTheEnd && kept));
         }, generous));
         QVERIFY2(weakest > 0.0, "the failed switch's move reached ND 0.0");
+        QCOMPARE(placeKnownAtRest, std::optional<bool>(true));
         if (handAtTheEnd) {
             // The hand's command, taken once the halted move ended, moves the wheel itself.
             QVERIFY(kept);
