@@ -385,10 +385,16 @@ void ControllerInterface::setAxisParameters(const QMap<TMCL::AxisParameters, int
 
 int ControllerInterface::getAxisParameter(TMCL::AxisParameters parameter, quint8 axis)
 {
+    return queryAxisParameter(parameter, axis).value_or(0);
+}
+
+std::optional<int> ControllerInterface::queryAxisParameter(TMCL::AxisParameters parameter, quint8 axis)
+{
     const TMCLReply reply = transact(frame(TMCL::GAP, static_cast<quint8>(parameter), axis, 0));
-    const int value = reply.status == TMCL::STATUS_SUCCESS ? reply.value : 0;
+    const std::optional<int> value =
+        reply.status == TMCL::STATUS_SUCCESS ? std::optional<int>(reply.value) : std::nullopt;
     qCInfo(lcHwMotorsTmcl) << "get axis parameter: axis" << int(axis) << TMCL::keyName<TMCL::AxisParameters>(parameter)
-                           << "=" << value;
+                           << "=" << value.value_or(0);
     return value;
 }
 

@@ -88,6 +88,9 @@ public:
     void setAxisParameter(TMCL::AxisParameters parameter, quint8 axis, int value);
     void setAxisParameters(const QMap<TMCL::AxisParameters, int> &parameters, quint8 axis);
     int getAxisParameter(TMCL::AxisParameters parameter, quint8 axis);
+    // The parameter's value as the card's reply gives it; none when the
+    // exchange failed (which drops the link).
+    std::optional<int> queryAxisParameter(TMCL::AxisParameters parameter, quint8 axis);
     int actualPosition(quint8 axis);
     int getUserVariable(quint8 index);
     int getAnalogInput(quint8 bank, quint8 port);

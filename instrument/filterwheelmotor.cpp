@@ -1,11 +1,12 @@
 #include "filterwheelmotor.h"
 
+#include "axisstandstill.h"
 #include "controllerinterface.h"
 #include "logcategories.h"
 #include "pendingmotion.h"
+#include "wheelpath.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -47,9 +48,14 @@ bool FilterWheelMotor::setOffset(int value)
     return true;
 }
 
+bool FilterWheelMotor::geometryKnown() const
+{
+    return filterCount > 0 && m_step > 0;
+}
+
 bool FilterWheelMotor::canTurn() const
 {
-    if (filterCount <= 0 || m_step <= 0)
+    if (!geometryKnown())
         return false;
     if (HardwareDescription::filterWheelFits(m_step, m_offset, filterCount))
         return true;
@@ -60,7 +66,7 @@ bool FilterWheelMotor::canTurn() const
 
 bool FilterWheelMotor::isMoving() const
 {
-    return busy || controller->isAxisBusy(m_axis);
+    return isBusy() || controller->isAxisBusy(m_axis);
 }
 
 bool FilterWheelMotor::refuseWhileMoving() const
@@ -78,66 +84,95 @@ void FilterWheelMotor::initializeParameters()
     controller->setAxisParameter(TMCL::ReferenceSearchSpeed, m_axis, referenceSearchSpeed);
 }
 
+// Lost once the axis's move count left the one the place holds at; a
+// place between filters also without the wheel's geometry.
+FilterWheelMotor::Place FilterWheelMotor::place() const
+{
+    if (m_place.moves != controller->axisMoves(m_axis)
+        || (m_place.kind == Place::Kind::Between && !geometryKnown()))
+        return Place{Place::Kind::Lost, -1, 0, m_place.moves};
+    return m_place;
+}
+
+void FilterWheelMotor::setPlace(const Place &value)
+{
+    m_place = value;
+    emit stateChanged();
+}
+
+// At a filter when the position is one's, else between two.
+FilterWheelMotor::Place FilterWheelMotor::placeAtPosition(int position, quint64 moves) const
+{
+    const qint64 fromFilter1 = qint64(m_offset) - position;
+    if (fromFilter1 % m_step != 0)
+        return Place{Place::Kind::Between, -1, position, moves};
+    const qint64 sections = (fromFilter1 / m_step % filterCount + filterCount) % filterCount;
+    return Place{Place::Kind::AtFilter, int((1 + sections) % filterCount), 0, moves};
+}
+
+// Microsteps from filter 0 towards increasing index, within one turn.
+qint64 FilterWheelMotor::stepsFromFilter0(const Place &at) const
+{
+    const qint64 turn = qint64(filterCount) * m_step;
+    const qint64 steps = at.kind == Place::Kind::AtFilter ? qint64(at.filter) * m_step
+                                                          : qint64(m_offset) + m_step - at.position;
+    return (steps % turn + turn) % turn;
+}
+
 int FilterWheelMotor::currentFilter() const
 {
-    return controller->axisMoves(m_axis) == indexMoves && !stoppedAt ? m_currentFilter : -1;
+    const Place here = place();
+    return here.kind == Place::Kind::AtFilter ? here.filter : -1;
 }
 
 void FilterWheelMotor::setCurrentFilter(int index)
 {
-    m_currentFilter = index;
-    stoppedAt.reset();
-    indexMoves = controller->axisMoves(m_axis);
-    emit stateChanged();
+    const quint64 moves = controller->axisMoves(m_axis);
+    setPlace(index < 0 ? Place{Place::Kind::Lost, -1, 0, moves} : Place{Place::Kind::AtFilter, index, 0, moves});
 }
 
 bool FilterWheelMotor::isPlaceKnown() const
 {
-    return currentFilter() >= 0 || placeBetween();
-}
-
-// Where a halt left the wheel between two filters, in sections: filter i
-// at i, within [0, filterCount).
-std::optional<double> FilterWheelMotor::placeBetween() const
-{
-    if (!stoppedAt || controller->axisMoves(m_axis) != indexMoves || filterCount <= 0 || m_step <= 0)
-        return std::nullopt;
-    const double place = std::fmod(double(qint64(m_offset) - *stoppedAt) / m_step + 1.0, filterCount);
-    return place < 0 ? place + filterCount : place;
+    return place().kind != Place::Kind::Lost;
 }
 
 double FilterWheelMotor::densityInBeam() const
 {
-    const int index = currentFilter();
-    if (index >= 0)
-        return hardwareDescription.densityForFilter(index);
-    const std::optional<double> place = placeBetween();
-    if (!place)
-        return -1.0;
-    const int below = int(std::floor(*place)) % filterCount;
-    return std::min(hardwareDescription.densityForFilter(below),
-                    hardwareDescription.densityForFilter((below + 1) % filterCount));
+    const Place here = place();
+    switch (here.kind) {
+    case Place::Kind::Lost:
+        break;
+    case Place::Kind::AtFilter:
+        return hardwareDescription.densityForFilter(here.filter);
+    case Place::Kind::Between: {
+        const int below = int(stepsFromFilter0(here) / m_step);
+        return std::min(hardwareDescription.densityForFilter(below),
+                        hardwareDescription.densityForFilter((below + 1) % filterCount));
+    }
+    }
+    return -1.0;
 }
 
-bool FilterWheelMotor::halt()
+PendingMotion *FilterWheelMotor::halt()
 {
+    const quint64 before = controller->axisMoves(m_axis);
     controller->stopMotor(m_axis);
-    const int position = controller->actualPosition(m_axis);
-    if (!controller->isConnected() || filterCount <= 0 || m_step <= 0)
-        return false;
-    const qint64 fromFilter1 = qint64(m_offset) - position;
-    if (fromFilter1 % m_step == 0) {
-        const qint64 sections = (fromFilter1 / m_step % filterCount + filterCount) % filterCount;
-        setCurrentFilter(int((1 + sections) % filterCount));
-    } else {
-        m_currentFilter = -1;
-        stoppedAt = position;
-        indexMoves = controller->axisMoves(m_axis);
-        emit stateChanged();
-    }
-    qCInfo(lcHwMotors) << "filter wheel halted at position" << position << "filter" << currentFilter()
-                       << "density in the beam" << densityInBeam();
-    return true;
+    const quint64 moves = controller->axisMoves(m_axis);
+    if (moves == before || !controller->isConnected() || !geometryKnown())
+        return PendingMotion::failed();
+    auto *standing = new AxisStandstill(controller, m_axis, ControllerInterface::motionTimeout());
+    setHalting(true);
+    // Connected first: a caller hears of the end with the place set.
+    connect(standing, &PendingMotion::completed, this, [this, standing, moves](bool success) {
+        if (success && controller->axisMoves(m_axis) == moves)
+            m_place = placeAtPosition(*standing->position(), moves);
+        else
+            m_place = Place{Place::Kind::Lost, -1, 0, moves};
+        setHalting(false);
+        qCInfo(lcHwMotors) << "filter wheel halted at position" << standing->position().value_or(0) << "filter"
+                           << currentFilter() << "density in the beam" << densityInBeam();
+    });
+    return standing;
 }
 
 bool FilterWheelMotor::refuseWhileUnknown() const
@@ -164,62 +199,13 @@ void FilterWheelMotor::referenceCompleted()
     setCurrentFilter(filterAfterReference);
 }
 
-double FilterWheelMotor::choosePath(int from, int to, double minFilter, bool preferShorter, int &direction) const
-{
-    qCDebug(lcHwMotors) << "called" << from << to << minFilter << preferShorter;
-    if (from == to)
-        return -1.0;
-    if (from < 0 || from >= filterCount || to < 0 || to >= filterCount) {
-        qCWarning(lcHwMotors) << "invalid start and end parameters";
-        return -1.0;
-    }
-    QVector<double> left;
-    for (int i = (from + 1) % filterCount; ; i = (i + 1) % filterCount) {
-        left.append(hardwareDescription.densityForFilter(i));
-        if (i == to)
-            break;
-    }
-    QVector<double> right;
-    for (int i = (from + filterCount - 1) % filterCount; ; i = (i + filterCount - 1) % filterCount) {
-        right.append(hardwareDescription.densityForFilter(i));
-        if (i == to)
-            break;
-    }
-    const double minLeft = *std::min_element(left.cbegin(), left.cend());
-    const double minRight = *std::min_element(right.cbegin(), right.cend());
-    qCDebug(lcHwMotors) << "crossed filters left:" << left;
-    qCDebug(lcHwMotors) << "crossed filters right:" << right;
-    double result;
-    if (minRight > minLeft) {
-        direction = Right;
-        result = minRight;
-    } else {
-        direction = Left;
-        result = minLeft;
-    }
-    qCDebug(lcHwMotors) << "min density left:" << minLeft << "min density right:" << minRight;
-    // The shorter path only when both keep the caller's minimum: a minimum
-    // relaxed to the density at the start would let the beam through a
-    // weaker filter than allowed.
-    if (preferShorter && minLeft >= minFilter && minRight >= minFilter) {
-        qCDebug(lcHwMotors) << "both paths ok, selecting shorter";
-        if (right.size() >= left.size()) {
-            direction = Left;
-            result = minLeft;
-        } else {
-            direction = Right;
-            result = minRight;
-        }
-    }
-    qCDebug(lcHwMotors) << "selected direction is:" << (direction == Left ? "Left" : "Right");
-    return result;
-}
-
 PendingMotion *FilterWheelMotor::selectFilter(double target)
 {
     return selectFilter(target, 100.0);
 }
 
+// From a filter or from between two, by one rule: the planned way enters
+// no filter below minFilter.
 PendingMotion *FilterWheelMotor::selectFilter(double target, double minFilter)
 {
     const int targetIndex = hardwareDescription.filterIndexForDensity(target);
@@ -232,71 +218,25 @@ PendingMotion *FilterWheelMotor::selectFilter(double target, double minFilter)
         qCWarning(lcHwMotors) << "no filter of density" << target << "on the wheel";
         return PendingMotion::failed();
     }
-    PendingMotion *motion = nullptr;
-    if (placeBetween()) {
-        motion = selectFilterFromBetween(targetIndex, minFilter);
-    } else {
-        if (refuseWhileUnknown())
-            return PendingMotion::failed();
-        if (targetIndex == currentFilter())
-            return PendingMotion::succeeded();
-        int direction = -1;
-        const double pathMinimum = choosePath(currentFilter(), targetIndex, minFilter, true, direction);
-        if (minFilter > pathMinimum) {
-            qCWarning(lcHwMotors) << "no movement possible because min density of path:" << pathMinimum
-                                  << "is smaller then allowed minimal filter density:" << minFilter;
-            return PendingMotion::failed();
-        }
-        motion = moveToFilter(targetIndex, direction);
-    }
-    if (!motion)
+    const Place here = place();
+    if (here.kind == Place::Kind::Lost && refuseWhileUnknown())
         return PendingMotion::failed();
-    setBusy(true);
-    connect(motion, &PendingMotion::completed, this, [this] { setBusy(false); });
-    return motion;
-}
-
-// The densities entered from filter first on, stepping by stepDirection,
-// up to and with filter to: the weakest of them.
-double FilterWheelMotor::weakestOnWay(int first, int to, int stepDirection) const
-{
-    double weakest = hardwareDescription.densityForFilter(first);
-    for (int i = first; i != to; ) {
-        i = ((i + stepDirection) % filterCount + filterCount) % filterCount;
-        weakest = std::min(weakest, hardwareDescription.densityForFilter(i));
-    }
-    return weakest;
-}
-
-// From between two filters each way enters the neighbour on its side
-// first; the one left behind was in the beam already. As choosePath: the
-// way keeping the higher minimum, the shorter when both keep the caller's.
-PendingMotion *FilterWheelMotor::selectFilterFromBetween(int targetIndex, double minFilter)
-{
+    if (here.kind == Place::Kind::AtFilter && here.filter == targetIndex)
+        return PendingMotion::succeeded();
     if (!canTurn())
-        return nullptr;
-    const double place = *placeBetween();
-    const int below = int(std::floor(place)) % filterCount;
-    const int above = (below + 1) % filterCount;
-    const double weakestLeft = weakestOnWay(above, targetIndex, 1);
-    const double weakestRight = weakestOnWay(below, targetIndex, -1);
-    const qint64 revolution = qint64(filterCount) * m_step;
-    const qint64 targetPosition = qint64(m_offset) - qint64(targetIndex - 1) * m_step;
-    const qint64 leftSteps = ((*stoppedAt - targetPosition) % revolution + revolution) % revolution;
-    const qint64 rightSteps = ((targetPosition - *stoppedAt) % revolution + revolution) % revolution;
-    bool left = weakestLeft >= weakestRight;
-    if (weakestLeft >= minFilter && weakestRight >= minFilter)
-        left = rightSteps >= leftSteps;
-    const double weakest = left ? weakestLeft : weakestRight;
-    if (minFilter > weakest) {
-        qCWarning(lcHwMotors) << "no movement possible from between filters" << below << "and" << above
-                              << "because min density of path:" << weakest
+        return PendingMotion::failed();
+    const WheelPath path =
+        planWheelPath(hardwareDescription.m_filterDensities, m_step, stepsFromFilter0(here), targetIndex, minFilter);
+    if (path.weakest < minFilter) {
+        qCWarning(lcHwMotors) << "no movement possible because min density of path:" << path.weakest
                               << "is smaller then allowed minimal filter density:" << minFilter;
-        return nullptr;
+        return PendingMotion::failed();
     }
-    qCDebug(lcHwMotors) << "moving from between filters" << below << "and" << above << "to" << targetIndex
-                        << (left ? "Left" : "Right");
-    return startMove(left ? -leftSteps : rightSteps, targetIndex);
+    qCDebug(lcHwMotors) << "moving to filter index" << targetIndex << "by" << path.steps << "microsteps";
+    PendingMotion *motion = startMove(path.steps, targetIndex);
+    setRequestUnderWay(true);
+    connect(motion, &PendingMotion::completed, this, [this] { setRequestUnderWay(false); });
+    return motion;
 }
 
 PendingMotion *FilterWheelMotor::moveToFilter(int index, int direction)
@@ -359,10 +299,10 @@ PendingMotion *FilterWheelMotor::startMove(qint64 steps, int targetIndex)
     PendingMotion *motion = controller->moveRelative(int(steps), m_axis);
     setCurrentFilter(targetIndex);
     // Where a failed or timed-out move stopped is unknown, unless a halt read it.
-    const quint64 moves = indexMoves;
+    const quint64 moves = m_place.moves;
     connect(motion, &PendingMotion::completed, this, [this, moves](bool success) {
-        if (!success && indexMoves == moves) {
-            m_currentFilter = -1;
+        if (!success && m_place.moves == moves) {
+            m_place.kind = Place::Kind::Lost;
             emit stateChanged();
         }
     });
@@ -375,20 +315,32 @@ PendingMotion *FilterWheelMotor::doReference()
         return PendingMotion::failed();
     PendingMotion *motion = controller->executeTMCLProgram(m_axis);
     referenceStarted();
-    setBusy(true);
+    setRequestUnderWay(true);
     connect(motion, &PendingMotion::completed, this, [this](bool success) {
         if (success)
             referenceCompleted();
-        setBusy(false);
+        setRequestUnderWay(false);
     });
     return motion;
 }
 
-void FilterWheelMotor::setBusy(bool value)
+void FilterWheelMotor::setRequestUnderWay(bool value)
 {
-    if (busy == value)
-        return;
-    busy = value;
-    emit busyStateChanged(value);
+    const bool wasBusy = isBusy();
+    requestUnderWay = value;
+    busyMayHaveChanged(wasBusy);
+}
+
+void FilterWheelMotor::setHalting(bool value)
+{
+    const bool wasBusy = isBusy();
+    halting = value;
+    busyMayHaveChanged(wasBusy);
+}
+
+void FilterWheelMotor::busyMayHaveChanged(bool wasBusy)
+{
+    if (isBusy() != wasBusy)
+        emit busyStateChanged(isBusy());
     emit stateChanged();
 }

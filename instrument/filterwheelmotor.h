@@ -8,15 +8,15 @@ class PendingMotion;
 
 // The wheel of neutral-density filters in the laser beam (axis 3). Reaches a
 // filter of at least the requested density along the path whose weakest
-// crossed filter is not below an allowed minimum. While the wheel stands
+// entered filter is not below an allowed minimum. While the wheel stands
 // still its index names the filter in the beam; -1 means unknown (a move
 // failed, or something else moved the axis: a jog, a card program) until a
-// reference run, and every move is refused until then. A move of its own
-// that the wheel's stop command ended (halt) leaves it known: the card holds
-// where the wheel stopped, at a filter or between two, and a move from
-// there crosses only filters on its side. A request while the wheel moves,
-// or while a card program drives its axis, is refused: busy state and index
-// follow the move under way.
+// reference run, and every move is refused until then. A halt (the card's
+// stop command on the wheel's own move) leaves it known: once the card
+// reports the axis standing, it reads where, at a filter or between two,
+// and a move from there enters only filters on its side. A request while
+// the wheel moves or halts, or while a card program drives its axis, is
+// refused: busy state and index follow the move under way.
 class FilterWheelMotor : public StepMotor
 {
     Q_OBJECT
@@ -29,17 +29,18 @@ public:
     // -1 once anything but this wheel moved the axis since the index was
     // set, and while the wheel stands between two filters.
     int currentFilter() const;
+    // A negative index: the filter in the beam is unknown.
     void setCurrentFilter(int index);
     // The wheel stands at a filter, or between two known ones.
     bool isPlaceKnown() const;
     // The density of the filter in the beam, the lower of the two the wheel
     // stands between; -1 while unknown.
     double densityInBeam() const;
-    // Stops the wheel's own move with the card's stop command and reads
-    // where it stopped. False, the place unknown, when the card did not
-    // tell.
-    bool halt();
-    bool isBusy() const { return busy; }
+    // Stops the wheel with the card's stop command and, once the card
+    // reports the axis standing, reads where: busy until then, the place
+    // unknown. Fails, the place unknown, when the card did not tell.
+    PendingMotion *halt();
+    bool isBusy() const { return requestUnderWay || halting; }
     // A request of its own, or a move or card program on its axis, turns the wheel.
     bool isMoving() const;
     // Microsteps from the reference switch to filter 1, stored on the card
@@ -56,8 +57,6 @@ public:
     PendingMotion *moveToFilter(int index, int direction);
     PendingMotion *previousFilter(int sections);
     PendingMotion *nextFilter(int sections);
-    // The weakest density crossed on the chosen path, -1 for no path.
-    double choosePath(int from, int to, double minFilter, bool preferShorter, int &direction) const;
 
     void initializeParameters() override;
     void referenceStarted() override;
@@ -77,22 +76,37 @@ signals:
     void stateChanged();
 
 private:
+    // Where the wheel stands as it believes, and the axis's move count at
+    // which that holds: at a filter, between two (where a halt left it, at
+    // the card's position), or lost.
+    struct Place
+    {
+        enum class Kind { Lost, AtFilter, Between };
+        Kind kind = Kind::Lost;
+        int filter = -1;   // AtFilter
+        int position = 0;  // Between: microsteps on the card
+        quint64 moves = 0;
+    };
+
+    Place place() const;
+    void setPlace(const Place &value);
+    Place placeAtPosition(int position, quint64 moves) const;
+    qint64 stepsFromFilter0(const Place &at) const;
+    bool geometryKnown() const;
     bool canTurn() const;
     PendingMotion *moveSections(qint64 steps, int indexChange);
     PendingMotion *startMove(qint64 steps, int targetIndex);
-    std::optional<double> placeBetween() const;
-    PendingMotion *selectFilterFromBetween(int targetIndex, double minFilter);
-    double weakestOnWay(int first, int to, int stepDirection) const;
     bool refuseWhileMoving() const;
     bool refuseWhileUnknown() const;
-    void setBusy(bool value);
+    void setRequestUnderWay(bool value);
+    void setHalting(bool value);
+    void busyMayHaveChanged(bool wasBusy);
 
     int filterCount;
     int m_offset;
     int m_step;
-    int m_currentFilter = 0;
-    quint64 indexMoves = 0;                // the axis's move count when the index was set
-    std::optional<int> stoppedAt;          // the card's position where a halt left the wheel between filters
+    Place m_place{Place::Kind::AtFilter, 0, 0, 0};
     std::optional<quint64> referenceMoves; // the count when a reference run started
-    bool busy = false;
+    bool requestUnderWay = false;          // a move by selectFilter, a reference run
+    bool halting = false;
 };

@@ -398,7 +398,7 @@ void RamanSpectrometerDevice::stopSwitchWheelMove()
         return;
     }
     qCInfo(lcHwState) << "halting the filter wheel's move of a mode switch";
-    m_filterWheel->halt();
+    ownMotions->trackWheel(m_filterWheel->halt());
 }
 
 RamanSpectrometerDevice::WheelMover RamanSpectrometerDevice::wheelMover() const
@@ -852,13 +852,12 @@ bool RamanSpectrometerDevice::blockingTakesLong(const BeamReport &report)
 }
 
 // A move of the device's, not for a use of the beam, that brings a filter
-// below 3.0: the beam may be open from its start.
+// below 3.0, or a halt not yet read: the beam may be open from its start.
 bool RamanSpectrometerDevice::movesTowardsWeakFilter(const BeamReport &report) const
 {
     if (report.state != BeamReport::State::Blocking || !m_filterWheel->isBusy())
         return false;
-    const double heading = m_filterWheel->densityInBeam();
-    return heading >= 0 && heading < BeamBlocker::blockingDensity;
+    return m_filterWheel->densityInBeam() < BeamBlocker::blockingDensity;
 }
 
 // Changes announced from inside a command or a motion's end are looked at

@@ -184,12 +184,76 @@ double SimulatedTmclCard::positionAt(int axis, double t) const
     const Motion motion = motions.value(axis);
     if (!motion.active || stalled.value(axis))
         return position.value(axis);
+    const double seconds = (t - motion.startTime) / 1000.0;
     if (motion.rotating)
-        return motion.start + motion.velocity * (t - motion.startTime) / 1000.0;
+        return motion.start + motion.velocity * seconds;
     if (t >= motion.endTime)
         return motion.target;
+    const double distance = motion.target - motion.start;
+    if (motion.deceleration > 0) {
+        const double run = std::abs(motion.velocity) * seconds - motion.deceleration * seconds * seconds / 2;
+        return motion.start + std::copysign(std::min(run, std::abs(distance)), distance);
+    }
     const double fraction = (t - motion.startTime) / (motion.endTime - motion.startTime);
-    return motion.start + (motion.target - motion.start) * fraction;
+    return motion.start + distance * fraction;
+}
+
+// Signed, in microsteps per second.
+double SimulatedTmclCard::speedAt(int axis, double t) const
+{
+    const Motion motion = motions.value(axis);
+    if (!motion.active || stalled.value(axis))
+        return 0;
+    if (motion.rotating)
+        return motion.velocity;
+    if (t >= motion.endTime)
+        return 0;
+    const double distance = motion.target - motion.start;
+    if (motion.deceleration > 0)
+        return std::copysign(std::abs(motion.velocity) - motion.deceleration * (t - motion.startTime) / 1000.0,
+                             distance);
+    return distance / (motion.endTime - motion.startTime) * 1000.0;
+}
+
+// The axis's acceleration in microsteps per second squared, as a TMC429 at
+// 16 MHz takes its parameters: f² a / 2^(pulse divisor + ramp divisor + 29).
+double SimulatedTmclCard::decelerationOf(int axis) const
+{
+    const int acceleration = axisParameters.value({axis, 5});
+    if (acceleration <= 0)
+        return 0;
+    const int divisors = axisParameters.value({axis, 154}) + axisParameters.value({axis, 153});
+    return 16e6 * 16e6 * acceleration / std::ldexp(1.0, divisors + 29);
+}
+
+// The axis ramps down and stands at the whole step nearest to where the
+// ramp ends; a move that would reach its target first was slowing down for
+// it already, and ends there.
+void SimulatedTmclCard::stopAxis(int axis, double t)
+{
+    Motion &motion = motions[axis];
+    if (motion.active && motion.deceleration > 0 && !stalled.value(axis))
+        return;
+    const double from = positionAt(axis, t);
+    const double speed = speedAt(axis, t);
+    double deceleration = decelerationOf(axis);
+    double end = std::round(from);
+    if (speed != 0 && deceleration > 0) {
+        const double run = speed * speed / (2 * deceleration);
+        end = std::round(from + std::copysign(run, speed));
+        if (!motion.rotating && std::abs(motion.target - from) <= run) {
+            end = motion.target;
+            deceleration = speed * speed / (2 * std::abs(end - from));
+        }
+    }
+    position[axis] = from;
+    if ((end - from) * speed <= 0 || deceleration <= 0) {
+        position[axis] = end;
+        motion.active = false;
+        return;
+    }
+    const double endTime = t + std::abs(speed) / deceleration * 1000.0;
+    motion = {true, false, from, t, end, endTime, speed, motion.byProgram, deceleration};
 }
 
 void SimulatedTmclCard::advance(double t)
@@ -201,7 +265,7 @@ void SimulatedTmclCard::advance(double t)
             continue;
         position[axis] = it->target;
         it->active = false;
-        if (!it->byProgram && (reportedAxes & (1 << axis)))
+        if (!it->byProgram && it->deceleration <= 0 && (reportedAxes & (1 << axis)))
             reached |= quint8(1 << axis);
     }
     if (reached)
@@ -223,7 +287,7 @@ void SimulatedTmclCard::advance(double t)
 
 void SimulatedTmclCard::startMove(int axis, double target, double t, bool byProgram)
 {
-    const double from = positionAt(axis, t);
+    const double from = std::round(positionAt(axis, t));
     const double duration = std::abs(target - from) / stepsPerSecond * 1000.0;
     position[axis] = from;
     motions[axis] = {true, false, from, t, target, t + duration, 0, byProgram};
@@ -339,19 +403,18 @@ qint32 SimulatedTmclCard::execute(quint8 command, quint8 type, quint8 motor, qin
     switch (command) {
     case 1: // ROR
     case 2: // ROL
-        position[axis] = positionAt(axis, t);
+        position[axis] = std::round(positionAt(axis, t));
         motions[axis] = {true, true, position[axis], t, 0, 0, command == 1 ? double(value) : -double(value), false};
         return value;
     case 3: // MST
-        position[axis] = positionAt(axis, t);
-        motions[axis].active = false;
+        stopAxis(axis, t);
         return 0;
     case 4: { // MVP
         if (type > 1) {
             *status = statusWrongType;
             return value;
         }
-        const double from = positionAt(axis, t);
+        const double from = std::round(positionAt(axis, t));
         startMove(axis, type == 1 ? from + value : value, t, false);
         return value;
     }
@@ -367,6 +430,12 @@ qint32 SimulatedTmclCard::execute(quint8 command, quint8 type, quint8 motor, qin
             return qint32(motions.value(axis).active ? motions.value(axis).target : positionAt(axis, t));
         if (type == 1)
             return qint32(std::lround(positionAt(axis, t)));
+        if (type == 3) {
+            // Not 0 before the axis stands.
+            const double speed = speedAt(axis, t);
+            const qint32 reported = qint32(std::lround(speed));
+            return reported != 0 || speed == 0 ? reported : (speed > 0 ? 1 : -1);
+        }
         if (type == 8)
             return motions.value(axis).active ? 0 : 1;
         return axisParameters.value({axis, type});

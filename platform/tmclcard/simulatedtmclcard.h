@@ -15,7 +15,11 @@
 // of a pseudo-terminal on its own thread. The host opens portName() like the
 // card's USB serial port. Motions take time; faults can be switched on from
 // any thread, and the frames and the physical state can be read from any
-// thread.
+// thread. Positions are whole microsteps. After the stop command an axis
+// ramps down with the acceleration its parameters set (maximum acceleration,
+// ramp and pulse divisor, as a TMC429 at 16 MHz; none set: it stops at
+// once), never past the target of the move it stops, and the actual speed
+// it reports is 0 only once it stands.
 class SimulatedTmclCard
 {
 public:
@@ -113,8 +117,9 @@ private:
         double startTime = 0;
         double target = 0;     // moves
         double endTime = 0;    // moves
-        double velocity = 0;   // rotations, steps per second
+        double velocity = 0;   // rotations, steps per second; ramps: at the start
         bool byProgram = false; // no target-reached message
+        double deceleration = 0; // > 0: ramping down to target after a stop, no message
     };
 
     // One move of a program; the program's moves run one after the other.
@@ -137,6 +142,9 @@ private:
     double now() const;
     void advance(double t);
     double positionAt(int axis, double t) const;
+    double speedAt(int axis, double t) const;
+    double decelerationOf(int axis) const;
+    void stopAxis(int axis, double t);
     int nextEventIn(double t) const;
     void handleCommand(const QByteArray &frame, double t);
     qint32 execute(quint8 command, quint8 type, quint8 motor, qint32 value, quint8 *status, double t);

@@ -6,6 +6,7 @@
 #include "serialportlister.h"
 #include "shorttimeouts.h"
 #include "simulatedtmclcard.h"
+#include "stepmotor.h"
 #include "testenvironment.h"
 
 #include <QElapsedTimer>
@@ -499,6 +500,56 @@ private slots:
         controller->requestTargetPositionReached(63);
         Outcome next(controller->moveRelative(10, 4));
         QTRY_COMPARE(next.results, QList<bool>{true});
+    }
+
+    // After the stop command the card ramps the axis down with the
+    // acceleration its parameters set (none set: it stops at once) and
+    // reports a speed until it stands, at a whole step: a move started from
+    // the position read starts there, and the card records the density in
+    // the beam at each move's start as it is.
+    void stoppedAxisRampsDownToAWholeStep_data()
+    {
+        QTest::addColumn<bool>("ramps");
+        QTest::addColumn<int>("longestRunOut"); // microsteps
+        QTest::newRow("no acceleration set") << false << 0;
+        // 400 000 microsteps a second, 400 / 2^(5 + 2 + 29) * (16 MHz)^2 a second squared.
+        QTest::newRow("motor parameters") << true << 53688;
+    }
+
+    void stoppedAxisRampsDownToAWholeStep()
+    {
+        QFETCH(bool, ramps);
+        QFETCH(int, longestRunOut);
+        QVERIFY(connectController(*controller));
+        const int step = 51200;
+        const int filter1 = 33000; // ND 100, between ND 3.0 and ND 1.0
+        card().setFilterWheel(step, {3.0, 100.0, 1.0, 0.6, 0.0});
+        controller->storeCoordinate(15, 3, filter1);
+        if (ramps)
+            controller->setAxisParameters(StepMotor::defaultAxisParameters(), 3);
+        controller->setAxisParameter(TMCL::ActualPosition, 3, filter1);
+        card().setStepsPerSecond(400000);
+        Outcome move(controller->moveRelative(-2 * step, 3)); // towards ND 0.6
+        QVERIFY(QTest::qWaitFor([&] { return card().state().positions.value(3) <= filter1 - 20000; }, 10000));
+        controller->stopMotor(3);
+        const int atStop = controller->actualPosition(3);
+        QCOMPARE(controller->getAxisParameter(TMCL::ActualSpeed, 3) != 0, ramps);
+        QTRY_COMPARE(controller->getAxisParameter(TMCL::ActualSpeed, 3), 0);
+        QVERIFY(!card().state().moving.value(3));
+        const int stood = controller->actualPosition(3);
+        QVERIFY2(atStop - stood >= (ramps ? 1 : 0) && atStop - stood <= longestRunOut,
+                 qPrintable(QString::number(atStop - stood)));
+        QTRY_COMPARE(move.results, QList<bool>{false});
+
+        Outcome back(controller->moveRelative(filter1 - stood, 3));
+        QTRY_COMPARE(back.results, QList<bool>{true});
+        Outcome on(controller->moveRelative(step, 3));
+        QTRY_COMPARE(on.results, QList<bool>{true});
+        const SimulatedTmclCard::State state = card().state();
+        const double betweenFilters = stood >= filter1 - step ? 1.0 : 0.6;
+        QCOMPARE(state.densityAtMoveStart, (QVector<double>{100.0, betweenFilters, 100.0}));
+        QCOMPARE(state.densityInBeam, 3.0);
+        QCOMPARE(controller->actualPosition(3), filter1 + step);
     }
 
     void rotationKeepsTheAxisBusyUntilStopped()

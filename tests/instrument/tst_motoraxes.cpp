@@ -10,6 +10,7 @@
 #include "sharedresources.h"
 #include "shorttimeouts.h"
 #include "testenvironment.h"
+#include "wheelpath.h"
 
 #include <QFile>
 #include <QPointer>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <list>
@@ -57,6 +60,26 @@ QStringList hex(const QVector<QByteArray> &frames)
 }
 
 using WheelRequest = std::function<PendingMotion *(FilterWheelMotor &)>;
+
+// What is in the beam at a card position: the filter there (-1 between
+// two) and its density, the lower of the two between them.
+struct WheelTruth
+{
+    int filter;
+    double density;
+};
+
+WheelTruth truthAt(const HardwareDescription &description, int position)
+{
+    const int count = description.filterCount();
+    const qint64 step = description.filterWheelStep();
+    const qint64 turn = count * step;
+    const qint64 fromFilter0 = ((description.filterWheelOffset() + step - position) % turn + turn) % turn;
+    const int below = int(fromFilter0 / step);
+    if (fromFilter0 % step == 0)
+        return {below, description.densityForFilter(below)};
+    return {-1, std::min(description.densityForFilter(below), description.densityForFilter((below + 1) % count))};
+}
 
 QString objectiveKey()
 {
@@ -360,6 +383,42 @@ private slots:
             QVERIFY(!log.warnings().isEmpty());
     }
 
+    // One rule from a filter and from between two: the way whose weakest
+    // entered filter is higher, the shorter when both keep the minimum; from
+    // between two, each way enters the neighbour on its side first.
+    void wheelPathFromAFilterOrBetweenTwo_data()
+    {
+        QTest::addColumn<qint64>("place"); // microsteps from filter 0 towards increasing index
+        QTest::addColumn<int>("target");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<qint64>("steps");
+        QTest::addColumn<double>("weakest");
+
+        const qint64 step = 51200;
+        QTest::newRow("at ND 100 to ND 3.0") << step << 0 << 3.0 << step << 3.0;
+        QTest::newRow("at ND 3.0 to ND 0.0, shorter") << qint64(0) << 4 << 0.0 << step << 0.0;
+        QTest::newRow("at ND 100 to ND 0.6, above both ways") << step << 3 << 100.0 << -2 * step << 0.6;
+        QTest::newRow("at ND 1.0, there") << 2 * step << 2 << 1.0 << qint64(0) << 1.0;
+        QTest::newRow("between ND 1.0 and ND 0.6 to ND 3.0") << 2 * step + 25600 << 0 << 0.6 << 2 * step + 25600
+                                                          << 1.0;
+        QTest::newRow("between ND 1.0 and ND 0.6 to ND 0.6") << 2 * step + 25600 << 3 << 0.0 << qint64(-25600)
+                                                          << 0.6;
+        QTest::newRow("between ND 0.0 and ND 3.0 to ND 3.0") << 4 * step + 100 << 0 << 3.0 << -(step - 100) << 3.0;
+        QTest::newRow("between ND 0.0 and ND 3.0 to ND 0.0") << 4 * step + 100 << 4 << 0.0 << qint64(100) << 0.0;
+    }
+
+    void wheelPathFromAFilterOrBetweenTwo()
+    {
+        QFETCH(qint64, place);
+        QFETCH(int, target);
+        QFETCH(double, minimum);
+        QFETCH(qint64, steps);
+        QFETCH(double, weakest);
+        const WheelPath path = planWheelPath(description.m_filterDensities, 51200, place, target, minimum);
+        QCOMPARE(path.steps, steps);
+        QCOMPARE(path.weakest, weakest);
+    }
+
     void wheelAfterAStalledMoveNeedsAReference()
     {
         const ShortInstrumentTimeouts shortTimeouts;
@@ -400,6 +459,65 @@ private slots:
         Outcome again(wheel.selectFilter(3.0, 3.0));
         QTRY_COMPARE(again.results, QList<bool>{true});
         QCOMPARE(card->state().densityInBeam, 3.0);
+    }
+
+    // A halt stops the wheel's move with the card's stop command, and the
+    // card ramps down with the acceleration the axis parameters set. The
+    // wheel is busy, its place unknown, until the card reports the axis
+    // standing; then its filter, the density in the beam and the next
+    // move's path are where the card stands.
+    void haltReadsThePlaceOnceTheWheelStands_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<int>("turned"); // microsteps before the halt
+        QTest::addColumn<bool>("held");
+        QTest::newRow("ND 100 towards ND 0.6") << 1 << 0.6 << 20000 << false;
+        QTest::newRow("ND 0.0 towards ND 1.0") << 4 << 1.0 << 30000 << false;
+        QTest::newRow("held at ND 100") << 1 << 0.6 << 0 << true;
+    }
+
+    void haltReadsThePlaceOnceTheWheelStands()
+    {
+        QFETCH(int, start);
+        QFETCH(double, target);
+        QFETCH(int, turned);
+        QFETCH(bool, held);
+        FilterWheelMotor wheel(controller.get(), 3, description);
+        placeWheel(wheel, start);
+        card->setStepsPerSecond(400000); // runs on about a filter after the stop
+        card->setAxisStalled(3, held);
+        const int from = card->state().positions.value(3);
+        Outcome move(wheel.selectFilter(target, target));
+        QVERIFY(QTest::qWaitFor([&] { return std::abs(card->state().positions.value(3) - from) >= turned; }, 10000));
+
+        Outcome halted(wheel.halt());
+        const SimulatedTmclCard::State atStop = card->state();
+        QVERIFY(wheel.isBusy());
+        QVERIFY(!wheel.isPlaceKnown());
+        QTRY_COMPARE(halted.results, QList<bool>{true});
+        const SimulatedTmclCard::State stood = card->state();
+        QVERIFY(!stood.moving.value(3));
+        const int position = stood.positions.value(3);
+        if (atStop.moving.value(3))
+            QVERIFY(position != atStop.positions.value(3)); // it ran on after the stop
+        const WheelTruth truth = truthAt(description, position);
+        QVERIFY(!wheel.isBusy());
+        QVERIFY(wheel.isPlaceKnown());
+        QCOMPARE(wheel.currentFilter(), truth.filter);
+        QCOMPARE(wheel.densityInBeam(), truth.density);
+
+        // Blocked from there as the beam blocker does.
+        card->setAxisStalled(3, false);
+        const double allowed = std::min(target, truth.density);
+        Outcome blocking(wheel.selectFilter(3.0, allowed));
+        QTRY_COMPARE(blocking.results, QList<bool>{true});
+        const SimulatedTmclCard::State blocked = card->state();
+        QCOMPARE(blocked.weakestCrossed.size(), stood.weakestCrossed.size() + 1);
+        QCOMPARE(blocked.densityAtMoveStart.last(), truth.density);
+        QVERIFY2(blocked.weakestCrossed.last() >= allowed, qPrintable(QString::number(blocked.weakestCrossed.last())));
+        QCOMPARE(truthAt(description, blocked.positions.value(3)).filter, 0);
+        QCOMPARE(wheel.currentFilter(), 0);
     }
 
     // The second request comes while the first move runs: refused, and busy

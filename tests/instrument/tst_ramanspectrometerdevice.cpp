@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using Mode = RamanSpectrometerDevice::OperationMode;
 using namespace AsiSimulation;
@@ -1069,13 +1070,13 @@ private slots:
         QCOMPARE(preview.results, QList<bool>{false});
         QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeInvalid);
         QVERIFY(!device->motorController()->isAxisBusy(device->filterWheel()->axis()));
-        QVERIFY(device->filterWheel()->isPlaceKnown());
         QVERIFY(QTest::qWaitFor([&] {
             sample();
             return device->wheelUse() == RamanSpectrometerDevice::WheelUse::Free && !card->state().programRunning
                    && (device->beamReport().state == BeamReport::State::Blocked || (handAtTheEnd && kept));
         }, generous));
         QVERIFY2(weakest >= 3.0, qPrintable(QString::number(weakest)));
+        QVERIFY(device->filterWheel()->isPlaceKnown());
         if (handAtTheEnd) {
             // The hand's command, taken once the switch ended, moves the wheel itself.
             QVERIFY(kept);
