@@ -2717,9 +2717,10 @@ private slots:
         QCOMPARE(unexplained.seen(), 0);
     }
 
-    // F6 while F7's switch moves the wheel is refused, and its reason stays
-    // when the preview it met becomes active.
-    void refusalOutlastsTheSwitchItMet()
+    // F6 while F7's switch moves the wheel is refused; its reason stays
+    // while that switch moves the wheel, and goes once the preview it met
+    // runs.
+    void refusalLastsAsLongAsTheSwitchItMet()
     {
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
@@ -2733,8 +2734,13 @@ private slots:
         const QString refused
             = QStringLiteral("Modus \"Video\" nicht gewählt: ein Moduswechsel bewegt gerade das Filterrad.");
         QVERIFY2(failure->text().contains(refused), qPrintable(failure->text()));
+        QSignalSpy polls(window->findChild<QTimer *>(QStringLiteral("refusalReasonPoll")), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 2 || !device()->filterWheel()->isMoving(), stepMs);
+        if (device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Switching)
+            QVERIFY2(failure->text().contains(refused), qPrintable(failure->text()));
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
-        QVERIFY2(failure->text().contains(refused), qPrintable(failure->text()));
+        QTRY_VERIFY2_WITH_TIMEOUT(!failure->text().contains(refused) && window->statusBar()->currentMessage() != refused,
+                                  qPrintable(failure->text()), stepMs);
         card->setStepsPerSecond(fastSteps);
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
@@ -2879,6 +2885,72 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
         QVERIFY(card->state().densityInBeam >= 3.0);
         QVERIFY(!child<QLabel>(window.get(), "labelFailure")->text().contains(QStringLiteral("fehlgeschlagen")));
+    }
+
+    // A refused request's text stands in the status bar and beside the
+    // camera status while its reason holds, and goes from both once the
+    // reason has ended, with no new choice.
+    void refusalGoesWithItsReason_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a filter by hand during an exposure")
+            << "exposure" << "Befehl an das Filterrad abgelehnt: eine Belichtung läuft mit dem Filter im Strahl.";
+        QTest::newRow("a mode while the device blocks the beam")
+            << "blocking" << "Modus \"Vorschau\" nicht gewählt: das Gerät blockiert gerade den Laserstrahl.";
+        QTest::newRow("a mode while Stop blocks the beam")
+            << "stop" << "Modus \"Video\" nicht gewählt: Stopp blockiert gerade den Laserstrahl.";
+    }
+
+    void refusalGoesWithItsReason()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, text);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        const auto trigger = [&window](const char *action) {
+            window->findChild<QAction *>(QLatin1String(action))->trigger();
+        };
+        if (reason == "exposure") {
+            child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+            child<QToolButton>(window.get(), "tButtSpecExposure")->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+            emit topLevel<VideoAcquisitionWindow>()->laserStateChangeRequested(3, false);
+        } else if (reason == "blocking") {
+            // A jog leaves the filter unknown: the rule's reference run of a slow wheel blocks the beam.
+            card->setStepsPerSecond(40000);
+            auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::mouseRelease(jog, Qt::LeftButton, Qt::NoModifier, QPoint(), 30);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Blocking
+                                         && device()->filterWheel()->isBusy(),
+                                     stepMs);
+            trigger("actionVorschau");
+        } else {
+            trigger("actionVorschau");
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+            card->setStepsPerSecond(85000);
+            const int moves = card->state().weakestCrossed.size();
+            trigger("actionStop");
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && card->state().moving.value(3),
+                                     stepMs);
+            trigger("actionVideo");
+        }
+        QCOMPARE(window->statusBar()->currentMessage(), text);
+        QVERIFY2(failure->isVisible() && failure->text().contains(text), qPrintable(failure->text()));
+
+        card->setStepsPerSecond(fastSteps);
+        QTRY_VERIFY2_WITH_TIMEOUT(!failure->text().contains(text) && window->statusBar()->currentMessage() != text,
+                                  qPrintable(failure->text()), waitMs);
+        QVERIFY(settled(reason == "exposure" ? RamanSpectrometerDevice::ModeAcquisition
+                                             : RamanSpectrometerDevice::ModeNone));
+        QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
+        QVERIFY(!failure->text().contains(text));
     }
 
     // A failed switch's need of a reference run goes from the window once
