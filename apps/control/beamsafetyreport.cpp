@@ -30,18 +30,32 @@ class BeamSafety
 
 bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, double chosenDensity)
 {
+    using Device = RamanSpectrometerDevice;
     window->statusBar()->showMessage(BeamSafety::tr("Orvex wird beendet: der Laserstrahl wird blockiert ..."));
     bool answered = false;
     bool blocked = false;
     {
         WaitCursor waiting;
         QEventLoop loop;
-        PendingMotion *stopping = device->stop(chosenDensity);
-        QObject::connect(stopping, &PendingMotion::completed, &loop, [&](bool success) {
-            answered = true;
-            blocked = success;
-            loop.quit();
-        });
+        if (device->wheelUse() == Device::WheelUse::Stopping) {
+            // A Stop under way (the user's, or for a lost camera) is the
+            // closing's: a new one would wait for its motions and then move
+            // the wheel once more. It ends in no mode only with the beam blocked.
+            QObject::connect(device, &Device::stateReached, &loop, [&](Device::OperationMode mode) {
+                if (mode == Device::ModeInTransition)
+                    return;
+                answered = true;
+                blocked = mode == Device::ModeNone;
+                loop.quit();
+            });
+        } else {
+            PendingMotion *stopping = device->stop(chosenDensity);
+            QObject::connect(stopping, &PendingMotion::completed, &loop, [&](bool success) {
+                answered = true;
+                blocked = success;
+                loop.quit();
+            });
+        }
         QTimer::singleShot(closingWaitLimit, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }

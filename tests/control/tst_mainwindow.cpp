@@ -1764,6 +1764,45 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Closing while Stop waits for a held wheel waits for that Stop rather
+    // than blocking once more after it: the window closes within one motion
+    // time-out and a second, and the box names the wheel.
+    void closingWhileStopWaitsForAHeldWheel()
+    {
+        constexpr int motionMs = 4000;
+        const ShortInstrumentTimeouts shortTimeouts(motionMs, 6000);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        card->setAxisStalled(3, true);
+        const int moves = card->state().weakestCrossed.size();
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves
+                                     && device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Stopping,
+                                 stepMs);
+        const int movesAtClose = card->state().weakestCrossed.size();
+        QString boxText;
+        answerNextModal<QMessageBox>([&boxText](QMessageBox *box) {
+            boxText = box->text();
+            box->accept();
+        }, QStringLiteral("Laserstrahl nicht blockiert"));
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(window->close());
+        QVERIFY2(closing.elapsed() <= motionMs + 1000, qPrintable(QStringLiteral("%1 ms").arg(closing.elapsed())));
+        QVERIFY(quitWasRequested());
+        QCOMPARE(card->state().weakestCrossed.size(), movesAtClose);
+        QVERIFY2(boxText.contains(QStringLiteral("Filterrad")), qPrintable(boxText));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        card->setAxisStalled(3, false);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // A click on a jog button of the wheel while Stop's blocking move runs
     // is refused with a reason shown in the dialog, and its release stops
     // nothing: the wheel ends on the blocking filter.
