@@ -1,5 +1,6 @@
 #include "beamsafetyreport.h"
 
+#include "controllerinterface.h"
 #include "failuretexts.h"
 #include "logcategories.h"
 #include "pendingmotion.h"
@@ -16,9 +17,13 @@
 
 namespace {
 
-// Stop ends within its own bound; this one only keeps a program that
-// never hears back from waiting for ever.
-constexpr int closingWaitLimit = 120000; // ms
+// Closing waits for the wheel's motion under way, at most one motion
+// time-out, not for what Stop would try after it (a second move of a held
+// wheel): it ends within one motion time-out and a second.
+int closingWaitLimit()
+{
+    return ControllerInterface::motionTimeout() + 1000; // ms
+}
 
 // The translation context of this file's texts.
 class BeamSafety
@@ -56,7 +61,7 @@ bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, d
                 loop.quit();
             });
         }
-        QTimer::singleShot(closingWaitLimit, &loop, &QEventLoop::quit);
+        QTimer::singleShot(closingWaitLimit(), &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (blocked) {

@@ -1764,11 +1764,22 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Closing while Stop waits for a held wheel waits for that Stop rather
-    // than blocking once more after it: the window closes within one motion
-    // time-out and a second, and the box names the wheel.
+    // Closing while Stop waits for a held wheel ends within one motion
+    // time-out and a second, with a box that says why the beam is not
+    // blocked: it joins Stop's own move rather than blocking once more after
+    // it, and gives up what Stop would still try after the move it waits for.
+    void closingWhileStopWaitsForAHeldWheel_data()
+    {
+        QTest::addColumn<QString>("stopIn");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("Stop's own move") << "preview" << "das Filterrad hat die Bewegung verweigert";
+        QTest::newRow("a switch's move that Stop lets end") << "switch" << "nicht rechtzeitig geendet";
+    }
+
     void closingWhileStopWaitsForAHeldWheel()
     {
+        QFETCH(QString, stopIn);
+        QFETCH(QString, cause);
         constexpr int motionMs = 4000;
         const ShortInstrumentTimeouts shortTimeouts(motionMs, 6000);
         auto window = makeMainWindow(device());
@@ -1779,9 +1790,17 @@ private slots:
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
         QCOMPARE(card->state().densityInBeam, 0.0);
         card->setAxisStalled(3, true);
-        const int moves = card->state().weakestCrossed.size();
+        int moves = card->state().weakestCrossed.size();
+        if (stopIn == "switch") {
+            // The switch's move heads for a blocking filter: Stop waits for it.
+            window->findChild<QAction *>(QStringLiteral("actionAufnahme"))->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves, stepMs);
+            moves = card->state().weakestCrossed.size();
+        }
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves
+        if (stopIn == "switch")
+            QVERIFY(device()->isSwitchWaiting());
+        QTRY_VERIFY_WITH_TIMEOUT((stopIn == "switch" || card->state().weakestCrossed.size() > moves)
                                      && device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Stopping,
                                  stepMs);
         const int movesAtClose = card->state().weakestCrossed.size();
@@ -1795,12 +1814,15 @@ private slots:
         QVERIFY(window->close());
         QVERIFY2(closing.elapsed() <= motionMs + 1000, qPrintable(QStringLiteral("%1 ms").arg(closing.elapsed())));
         QVERIFY(quitWasRequested());
-        QCOMPARE(card->state().weakestCrossed.size(), movesAtClose);
-        QVERIFY2(boxText.contains(QStringLiteral("Filterrad")), qPrintable(boxText));
+        if (stopIn == "preview")
+            QCOMPARE(card->state().weakestCrossed.size(), movesAtClose);
+        QVERIFY2(boxText.contains(cause), qPrintable(boxText));
         QCOMPARE(card->state().densityInBeam, 0.0);
         card->setAxisStalled(3, false);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() != RamanSpectrometerDevice::ModeInTransition && wheelAtRest(),
+                                 waitMs);
     }
 
     // A click on a jog button of the wheel while Stop's blocking move runs
