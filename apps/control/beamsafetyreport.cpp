@@ -1,5 +1,6 @@
 #include "beamsafetyreport.h"
 
+#include "controllerinterface.h"
 #include "failuretexts.h"
 #include "logcategories.h"
 #include "pendingmotion.h"
@@ -16,9 +17,13 @@
 
 namespace {
 
-// Stop ends within its own bound; this one only keeps a program that
-// never hears back from waiting for ever.
-constexpr int closingWaitLimit = 120000; // ms
+// Closing waits for the wheel's motion under way, at most one motion
+// time-out, not for what Stop would try after it (a second move of a held
+// wheel): it ends within one motion time-out and a second.
+int closingWaitLimit()
+{
+    return ControllerInterface::motionTimeout() + 1000; // ms
+}
 
 // The translation context of this file's texts.
 class BeamSafety
@@ -30,19 +35,33 @@ class BeamSafety
 
 bool blockBeamForClosing(QMainWindow *window, RamanSpectrometerDevice *device, double chosenDensity)
 {
+    using Device = RamanSpectrometerDevice;
     window->statusBar()->showMessage(BeamSafety::tr("Orvex wird beendet: der Laserstrahl wird blockiert ..."));
     bool answered = false;
     bool blocked = false;
     {
         WaitCursor waiting;
         QEventLoop loop;
-        PendingMotion *stopping = device->stop(chosenDensity);
-        QObject::connect(stopping, &PendingMotion::completed, &loop, [&](bool success) {
-            answered = true;
-            blocked = success;
-            loop.quit();
-        });
-        QTimer::singleShot(closingWaitLimit, &loop, &QEventLoop::quit);
+        if (device->wheelUse() == Device::WheelUse::Stopping) {
+            // A Stop under way (the user's, or for a lost camera) is the
+            // closing's: a new one would wait for its motions and then move
+            // the wheel once more. It ends in no mode only with the beam blocked.
+            QObject::connect(device, &Device::stateReached, &loop, [&](Device::OperationMode mode) {
+                if (mode == Device::ModeInTransition)
+                    return;
+                answered = true;
+                blocked = mode == Device::ModeNone;
+                loop.quit();
+            });
+        } else {
+            PendingMotion *stopping = device->stop(chosenDensity);
+            QObject::connect(stopping, &PendingMotion::completed, &loop, [&](bool success) {
+                answered = true;
+                blocked = success;
+                loop.quit();
+            });
+        }
+        QTimer::singleShot(closingWaitLimit(), &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (blocked) {

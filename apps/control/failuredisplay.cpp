@@ -4,24 +4,48 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 FailureDisplay::FailureDisplay(QStatusBar *statusBar, QLabel *label)
     : statusBar(statusBar)
     , label(label)
+    , reasonPoll(new QTimer(label))
 {
     label->hide();
+    reasonPoll->setObjectName(QStringLiteral("refusalReasonPoll"));
+    reasonPoll->setInterval(100);
+    reasonPoll->callOnTimeout([this] {
+        if (failureHolds && !failureHolds())
+            clearFailure();
+    });
+}
+
+FailureDisplay::~FailureDisplay()
+{
+    delete reasonPoll;
 }
 
 void FailureDisplay::showFailure(const QString &text)
 {
     qCWarning(lcHwState).noquote() << text;
+    failureHolds = nullptr;
+    reasonPoll->stop();
     failure = text;
     statusBar->showMessage(text);
     showInLabel();
 }
 
+void FailureDisplay::showRefusal(const QString &text, std::function<bool()> reasonHolds)
+{
+    showFailure(text);
+    failureHolds = std::move(reasonHolds);
+    reasonPoll->start();
+}
+
 void FailureDisplay::clearFailure()
 {
+    failureHolds = nullptr;
+    reasonPoll->stop();
     if (failure.isEmpty())
         return;
     if (statusBar->currentMessage() == failure)

@@ -212,8 +212,12 @@ void MainWindow::connectDevice()
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCamera, this, &MainWindow::endModeWithoutCamera);
     connect(device, &RamanSpectrometerDevice::referencingFailed, this, &MainWindow::showDeviceConditions);
     connect(device, &RamanSpectrometerDevice::beamReportChanged, this, &MainWindow::showBeamReport);
+    // A refusal shows while its reason holds, as in the service dialog.
     connect(device, &RamanSpectrometerDevice::wheelCommandRefused, this,
-            [this](RamanSpectrometerDevice::WheelUse use) { failures->showFailure(wheelRefusalText(use)); });
+            [this](RamanSpectrometerDevice::WheelUse use) {
+                failures->showRefusal(wheelRefusalText(use),
+                                      [this, use] { return device->handCommandRefusal(true) == use; });
+            });
 }
 
 // Windows and the controls of the form's upper half, in the order of their handlers.
@@ -331,7 +335,7 @@ void MainWindow::connectControls()
             }
             const QString reason = modeRefusalReason(*device);
             if (!reason.isEmpty())
-                failures->showFailure(modeRefusedText(mode, reason));
+                showModeRefusal(mode, reason);
         });
     };
     clickOrSayWhy(ui->actionVideo, ui->tButtVideo, RamanSpectrometerDevice::ModeVideoColor);
@@ -502,7 +506,7 @@ void MainWindow::setupOperationMode(Mode mode, bool byUser)
     if (!refusal.isEmpty()) {
         qCWarning(lcHwState).noquote() << "mode change requested, but the device cannot take it:" << refusal;
         if (byUser)
-            failures->showFailure(modeRefusedText(mode, refusal));
+            showModeRefusal(mode, refusal);
         return;
     }
     // An exposure counts only when the optics stand still throughout.
@@ -632,6 +636,14 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     default:
         break;
     }
+}
+
+// The refusal goes once the device could take a request again, or is kept
+// from it by another reason.
+void MainWindow::showModeRefusal(Mode mode, const QString &reason)
+{
+    failures->showRefusal(modeRefusedText(mode, reason),
+                          [this, reason] { return modeRefusalReason(*device) == reason; });
 }
 
 // The window's own start of a reached mode's acquisition. Refused, the

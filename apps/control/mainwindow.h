@@ -225,6 +225,7 @@ private:
     double selectedDensity() const;
     void enableModeControls(bool busy);
     void applyPreviewPreset(int exposure, int gain);
+    void showModeRefusal(Mode mode, const QString &reason);
     void reportFailedSwitch(Mode requested);
     SwitchFailure currentSwitchFailure() const;
     void reviewFailedSwitch();

@@ -1815,6 +1815,67 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Closing while Stop waits for a held wheel ends within one motion
+    // time-out and a second, with a box that says why the beam is not
+    // blocked: it joins Stop's own move rather than blocking once more after
+    // it, and gives up what Stop would still try after the move it waits for.
+    void closingWhileStopWaitsForAHeldWheel_data()
+    {
+        QTest::addColumn<QString>("stopIn");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("Stop's own move") << "preview" << "das Filterrad hat die Bewegung verweigert";
+        QTest::newRow("a switch's move that Stop lets end") << "switch" << "nicht rechtzeitig geendet";
+    }
+
+    void closingWhileStopWaitsForAHeldWheel()
+    {
+        QFETCH(QString, stopIn);
+        QFETCH(QString, cause);
+        constexpr int motionMs = 4000;
+        const ShortInstrumentTimeouts shortTimeouts(motionMs, 6000);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->findChild<QAction *>(QStringLiteral("actionVorschau"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        card->setAxisStalled(3, true);
+        int moves = card->state().weakestCrossed.size();
+        if (stopIn == "switch") {
+            // The switch's move heads for a blocking filter: Stop waits for it.
+            window->findChild<QAction *>(QStringLiteral("actionAufnahme"))->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves, stepMs);
+            moves = card->state().weakestCrossed.size();
+        }
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        if (stopIn == "switch")
+            QVERIFY(device()->isSwitchWaiting());
+        QTRY_VERIFY_WITH_TIMEOUT((stopIn == "switch" || card->state().weakestCrossed.size() > moves)
+                                     && device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Stopping,
+                                 stepMs);
+        const int movesAtClose = card->state().weakestCrossed.size();
+        QString boxText;
+        answerNextModal<QMessageBox>([&boxText](QMessageBox *box) {
+            boxText = box->text();
+            box->accept();
+        }, QStringLiteral("Laserstrahl nicht blockiert"));
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(window->close());
+        QVERIFY2(closing.elapsed() <= motionMs + 1000, qPrintable(QStringLiteral("%1 ms").arg(closing.elapsed())));
+        QVERIFY(quitWasRequested());
+        if (stopIn == "preview")
+            QCOMPARE(card->state().weakestCrossed.size(), movesAtClose);
+        QVERIFY2(boxText.contains(cause), qPrintable(boxText));
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        card->setAxisStalled(3, false);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY_WITH_TIMEOUT(device()->currentMode() != RamanSpectrometerDevice::ModeInTransition && wheelAtRest(),
+                                 waitMs);
+    }
+
     // A click on a jog button of the wheel while Stop's blocking move runs
     // is refused with a reason shown in the dialog, and its release stops
     // nothing: the wheel ends on the blocking filter.
@@ -2780,9 +2841,10 @@ private slots:
         QCOMPARE(unexplained.seen(), 0);
     }
 
-    // F6 while F7's switch moves the wheel is refused, and its reason stays
-    // when the preview it met becomes active.
-    void refusalOutlastsTheSwitchItMet()
+    // F6 while F7's switch moves the wheel is refused; its reason stays
+    // while that switch moves the wheel, and goes once the preview it met
+    // runs.
+    void refusalLastsAsLongAsTheSwitchItMet()
     {
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
@@ -2796,8 +2858,13 @@ private slots:
         const QString refused
             = QStringLiteral("Modus \"Video\" nicht gewählt: ein Moduswechsel bewegt gerade das Filterrad.");
         QVERIFY2(failure->text().contains(refused), qPrintable(failure->text()));
+        QSignalSpy polls(window->findChild<QTimer *>(QStringLiteral("refusalReasonPoll")), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 2 || !device()->filterWheel()->isMoving(), stepMs);
+        if (device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Switching)
+            QVERIFY2(failure->text().contains(refused), qPrintable(failure->text()));
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
-        QVERIFY2(failure->text().contains(refused), qPrintable(failure->text()));
+        QTRY_VERIFY2_WITH_TIMEOUT(!failure->text().contains(refused) && window->statusBar()->currentMessage() != refused,
+                                  qPrintable(failure->text()), stepMs);
         card->setStepsPerSecond(fastSteps);
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
@@ -3051,6 +3118,72 @@ private slots:
         QVERIFY2(watch.longestSilence() <= beamSilenceLimit, qPrintable(watch.silentSample()));
         QVERIFY(watch.weakerFilterMoves().isEmpty());
         QVERIFY(after.densityInBeam >= 3.0);
+    }
+
+    // A refused request's text stands in the status bar and beside the
+    // camera status while its reason holds, and goes from both once the
+    // reason has ended, with no new choice.
+    void refusalGoesWithItsReason_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a filter by hand during an exposure")
+            << "exposure" << "Befehl an das Filterrad abgelehnt: eine Belichtung läuft mit dem Filter im Strahl.";
+        QTest::newRow("a mode while the device blocks the beam")
+            << "blocking" << "Modus \"Vorschau\" nicht gewählt: das Gerät blockiert gerade den Laserstrahl.";
+        QTest::newRow("a mode while Stop blocks the beam")
+            << "stop" << "Modus \"Video\" nicht gewählt: Stopp blockiert gerade den Laserstrahl.";
+    }
+
+    void refusalGoesWithItsReason()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, text);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        const auto trigger = [&window](const char *action) {
+            window->findChild<QAction *>(QLatin1String(action))->trigger();
+        };
+        if (reason == "exposure") {
+            child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+            child<QToolButton>(window.get(), "tButtSpecExposure")->click();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
+            emit topLevel<VideoAcquisitionWindow>()->laserStateChangeRequested(3, false);
+        } else if (reason == "blocking") {
+            // A jog leaves the filter unknown: the rule's reference run of a slow wheel blocks the beam.
+            card->setStepsPerSecond(40000);
+            auto *jog = child<QToolButton>(window->findChild<MotorControlDialog *>(), "tButtMot3Left");
+            QTest::mousePress(jog, Qt::LeftButton);
+            QTest::mouseRelease(jog, Qt::LeftButton, Qt::NoModifier, QPoint(), 30);
+            QTRY_VERIFY_WITH_TIMEOUT(device()->wheelUse() == RamanSpectrometerDevice::WheelUse::Blocking
+                                         && device()->filterWheel()->isBusy(),
+                                     stepMs);
+            trigger("actionVorschau");
+        } else {
+            trigger("actionVorschau");
+            QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+            card->setStepsPerSecond(85000);
+            const int moves = card->state().weakestCrossed.size();
+            trigger("actionStop");
+            QTRY_VERIFY_WITH_TIMEOUT(card->state().weakestCrossed.size() > moves && card->state().moving.value(3),
+                                     stepMs);
+            trigger("actionVideo");
+        }
+        QCOMPARE(window->statusBar()->currentMessage(), text);
+        QVERIFY2(failure->isVisible() && failure->text().contains(text), qPrintable(failure->text()));
+
+        card->setStepsPerSecond(fastSteps);
+        QTRY_VERIFY2_WITH_TIMEOUT(!failure->text().contains(text) && window->statusBar()->currentMessage() != text,
+                                  qPrintable(failure->text()), waitMs);
+        QVERIFY(settled(reason == "exposure" ? RamanSpectrometerDevice::ModeAcquisition
+                                             : RamanSpectrometerDevice::ModeNone));
+        QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::Blocked, waitMs);
+        QVERIFY(!failure->text().contains(text));
     }
 
     // A failed switch's need of a reference run goes from the window once
