@@ -1,5 +1,6 @@
 #include "identificationresult.h"
 
+#include "identificationdata.h"
 #include "ramanlibrarymodel.h"
 
 int bestScoreRow(const RamanLibraryModel *model)
@@ -51,4 +52,12 @@ IdentificationResult identificationResultFor(const RamanLibraryModel *model, int
         result.autoSuggestion.clear();
     }
     return result;
+}
+
+bool storesResult(const IdentificationData &stored, const IdentificationResult &result)
+{
+    return stored.mineral_suggested_auto == result.autoSuggestion && stored.auto_korrelation == result.score
+           && stored.mineral_suggested_manual == result.manualSelection
+           && stored.manual_korrelation == result.manualScore
+           && stored.mineral_final_identification == result.finalIdentification;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class RamanLibraryModel;
+struct IdentificationData;
 
 // What the user made of the library search of one spectrum.
 struct IdentificationResult
@@ -38,3 +39,7 @@ QString mineralNameAt(const RamanLibraryModel *model, int row);
 // suggestion.
 IdentificationResult identificationResultFor(const RamanLibraryModel *model, int selectedRow,
                                              const QString &finalIdentification, ResultChoice choice);
+
+// The stored identification holds the result: its suggestion, selection,
+// their scores and the final text (not its pictures).
+bool storesResult(const IdentificationData &stored, const IdentificationResult &result);

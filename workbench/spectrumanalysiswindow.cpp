@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QMenu>
+#include <QStatusBar>
 #include <QToolButton>
 
 SpectrumAnalysisWindow::SpectrumAnalysisWindow(QWidget *parent)
@@ -16,6 +17,7 @@ SpectrumAnalysisWindow::SpectrumAnalysisWindow(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::Window);
     ui->setupUi(this);
     connect(ui->widget, &SpectrumProcessingWidget::saveRequested, this, &SpectrumAnalysisWindow::saveRequested);
+    connect(ui->widget, &SpectrumProcessingWidget::resultChanged, this, [this] { showNotice(QString()); });
 
     auto action = [this](const char *name) { return ui->widget->findChild<QAction *>(QLatin1String(name)); };
     ui->toolBar->addAction(action("actionClearSelected"));
@@ -44,6 +46,15 @@ SpectrumAnalysisWindow::~SpectrumAnalysisWindow()
 SpectrumProcessingWidget *SpectrumAnalysisWindow::processingWidget() const
 {
     return ui->widget;
+}
+
+// The status bar comes with the first notice.
+void SpectrumAnalysisWindow::showNotice(const QString &text)
+{
+    if (!text.isEmpty())
+        statusBar()->showMessage(text);
+    else if (auto *bar = findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly))
+        bar->clearMessage();
 }
 
 void SpectrumAnalysisWindow::closeEvent(QCloseEvent *event)

@@ -19,6 +19,9 @@ public:
     ~SpectrumAnalysisWindow() override;
 
     SpectrumProcessingWidget *processingWidget() const;
+    // Says text about the result in the window's status bar until the
+    // result changes or another notice comes; an empty text withdraws it.
+    void showNotice(const QString &text);
 
 signals:
     void dialogClosed();

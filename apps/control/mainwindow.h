@@ -195,7 +195,9 @@ private:
     void correctLaserWavelength(const LaserWavelengthOptions &options);
     void storeArrivedExposure(const ExposureSettings &settings);
     void discardExposure();
+    QString leaveAnalysedExposure(const QPersistentModelIndex &arrivedFor);
     void analyseArrivedExposure(FinalExposure &exposure);
+    void storeHeldAnalysis();
     void storeExposure(const FinalExposure &exposure);
     void awaitExposureSwitch(PendingMotion *switching);
     bool exposureAwaited() const;

@@ -14,6 +14,7 @@
 #include "linearmotor.h"
 #include "logcategories.h"
 #include "pendingmotion.h"
+#include "replacedidentification.h"
 #include "savedatamodel.h"
 #include "spectrumacquisitionwindow.h"
 #include "spectrumanalysiswindow.h"
@@ -163,7 +164,7 @@ void MainWindow::storeExposure(const FinalExposure &stored)
 
 // The final exposure just shown replaces the exposure of the location it was
 // requested for; the identification and pictures made on the one it
-// replaces go with it.
+// replaces go with it, which the analysis window says.
 void MainWindow::storeArrivedExposure(const ExposureSettings &requested)
 {
     if (!requested.location.isValid()) {
@@ -175,37 +176,62 @@ void MainWindow::storeArrivedExposure(const ExposureSettings &requested)
     // A laser correction made while it was exposed or computed holds for it too.
     exposure.settings.laserOptions = laserWavelengthDialog->options();
     const ExposureSettings &settings = exposure.settings;
+    SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
+    QString unstoredChoice;
+    QString shown;
     if (!device->calibrationLampMotor()->isOn()) {
+        unstoredChoice = leaveAnalysedExposure(settings.location);
         analyseArrivedExposure(exposure);
+        shown = processing->identificationResult().finalIdentification;
     } else if (analysedExposure.exposure.settings.location == settings.location) {
-        // The analysis window holds an earlier exposure, no longer this location's.
+        // The analysis window holds an earlier exposure, no longer this
+        // location's and stored nowhere: it shows none.
+        if (analysisHoldsFinalExposure()) {
+            unstoredChoice = leaveAnalysedExposure(settings.location);
+            processing->returnToAutomaticSuggestion();
+            processing->setSpectrum({});
+        }
         analysedExposure = AnalysedExposure();
     }
     SaveDataSector location = model->saveData().sectors().at(settings.location.row());
+    const QString replaced = location.identification_data.mineral_final_identification;
     location.identification_data = IdentificationData();
     model->updateSector(settings.location.row(), location);
+    analysisWindow->showNotice(replacedIdentificationNotice(unstoredChoice, replaced, shown));
     lastExposure = exposure;
     storeExposure(exposure);
     model->backupUnsaved();
 }
 
+// The analysis window moves on from the final exposure it holds to one
+// arrived for a location: the result of another location's exposure is
+// stored with that location. Returns a choice made by hand that no location
+// keeps, else nothing.
+QString MainWindow::leaveAnalysedExposure(const QPersistentModelIndex &arrivedFor)
+{
+    const QPersistentModelIndex &held = analysedExposure.exposure.settings.location;
+    if (analysisHoldsFinalExposure() && held.isValid() && held != arrivedFor) {
+        storeHeldAnalysis();
+        return QString();
+    }
+    const SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
+    if (processing->resultChoice() == ResultChoice::AutomaticSuggestion)
+        return QString();
+    const QString choice = processing->identificationResult().finalIdentification;
+    // Stored with the exposure replaced, it goes with that one.
+    if (analysisHoldsExposureOf(arrivedFor)
+        && model->saveData().sectors().at(arrivedFor.row()).identification_data.mineral_final_identification == choice)
+        return QString();
+    return choice;
+}
+
 // The analysis window searches the exposure as it is stored and shows the
-// exposure's own suggestion. A row picked, a name typed or "nicht
-// identifiziert" chosen for the spectrum it held is not this one's: unless
-// that spectrum's location keeps it, the window says that it goes.
+// exposure's own suggestion: a row picked, a name typed or "nicht
+// identifiziert" chosen for the spectrum it held is not this one's.
 void MainWindow::analyseArrivedExposure(FinalExposure &exposure)
 {
     const ExposureSettings &settings = exposure.settings;
     SpectrumProcessingWidget *processing = analysisWindow->processingWidget();
-    if (processing->resultChoice() != ResultChoice::AutomaticSuggestion) {
-        const QString choice = processing->identificationResult().finalIdentification;
-        const QPersistentModelIndex &held = analysedExposure.exposure.settings.location;
-        const bool kept = analysisHoldsFinalExposure() && held.isValid() && held != settings.location
-                          && model->saveData().sectors().at(held.row()).identification_data.mineral_final_identification
-                                 == choice;
-        if (!choice.isEmpty() && !kept)
-            ui->statusBar->showMessage(tr("Endergebnis „%1“ der vorigen Aufnahme wird nicht gespeichert.").arg(choice));
-    }
     const RamanData<Wavenumbers> handed = toRamanShift(exposure.spectrum, settings.calibration, settings.laserOptions);
     processing->returnToAutomaticSuggestion();
     processing->setSpectrum(handed);

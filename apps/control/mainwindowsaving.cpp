@@ -12,6 +12,7 @@
 #include "beamsafetyreport.h"
 #include "calibration.h"
 #include "folderswap.h"
+#include "identificationresult.h"
 #include "laserwavelength.h"
 #include "laserwavelengthdialog.h"
 #include "logcategories.h"
@@ -60,8 +61,10 @@ bool MainWindow::askOverwriteOrNewMeasurement()
     return false;
 }
 
+// A result changed since its exposure was saved counts as a change.
 bool MainWindow::querySaveChanges()
 {
+    storeHeldAnalysis();
     if (!model->saveData().hasUnsavedChanges())
         return true;
     const auto answer = QMessageBox::question(
@@ -95,19 +98,22 @@ void MainWindow::storeSampleImage(bool keepExisting)
 
 // The analysis window's result goes into the location of the exposure it
 // holds, and, asked for by the user, into any location while it holds none.
+// A completion (keepExisting) stores it with the exposure's own location.
 void MainWindow::storeAnalysisResult(bool keepExisting)
 {
+    if (keepExisting) {
+        storeHeldAnalysis();
+        return;
+    }
     const bool ownExposure = analysisHoldsExposureOf(currentLocation());
-    if (!ownExposure && (keepExisting || !analysisWindowIsEmpty())) {
-        if (!keepExisting) {
-            qCWarning(lcDataIo) << "analysis not stored: it is not of the current location's exposure";
-            ui->statusBar->showMessage(
-                tr("Analyse nicht gespeichert: Sie gehört nicht zur Aufnahme der aktiven Messung."), 10000);
-        }
+    if (!ownExposure && !analysisWindowIsEmpty()) {
+        qCWarning(lcDataIo) << "analysis not stored: it is not of the current location's exposure";
+        ui->statusBar->showMessage(
+            tr("Analyse nicht gespeichert: Sie gehört nicht zur Aufnahme der aktiven Messung."), 10000);
         return;
     }
     if (!model->saveData().constCurrentSector().identification_data.searchresult.isNull()) {
-        if (keepExisting || !askOverwriteOrNewMeasurement())
+        if (!askOverwriteOrNewMeasurement())
             return;
         // "Neue Messung": the exposure and its analysis go on in the new location.
         QPersistentModelIndex &analysedLocation = analysedExposure.exposure.settings.location;
@@ -121,6 +127,26 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
     SaveDataSector location = model->saveData().constCurrentSector();
     storeIdentification(*analysisWindow->processingWidget(), location.identification_data);
     model->updateCurrentSector(location);
+    updateSaveButton(false);
+}
+
+// The result that the analysis window shows for the final exposure it holds
+// goes into that exposure's location, whichever is current, with the
+// exposure processed as shown; a result changed since it was stored there
+// replaces the stored one.
+void MainWindow::storeHeldAnalysis()
+{
+    const QPersistentModelIndex &held = analysedExposure.exposure.settings.location;
+    if (!analysisHoldsExposureOf(held))
+        return;
+    const SpectrumProcessingWidget &processing = *analysisWindow->processingWidget();
+    const IdentificationData &stored = model->saveData().sectors().at(held.row()).identification_data;
+    if (!stored.searchresult.isNull() && storesResult(stored, processing.identificationResult()))
+        return;
+    storeExposure(analysedExposure.exposure);
+    SaveDataSector location = model->saveData().sectors().at(held.row());
+    storeIdentification(processing, location.identification_data);
+    model->updateSector(held.row(), location);
     updateSaveButton(false);
 }
 

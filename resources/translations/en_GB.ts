@@ -2645,6 +2645,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>Final result “%1” of the previous exposure will not be saved.</translation>
         </message>
         <message>
+            <source>Identifikation „%1“ entfernt: Sie gehörte zur ersetzten Aufnahme.</source>
+            <translation>Identification “%1” removed: it belonged to the replaced exposure.</translation>
+        </message>
+        <message>
             <source>Die Motoren werden referenziert ...</source>
             <translation>Referencing the motors ...</translation>
         </message>

@@ -763,15 +763,16 @@ private slots:
             {"new specimen", {"-"}},
             {"new location", {"A:Quarz", "-"}},
             {"preview", {"A:Quarz"}},
-            {"display: make current", {"A:Quarz", "B:"}},
+            {"display: make current", {"A:Quarz", "B:Calcit"}},
             {"display: delete", {"A:Quarz"}},
             {"lamp slide in", {"C:"}},
             {"objective and filter changed", {"A:Quarz"}},
             // B requested in a new location, A's exposure requested again.
-            {"B exposing, display: make current", {"A:Quarz", "B:"}},
+            {"B exposing, display: make current", {"A:Quarz", "B:Calcit"}},
             {"B exposing, display: delete", {"A:Quarz"}, true},
-            // D replaces A: A's identification, stored on the new location, goes with A.
-            {"A exposing again, new location", {"D:", "-"}},
+            // D replaces A: A's identification, stored on the new location,
+            // goes with A; D's is stored with its own location.
+            {"A exposing again, new location", {"D:Calcit", "-"}},
             {"A exposing again, new specimen", {"-"}},
         };
         for (const auto &step : steps) {
@@ -891,8 +892,6 @@ private slots:
             QCOMPARE(exposures.contains(requested), kept);
             QCOMPARE(statusBar->currentMessage() == discarded, !kept);
         }
-        if (exposures.contains('B'))
-            exposures['B'].identification.clear(); // typed, but never stored
 
         BoxLog boxes;
         if (completion == QLatin1String("new location"))
@@ -930,13 +929,13 @@ private slots:
         // on it (none without ':'), '@' and the laser wavelength (532 nm without).
         QTest::addColumn<QStringList>("saved");
         QTest::newRow("new location while exposing at an empty location")
-            << QStringList{"start B", "new location", "arrive", "expose C"} << QStringList{"B", "C:"};
+            << QStringList{"start B", "new location", "arrive", "expose C"} << QStringList{"B:", "C:"};
         QTest::newRow("new location while exposing at a later location")
             << QStringList{"expose A", "new location", "start B", "new location", "arrive", "expose C"}
-            << QStringList{"A:", "B", "C:"};
+            << QStringList{"A:", "B:", "C:"};
         QTest::newRow("new location during the switch into an exposure")
             << QStringList{"expose A", "new location", "start B in switch", "current 1", "new location", "arrive"}
-            << QStringList{"A:", "B"};
+            << QStringList{"A:", "B:"};
         QTest::newRow("lamp exposure replaces an identified exposure")
             << QStringList{"expose A", "identify Quarz", "lamp in", "expose L", "lamp out"} << QStringList{"L"};
         QTest::newRow("exposure after a delete replaces an identified exposure")
@@ -1070,7 +1069,6 @@ private slots:
                 setFinalIdentification(argument);
                 emit analysis->saveRequested();
                 QCOMPARE(currentLocation(*window).identification_data.mineral_final_identification, argument);
-                setFinalIdentification(QString()); // so that it names no later exposure
             } else if (step.startsWith(QLatin1String("lamp "))) {
                 const bool in = argument == QLatin1String("in");
                 slideMoved = true;

@@ -1,8 +1,10 @@
 #include "autocalibration.h"
+#include "backups.h"
 #include "simulatedframes.h"
 #include "calibration.h"
 #include "cameraimages.h"
 #include "controlfixtures.h"
+#include "dialogdisplaysavedata.h"
 #include "fixtures.h"
 #include "framespectrum.h"
 #include "linearmotor.h"
@@ -14,6 +16,7 @@
 #include "rlibrary.h"
 #include "sampledatadialog.h"
 #include "savedata.h"
+#include "savedatadisplaywidget.h"
 #include "savedatamodel.h"
 #include "simulatedinstrument.h"
 #include "simulatedtmclcard.h"
@@ -25,10 +28,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSaveFile>
@@ -37,6 +42,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeView>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -249,6 +255,110 @@ class TestMeasurementSpectra : public QObject
         return resultText()->text();
     }
 
+    // What the analysis window's status bar says.
+    static QString analysisNotice()
+    {
+        auto *bar = topLevel<SpectrumAnalysisWindow>()->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
+        return bar ? bar->currentMessage() : QString();
+    }
+
+    static QString notStoredNotice(const QString &choice)
+    {
+        return QStringLiteral("Endergebnis „%1“ der vorigen Aufnahme wird nicht gespeichert.").arg(choice);
+    }
+
+    static QString removedNotice(const QString &identification)
+    {
+        return QStringLiteral("Identifikation „%1“ entfernt: Sie gehörte zur ersetzten Aufnahme.").arg(identification);
+    }
+
+    // "Als aktiv setzen" from the menu of the measurement display over a point.
+    bool makeCurrent(int row)
+    {
+        auto *display = topLevel<DialogDisplaySaveData>();
+        SaveDataDisplayWidget *widget = display->displayWidget();
+        auto *tree = child<QTreeView>(widget, "treeView");
+        display->show();
+        if (!QTest::qWaitForWindowExposed(display))
+            return false;
+        qDeleteAll(widget->findChildren<QMenu *>());
+        widget->doTreeContextMenu(tree->visualRect(tree->model()->index(row, 0)).center());
+        QMenu *menu = widget->findChild<QMenu *>();
+        if (!menu)
+            return false;
+        menu->hide();
+        for (QAction *entry : menu->actions()) {
+            if (entry->text() == QLatin1String("Als aktiv setzen")) {
+                entry->trigger();
+                return model()->saveData().currentSectorIndex() == row;
+            }
+        }
+        return false;
+    }
+
+    // A final exposure with the calibration lamp's slide in, at the current
+    // point; the slide is out again afterwards.
+    bool exposeLamp(int seed)
+    {
+        const QVector<quint16> frame = frameOf(mineralFrameSize, seed);
+        if (!lampSlideIn(true))
+            return false;
+        window->storeAcquisitionParameters();
+        window->processExposureData(mineralFrameSize, frame, false);
+        return QTest::qWaitFor([&] { return location().exposure_data.ccdRaw == frame; }, waitMs) && lampSlideIn(false);
+    }
+
+    // How a tree names the point: "Messpunkt Nr. 2 (Albite)".
+    static QString pointText(SaveDataModel &points, int row)
+    {
+        return points.index(row, 0).data().toString();
+    }
+
+    static QString expectedPointText(int row, const QString &identification)
+    {
+        return QStringLiteral("Messpunkt Nr. %1 (%2)")
+            .arg(row + 1)
+            .arg(identification.isEmpty() ? QStringLiteral("nicht identifiziert") : identification);
+    }
+
+    // The saved folder, Dorrit's model of it, Orvex's tree while it shows
+    // the folder, and each point's summary hold the identification expected
+    // of each point.
+    void verifySavedIdentifications(const SaveData &saved, const QStringList &expected, const QStringList &absent = {})
+    {
+        QCOMPARE(saved.sectors().size(), expected.size());
+        SaveDataModel browsed;
+        QVERIFY(browsed.load(saved.path()));
+        for (int row = 0; row < expected.size(); ++row) {
+            const QString where = QStringLiteral("point %1").arg(row + 1);
+            const IdentificationData &identification = saved.sectors().at(row).identification_data;
+            QVERIFY2(identification.mineral_final_identification == expected.at(row),
+                     qPrintable(where + ": " + identification.mineral_final_identification));
+            QCOMPARE(identification.searchresult.isNull(), expected.at(row).isEmpty());
+            QCOMPARE(pointText(browsed, row), expectedPointText(row, expected.at(row)));
+            if (model()->saveData().path() == saved.path())
+                QCOMPARE(pointText(*model(), row), expectedPointText(row, expected.at(row)));
+            const QString summary = summaryTextOf(saved.sectorFolderPath(row));
+            QVERIFY2(!summary.isEmpty(), qPrintable(where));
+            if (!expected.at(row).isEmpty())
+                QVERIFY2(summary.contains(expected.at(row)), qPrintable(where + ": " + summary));
+            for (const QString &name : absent) {
+                if (name != expected.at(row))
+                    QVERIFY2(!summary.contains(name), qPrintable(where + " names " + name + ": " + summary));
+            }
+        }
+    }
+
+    // The folders of the earlier versions that saves put into the backups.
+    static QStringList overwrittenVersions()
+    {
+        const QString folder = backupBasePath() + QStringLiteral("/overwritten/") + backupDate().toString(Qt::ISODate);
+        QStringList paths;
+        for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed))
+            paths << folder + QLatin1Char('/') + name;
+        return paths;
+    }
+
     // Saves with the specimen's data confirmed and reads the folder back.
     SaveData savedMeasurement()
     {
@@ -286,6 +396,8 @@ private slots:
         resultTable()->clearSelection();
         resultChoice()->setCurrentIndex(0);
         window->statusBar()->clearMessage();
+        if (auto *bar = topLevel<SpectrumAnalysisWindow>()->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly))
+            bar->clearMessage();
     }
 
     void cleanupTestCase()
@@ -359,7 +471,6 @@ private slots:
         QFETCH(QStringList, later);
         QFETCH(bool, newPoints);
         QFETCH(QString, completion);
-        QStatusBar *statusBar = window->statusBar();
         QVERIFY(exposeMineral(QStringLiteral("Calcite"), 0));
         QCOMPARE(resultText()->text(), QStringLiteral("Calcite"));
         const QString chosen = chooseByHand(choice);
@@ -376,7 +487,7 @@ private slots:
                          .arg(resultText()->text())
                          .arg(resultChoice()->currentIndex())
                          .arg(selectedRows().join(QLatin1Char(' ')));
-            said << statusBar->currentMessage();
+            said << analysisNotice();
         }
 
         if (completion == QLatin1String("new location"))
@@ -407,7 +518,7 @@ private slots:
             QCOMPARE(summary.contains(QStringLiteral("Spektrum automatisch identifiziert")), !byHand);
         }
         // The window showed each exposure's own result; A's choice went with
-        // A, which the window said, or stays with A's point.
+        // A, which the analysis window said, or stays with A's point.
         for (int point = 0; point < later.size(); ++point) {
             QCOMPARE(shown.at(point), QStringLiteral("%1, choice 0, rows selected: ").arg(later.at(point)));
             QCOMPARE(said.at(point).contains(chosen), !newPoints);
@@ -434,6 +545,238 @@ private slots:
         QCOMPARE(identification.mineral_suggested_manual, QStringLiteral("Albite"));
         QVERIFY(!identification.searchresult.isNull());
         QCOMPARE(shown, QStringLiteral("Quartz")); // before the pick: its own suggestion
+    }
+
+    // A save stores the analysis window's result with the point whose
+    // exposure the window holds, also when another point was made current.
+    void resultStoredWithItsOwnPointWhicheverIsCurrent_data()
+    {
+        QTest::addColumn<QString>("choice"); // for the exposure of point 2, a Calcite
+        QTest::newRow("suggestion kept") << "suggestion kept";
+        QTest::newRow("picked row") << "picked row";
+        QTest::newRow("typed name") << "typed name";
+    }
+
+    void resultStoredWithItsOwnPointWhicheverIsCurrent()
+    {
+        QFETCH(QString, choice);
+        QVERIFY(exposeMineral(QStringLiteral("Quartz"), 0));
+        action("actionNewSector")->trigger();
+        QVERIFY(exposeMineral(QStringLiteral("Calcite"), 1));
+        const QString shown = choice == QLatin1String("suggestion kept") ? resultText()->text() : chooseByHand(choice);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(makeCurrent(0));
+
+        const SaveData saved = savedMeasurement();
+        verifySavedIdentifications(saved, {QStringLiteral("Quartz"), shown});
+        const IdentificationData &identification = saved.sectors().at(1).identification_data;
+        // A picked row drops the suggestion.
+        const bool picked = choice == QLatin1String("picked row");
+        QCOMPARE(identification.mineral_suggested_auto, picked ? QString() : QStringLiteral("Calcite"));
+        QCOMPARE(identification.mineral_suggested_manual, picked ? QStringLiteral("Albite") : QString());
+        QCOMPARE(resultText()->text(), shown);
+    }
+
+    // A result changed for an exposure already saved is stored by the next
+    // save, with its own point; the folder it replaces goes to the backups.
+    // A new specimen asks to save it first.
+    void resultChangedAfterASaveIsStoredByTheNext_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("otherPointCurrent");
+        QTest::addColumn<bool>("newSpecimen"); // the save is asked for by a new specimen
+        for (const char *choice : {"picked row", "typed name", "not identified"}) {
+            QTest::addRow("%s, its point current", choice) << choice << false << false;
+            QTest::addRow("%s, another point current", choice) << choice << true << false;
+        }
+        QTest::newRow("picked row, new specimen") << "picked row" << true << true;
+    }
+
+    void resultChangedAfterASaveIsStoredByTheNext()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, otherPointCurrent);
+        QFETCH(bool, newSpecimen);
+        QVERIFY(exposeMineral(QStringLiteral("Quartz"), 0));
+        action("actionNewSector")->trigger();
+        QVERIFY(exposeMineral(QStringLiteral("Calcite"), 1));
+        const SaveData first = savedMeasurement();
+        verifySavedIdentifications(first, {QStringLiteral("Quartz"), QStringLiteral("Calcite")});
+        if (otherPointCurrent)
+            QVERIFY(makeCurrent(0));
+        const QStringList backupsBefore = overwrittenVersions();
+
+        const QString changed = chooseByHand(choice);
+        QVERIFY(!changed.isEmpty() && changed != QLatin1String("Calcite"));
+        if (newSpecimen) {
+            bool asked = false;
+            answerNextModal<QMessageBox>([&asked](QMessageBox *box) {
+                asked = true;
+                box->button(QMessageBox::Yes)->click();
+            }, QStringLiteral("Änderungen speichern"));
+            action("actionNewSample")->trigger();
+            QVERIFY(asked);
+            SaveData read;
+            QVERIFY(read.load(first.path(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData));
+            verifySavedIdentifications(read, {QStringLiteral("Quartz"), changed});
+            QCOMPARE(model()->rowCount(), 1);
+            return;
+        }
+        verifySavedIdentifications(savedMeasurement(), {QStringLiteral("Quartz"), changed});
+        QCOMPARE(resultText()->text(), changed);
+        // The earlier version is among the backups.
+        QStringList added = overwrittenVersions();
+        for (const QString &path : backupsBefore)
+            added.removeAll(path);
+        QCOMPARE(added.size(), 1);
+        SaveData earlier;
+        QVERIFY(earlier.load(added.first(), SaveData::PartMetadata));
+        QCOMPARE(earlier.sectors().size(), 2);
+        QCOMPARE(earlier.sectors().at(1).identification_data.mineral_final_identification, QStringLiteral("Calcite"));
+    }
+
+    // An exposure with the lamp's slide in replaces the point's exposure:
+    // the identification made on the one replaced goes with it, which the
+    // analysis window says, and the window no longer offers it.
+    void lampExposureTakesTheIdentificationAlong_data()
+    {
+        QTest::addColumn<QString>("storedBy");
+        QTest::newRow("save") << "save";
+        QTest::newRow("analysis window's save") << "analysis window's save";
+    }
+
+    void lampExposureTakesTheIdentificationAlong()
+    {
+        QFETCH(QString, storedBy);
+        QVERIFY(exposeMineral(QStringLiteral("Calcite"), 0));
+        QCOMPARE(chooseByHand(QStringLiteral("picked row")), QStringLiteral("Albite"));
+        if (storedBy == QLatin1String("save"))
+            verifySavedIdentifications(savedMeasurement(), {QStringLiteral("Albite")});
+        else
+            emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        QCOMPARE(location().identification_data.mineral_final_identification, QStringLiteral("Albite"));
+
+        QVERIFY(exposeLamp(1));
+        QCOMPARE(analysisNotice(), removedNotice(QStringLiteral("Albite")));
+        QCOMPARE(resultText()->text(), QString());
+        QCOMPARE(resultChoice()->currentIndex(), 0);
+        QVERIFY(selectedRows().isEmpty());
+        QVERIFY(processing()->currentSpectrum().y.isEmpty());
+        verifySavedIdentifications(savedMeasurement(), {QString()}, {QStringLiteral("Albite")});
+    }
+
+    // What the analysis window says when a new exposure replaces the one
+    // whose result it showed: in its own status bar, where it is whole,
+    // only what is true, and until the next choice.
+    void replacedResultIsSaid_data()
+    {
+        QTest::addColumn<QString>("pick");    // the row picked for the first exposure, a Calcite
+        QTest::addColumn<QString>("between"); // "save", "new point" or nothing
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("choice not stored") << "Albite" << "" << notStoredNotice(QStringLiteral("Albite"));
+        QTest::newRow("choice saved with its exposure") << "Albite" << "save" << removedNotice(QStringLiteral("Albite"));
+        QTest::newRow("choice kept by its point") << "Albite" << "new point" << QString();
+        QTest::newRow("the new exposure's own suggestion") << "Quartz" << "" << QString();
+    }
+
+    void replacedResultIsSaid()
+    {
+        QFETCH(QString, pick);
+        QFETCH(QString, between);
+        QFETCH(QString, notice);
+        topLevel<SpectrumAnalysisWindow>()->show();
+        QVERIFY(exposeMineral(QStringLiteral("Calcite"), 0));
+        resultChoice()->setCurrentIndex(1);
+        clickResultRow(pick);
+        QCOMPARE(resultText()->text(), pick);
+        if (between == QLatin1String("save"))
+            savedMeasurement();
+        else if (between == QLatin1String("new point"))
+            action("actionNewSector")->trigger();
+
+        QVERIFY(exposeMineral(QStringLiteral("Quartz"), 1));
+        QCOMPARE(resultText()->text(), QStringLiteral("Quartz"));
+        QCOMPARE(analysisNotice(), notice);
+        QVERIFY(!window->statusBar()->currentMessage().contains(pick));
+        if (notice.isEmpty())
+            return;
+        auto *bar = topLevel<SpectrumAnalysisWindow>()->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->fontMetrics().horizontalAdvance(notice) < bar->width() - 20);
+        // A preview does not take it back; the next choice does.
+        window->setCurrentSpectrum(flatSpectrum(300, 3.0), true);
+        QCOMPARE(analysisNotice(), notice);
+        resultChoice()->setCurrentIndex(1);
+        clickResultRow(QStringLiteral("Gypsum"));
+        QCOMPARE(analysisNotice(), QString());
+    }
+
+    // A series of points, choices by hand, "Als aktiv setzen", results
+    // changed after a save and lamp exposures: each save stores for every
+    // point what the analysis window showed for its exposure, or the window
+    // said what was not stored.
+    void seriesOfPointsStoresWhatTheWindowShowed_data()
+    {
+        // Steps: "expose <mineral>", "lamp", "pick <row>", "type <name>",
+        // "suggestion", "new point", "current <point>", "says <text in the
+        // notice>" (empty: says nothing), "save <identification per point,
+        // separated by |>".
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("made current before the save")
+            << QStringList{"expose Quartz", "new point", "expose Calcite", "pick Albite", "current 1", "save Quartz|Albite"};
+        QTest::newRow("changed after saves, another point current")
+            << QStringList{"expose Quartz",     "new point",          "expose Calcite",   "save Quartz|Calcite",
+                           "current 1",         "pick Microcline",    "save Quartz|Microcline",
+                           "type Feldspat",     "save Quartz|Feldspat", "suggestion",      "save Quartz|Calcite"};
+        QTest::newRow("changed after the new point, then the next exposure")
+            << QStringList{"expose Calcite", "new point", "pick Albite", "expose Quartz", "says ", "save Albite|Quartz"};
+        QTest::newRow("replaced at the same point")
+            << QStringList{"expose Calcite", "pick Albite",   "expose Quartz", "says Albite",
+                           "save Quartz",    "pick Gypsum",   "save Gypsum",   "expose Baryte",
+                           "says Gypsum",    "save Baryte"};
+        QTest::newRow("lamp exposures")
+            << QStringList{"expose Calcite", "pick Albite", "save Albite", "lamp", "says Albite", "save ",
+                           "expose Quartz",  "save Quartz", "new point", "expose Gypsum", "current 1", "lamp",
+                           "says Quartz",    "save |Gypsum", "pick Albite", "save |Albite"};
+        QTest::newRow("lamp before the save")
+            << QStringList{"expose Calcite", "pick Albite", "lamp", "says Albite", "save "};
+    }
+
+    void seriesOfPointsStoresWhatTheWindowShowed()
+    {
+        QFETCH(QStringList, steps);
+        int exposures = 0;
+        for (const QString &step : qAsConst(steps)) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString argument = step.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("expose")) {
+                QVERIFY2(exposeMineral(argument, exposures++), qPrintable(step));
+            } else if (verb == QLatin1String("lamp")) {
+                QVERIFY2(exposeLamp(exposures++), qPrintable(step));
+            } else if (verb == QLatin1String("pick")) {
+                resultChoice()->setCurrentIndex(1);
+                clickResultRow(argument);
+                QCOMPARE(resultText()->text(), argument);
+            } else if (verb == QLatin1String("type")) {
+                resultChoice()->setCurrentIndex(2);
+                resultText()->clear();
+                QTest::keyClicks(resultText(), argument);
+            } else if (verb == QLatin1String("suggestion")) {
+                resultChoice()->setCurrentIndex(0);
+            } else if (verb == QLatin1String("new")) {
+                action("actionNewSector")->trigger();
+            } else if (verb == QLatin1String("current")) {
+                QVERIFY2(makeCurrent(argument.toInt() - 1), qPrintable(step));
+            } else if (verb == QLatin1String("says")) {
+                QVERIFY2(argument.isEmpty() ? analysisNotice().isEmpty() : analysisNotice().contains(argument),
+                         qPrintable(step + ": " + analysisNotice()));
+            } else {
+                QCOMPARE(verb, QStringLiteral("save"));
+                verifySavedIdentifications(savedMeasurement(), argument.split(QLatin1Char('|')));
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(step));
+            }
+        }
     }
 
     // A spectrum that scores 0.00 against every entry matches nothing: the

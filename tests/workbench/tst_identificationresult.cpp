@@ -1,5 +1,6 @@
 // The user's identification result from the table's scores, the selected
 // row, the result text and the kind of result chosen.
+#include "identificationdata.h"
 #include "identificationresult.h"
 #include "ramanlibrarymodel.h"
 #include "testenvironment.h"
@@ -162,6 +163,42 @@ private slots:
             QCOMPARE(result.autoSuggestion, QString());
             QCOMPARE(bestScoreRow(model), -1);
         }
+    }
+
+    // A stored identification holds a result when every part agrees; a
+    // result changed in any part is not the one stored.
+    void storedResultIsRecognised_data()
+    {
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("nothing") << "" << true;
+        for (const char *part : {"suggestion", "score", "selection", "selection score", "final"})
+            QTest::newRow(part) << part << false;
+    }
+
+    void storedResultIsRecognised()
+    {
+        QFETCH(QString, changed);
+        QFETCH(bool, stored);
+        IdentificationData data;
+        data.mineral_suggested_auto = QStringLiteral("Calcite");
+        data.auto_korrelation = 7.46;
+        data.mineral_suggested_manual = QStringLiteral("Gypsum");
+        data.manual_korrelation = 3.0;
+        data.mineral_final_identification = QStringLiteral("Gypsum");
+        IdentificationResult result{QStringLiteral("Calcite"), 7.46, QStringLiteral("Gypsum"), 3.0,
+                                    QStringLiteral("Gypsum")};
+        if (changed == QLatin1String("suggestion"))
+            result.autoSuggestion = QStringLiteral("Aragonite");
+        else if (changed == QLatin1String("score"))
+            result.score = 7.45;
+        else if (changed == QLatin1String("selection"))
+            result.manualSelection = QString();
+        else if (changed == QLatin1String("selection score"))
+            result.manualScore = -1.0;
+        else if (changed == QLatin1String("final"))
+            result.finalIdentification = QStringLiteral("Gips");
+        QCOMPARE(storesResult(data, result), stored);
     }
 };
 
