@@ -183,7 +183,12 @@ QString SaveData::sectorFolderPath(int index) const
 
 int SaveData::sectorFolderNumber(int index) const
 {
-    return m_sectorFolders.value(index);
+    return std::max(0, m_sectorFolders.value(index));
+}
+
+bool SaveData::sectorFolderMissing(int index) const
+{
+    return m_sectorFolders.value(index) < 0;
 }
 
 bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex)

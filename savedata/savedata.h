@@ -70,6 +70,9 @@ public:
     QString sectorFolderPath(int index) const;
     // n of the folder "Location<n>" that sectorFolderPath() names, 0 for none.
     int sectorFolderNumber(int index) const;
+    // A location that "metadata.json" lists, read while its folder was
+    // missing: it was stored, and its folder has gone since.
+    bool sectorFolderMissing(int index) const;
 
     // storeToFolder() under defaultName().
     bool store(const QString &parentFolder, unsigned int sectorIndex);
@@ -114,7 +117,8 @@ private:
     void removeEmptySectors(int end);
 
     QVector<SaveDataSector> m_sectors;
-    // Per location, n of the "Location<n>" folder below m_path holding it; 0 for none.
+    // Per location, n of the "Location<n>" folder below m_path holding it; 0
+    // for none, -n where the folder "Location<n>" was missing when read.
     QVector<int> m_sectorFolders;
     SaveDataMetadata m_metadata;
     bool m_modified = false;

@@ -376,7 +376,7 @@ bool SaveData::read(const QString &folder, unsigned int parts, int onlyLocation)
         const QString locationName = QLatin1String("Location") + QString::number(k);
         if (!locationFolders.contains(k)) {
             qCWarning(lcDataIo) << "Could not descend into location directory" << locationName;
-            m_sectorFolders.append(0);
+            m_sectorFolders.append(-k);
             continue;
         }
         m_sectorFolders.append(k);

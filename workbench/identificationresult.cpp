@@ -1,5 +1,6 @@
 #include "identificationresult.h"
 
+#include "identificationdata.h"
 #include "ramanlibrarymodel.h"
 
 int bestScoreRow(const RamanLibraryModel *model)
@@ -51,4 +52,13 @@ IdentificationResult identificationResultFor(const RamanLibraryModel *model, int
         result.autoSuggestion.clear();
     }
     return result;
+}
+
+void storeIdentificationResult(const IdentificationResult &result, IdentificationData &data)
+{
+    data.mineral_suggested_auto = result.autoSuggestion;
+    data.auto_korrelation = result.score;
+    data.mineral_suggested_manual = result.manualSelection;
+    data.manual_korrelation = result.manualScore;
+    data.mineral_final_identification = result.finalIdentification;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class RamanLibraryModel;
+struct IdentificationData;
 
 // What the user made of the library search of one spectrum.
 struct IdentificationResult
@@ -38,3 +39,6 @@ QString mineralNameAt(const RamanLibraryModel *model, int row);
 // suggestion.
 IdentificationResult identificationResultFor(const RamanLibraryModel *model, int selectedRow,
                                              const QString &finalIdentification, ResultChoice choice);
+
+// The names and scores of result as a location stores them; its pictures stay.
+void storeIdentificationResult(const IdentificationResult &result, IdentificationData &data);

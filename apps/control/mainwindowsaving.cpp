@@ -126,6 +126,8 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
 
 void MainWindow::storeOverviewImage(bool candidate)
 {
+    if (videoWindow->currentImage().isNull())
+        return;
     const bool hasOverview = !model->saveData().metadata().overview.isNull();
     if (hasOverview && !overviewImagePending && (candidate || !askOverwriteOrNewMeasurement()))
         return;
@@ -191,6 +193,8 @@ bool MainWindow::newSample(bool force)
     model->addSector();
     sampleDataDialog->loadDefaults();
     overviewImagePending = true;
+    // The picture shown is of the previous specimen.
+    videoWindow->clearImage();
     updateSaveButton(false);
     return true;
 }
@@ -244,7 +248,8 @@ void MainWindow::updateSaveButton(bool saved)
 }
 
 // Saving stores something when a location holds data or when the current
-// location gets the live picture.
+// location gets the live picture: one that arrived since the video last
+// started and since the specimen began.
 void MainWindow::offerSaveWhenItStores()
 {
     const int locations = model->saveData().nonEmptySectorCount();
