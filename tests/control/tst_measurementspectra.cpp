@@ -790,6 +790,7 @@ private slots:
         const SyntheticMineral finalMineral = syntheticMinerals().at(1);
         QVERIFY(previewMineral.name != finalMineral.name);
         auto *label = topLevel<SpectrumAcquisitionWindow>()->findChild<QLabel *>(QStringLiteral("analysisResultLabel"));
+        label->clear(); // of earlier tests
         QThreadPool *pool = QThreadPool::globalInstance();
         const int threads = pool->maxThreadCount();
         const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
