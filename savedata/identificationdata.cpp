@@ -23,3 +23,11 @@ std::optional<double> finalIdentificationScore(const IdentificationData &identif
         return identification.manual_korrelation;
     return std::nullopt;
 }
+
+QString scoreAfterMineral(const IdentificationData &identification)
+{
+    const std::optional<double> score = finalIdentificationScore(identification);
+    if (!score)
+        return QString();
+    return QStringLiteral(" (") + QString::number(*score, 'g', 6) + QLatin1Char(')');
+}

@@ -27,3 +27,7 @@ bool isTypedByHand(const IdentificationData &identification);
 // or of the selected row it was taken from. None for an empty result, a
 // name typed by hand, or a row without a score.
 std::optional<double> finalIdentificationScore(const IdentificationData &identification);
+
+// " (score)" after the final identification, as the summary prints it;
+// empty where it has no score.
+QString scoreAfterMineral(const IdentificationData &identification);

@@ -280,7 +280,8 @@ bool ReportGenerator::copyImages(unsigned int sectorIndex, const QString &folder
         if (!provideLocationPicture(source, folder + QLatin1Char('/') + name, &unreadable))
             return false;
         if (unreadable)
-            addError(QStringLiteral("Could not read the picture %1; the report shows an empty space in its place")
+            addError(QObject::tr("Das Bild %1 ließ sich nicht lesen; der Bericht zeigt an seiner Stelle eine "
+                                 "leere Fläche.")
                          .arg(QDir::toNativeSeparators(QDir::cleanPath(source))));
     }
     initSharedResources();
@@ -330,7 +331,7 @@ void ReportGenerator::fillReplacements(unsigned int sectorIndex)
     for (auto it = texts.cbegin(); it != texts.cend(); ++it)
         m_replacements.insert(it.key(), escapeLatex(it.value(), &unsettable));
     if (!unsettable.isEmpty())
-        addError(QStringLiteral("Characters that LaTeX cannot set are shown as a framed question mark: ")
+        addError(QObject::tr("Zeichen, die LaTeX nicht setzen kann, erscheinen als eingerahmtes Fragezeichen: ")
                  + characterList(unsettable));
     // The file names of copyImages(), which must stay as they are.
     m_replacements.insert(QStringLiteral("LOGO_PATH"), QStringLiteral("logo.png"));

@@ -209,7 +209,12 @@ QString SaveData::sectorFolderPath(int index) const
 
 int SaveData::sectorFolderNumber(int index) const
 {
-    return m_sectorFolders.value(index);
+    return std::max(0, m_sectorFolders.value(index));
+}
+
+bool SaveData::sectorFolderMissing(int index) const
+{
+    return m_sectorFolders.value(index) < 0;
 }
 
 quint64 SaveData::sectorRevision(int index) const

@@ -79,6 +79,9 @@ public:
     // store takes the files of a location with an unchanged number from the
     // folder it replaces. 0 when index is out of range.
     quint64 sectorRevision(int index) const;
+    // A location that "metadata.json" lists, read while its folder was
+    // missing: it was stored, and its folder has gone since.
+    bool sectorFolderMissing(int index) const;
 
     // storeToFolder() under defaultName().
     bool store(const QString &parentFolder, unsigned int sectorIndex);
@@ -125,7 +128,8 @@ private:
     void removeEmptySectors(int end);
 
     QVector<SaveDataSector> m_sectors;
-    // Per location, n of the "Location<n>" folder below m_path holding it; 0 for none.
+    // Per location, n of the "Location<n>" folder below m_path holding it; 0
+    // for none, -n where the folder "Location<n>" was missing when read.
     QVector<int> m_sectorFolders;
     // Per location, its sectorRevision().
     QVector<quint64> m_sectorRevisions;

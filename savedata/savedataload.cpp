@@ -376,6 +376,7 @@ bool SaveData::read(const QString &folder, unsigned int parts, int onlyLocation)
         const QString locationName = QLatin1String("Location") + QString::number(k);
         if (!locationFolders.contains(k)) {
             qCWarning(lcDataIo) << "Could not descend into location directory" << locationName;
+            m_sectorFolders.last() = -k;
             continue;
         }
         m_sectorFolders.last() = k;

@@ -184,15 +184,6 @@ void layOutPictures(const Measures &m, const SaveDataSector &sector, double page
                                     QRectF(3050, 3200, 840, 1800));
 }
 
-// " (score)" after the identified mineral; empty where it has no score.
-QString scoreAfterMineral(const IdentificationData &identification)
-{
-    const std::optional<double> score = finalIdentificationScore(identification);
-    if (!score)
-        return QString();
-    return QStringLiteral(" (") + QString::number(*score, 'g', 6) + QLatin1Char(')');
-}
-
 // The exposure block, the identified mineral and the comment.
 void layOutResult(const Measures &m, const SaveDataMetadata &metadata, const SaveDataSector &sector,
                   double pageWidth, SummaryLayout &layout)

@@ -61,3 +61,12 @@ bool storesResult(const IdentificationData &stored, const IdentificationResult &
            && stored.manual_korrelation == result.manualScore
            && stored.mineral_final_identification == result.finalIdentification;
 }
+
+void storeIdentificationResult(const IdentificationResult &result, IdentificationData &data)
+{
+    data.mineral_suggested_auto = result.autoSuggestion;
+    data.auto_korrelation = result.score;
+    data.mineral_suggested_manual = result.manualSelection;
+    data.manual_korrelation = result.manualScore;
+    data.mineral_final_identification = result.finalIdentification;
+}

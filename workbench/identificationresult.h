@@ -43,3 +43,6 @@ IdentificationResult identificationResultFor(const RamanLibraryModel *model, int
 // The stored identification holds the result: its suggestion, selection,
 // their scores and the final text (not its pictures).
 bool storesResult(const IdentificationData &stored, const IdentificationResult &result);
+
+// The names and scores of result as a location stores them; its pictures stay.
+void storeIdentificationResult(const IdentificationResult &result, IdentificationData &data);

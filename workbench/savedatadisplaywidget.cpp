@@ -342,10 +342,12 @@ void SaveDataDisplayWidget::showSectionInExplorer()
 
 void SaveDataDisplayWidget::explainMissingFolder(int row)
 {
-    const QString text = saveDataModel()->saveData().sectors().at(row).isEmpty()
-                             ? tr("Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.")
-                             : tr("Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner entsteht beim "
-                                  "nächsten Speichern.");
+    const SaveData &data = saveDataModel()->saveData();
+    QString text = tr("Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner entsteht beim nächsten Speichern.");
+    if (data.sectors().at(row).isEmpty())
+        text = tr("Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.");
+    else if (data.sectorFolderMissing(row))
+        text = tr("Der Ordner von Messpunkt Nr. %1 lässt sich nicht lesen: Er fehlt.");
     QMessageBox::information(this, tr("Kein Ordner"), text.arg(row + 1), QMessageBox::Ok);
 }
 
@@ -390,7 +392,8 @@ void SaveDataDisplayWidget::showReportDialog(int row)
     // A report shows what the point's folder holds.
     const SaveData &data = saveDataModel()->saveData();
     const int folderNumber = data.sectorFolderNumber(row);
-    if (folderNumber == 0) {
+    // A stored point whose folder has gone since does not read back.
+    if (folderNumber == 0 && !data.sectorFolderMissing(row)) {
         explainMissingFolder(row);
         return;
     }
@@ -405,7 +408,7 @@ void SaveDataDisplayWidget::showReportDialog(int row)
         read = stored.loadLocation(data.path(), folderNumber, SaveData::PartData);
     }
     if (!read) {
-        qCWarning(lcDataIo) << "no report: the folder of the point does not read back" << data.sectorFolderPath(row);
+        qCWarning(lcDataIo) << "no report: the folder of the point does not read back" << data.path() << row + 1;
         QMessageBox::warning(this, tr("Kein Bericht"),
                              tr("Der Ordner von Messpunkt Nr. %1 lässt sich nicht lesen. Ein Bericht zeigt, was "
                                 "dieser Ordner enthält.")

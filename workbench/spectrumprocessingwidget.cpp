@@ -245,6 +245,7 @@ void SpectrumProcessingWidget::connectControls()
     connect(ui->TViewRaBib->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         requestUpdate(Redraw | LatchLines);
         updateResultText();
+        emit resultChanged(); // the picked row's score, whatever its name
     });
     connect(ui->gBoxEnableIdentify, &QGroupBox::toggled, this, [this] { requestUpdate(Identify); });
     connect(ui->cBoxAddSpec, &QCheckBox::toggled, this, [this] { requestUpdate(Redraw); });
@@ -564,12 +565,7 @@ void SpectrumProcessingWidget::proposePeakLines()
 
 void storeIdentification(const SpectrumProcessingWidget &processing, IdentificationData &data)
 {
-    const IdentificationResult result = processing.identificationResult();
-    data.mineral_suggested_auto = result.autoSuggestion;
-    data.auto_korrelation = result.score;
-    data.mineral_suggested_manual = result.manualSelection;
-    data.manual_korrelation = result.manualScore;
-    data.mineral_final_identification = result.finalIdentification;
+    storeIdentificationResult(processing.identificationResult(), data);
     data.searchresult = processing.spectrumPlotImage();
     data.searchresultTable = processing.resultTableImage();
 }

@@ -71,6 +71,8 @@ public:
 
 signals:
     void saveRequested();
+    // What identificationResult() gives may have changed: its text, the
+    // scores of a search or the row picked.
     void resultChanged();
     void fileDroppedOnWidget(QString path);
 

@@ -39,6 +39,7 @@ void SpectrumProcessingWidget::runIdentification()
     if (spectrum.x.isEmpty() || spectrum.y.isEmpty() || !ui->gBoxEnableIdentify->isChecked() || !libraryLoaded()) {
         libraryModel->setResultScores({});
         updateResultText(); // no suggestion is left from an earlier search
+        emit resultChanged();
         return;
     }
     const int method = ui->searchMethodCombo->currentIndex();
@@ -63,6 +64,7 @@ void SpectrumProcessingWidget::runIdentification()
     if (proxyModel->sortColumn() == 0)
         updateSort();
     updateResultText();
+    emit resultChanged(); // the scores, also where the names stay
 }
 
 SpectrumFingerprint SpectrumProcessingWidget::queryFingerprint(bool forceAutomatic) const

@@ -224,6 +224,11 @@ void MainWindow::connectDevice()
 void MainWindow::connectWindows()
 {
     connect(ui->actionShowMainwindow, &QAction::triggered, this, &QWidget::activateWindow);
+    // Orvex's own windows take its save shortcut; in the video window Ctrl+S
+    // keeps the sample picture, in the analysis window the result.
+    for (QWidget *window : std::initializer_list<QWidget *>{spectrumWindow, specSettingsDialog, videoSettingsDialog,
+                                                           motorControlDialog, laserWavelengthDialog, displayDialog})
+        window->addAction(ui->actionErgebnisse_speichern_unter);
     connect(videoWindow, &VideoAcquisitionWindow::dialogClosed, this,
             [this] { setupOperationMode(RamanSpectrometerDevice::ModeVideoColor, true); });
     connect(videoWindow->ui->cBoxHighImageQuality, &QAbstractButton::clicked, this,
@@ -246,6 +251,8 @@ void MainWindow::connectWindows()
             [this] { accumulator.reset(); });
     connect(spectrumWindow->ui->cBoxCumulateResults, &QAbstractButton::toggled, this, [this] { accumulator.reset(); });
     connect(analysisWindow, &SpectrumAnalysisWindow::saveRequested, this, [this] { storeAnalysisResult(false); });
+    connect(analysisWindow->processingWidget(), &SpectrumProcessingWidget::resultChanged, this,
+            &MainWindow::showAnalysisResultInLabel);
     connect(ui->actionNewSector, &QAction::triggered, this, &MainWindow::newMeasurement);
     connect(ui->actionSelectRamanLibrary, &QAction::triggered, this, &MainWindow::showLibraryManagement);
     connect(ui->sBoxTargetBrightness, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {
@@ -825,8 +832,10 @@ void MainWindow::startExposure()
     requestedExposure.number = device->startExposure();
 }
 
+// A picture from before the start is no longer the live one.
 void MainWindow::startVideo()
 {
+    videoWindow->clearImage();
     QMetaObject::invokeMethod(device->imagingCamera(), &ASI185Cam::acquireVideoColor, Qt::QueuedConnection);
 }
 

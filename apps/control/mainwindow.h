@@ -189,6 +189,8 @@ private:
     void spectrumComputed();
     void startIdentification(const ShownSpectrum &shown);
     void showIdentification();
+    bool analysisHoldsShownSpectrum() const;
+    void showAnalysisResultInLabel();
     void warnOfUnconvergedBaseline(const LiveIdentification &identification);
     void showSpectrum(const RamanData<RawPixels> &spectrum, bool isVideoFrame, const ExposureSettings &settings);
     void resendSpectrumForAnalysis();

@@ -152,6 +152,8 @@ void MainWindow::storeHeldAnalysis()
 
 void MainWindow::storeOverviewImage(bool candidate)
 {
+    if (videoWindow->currentImage().isNull())
+        return;
     const bool hasOverview = !model->saveData().metadata().overview.isNull();
     if (hasOverview && !overviewImagePending && (candidate || !askOverwriteOrNewMeasurement()))
         return;
@@ -217,6 +219,8 @@ bool MainWindow::newSample(bool force)
     model->addSector();
     sampleDataDialog->loadDefaults();
     overviewImagePending = true;
+    // The picture shown is of the previous specimen.
+    videoWindow->clearImage();
     updateSaveButton(false);
     return true;
 }
@@ -270,7 +274,8 @@ void MainWindow::updateSaveButton(bool saved)
 }
 
 // Saving stores something when a location holds data or when the current
-// location gets the live picture.
+// location gets the live picture: one that arrived since the video last
+// started and since the specimen began.
 void MainWindow::offerSaveWhenItStores()
 {
     const int locations = model->saveData().nonEmptySectorCount();

@@ -8,6 +8,8 @@
 #include "calibration.h"
 #include "cameraimages.h"
 #include "correlationparameters.h"
+#include "identificationdata.h"
+#include "identificationresult.h"
 #include "laserwavelength.h"
 #include "laserwavelengthdialog.h"
 #include "linearmotor.h"
@@ -93,10 +95,13 @@ void MainWindow::spectrumComputed()
     }
     showSpectrum(spectrum, computed.isVideoFrame, computed.settings);
     const ShownSpectrum shown{shownSpectrumNumber, spectrum, computed.isVideoFrame ? previewsStarted : 0};
-    // A final spectrum is named by nothing but its own identification, which
+    // A final spectrum is named by the analysis window's result when that
+    // window holds it, else by nothing but its own identification, which
     // waits for a running one.
-    if (!computed.isVideoFrame)
+    if (!computed.isVideoFrame) {
         spectrumWindow->ui->analysisResultLabel->clear();
+        showAnalysisResultInLabel();
+    }
     if (identificationWatcher.isFinished())
         startIdentification(shown);
     else if (!computed.isVideoFrame)
@@ -121,14 +126,35 @@ void MainWindow::startIdentification(const ShownSpectrum &shown)
 void MainWindow::showIdentification()
 {
     const LiveIdentification identification = identificationWatcher.result();
-    // A final spectrum shown is named by its own identification only.
-    if (!shownSpectrumIsFinal || identifiedSpectrumNumber == shownSpectrumNumber)
+    // A final spectrum shown is named by its own identification only, and
+    // only while the analysis window does not hold it.
+    if (!shownSpectrumIsFinal || (identifiedSpectrumNumber == shownSpectrumNumber && !analysisHoldsShownSpectrum()))
         spectrumWindow->ui->analysisResultLabel->setText(identification.text);
     warnOfUnconvergedBaseline(identification);
     if (finalSpectrumToIdentify.number != 0) {
         startIdentification(finalSpectrumToIdentify);
         finalSpectrumToIdentify = ShownSpectrum();
     }
+}
+
+bool MainWindow::analysisHoldsShownSpectrum() const
+{
+    return shownSpectrumIsFinal && analysedExposure.exposure.number == shownSpectrumNumber
+           && analysisHoldsFinalExposure();
+}
+
+// The label names a final spectrum that the analysis window holds by that
+// window's result and its score, as a save stores them and the summary
+// prints them.
+void MainWindow::showAnalysisResultInLabel()
+{
+    if (!analysisHoldsShownSpectrum())
+        return;
+    IdentificationData result;
+    storeIdentificationResult(analysisWindow->processingWidget()->identificationResult(), result);
+    const QString &name = result.mineral_final_identification;
+    spectrumWindow->ui->analysisResultLabel->setText(name.isEmpty() ? tr("(unbekannt)")
+                                                                    : name + scoreAfterMineral(result));
 }
 
 // A baseline whose fits stopped at their limit is said for each final

@@ -131,6 +131,13 @@ void VideoAcquisitionWindow::setImage(const QImage &frame)
     emit imageChanged();
 }
 
+void VideoAcquisitionWindow::clearImage()
+{
+    image = QImage();
+    ui->gv_bgcam->scene()->clear();
+    emit imageChanged();
+}
+
 void VideoAcquisitionWindow::drawCrosshair(int width, int height)
 {
     QGraphicsScene *scene = ui->gv_bgcam->scene();

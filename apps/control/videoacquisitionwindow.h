@@ -31,6 +31,8 @@ public:
 
     // Shows the frame with the overlays that are switched on.
     void setImage(const QImage &frame);
+    // Shows no picture until the next frame.
+    void clearImage();
     QImage currentImage() const;
     // The last frame with the regions of the overlays asked for, as shown.
     QImage imageWithOverlays(int mask) const;

@@ -828,6 +828,10 @@
             <translation>Measuring point no. %1 has not been saved yet. Its folder is created by the next save.</translation>
         </message>
         <message>
+            <source>Der Ordner von Messpunkt Nr. %1 lässt sich nicht lesen: Er fehlt.</source>
+            <translation>The folder of measuring point no. %1 cannot be read: it is missing.</translation>
+        </message>
+        <message>
             <source>Kein Bericht</source>
             <translation>No report</translation>
         </message>
@@ -3047,6 +3051,14 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
         <message>
             <source>Von Hand eingegeben</source>
             <translation>Entered by hand</translation>
+        </message>
+        <message>
+            <source>Das Bild %1 ließ sich nicht lesen; der Bericht zeigt an seiner Stelle eine leere Fläche.</source>
+            <translation>Could not read the picture %1; the report shows an empty space in its place.</translation>
+        </message>
+        <message>
+            <source>Zeichen, die LaTeX nicht setzen kann, erscheinen als eingerahmtes Fragezeichen: </source>
+            <translation>Characters that LaTeX cannot set are shown as a framed question mark: </translation>
         </message>
         <message>
             <source>Kein Kommentar angegeben.</source>

@@ -455,6 +455,57 @@ private slots:
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
     }
 
+    // Ctrl+S saves from Orvex's own windows as from the main window; the
+    // video window keeps it for its sample picture.
+    void saveShortcutFromOrvexWindows_data()
+    {
+        QTest::addColumn<QString>("window"); // its class
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("spectrum") << "SpectrumAcquisitionWindow" << true;
+        QTest::newRow("spectral camera settings") << "SpectrumSettingsDialog" << true;
+        QTest::newRow("imaging camera settings") << "VideoSettingsDialog" << true;
+        QTest::newRow("laser wavelength") << "LaserWavelengthDialog" << true;
+        QTest::newRow("motor control") << "MotorControlDialog" << true;
+        QTest::newRow("results") << "DialogDisplaySaveData" << true;
+        QTest::newRow("video") << "VideoAcquisitionWindow" << false;
+    }
+
+    void saveShortcutFromOrvexWindows()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, saves);
+        auto main = makeMainWindow(noHardware.get());
+        main->show();
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        topLevel<VideoAcquisitionWindow>()->setImage(picture); // the live picture: saving is offered
+        QWidget *focused = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (QLatin1String(widget->metaObject()->className()) == window)
+                focused = widget;
+        QVERIFY(focused);
+        focused->show();
+        QApplication::setActiveWindow(focused);
+        QVERIFY(QTest::qWaitForWindowActive(focused));
+
+        QSignalSpy saved(child<QToolButton>(main.get(), "tButtSave"), &QAbstractButton::clicked);
+        bool asked = false;
+        if (saves) {
+            answerNextModal<SampleDataDialog>([&asked](SampleDataDialog *dialog) {
+                asked = true;
+                dialog->reject();
+            });
+        }
+        QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.size(), saves ? 1 : 0);
+        QCOMPARE(asked, saves);
+        if (!saves) {
+            const SaveData &data = main->findChild<SaveDataModel *>()->saveData();
+            QTRY_COMPARE(data.constCurrentSector().with_laser, picture);
+        }
+        focused->hide();
+    }
+
     // Start-up
 
     void motorDialogOpensFromTheMenu()

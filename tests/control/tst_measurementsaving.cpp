@@ -495,12 +495,12 @@ private slots:
         emit topLevel<SpectrumAnalysisWindow>()->saveRequested(); // any change turns it back
         QCOMPARE(button->styleSheet(), unsaved);
 
-        // A new specimen's first location gets the live picture on saving.
+        // A new specimen's first location gets the live picture on saving:
+        // one that arrives for it, not the previous specimen's.
         clickInNextBox(QStringLiteral("Änderungen speichern"), QMessageBox::No);
         trigger(*window, "actionNewSample");
         QCOMPARE(button->text(), QStringLiteral("Speichern"));
-        QVERIFY(button->isEnabled());
-        video()->setImage(QImage());
+        QVERIFY(video()->currentImage().isNull());
         QVERIFY(!button->isEnabled());
         video()->setImage(picture(Qt::green));
         QVERIFY(button->isEnabled());
@@ -580,6 +580,37 @@ private slots:
         QVERIFY(!hasExposure(written.sectors().at(0).exposure_data));
         QCOMPARE(saveButton(*window)->text(), QStringLiteral("Speichern (1)"));
         QCOMPARE(saveButton(*window)->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
+    }
+
+    // The previous specimen's last frame is not the new specimen's live
+    // picture: no save stores it, and the window shows none until a frame
+    // arrives, which the next save stores.
+    void newSpecimenGetsNoPictureOfThePrevious()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        video()->setImage(picture(Qt::red));
+        QVERIFY(window->saveRamanData());
+        const QString first = dataOf(*window).path();
+        QCOMPARE(loaded(first).sectors().size(), 1);
+
+        trigger(*window, "actionNewSample");
+        QVERIFY(video()->currentImage().isNull());
+        QVERIFY(!saveButton(*window)->isEnabled());
+        confirmMetadata(*window);
+        window->saveRamanData();
+        const QString second = dataOf(*window).path();
+        QVERIFY(second != first);
+        QVERIFY2(!QFileInfo::exists(second + QStringLiteral("/Location1/with_laser.jpg")), qPrintable(second));
+        QCOMPARE(loaded(first).sectors().at(0).with_laser.size(), picture(Qt::red).size());
+
+        video()->setImage(picture(Qt::green));
+        QVERIFY(saveButton(*window)->isEnabled());
+        saveButton(*window)->click();
+        const SaveData written = loaded(dataOf(*window).path());
+        QCOMPARE(written.sectors().size(), 1);
+        const QRgb stored = written.sectors().at(0).with_laser.pixel(0, 0);
+        QVERIFY(qGreen(stored) > 200 && qRed(stored) < 50);
     }
 
     // A save that stores no picture leaves the location's picture objective
@@ -779,9 +810,13 @@ private slots:
             for (const char *completion : {"save", "new location", "analysis window's save"}) {
                 if (step.asksOnAnalysisSave && completion == QLatin1String("analysis window's save"))
                     continue;
-                // The save completes the new location with the live picture.
-                const QStringList saved = step.saved + (completion == QLatin1String("new location") ? QStringList{"-"}
-                                                                                                    : QStringList());
+                // The save completes the new location with the live picture;
+                // the lamp's new specimen has none, the picture shown is the
+                // previous specimen's.
+                const bool livePicture = step.step != QLatin1String("lamp slide in");
+                const QStringList saved
+                    = step.saved
+                      + (completion == QLatin1String("new location") && livePicture ? QStringList{"-"} : QStringList());
                 QTest::addRow("%s, then %s", step.step, completion) << step.step << completion << saved;
             }
         }

@@ -359,6 +359,19 @@ class TestMeasurementSpectra : public QObject
         return paths;
     }
 
+    // The live identifications of the spectra shown have ended, and what
+    // they name is shown.
+    static bool liveIdentificationsEnded()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        do {
+            if (!pool->waitForDone(waitMs))
+                return false;
+            QCoreApplication::sendPostedEvents();
+        } while (pool->activeThreadCount() > 0);
+        return true;
+    }
+
     // Saves with the specimen's data confirmed and reads the folder back.
     SaveData savedMeasurement()
     {
@@ -779,6 +792,59 @@ private slots:
         }
     }
 
+    // The spectrum window names a final exposure by the result that the
+    // analysis window shows, with that result's own score, as the folder
+    // stores it and the summary prints it; also once the user chooses
+    // another result for it.
+    void labelNamesTheStoredResult_data()
+    {
+        QTest::addColumn<QString>("choice"); // empty: the automatic suggestion
+        QTest::addColumn<bool>("scored");
+        QTest::newRow("automatic suggestion") << "" << true;
+        QTest::newRow("picked row") << "picked row" << true;
+        QTest::newRow("typed name") << "typed name" << false;
+        QTest::newRow("not identified") << "not identified" << false;
+    }
+
+    void labelNamesTheStoredResult()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, scored);
+        auto *label = topLevel<SpectrumAcquisitionWindow>()->findChild<QLabel *>(QStringLiteral("analysisResultLabel"));
+        QVERIFY(exposeMineral(QStringLiteral("Calcite"), 0));
+        QVERIFY(liveIdentificationsEnded());
+        QString result = resultText()->text();
+        // The score of the result's row, as the analysis window's table shows it.
+        QString tableScore = resultTable()->model()->index(0, 0).data().toString();
+        if (choice == QLatin1String("picked row")) {
+            // The second best, which scores too.
+            resultChoice()->setCurrentIndex(1);
+            resultTable()->selectRow(1);
+            result = resultTable()->model()->index(1, 1).data().toString();
+            tableScore = resultTable()->model()->index(1, 0).data().toString();
+            QVERIFY2(tableScore.toDouble() > 0, qPrintable(tableScore));
+        } else if (!choice.isEmpty()) {
+            result = chooseByHand(choice);
+        }
+        QVERIFY(liveIdentificationsEnded());
+        const QString shown = label->text();
+
+        const SaveData saved = savedMeasurement();
+        QCOMPARE(saved.sectors().size(), 1);
+        const IdentificationData &identification = saved.sectors().first().identification_data;
+        QCOMPARE(identification.mineral_final_identification, result);
+        QString stored = result;
+        if (scored) {
+            const double score = choice.isEmpty() ? identification.auto_korrelation
+                                                  : identification.manual_korrelation;
+            QCOMPARE(score, tableScore.toDouble());
+            stored += QStringLiteral(" (%1)").arg(QString::number(score, 'g', 6));
+        }
+        QCOMPARE(shown, stored);
+        const QString summary = summaryTextOf(saved.sectorFolderPath(0));
+        QVERIFY2(summary.contains(stored), qPrintable(summary));
+    }
+
     // A spectrum that scores 0.00 against every entry matches nothing: the
     // spectrum window, the analysis window, the folder and the summary
     // name no mineral.
@@ -1067,6 +1133,7 @@ private slots:
         const SyntheticMineral finalMineral = syntheticMinerals().at(1);
         QVERIFY(previewMineral.name != finalMineral.name);
         auto *label = topLevel<SpectrumAcquisitionWindow>()->findChild<QLabel *>(QStringLiteral("analysisResultLabel"));
+        label->clear(); // of earlier tests
         QThreadPool *pool = QThreadPool::globalInstance();
         const int threads = pool->maxThreadCount();
         const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
@@ -1090,7 +1157,7 @@ private slots:
         QStringList seen;
         QVERIFY(QTest::qWaitFor([&] {
             seen << label->text();
-            return label->text().startsWith(finalMineral.name + QStringLiteral(" (Score "));
+            return label->text().startsWith(finalMineral.name + QStringLiteral(" ("));
         }, waitMs));
         QVERIFY2(seen.filter(previewMineral.name).isEmpty(), qPrintable(seen.join(QStringLiteral(", "))));
     }

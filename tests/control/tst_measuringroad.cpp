@@ -392,6 +392,9 @@ private slots:
         QCOMPARE(location.exposure_data.exp_time, 2);
         QCOMPARE(location.exposure_data.ND_filter_used, QStringLiteral("ND 3.0"));
         QCOMPARE(location.identification_data.mineral_suggested_auto, QStringLiteral("Calcite"));
+        // The spectrum window named the exposure by the result and score stored.
+        QCOMPARE(named->text(), QStringLiteral("Calcite (%1)")
+                                    .arg(QString::number(location.identification_data.auto_korrelation, 'g', 6)));
         QVERIFY(!location.with_laser.isNull());
         QVERIFY(!loaded.metadata().overview.isNull());
         QCOMPARE(loaded.metadata().collection_name, QStringLiteral("Strasse"));
@@ -536,6 +539,83 @@ private slots:
 
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QVERIFY(QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs));
+    }
+
+    // Specimen A saved under the video, Stop, "Neue Probe": A's last frame is
+    // not B's live picture. Saving is not offered and stores no picture for
+    // B until the video, started again, delivers a frame of its own; a video
+    // started again shows no picture from before it.
+    void newSpecimenGetsNoFrameOfThePrevious()
+    {
+        const QString roadFolder = PathManager::instance()->savePath();
+        const auto restore = qScopeGuard([roadFolder] { PathManager::instance()->setSavePath(roadFolder); });
+        const QString saveFolder = folder.filePath(QStringLiteral("two specimens"));
+        QVERIFY(QDir().mkpath(saveFolder));
+        PathManager::instance()->setSavePath(saveFolder);
+
+        auto window = std::make_unique<MainWindow>(device.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(statusText(*window).endsWith(QStringLiteral("Verbunden.")), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto *videoWindow = topLevel<VideoAcquisitionWindow>();
+        auto *save = child<QToolButton>(window.get(), "tButtSave");
+        const SaveData &data = window->findChild<SaveDataModel *>()->saveData();
+        const auto locationPicture = [&data] {
+            return QDir(data.path()).filePath(QStringLiteral("Location1/with_laser.jpg"));
+        };
+        const auto acceptMetadata = [] {
+            answerNextModal<SampleDataDialog>([](SampleDataDialog *dialog) { dialog->accept(); });
+        };
+        const auto stop = [&] {
+            window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+            return QTest::qWaitFor([this] { return !device->isBusy(); }, waitMs);
+        };
+        // True when the video, started, showed no picture before its first frame.
+        const auto startVideo = [&] {
+            bool cleared = false;
+            const QMetaObject::Connection watch
+                = connect(videoWindow, &VideoAcquisitionWindow::imageChanged, this, [&] {
+                      if (videoWindow->currentImage().isNull())
+                          cleared = true;
+                  });
+            const bool started = press(*window, Qt::Key_F6) && settled(RamanSpectrometerDevice::ModeVideoColorActive)
+                                 && QTest::qWaitFor([&] { return !videoWindow->currentImage().isNull(); }, waitMs);
+            disconnect(watch);
+            return started && cleared;
+        };
+
+        QVERIFY(press(*window, Qt::Key_F6));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        QTRY_VERIFY_WITH_TIMEOUT(!videoWindow->currentImage().isNull(), waitMs);
+        acceptMetadata();
+        QVERIFY(press(*window, Qt::Key_S, Qt::ControlModifier));
+        const QString specimenA = data.path();
+        QVERIFY2(QFileInfo::exists(locationPicture()), qPrintable(specimenA));
+        QVERIFY(stop());
+        QVERIFY(startVideo());
+        QVERIFY(stop());
+        QCoreApplication::sendPostedEvents(); // frames sent before the stop
+        QVERIFY(!videoWindow->currentImage().isNull());
+
+        // The video's start updated the specimen's data: not saved.
+        answerNextModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::No)->click(); },
+                                     QStringLiteral("Änderungen speichern"));
+        window->findChild<QAction *>(QStringLiteral("actionNewSample"))->trigger();
+        QVERIFY(videoWindow->currentImage().isNull());
+        QVERIFY(!save->isEnabled());
+        acceptMetadata();
+        window->saveRamanData();
+        const QString specimenB = data.path();
+        QVERIFY(specimenB != specimenA);
+        QVERIFY2(!QFileInfo::exists(locationPicture()), qPrintable(specimenB));
+
+        QVERIFY(startVideo());
+        QVERIFY(save->isEnabled());
+        QVERIFY(press(*window, Qt::Key_S, Qt::ControlModifier));
+        QCOMPARE(data.path(), specimenB);
+        QVERIFY2(QFileInfo::exists(locationPicture()), qPrintable(specimenB));
+        QVERIFY(stop());
     }
 
     // The road's steps (video, preview, an exposure) with Stop pressed at

@@ -26,7 +26,7 @@ namespace {
 
 const QString stubPath = QStringLiteral(PDFLATEX_STUB);
 const QString unsettableMessage =
-    QStringLiteral("Characters that LaTeX cannot set are shown as a framed question mark: ");
+    QStringLiteral("Zeichen, die LaTeX nicht setzen kann, erscheinen als eingerahmtes Fragezeichen: ");
 
 const QStringList placeholderKeys{
     "ANALYSIS_RESULT",     "ANALYSIS_RESULT_METHOD", "COMMENT_TEXT",
@@ -505,7 +505,8 @@ private slots:
         }
         QStringList errors;
         for (const QString &name : named)
-            errors << QStringLiteral("Could not read the picture %1; the report shows an empty space in its place")
+            errors << QStringLiteral("Das Bild %1 ließ sich nicht lesen; der Bericht zeigt an seiner Stelle eine "
+                                     "leere Fläche.")
                           .arg(QDir::toNativeSeparators(folder + name));
         expectWarnings(errors);
 

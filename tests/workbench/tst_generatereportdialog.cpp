@@ -391,7 +391,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 120000);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(notes.title, QStringLiteral("Bericht generiert"));
-        QVERIFY2(notes.text.contains(QStringLiteral("石 (U+77F3)")), qPrintable(notes.text));
+        // In the report's language, German.
+        QVERIFY2(notes.text.contains(
+                     QStringLiteral("Zeichen, die LaTeX nicht setzen kann, erscheinen als eingerahmtes Fragezeichen: "
+                                    "石 (U+77F3)")),
+                 qPrintable(notes.text));
         QVERIFY(m_opened.isEmpty());
     }
 };

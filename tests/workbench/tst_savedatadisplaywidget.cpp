@@ -511,6 +511,9 @@ private slots:
             << QStringList{"Location1", "unsaved", "empty"};
         QTest::newRow("folder removed from disk")
             << QStringList{"measure 1", "new", "measure 2", "save", "remove"} << QStringList{"unsaved", "unsaved"};
+        // A point stored, whose folder went before the measurement was read.
+        QTest::newRow("point's folder gone, then loaded")
+            << threeSaved + QStringList{"lose 2", "load"} << QStringList{"Location1", "gone", "Location3"};
     }
 
     void folderOfEachPoint()
@@ -538,6 +541,9 @@ private slots:
                 QVERIFY(model.load(model.saveData().path()));
             } else if (step == QLatin1String("remove")) {
                 QVERIFY(model.saveData().removeFromDisk());
+            } else if (words.first() == QLatin1String("lose")) {
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not descend")));
+                QVERIFY(QDir(model.saveData().path() + QStringLiteral("/Location") + words.at(1)).removeRecursively());
             } else if (words.first() == QLatin1String("delete")) {
                 BoxSeen seen;
                 answerBox(&seen, QMessageBox::Yes);
@@ -553,7 +559,8 @@ private slots:
         for (int row = 0; row < opens.size(); ++row) {
             const QString where = QStringLiteral("point %1: ").arg(row + 1);
             const QString holding = folderHolding(path, model.saveData().sectors().at(row).exposure_data.ccdRaw);
-            const bool saysSo = opens.at(row) == QLatin1String("unsaved") || opens.at(row) == QLatin1String("empty");
+            const bool saysSo = opens.at(row) == QLatin1String("unsaved") || opens.at(row) == QLatin1String("empty")
+                                || opens.at(row) == QLatin1String("gone");
             BoxSeen seen;
             if (saysSo)
                 answerBox(&seen, QMessageBox::Ok);
@@ -568,10 +575,12 @@ private slots:
             }
             QVERIFY2(holding.isEmpty(), qPrintable(where + QStringLiteral("its data are in \"%1\"").arg(holding)));
             QVERIFY2(m_opened.isEmpty(), qPrintable(where + m_opened.value(0).toString()));
-            const QString text = opens.at(row) == QLatin1String("empty")
-                                     ? QStringLiteral("Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.")
-                                     : QStringLiteral("Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner "
-                                                      "entsteht beim nächsten Speichern.");
+            QString text = QStringLiteral("Messpunkt Nr. %1 ist noch nicht gespeichert. Sein Ordner entsteht beim "
+                                          "nächsten Speichern.");
+            if (opens.at(row) == QLatin1String("empty"))
+                text = QStringLiteral("Messpunkt Nr. %1 enthält keine Daten und hat daher keinen Ordner.");
+            else if (opens.at(row) == QLatin1String("gone"))
+                text = QStringLiteral("Der Ordner von Messpunkt Nr. %1 lässt sich nicht lesen: Er fehlt.");
             QCOMPARE(seen.title, QStringLiteral("Kein Ordner"));
             QCOMPARE(seen.text, text.arg(row + 1));
         }
@@ -1030,14 +1039,30 @@ private slots:
     }
 
     // A report shows what the point's folder holds: a folder that does not
-    // read back gives no report dialog, and a box says why.
+    // read back gives no report dialog, and a box says why; also for a
+    // stored point whose folder was gone when the measurement was read.
+    void reportOnAFolderThatDoesNotReadBack_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("metadata removed after loading") << "metadata.json";
+        QTest::newRow("point's folder removed before loading") << "Location2";
+    }
+
     void reportOnAFolderThatDoesNotReadBack()
     {
+        QFETCH(QString, gone);
         QTemporaryDir parent;
-        const SaveData stored = storedMeasurement(parent, 2, 29);
+        const SaveData stored = storedMeasurement(parent, 3, 29);
         Display display;
-        QVERIFY(display.model.load(stored.path()));
-        QVERIFY(QFile::remove(stored.path() + QStringLiteral("/metadata.json")));
+        if (gone == QLatin1String("metadata.json")) {
+            QVERIFY(display.model.load(stored.path()));
+            QVERIFY(QFile::remove(stored.path() + QStringLiteral("/metadata.json")));
+        } else {
+            QVERIFY(QDir(stored.path() + QLatin1Char('/') + gone).removeRecursively());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not descend")));
+            QVERIFY(display.model.load(stored.path()));
+            QCOMPARE(display.model.rowCount(), 3);
+        }
         BoxSeen seen;
         answerBox(&seen, QMessageBox::Ok);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no report: the folder of the point "
@@ -1151,7 +1176,10 @@ private slots:
         QCOMPARE(outcome.title, QStringLiteral("Bericht generiert"));
         for (const QString &name : named)
             QVERIFY2(outcome.text.contains(QDir::toNativeSeparators(folder + name)), qPrintable(outcome.text));
-        QCOMPARE(outcome.text.count(QStringLiteral("Could not read the picture")), named.size());
+        // Told in the report's language.
+        QCOMPARE(outcome.text.count(QStringLiteral("ließ sich nicht lesen; der Bericht zeigt an seiner Stelle eine "
+                                                   "leere Fläche.")),
+                 named.size());
     }
 
     void analysisSavedIntoItsPoint_data()

@@ -1003,6 +1003,25 @@ private slots:
         QCOMPARE(result->text(), QString());
     }
 
+    // A new search tells of its result also where the name stays, as its
+    // score need not; so does a row picked.
+    void newScoresAndPickedRowsChangeTheResult()
+    {
+        auto w = makeWidget();
+        RamanData<Wavenumbers> albite = m_library->spectrumData(libraryRow(QStringLiteral("3")));
+        w->setSpectrum(albite);
+        QCOMPARE(w->identificationResult().autoSuggestion, QStringLiteral("Albite"));
+        QSignalSpy changed(w.get(), &SpectrumProcessingWidget::resultChanged);
+        for (double &y : albite.y)
+            y = 500.0 * y + 100.0;
+        w->setSpectrum(albite);
+        QCOMPARE(w->identificationResult().autoSuggestion, QStringLiteral("Albite"));
+        QVERIFY(!changed.isEmpty());
+        changed.clear();
+        selectLibraryRows(*w, {libraryRow(QStringLiteral("2"))});
+        QVERIFY(!changed.isEmpty());
+    }
+
     void manualSearchScoresThePlacedLines()
     {
         auto w = makeWidget();
