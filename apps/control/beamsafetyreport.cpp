@@ -19,10 +19,11 @@ namespace {
 
 // Closing waits for the wheel's motion under way, at most one motion
 // time-out, not for what Stop would try after it (a second move of a held
-// wheel): it ends within one motion time-out and a second.
+// wheel): with the box that follows, it ends within one motion time-out
+// and a second.
 int closingWaitLimit()
 {
-    return ControllerInterface::motionTimeout() + 1000; // ms
+    return ControllerInterface::motionTimeout() + 500; // ms
 }
 
 // The translation context of this file's texts.

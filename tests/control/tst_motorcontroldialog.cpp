@@ -1,3 +1,4 @@
+#include "asi1600mmc.h"
 #include "cardrig.h"
 #include "controlfixtures.h"
 #include "controllerinterface.h"
@@ -1029,7 +1030,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("exposure at ND 0.0") << "exposure" << "4";
         QTest::newRow("exposure, then Stop") << "stop" << "0";
-        QTest::newRow("exposure, then a jog in a preview") << "jog" << "unbekannt";
+        // A jog by hand is refused while the preview runs.
+        QTest::newRow("exposure, then a jog in a preview") << "jog" << "4";
     }
 
     void filterFieldFollowsTheWheel()
@@ -1051,17 +1053,34 @@ private slots:
         };
         // The exposure mode keeps the device busy: a Stop ends it.
         const auto stopped = qScopeGuard([this, succeeds] { succeeds(device()->stop(3.0)); });
+        // Each acquisition's mode starts its acquisition, as Orvex's window does.
+        QObject starter;
+        connect(device(), &RamanSpectrometerDevice::stateReached, &starter,
+                [this](RamanSpectrometerDevice::OperationMode reached) {
+            if (reached == RamanSpectrometerDevice::ModeAcquisitionActive)
+                device()->startExposure();
+            else if (reached == RamanSpectrometerDevice::ModePreviewActive)
+                device()->startPreview();
+        });
+        ASI1600MMC *camera = device()->spectralCamera();
+        const auto exposureBack = qScopeGuard([camera, was = camera->exposureTime()] {
+            QMetaObject::invokeMethod(camera, "SetExpTime", Qt::QueuedConnection, Q_ARG(int, was));
+        });
+        QMetaObject::invokeMethod(camera, "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 30000000));
         QVERIFY(succeeds(device()->requestMode(RamanSpectrometerDevice::ModeAcquisition, 0.0)));
         QVERIFY(succeeds(device()->requestMode(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0)));
         if (action == QLatin1String("stop"))
             QVERIFY(succeeds(device()->stop(0.0)));
         if (action == QLatin1String("jog")) {
-            // No command by hand turns the wheel under an exposure; a preview
-            // keeps the beam in use, so the rule leaves the wheel alone.
+            // No command by hand turns the wheel under an exposure or a preview.
             QVERIFY(succeeds(device()->requestMode(RamanSpectrometerDevice::ModePreviewActive, 0.0)));
+            QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::InUse, waitMs);
             auto *jog = child<QToolButton>(dialog.get(), "tButtMot3Left");
             QTest::mousePress(jog, Qt::LeftButton);
             QTest::mouseRelease(jog, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(dialog.get(), "labelWheelRefusal")->text().contains(
+                                         QStringLiteral("eine Vorschau läuft")),
+                                     waitMs);
         }
         QTRY_COMPARE_WITH_TIMEOUT(fieldText(dialog.get(), "EditMot3FwActFilter"), shown, waitMs);
         const int index = wheel->currentFilter();
