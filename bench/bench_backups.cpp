@@ -15,6 +15,7 @@
 // (backups_per_measurement) and what plain copies of each backup would take
 // (copies_per_measurement).
 #include "backups.h"
+#include "benchspectrum.h"
 #include "benchsupport.h"
 #include "copydirectory.h"
 #include "savedata.h"
@@ -26,7 +27,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <utility>
 
 #include <sys/stat.h>
@@ -67,16 +67,6 @@ QImage frameImage(const QVector<quint16> &pixels, int width, int height)
     return image;
 }
 
-RamanData<Wavenumbers> spectrum(int seed)
-{
-    RamanData<Wavenumbers> data;
-    for (int i = 0; i < 4655; ++i) {
-        data.x.append(-150.0 + i * 0.8123);
-        data.y.append(1000.0 + 800.0 * std::exp(-std::pow((i - 1500 - seed) / 9.0, 2)) + std::sin(i * 0.37) * 5.0);
-    }
-    return data;
-}
-
 // A point exposed with a frame of width x height; the pictures and frames
 // are shared between points, which the store does not know.
 SaveDataSector point(int width, int height, int seed)
@@ -93,8 +83,8 @@ SaveDataSector point(int width, int height, int seed)
     sector.without_laser = withoutLaser;
     sector.ccd_raw = frames.value(width).second;
     sector.exposure_data.exp_time = 10;
-    sector.exposure_data.rawSpectrum = spectrum(seed);
-    sector.exposure_data.processedSpectrum = spectrum(seed + 5);
+    sector.exposure_data.rawSpectrum = benchSpectrum(seed);
+    sector.exposure_data.processedSpectrum = benchSpectrum(seed + 5);
     sector.exposure_data.ccdRaw = frames.value(width).first;
     sector.exposure_data.calibrationLines.x = {512.25, 1800.5, 3900.75};
     sector.exposure_data.calibrationLines.y = {546.0746, 585.2488, 640.2248};

@@ -2,6 +2,7 @@
 // 4656 x 3520 sensor frame, two camera pictures (JPEG) and its spectra, and
 // the raw frame file alone beside numpy's tofile/fromfile. The frame comes
 // from peer_savedata.py in $BENCH_INPUT_DIR; the pictures are made here.
+#include "benchspectrum.h"
 #include "benchsupport.h"
 #include "savedata.h"
 
@@ -11,8 +12,6 @@
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
 
 namespace {
 
@@ -28,17 +27,6 @@ QVector<quint16> readFrame()
     return frame;
 }
 
-// A camera-like picture of the colour camera: a lit specimen with a spot.
-RamanData<Wavenumbers> spectrum(int seed)
-{
-    RamanData<Wavenumbers> data;
-    for (int i = 0; i < 4655; ++i) {
-        data.x.append(-150.0 + i * 0.8123);
-        data.y.append(1000.0 + 800.0 * std::exp(-std::pow((i - 1500 - seed) / 9.0, 2)) + std::sin(i * 0.37) * 5.0);
-    }
-    return data;
-}
-
 const SaveData &measurement()
 {
     static const SaveData data = [] {
@@ -49,8 +37,8 @@ const SaveData &measurement()
             SaveDataSector sector;
             sector.with_laser = benchCameraPicture(i);
             sector.without_laser = benchCameraPicture(i + 10);
-            sector.exposure_data.rawSpectrum = spectrum(i);
-            sector.exposure_data.processedSpectrum = spectrum(i + 5);
+            sector.exposure_data.rawSpectrum = benchSpectrum(i);
+            sector.exposure_data.processedSpectrum = benchSpectrum(i + 5);
             sector.exposure_data.ccdRaw = frame;
             sector.exposure_data.calibrationLines.x = {512.25, 1800.5, 3900.75};
             sector.exposure_data.calibrationLines.y = {546.0746, 585.2488, 640.2248};

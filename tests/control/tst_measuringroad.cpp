@@ -176,6 +176,23 @@ class TestMeasuringRoad : public QObject
         return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitMs);
     }
 
+    // Orvex's window, shown, connected and idle, saving into a new folder
+    // name below the test's folder; null when any of it failed.
+    std::unique_ptr<MainWindow> idleWindowSavingInto(const QString &name)
+    {
+        const QString saveFolder = folder.filePath(name);
+        if (!QDir().mkpath(saveFolder))
+            return nullptr;
+        PathManager::instance()->setSavePath(saveFolder);
+        auto window = std::make_unique<MainWindow>(device.get());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())
+            || !QTest::qWaitFor([&] { return statusText(*window).endsWith(QStringLiteral("Verbunden.")); }, waitMs)
+            || !settled(RamanSpectrometerDevice::ModeNone))
+            return nullptr;
+        return window;
+    }
+
     // False when the window could not be made active for the key.
     static bool press(MainWindow &window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -418,15 +435,8 @@ private slots:
         QFETCH(bool, fromMenu);
         const QString roadFolder = PathManager::instance()->savePath();
         const auto restore = qScopeGuard([roadFolder] { PathManager::instance()->setSavePath(roadFolder); });
-        const QString saveFolder = folder.filePath(QStringLiteral("first point %1").arg(fromMenu));
-        QVERIFY(QDir().mkpath(saveFolder));
-        PathManager::instance()->setSavePath(saveFolder);
-
-        auto window = std::make_unique<MainWindow>(device.get());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(statusText(*window).endsWith(QStringLiteral("Verbunden.")), waitMs);
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto window = idleWindowSavingInto(QStringLiteral("first point %1").arg(fromMenu));
+        QVERIFY(window);
         auto *videoWindow = topLevel<VideoAcquisitionWindow>();
         auto *save = child<QToolButton>(window.get(), "tButtSave");
 
@@ -448,9 +458,10 @@ private slots:
         QCOMPARE(save->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
         QCOMPARE(save->text(), QStringLiteral("Speichern (1)"));
 
-        const QStringList saved = QDir(saveFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QDir saveFolder(PathManager::instance()->savePath());
+        const QStringList saved = saveFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(saved.size(), 1);
-        const QString measurement = QDir(saveFolder).filePath(saved.first());
+        const QString measurement = saveFolder.filePath(saved.first());
         const QStringList locationFiles = QDir(measurement + QStringLiteral("/Location1"))
                                               .entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
         QVERIFY2(locationFiles.contains(QStringLiteral("with_laser.jpg")), qPrintable(locationFiles.join(' ')));
@@ -549,15 +560,8 @@ private slots:
     {
         const QString roadFolder = PathManager::instance()->savePath();
         const auto restore = qScopeGuard([roadFolder] { PathManager::instance()->setSavePath(roadFolder); });
-        const QString saveFolder = folder.filePath(QStringLiteral("two specimens"));
-        QVERIFY(QDir().mkpath(saveFolder));
-        PathManager::instance()->setSavePath(saveFolder);
-
-        auto window = std::make_unique<MainWindow>(device.get());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(statusText(*window).endsWith(QStringLiteral("Verbunden.")), waitMs);
-        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        auto window = idleWindowSavingInto(QStringLiteral("two specimens"));
+        QVERIFY(window);
         auto *videoWindow = topLevel<VideoAcquisitionWindow>();
         auto *save = child<QToolButton>(window.get(), "tButtSave");
         const SaveData &data = window->findChild<SaveDataModel *>()->saveData();
