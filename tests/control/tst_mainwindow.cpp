@@ -128,13 +128,19 @@ void setValueOf(QObject *widget, int value)
 
 // Delivers the device's queued calls before the window's, once the
 // spectral camera has ended an exposure: the device hears of the end and
-// starts blocking the beam before the window takes the frame.
+// its blocking moves the wheel before the window takes the frame.
 class DeviceCallsFirst : public QObject
 {
 public:
     explicit DeviceCallsFirst(RamanSpectrometerDevice &device)
         : device(device)
     {
+        // The arrangement while the exposure integrates.
+        connect(&sampler, &QTimer::timeout, this, [this] {
+            if (AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera))
+                duringExposure = this->device.arrangementGeneration();
+        });
+        sampler.start(5);
     }
 
     int blockingsSeen = 0;
@@ -147,11 +153,7 @@ protected:
             || AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera))
             return false;
         inside = true;
-        const auto blocking = [this] {
-            const BeamReport::State state = device.beamReport().state;
-            return state == BeamReport::State::Blocking || state == BeamReport::State::Blocked;
-        };
-        if (QTest::qWaitFor(blocking, 2000))
+        if (QTest::qWaitFor([this] { return device.arrangementGeneration() != duringExposure; }, 2000))
             ++blockingsSeen;
         inside = false;
         return false;
@@ -159,6 +161,8 @@ protected:
 
 private:
     RamanSpectrometerDevice &device;
+    QTimer sampler;
+    quint64 duringExposure = 0;
     bool inside = false;
 };
 
