@@ -598,11 +598,12 @@ void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
     }
     const bool spectralLost = !m_spectralCamera->isConnected();
     const bool imagingLost = !m_imagingCamera->isConnected();
-    // A lost camera runs nothing and answers nothing more.
+    // A lost camera runs nothing and answers nothing more; the review
+    // scheduled above follows the mode's end below.
     if (spectralLost) {
         acquisitionsAsked.clear();
         if (isAcquisitionRunning())
-            handleAcquisitionEnded();
+            forgetRunningAcquisition();
     }
     if (cameraEnd) {
         if ((spectralLost && !cameraEnd->spectralLost) || (imagingLost && !cameraEnd->imagingLost)) {
@@ -649,7 +650,9 @@ bool RamanSpectrometerDevice::exposureDisturbed(quint64 exposure) const
     return lastExposure.atEnd.value_or(arrangementGeneration()) != lastExposure.atStart;
 }
 
-// The camera answers every call in the order of the calls.
+// The camera answers every call in the order of the calls. Its answers are
+// judged at once: a review posted behind other work could see an
+// acquisition's end before its start.
 void RamanSpectrometerDevice::askCamera(AskedAcquisition asked, const char *start)
 {
     acquisitionsAsked.enqueue(asked);
@@ -662,22 +665,27 @@ void RamanSpectrometerDevice::handleAcquisitionStarted()
     // One started by a call from elsewhere counts as a stream.
     running = acquisitionsAsked.isEmpty() ? AskedAcquisition{Acquisition::Preview, 0} : acquisitionsAsked.dequeue();
     qCInfo(lcHwState) << "the spectral camera's acquisition runs, it uses the laser beam";
-    scheduleBeamReview();
+    reviewBeam();
 }
 
 void RamanSpectrometerDevice::handleAcquisitionNotStarted()
 {
     if (!acquisitionsAsked.isEmpty())
         noteExposureEnd(acquisitionsAsked.dequeue());
-    scheduleBeamReview();
+    reviewBeam();
 }
 
 void RamanSpectrometerDevice::handleAcquisitionEnded()
 {
+    forgetRunningAcquisition();
+    reviewBeam();
+}
+
+void RamanSpectrometerDevice::forgetRunningAcquisition()
+{
     noteExposureEnd(running);
     running = AskedAcquisition{};
     qCInfo(lcHwState) << "the spectral camera's acquisition has ended, it no longer uses the laser beam";
-    scheduleBeamReview();
 }
 
 // What the device does from here on is no longer the exposure's.
@@ -786,7 +794,8 @@ BeamReport RamanSpectrometerDevice::currentBeamReport() const
     } else if (deviceMovesWheel() || !blockingFailureStands()) {
         report.state = BeamReport::State::Blocking;
         report.wait = blocker->waitingFor();
-        if (report.wait == BeamBlocker::Wait::Nothing && switchWaits)
+        // A switch that waits for the blocking under way waits for nothing else.
+        if (report.wait == BeamBlocker::Wait::Nothing && switchWaits && !blocker->isWorking())
             report.wait = BeamBlocker::Wait::Motion;
     } else {
         report.state = BeamReport::State::MayBeOpen;

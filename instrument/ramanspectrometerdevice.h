@@ -242,6 +242,7 @@ private:
     void handleAcquisitionStarted();
     void handleAcquisitionNotStarted();
     void handleAcquisitionEnded();
+    void forgetRunningAcquisition();
     void noteExposureEnd(const AskedAcquisition &ended);
     bool acquisitionAwaited() const;
     Acquisition acquisitionInMode() const;

@@ -260,9 +260,11 @@ private slots:
         card->setAxisStalled(2, false);
         card->setAxisStalled(4, false);
         card->setStepsPerSecond(fastSteps);
-        // A test that failed with a camera pulled.
+        // A test that failed with a camera pulled or failing.
         AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
         AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
+        for (const auto fault : {AsiSimulation::Fault::ExposureFails, AsiSimulation::Fault::ExposureEndless})
+            AsiSimulation::setFault(AsiSimulation::SpectralCamera, fault, false);
         QVERIFY(plugInAgain(*card, device()));
         // A test that left the filter in the beam unknown: the device's rule
         // references it where no mode uses the beam, a reference run by hand
