@@ -650,9 +650,7 @@ bool RamanSpectrometerDevice::exposureDisturbed(quint64 exposure) const
     return lastExposure.atEnd.value_or(arrangementGeneration()) != lastExposure.atStart;
 }
 
-// The camera answers every call in the order of the calls. Its answers are
-// judged at once: a review posted behind other work could see an
-// acquisition's end before its start.
+// The camera answers every call in the order of the calls.
 void RamanSpectrometerDevice::askCamera(AskedAcquisition asked, const char *start)
 {
     acquisitionsAsked.enqueue(asked);
@@ -660,6 +658,8 @@ void RamanSpectrometerDevice::askCamera(AskedAcquisition asked, const char *star
     QMetaObject::invokeMethod(m_spectralCamera, start, Qt::QueuedConnection);
 }
 
+// The camera's answers are judged at once: a review posted behind other
+// work could see an acquisition's end before its start.
 void RamanSpectrometerDevice::handleAcquisitionStarted()
 {
     // One started by a call from elsewhere counts as a stream.
