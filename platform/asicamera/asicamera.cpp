@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -111,6 +112,9 @@ struct SimulatedCamera
     Clock::time_point exposureStart;
     long exposureUs = 0;
     int exposureStatus = ASI_EXP_IDLE;
+    // What the sensor saw, fixed once the exposure's integration has ended.
+    std::optional<Scene> exposedScene;
+    unsigned exposedSceneVersion = 0;
     bool capturing = false;
     Clock::time_point nextFrame;
     QVector<VideoDataCall> videoReads;
@@ -170,6 +174,24 @@ struct SimulatedCamera
             e.whiteBalanceBlue = value(ASI_WB_B);
         }
         return e;
+    }
+
+    // The exposure's time has passed by the camera's own clock, however
+    // late anyone asks.
+    bool integrationEnded(Clock::time_point now) const
+    {
+        return exposing && exposureStatus != ASI_EXP_IDLE
+               && (exposureStatus != ASI_EXP_WORKING
+                   || (!fault(Fault::ExposureEndless) && now - exposureStart >= std::chrono::microseconds(exposureUs)));
+    }
+
+    // Keeps the scene as the integration's end saw it; later scenes change nothing.
+    void fixExposedScene(const Scene &scene, unsigned version)
+    {
+        if (exposedScene || !integrationEnded(Clock::now()))
+            return;
+        exposedScene = scene;
+        exposedSceneVersion = version;
     }
 
     long frameBytes() const { return long(region.width()) * region.height() * bytesPerPixel; }
@@ -504,6 +526,7 @@ int ASIStartExposure(int cameraIndex, int isDark)
     camera->exposureStart = Clock::now();
     camera->exposureUs = camera->value(ASI_EXPOSURE);
     camera->exposureStatus = ASI_EXP_WORKING;
+    camera->exposedScene.reset();
     return ASI_OK;
 }
 
@@ -528,20 +551,25 @@ int ASIStopExposure(int cameraIndex)
 int ASIGetDataAfterExp(int cameraIndex, unsigned char *buffer, long size)
 {
     LOCK_OPEN_CAMERA(cameraIndex);
+    const std::function<void()> hook = camera->hook;
+    lock.unlock();
+    if (hook)
+        hook();
+    lock.lock();
+    if (!camera->present || !camera->open)
+        return ASI_CAMERA_REMOVED;
     if (camera->exposureStatus != ASI_EXP_SUCCESS)
         return ASI_GENERAL_ERROR;
     const long bytes = camera->frameBytes();
     if (size < bytes)
         return ASI_BUFFER_TOO_SMALL;
+    camera->fixExposedScene(library().scene, library().sceneVersion);
     camera->exposureStatus = ASI_EXP_IDLE;
     camera->exposing = false;
     const Exposure exposure = camera->currentExposure();
-    const Scene scene = library().scene;
-    const unsigned version = library().sceneVersion;
-    const std::function<void()> hook = camera->hook;
+    const Scene scene = *camera->exposedScene;
+    const unsigned version = camera->exposedSceneVersion;
     lock.unlock();
-    if (hook)
-        hook();
     deliverFrame(*camera, exposure, scene, version, buffer, bytes);
     return ASI_OK;
 }
@@ -672,6 +700,8 @@ void reset()
 void setScene(const Scene &scene)
 {
     std::lock_guard<std::mutex> lock(library().mutex);
+    for (SimulatedCamera &c : library().cameras)
+        c.fixExposedScene(library().scene, library().sceneVersion);
     library().scene = scene;
     ++library().sceneVersion;
 }

@@ -52,8 +52,10 @@ struct VideoDataCall
     int result;
 };
 
-// Called inside every frame read (exposure data or video frame) before the
-// frame is copied out; runs on the reading thread.
+// Called inside every frame read before the frame is copied out (exposure
+// data: as the read begins; a video frame: once it is due); runs on the
+// reading thread. An exposure's frame holds what the sensor saw until its
+// integration ended, whatever happens to the scene in the hook.
 void setFrameReadHook(Camera camera, std::function<void()> hook);
 
 // Probes for tests.

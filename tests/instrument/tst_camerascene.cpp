@@ -10,10 +10,13 @@
 #include "testenvironment.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -222,6 +225,66 @@ private slots:
         QVERIFY(std::abs(peak(expose(lampScene(), 100000)) / base - 2.0) < 0.2);
         QVERIFY(std::abs(peak(expose(lampScene(), 50000, 60)) / base - 2.0) < 0.2); // 6 dB
         QCOMPARE(peak(expose(lampScene(), 2000000)), 65535.0);
+    }
+
+    // An exposure's frame shows what reached the sensor until its
+    // integration ended by the camera's clock: a change during it shows, one
+    // made after it does not, however late the camera thread reads.
+    void frameIsFixedWhenItsIntegrationEnds_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("bright");
+        QTest::newRow("blocked during the integration") << "during" << false;
+        QTest::newRow("blocked before the status is read") << "before status" << true;
+        QTest::newRow("blocked as the data are read") << "in read" << true;
+    }
+
+    void frameIsFixedWhenItsIntegrationEnds()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, bright);
+        Scene blocked = specimenScene();
+        blocked.filterDensity = 4.0;
+        setScene(specimenScene());
+        cameras->call(spectral, "SetExpTime", Q_ARG(int, 1000000));
+        cameras->call(spectral, "SetGain", Q_ARG(int, 0));
+        CameraRecorder events(spectral);
+        const auto noHook = qScopeGuard([] { setFrameReadHook(SpectralCamera, nullptr); });
+        if (when == "in read")
+            setFrameReadHook(SpectralCamera, [blocked] { setScene(blocked); });
+        QMetaObject::invokeMethod(spectral, "acquireImage", Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(isIntegrating(SpectralCamera), 30000);
+        if (when == "during") {
+            setScene(blocked);
+            QVERIFY(isIntegrating(SpectralCamera));
+        } else if (when == "before status") {
+            // The camera thread is held from within the integration until after its end.
+            struct Hold
+            {
+                QSemaphore entered;
+                QSemaphore gate;
+                std::atomic<bool> whileIntegrating{false};
+            };
+            auto hold = std::make_shared<Hold>();
+            QMetaObject::invokeMethod(spectral, [hold] {
+                hold->whileIntegrating = isIntegrating(SpectralCamera);
+                hold->entered.release();
+                hold->gate.acquire();
+            }, Qt::QueuedConnection);
+            const auto letGo = qScopeGuard([hold] { hold->gate.release(); });
+            QVERIFY(hold->entered.tryAcquire(1, 30000));
+            QVERIFY(hold->whileIntegrating);
+            QTRY_VERIFY_WITH_TIMEOUT(!isIntegrating(SpectralCamera), 30000);
+            setScene(blocked);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(events.frames(), 1, 30000);
+        QCOMPARE(scene().filterDensity, 4.0);
+
+        // Calcite's strongest line: about 30000 counts at density 1.0, 3 at 4.0.
+        const int column = int(std::lround(trueColumn(1e7 / (1e7 / laserWavelength() - 1086.0))));
+        const QVector<uint16_t> &frame = events.monoFrames[0];
+        const int counts = frame[spectralBandCentreRow() * events.monoSizes[0].width() + column];
+        QVERIFY2(bright ? counts > 20000 : counts < 1000, qPrintable(QString::number(counts)));
     }
 
     void colorFrameShowsTheLitSpecimen()
