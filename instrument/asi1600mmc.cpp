@@ -2,7 +2,10 @@
 
 #include "logcategories.h"
 
+#include <QDeadlineTimer>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,10 +88,11 @@ void ASI1600MMC::acquireImage()
         failExposure("exposure could not be started");
         return;
     }
+    exposureClock.start();
     exposureStarted = true;
     emit acquisitionStarted();
+    integrationMs = (m_exposureTime + 999) / 1000;
     exposureDeadlineMs = m_exposureTime / 1000 + exposureMarginMs;
-    exposureClock.start();
     exposureTimer.start();
     pollExposure();
 }
@@ -157,10 +161,17 @@ void ASI1600MMC::endExposure()
     exposureTimer.stop();
     captureState = Idle;
     if (exposureStarted)
-        emit acquisitionEnded();
+        emit acquisitionEnded(integrationEnd());
     else
         emit acquisitionNotStarted();
     exposureStarted = false;
+}
+
+// The sensor integrates for the exposure's time from its start, unless the
+// exposure was cut short before; a late poll does not make it longer.
+qint64 ASI1600MMC::integrationEnd() const
+{
+    return exposureClock.msecsSinceReference() + std::min(exposureClock.elapsed(), integrationMs);
 }
 
 void ASI1600MMC::acquireVideo()
@@ -213,7 +224,7 @@ void ASI1600MMC::stopVideo()
 {
     frames.dropWaiting();
     endVideo("stopping video capture ...", "video capture stopped.");
-    emit acquisitionEnded();
+    emit acquisitionEnded(QDeadlineTimer::current().deadline());
 }
 
 void ASI1600MMC::endAcquisition()

@@ -27,10 +27,13 @@ public slots:
 signals:
     void aciqusitionFinished(QSize size, QVector<uint16_t> data, bool b_video_frame);
     // Each acquireImage or acquireVideo call answers with one of the first
-    // two; a started acquisition ends with the third, before its frame.
+    // two; a started acquisition ends with the third, before its frame. It
+    // tells when the sensor stopped integrating, in the milliseconds of
+    // QDeadlineTimer::current(): an exposure's start and time, or the moment
+    // it was cut short; a stream's stop.
     void acquisitionStarted();
     void acquisitionNotStarted();
-    void acquisitionEnded();
+    void acquisitionEnded(qint64 integrationEndMs);
 
 private:
     void readVideoFrame() override;
@@ -41,10 +44,12 @@ private:
     void cancelExposure();
     void failExposure(const char *reason);
     void endExposure();
+    qint64 integrationEnd() const;
 
     QTimer exposureTimer;
     bool exposureStarted = false;
-    QElapsedTimer exposureClock;
+    QElapsedTimer exposureClock;            // started as the camera started integrating
+    qint64 integrationMs = 0;               // the running exposure's time
     qint64 exposureDeadlineMs = 0;
     QSize exposureSize;
     VideoFrames<uint16_t> frames;

@@ -13,6 +13,7 @@
 #include "pendingmotion.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaEnum>
 
 #include <algorithm>
@@ -121,12 +122,15 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             Qt::QueuedConnection);
     connect(controller, &ControllerInterface::disconnected, this, [this] {
         ++linkChanges;
+        noteArrangementChange();
         scheduleBeamReview();
     });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
     connect(m_objectiveRevolver, &ObjectiveRevolver::busyStateChanged, this,
             &RamanSpectrometerDevice::updateBusyState);
     connect(controller, &ControllerInterface::connectionEstablished, this, &RamanSpectrometerDevice::initializeMotors);
+    // Sent from inside every command that may move an axis.
+    connect(controller, &ControllerInterface::axisStateChanged, this, &RamanSpectrometerDevice::noteArrangementChange);
     // A reference run or move ended: the axes may all be known again.
     connect(controller, &ControllerInterface::motionEnded, this, &RamanSpectrometerDevice::updateBusyState);
 
@@ -241,6 +245,7 @@ void RamanSpectrometerDevice::connectMotorController()
 void RamanSpectrometerDevice::initializeMotors()
 {
     ++linkChanges;
+    noteArrangementChange();
     lampOutputs.clear();
     m_calibrationLampMotor->initializeParameters();
     m_beamSplitterMotor->initializeParameters();
@@ -336,8 +341,10 @@ void RamanSpectrometerDevice::setSpecimenLamp(bool on)
 void RamanSpectrometerDevice::switchLamp(quint8 pin, bool on)
 {
     const auto known = lampOutputs.constFind(pin);
-    if (known == lampOutputs.cend() || *known != on)
+    if (known == lampOutputs.cend() || *known != on) {
         ++lampSwitches;
+        noteArrangementChange();
+    }
     lampOutputs.insert(pin, on);
     controller->setGPIO(lampBank, pin, on);
 }
@@ -589,6 +596,7 @@ void RamanSpectrometerDevice::handleModeReached(OperationMode requested, bool su
 void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
 {
     ++linkChanges;
+    noteArrangementChange();
     scheduleBeamReview();
     if (connected) {
         cameraEnd.reset();
@@ -603,7 +611,7 @@ void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
     if (spectralLost) {
         acquisitionsAsked.clear();
         if (isAcquisitionRunning())
-            forgetRunningAcquisition();
+            forgetRunningAcquisition(QDeadlineTimer::current().deadline());
     }
     if (cameraEnd) {
         if ((spectralLost && !cameraEnd->spectralLost) || (imagingLost && !cameraEnd->imagingLost)) {
@@ -638,7 +646,7 @@ void RamanSpectrometerDevice::startPreview()
 
 quint64 RamanSpectrometerDevice::startExposure()
 {
-    lastExposure = ExposureRecord{lastExposure.number + 1, arrangementGeneration(), std::nullopt};
+    lastExposure = ExposureRecord{lastExposure.number + 1, arrangementGeneration(), std::nullopt, std::nullopt};
     askCamera({Acquisition::Exposure, lastExposure.number}, "acquireImage");
     return lastExposure.number;
 }
@@ -647,7 +655,18 @@ bool RamanSpectrometerDevice::exposureDisturbed(quint64 exposure) const
 {
     if (exposure != lastExposure.number)
         return true;
-    return lastExposure.atEnd.value_or(arrangementGeneration()) != lastExposure.atStart;
+    if (!lastExposure.integrationEnd)
+        return arrangementGeneration() != lastExposure.atStart;
+    // A change in the millisecond the integration ended counts as after it:
+    // the device blocks only once it has heard of the end.
+    return lastExposure.changedAt && *lastExposure.changedAt < *lastExposure.integrationEnd;
+}
+
+// Called wherever the arrangement's generation may have grown.
+void RamanSpectrometerDevice::noteArrangementChange()
+{
+    if (!lastExposure.changedAt && arrangementGeneration() != lastExposure.atStart)
+        lastExposure.changedAt = QDeadlineTimer::current().deadline();
 }
 
 // The camera answers every call in the order of the calls.
@@ -671,28 +690,28 @@ void RamanSpectrometerDevice::handleAcquisitionStarted()
 void RamanSpectrometerDevice::handleAcquisitionNotStarted()
 {
     if (!acquisitionsAsked.isEmpty())
-        noteExposureEnd(acquisitionsAsked.dequeue());
+        noteExposureEnd(acquisitionsAsked.dequeue(), QDeadlineTimer::current().deadline());
     reviewBeam();
 }
 
-void RamanSpectrometerDevice::handleAcquisitionEnded()
+void RamanSpectrometerDevice::handleAcquisitionEnded(qint64 integrationEndMs)
 {
-    forgetRunningAcquisition();
+    forgetRunningAcquisition(integrationEndMs);
     reviewBeam();
 }
 
-void RamanSpectrometerDevice::forgetRunningAcquisition()
+void RamanSpectrometerDevice::forgetRunningAcquisition(qint64 integrationEndMs)
 {
-    noteExposureEnd(running);
+    noteExposureEnd(running, integrationEndMs);
     running = AskedAcquisition{};
     qCInfo(lcHwState) << "the spectral camera's acquisition has ended, it no longer uses the laser beam";
 }
 
-// What the device does from here on is no longer the exposure's.
-void RamanSpectrometerDevice::noteExposureEnd(const AskedAcquisition &ended)
+// What happens after the integration's end is no longer the exposure's.
+void RamanSpectrometerDevice::noteExposureEnd(const AskedAcquisition &ended, qint64 integrationEndMs)
 {
-    if (ended.kind == Acquisition::Exposure && ended.exposure == lastExposure.number && !lastExposure.atEnd)
-        lastExposure.atEnd = arrangementGeneration();
+    if (ended.kind == Acquisition::Exposure && ended.exposure == lastExposure.number && !lastExposure.integrationEnd)
+        lastExposure.integrationEnd = integrationEndMs;
 }
 
 // An acquisition is asked of the camera and not answered, or the switch

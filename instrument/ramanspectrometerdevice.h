@@ -147,9 +147,10 @@ public:
     void startPreview();
     quint64 startExposure();
     // The optics or a lamp changed between the start of the numbered
-    // exposure and its end as the camera reported it (or now, while the
-    // device has not heard of the end). What the device does after the end,
-    // such as blocking the beam, never counts.
+    // exposure and the end of its integration as the camera reported it (or
+    // now, while the device has not heard of the end). What happens after
+    // that end, such as the device blocking the beam, never counts, however
+    // late the device hears of it.
     bool exposureDisturbed(quint64 exposure) const;
     // The spectral camera runs a preview or an exposure that it started; it
     // uses the beam in the mode that opened the beam for it.
@@ -241,9 +242,10 @@ private:
     void askCamera(AskedAcquisition asked, const char *start);
     void handleAcquisitionStarted();
     void handleAcquisitionNotStarted();
-    void handleAcquisitionEnded();
-    void forgetRunningAcquisition();
-    void noteExposureEnd(const AskedAcquisition &ended);
+    void handleAcquisitionEnded(qint64 integrationEndMs);
+    void forgetRunningAcquisition(qint64 integrationEndMs);
+    void noteExposureEnd(const AskedAcquisition &ended, qint64 integrationEndMs);
+    void noteArrangementChange();
     bool acquisitionAwaited() const;
     Acquisition acquisitionInMode() const;
     void switchLamp(quint8 pin, bool on);
@@ -290,11 +292,13 @@ private:
     bool referencing = false;               // the referencing after the connection runs
     QQueue<AskedAcquisition> acquisitionsAsked; // of the spectral camera, not answered yet
     AskedAcquisition running;               // the camera started it and has not ended it
+    // Times in the milliseconds of QDeadlineTimer::current(), the camera's clock too.
     struct ExposureRecord
     {
         quint64 number = 0;
         quint64 atStart = 0;                // the arrangement's generation
-        std::optional<quint64> atEnd;
+        std::optional<qint64> changedAt;    // the arrangement's first change since the start
+        std::optional<qint64> integrationEnd; // as the camera reported it
     };
     ExposureRecord lastExposure;
     double chosenDensity = 100.0;           // of the last request: the lowest a blocking move may cross

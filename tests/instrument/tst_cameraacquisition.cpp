@@ -3,6 +3,7 @@
 #include "camerafixture.h"
 #include "testenvironment.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -46,6 +47,29 @@ private slots:
         QCOMPARE(events.videoFlags[0], false);
         cameras->drain(camera);
         QCOMPARE(events.exposuresStopped + events.exposuresFailed, 0);
+        cameras->destroy(camera);
+    }
+
+    // The end of an exposure tells when the sensor stopped integrating: its
+    // start and exposure time, however late the camera thread polls.
+    void exposureEndTellsWhenTheIntegrationEnded()
+    {
+        auto *camera = cameras->spectralCamera(200000);
+        CameraRecorder events(camera);
+        QVector<qint64> ends;
+        connect(camera, &ASI1600MMC::acquisitionEnded, this, [&ends](qint64 end) { ends.append(end); });
+        const qint64 asked = QDeadlineTimer::current().deadline();
+        cameras->post(camera, "acquireImage");
+        QTRY_VERIFY_WITH_TIMEOUT(isIntegrating(SpectralCamera), 10000);
+        const qint64 integrating = QDeadlineTimer::current().deadline();
+        auto gate = blockCameraThread(camera);
+        QTRY_VERIFY_WITH_TIMEOUT(QDeadlineTimer::current().deadline() > integrating + 200 + 300, 10000);
+        gate->release();
+        QTRY_COMPARE_WITH_TIMEOUT(events.frames(), 1, 10000);
+        disconnect(camera, &ASI1600MMC::acquisitionEnded, this, nullptr);
+        QCOMPARE(ends.size(), 1);
+        QVERIFY2(ends[0] >= asked + 200 && ends[0] <= integrating + 200,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(asked).arg(ends[0]).arg(integrating)));
         cameras->destroy(camera);
     }
 

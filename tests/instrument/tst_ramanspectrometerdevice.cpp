@@ -22,6 +22,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -94,6 +96,27 @@ struct BeamStates
     QObject context;
     QList<BeamReport::State> seen;
 };
+
+// The camera thread held by a call posted to it, until the gate is released.
+struct CameraHold
+{
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<bool> whileIntegrating{false}; // the spectral camera integrated as the hold began
+    std::atomic<qint64> at{0};                 // then, in the milliseconds of QDeadlineTimer::current()
+};
+
+std::shared_ptr<CameraHold> holdCamera(QObject *camera)
+{
+    auto hold = std::make_shared<CameraHold>();
+    QMetaObject::invokeMethod(camera, [hold] {
+        hold->whileIntegrating = isIntegrating(SpectralCamera);
+        hold->at = QDeadlineTimer::current().deadline();
+        hold->entered.release();
+        hold->gate.acquire();
+    }, Qt::QueuedConnection);
+    return hold;
+}
 
 // Index of the first frame matching, -1 for none.
 int indexOf(const QVector<QByteArray> &frames, const std::function<bool(const QByteArray &)> &match, int from = 0)
@@ -187,7 +210,11 @@ private slots:
         card->clearFrameLog();
     }
 
-    void cleanup() { device.reset(); }
+    void cleanup()
+    {
+        device.reset();
+        setFrameReadHook(SpectralCamera, nullptr);
+    }
 
     // The product's time-outs hold unless a test shortens them for a while.
     void productTimeoutsUnlessShortened()
@@ -1242,6 +1269,8 @@ private slots:
         QTest::newRow("nothing") << "" << false;
         QTest::newRow("lamp switched") << "lamp" << true;
         QTest::newRow("beam splitter moved") << "splitter" << true;
+        QTest::newRow("lamp switched after the integration, before the device hears of its end")
+            << "lamp after the end" << false;
     }
 
     void exposureEndIsNoDisturbance()
@@ -1256,10 +1285,23 @@ private slots:
         QCOMPARE(requestAcquisition(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0, &exposure), QList<bool>{true});
         QTRY_VERIFY_WITH_TIMEOUT(isIntegrating(SpectralCamera), generous);
         const quint64 atStart = device->arrangementGeneration();
-        if (during == "lamp")
+        if (during == "lamp") {
             device->setCalibrationLamp(true);
-        else if (during == "splitter")
+        } else if (during == "splitter") {
             device->beamSplitterMotor()->moveOn();
+        } else if (during == "lamp after the end") {
+            // The camera thread is held from within the integration until
+            // its end by the camera's clock has passed: the camera began
+            // integrating before the hold, and integrates 300 ms.
+            const auto hold = holdCamera(device->spectralCamera());
+            const auto letGo = qScopeGuard([hold] { hold->gate.release(); });
+            QVERIFY(hold->entered.tryAcquire(1, generous));
+            QVERIFY(hold->whileIntegrating);
+            QTRY_VERIFY_WITH_TIMEOUT(QDeadlineTimer::current().deadline() > hold->at + 300, generous);
+            QVERIFY(!isIntegrating(SpectralCamera));
+            device->setCalibrationLamp(true);
+            QVERIFY(device->isAcquisitionRunning());
+        }
         QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, generous);
         QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
                                      && !device->isArrangementMoving(),
@@ -1269,6 +1311,46 @@ private slots:
         QCOMPARE(device->exposureDisturbed(exposure), disturbed);
         QVERIFY(device->exposureDisturbed(exposure + 1));
         device->setCalibrationLamp(false);
+    }
+
+    // The device blocks the beam once it hears of an exposure's end, while
+    // the camera thread has not read the frame yet: the frame still shows
+    // the beam that was there during the integration.
+    void frameShowsTheBeamOfItsIntegration()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 100000));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
+        auto blockedBeforeRead = std::make_shared<std::atomic<bool>>(false);
+        setFrameReadHook(SpectralCamera, [blockedBeforeRead] {
+            const QDeadlineTimer deadline(generous);
+            while (scene().filterDensity < BeamBlocker::blockingDensity && !deadline.hasExpired())
+                QThread::msleep(1);
+            *blockedBeforeRead = scene().filterDensity >= BeamBlocker::blockingDensity;
+        });
+        QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        quint64 exposure = 0;
+        QCOMPARE(requestAcquisition(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0, &exposure), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, generous);
+        setFrameReadHook(SpectralCamera, nullptr);
+        QVERIFY(blockedBeforeRead->load());
+        QVERIFY(card->state().densityInBeam >= BeamBlocker::blockingDensity);
+        QVERIFY(!device->exposureDisturbed(exposure));
+
+        // Calcite's strongest line: about 30000 counts in 0.1 s without a
+        // filter, 30 through the blocking one.
+        const double wavelength = 1e7 / (1e7 / laserWavelength() - 1086.0);
+        const CalibrationParameters d = dispersion();
+        const double column
+            = 2.0 * (wavelength - d.c0) / (d.c1 + std::sqrt(d.c1 * d.c1 + 4.0 * d.c2 * (wavelength - d.c0)));
+        const QRect roi = device->spectralCamera()->roi();
+        const QSize size = frames.at(0).at(0).toSize();
+        const QVector<uint16_t> data = frames.at(0).at(1).value<QVector<uint16_t>>();
+        QCOMPARE(size, roi.size());
+        const int x = int(std::lround(column)) - roi.x();
+        const int y = spectralBandCentreRow() - roi.y();
+        const int counts = data[y * size.width() + x];
+        QVERIFY2(counts > 20000, qPrintable(QString::number(counts)));
     }
 
     // Exposures back to back, the camera's calls reaching the device before
