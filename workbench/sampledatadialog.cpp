@@ -9,6 +9,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -101,6 +102,25 @@ SaveDataMetadata SampleDataDialog::applyToMetadata(SaveDataMetadata metadata) co
     metadata.mineral_comment = ui->tEditRemark->toPlainText();
     metadata.rating = ui->rating->rating();
     return metadata;
+}
+
+namespace {
+
+// Of a date known by its year alone, the year counts.
+QDate knownFoundDate(const SaveDataMetadata &metadata)
+{
+    const QDate &date = metadata.found_date;
+    return metadata.found_date_year_only && date.isValid() ? QDate(date.year(), 1, 1) : date;
+}
+
+} // namespace
+
+bool sameSpecimenData(const SaveDataMetadata &a, const SaveDataMetadata &b)
+{
+    return std::make_tuple(a.owner, a.collection_name, a.collection_id, a.location, a.nodate, knownFoundDate(a),
+                           a.found_date_year_only, a.mineral_comment, a.rating)
+           == std::make_tuple(b.owner, b.collection_name, b.collection_id, b.location, b.nodate, knownFoundDate(b),
+                              b.found_date_year_only, b.mineral_comment, b.rating);
 }
 
 bool SampleDataDialog::foundDateUnknown() const

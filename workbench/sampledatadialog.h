@@ -56,3 +56,6 @@ private:
     bool dataConfirmed = false;
     bool limitingRemark = false;
 };
+
+// a and b agree in every field that the dialog edits.
+bool sameSpecimenData(const SaveDataMetadata &a, const SaveDataMetadata &b);

@@ -27,6 +27,12 @@ const QString splitter2Key = QStringLiteral("SaveDataDisplayWidget/Splitter2Stat
 
 enum PreviewPage { TextPage = 0, ImagePage = 1, NoPreviewPage = 2 };
 
+// Changed since the last store, or its folder is of an older format.
+bool needsWriting(const SaveData &data)
+{
+    return data.hasUnsavedChanges() || data.metadata().save_data_version < currentSaveDataVersion;
+}
+
 } // namespace
 
 SaveDataDisplayWidget::SaveDataDisplayWidget(QWidget *parent)
@@ -109,11 +115,11 @@ int SaveDataDisplayWidget::selectedSectionRow() const
 void SaveDataDisplayWidget::writeChangesToDisk()
 {
     SaveDataModel *model = saveDataModel();
-    if (!model || model->saveData().path().isEmpty())
+    if (!model || model->saveData().path().isEmpty() || !needsWriting(model->saveData()))
         return;
     WaitCursor waitCursor;
     const FolderLocation folder = splitFolderPath(model->saveData().path());
-    if (!model->saveData().storeToFolder(folder.parent, folder.name, SaveData::allSectors)) {
+    if (!model->storeToFolder(folder.parent, folder.name, -1)) {
         QMessageBox::warning(this, tr("Fehler beim Speichern"),
                              tr("Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine "
                                 "Zugriffsrechte?"),
@@ -313,7 +319,10 @@ void SaveDataDisplayWidget::editMetadata()
     dialog.setMetadata(metadata);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    model->saveData().setMetadata(dialog.applyToMetadata(metadata));
+    const SaveDataMetadata edited = dialog.applyToMetadata(metadata);
+    if (sameSpecimenData(edited, metadata))
+        return;
+    model->saveData().setMetadata(edited);
     emit model->metadataChanged();
 }
 
@@ -363,8 +372,7 @@ bool SaveDataDisplayWidget::upgradeIfRequired()
     SaveDataModel *model = saveDataModel();
     if (!model)
         return true;
-    const SaveData &data = model->saveData();
-    if (!data.hasUnsavedChanges() && data.metadata().save_data_version >= currentSaveDataVersion)
+    if (!needsWriting(model->saveData()))
         return true;
     qCInfo(lcDataIo) << "old save data version or unsaved changes, re-writing data before generating report";
     if (saveBeforeReport)

@@ -48,6 +48,8 @@ signals:
     void tButtExportPressed();
 
 public slots:
+    // Writes the measurement back into its folder when it changed since or
+    // the folder is of an older format; else leaves the folder as it is.
     void writeChangesToDisk();
     void deleteLoadedDataFromDisk();
     void generateReportAdvancedSelected();

@@ -341,7 +341,18 @@ void SaveDataModel::backupUnsaved()
 
 bool SaveDataModel::store(const QString &parentDirectory, int sectorIndex)
 {
-    return m_data.store(parentDirectory, sectorIndex < 0 ? SaveData::allSectors : unsigned(sectorIndex));
+    if (!m_data.store(parentDirectory, sectorIndex < 0 ? SaveData::allSectors : unsigned(sectorIndex)))
+        return false;
+    emit metadataChanged();
+    return true;
+}
+
+bool SaveDataModel::storeToFolder(const QString &parentFolder, const QString &name, int sectorIndex)
+{
+    if (!m_data.storeToFolder(parentFolder, name, sectorIndex < 0 ? SaveData::allSectors : unsigned(sectorIndex)))
+        return false;
+    emit metadataChanged();
+    return true;
 }
 
 SaveData &SaveDataModel::saveData()

@@ -43,8 +43,11 @@ public:
     void updateSector(int row, const SaveDataSector &sector);
     void setMetadata(const SaveDataMetadata &metadata);
     void backupUnsaved();
-    // sectorIndex -1 stores every point.
+    // sectorIndex -1 stores every point. A store stamps the saved date and
+    // the version: metadataChanged follows a successful one.
     bool store(const QString &parentDirectory, int sectorIndex);
+    // As store(), into parentFolder/name.
+    bool storeToFolder(const QString &parentFolder, const QString &name, int sectorIndex);
 
     SaveData &saveData();
     // Replaces the measurement by the one in directory with all its parts,

@@ -40,7 +40,12 @@ BrowserMainWindow::BrowserMainWindow(QWidget *parent)
 
     connect(ui->browseWidget, &SaveDataBrowseWidget::directorySelected, this,
             [this](const QString &dir) { openEntry(saveDataModel, dir); });
+    // Every change of the measurement shown passes one of these signals.
     connect(saveDataModel, &QAbstractItemModel::modelReset, this, &BrowserMainWindow::updateActions);
+    connect(saveDataModel, &QAbstractItemModel::rowsInserted, this, &BrowserMainWindow::updateActions);
+    connect(saveDataModel, &QAbstractItemModel::rowsRemoved, this, &BrowserMainWindow::updateActions);
+    connect(saveDataModel, &QAbstractItemModel::dataChanged, this, &BrowserMainWindow::updateActions);
+    connect(saveDataModel, &SaveDataModel::metadataChanged, this, &BrowserMainWindow::updateActions);
     connect(ui->browseWidget, &SaveDataBrowseWidget::selectedRowChanged, this, &BrowserMainWindow::updateActions);
     updateActions();
 
@@ -186,7 +191,8 @@ bool BrowserMainWindow::shownRowSelected() const
 
 void BrowserMainWindow::updateActions()
 {
-    ui->actionSave->setEnabled(!saveDataModel->saveData().path().isEmpty());
+    const SaveData &shown = saveDataModel->saveData();
+    ui->actionSave->setEnabled(!shown.path().isEmpty() && shown.hasUnsavedChanges());
     ui->actionDelete->setEnabled(shownRowSelected());
 }
 

@@ -44,8 +44,9 @@ private:
     void forgetShownIfRemoved();
     // The table's selected row is the measurement shown.
     bool shownRowSelected() const;
-    // Saving needs a measurement shown from its folder; deleting also needs
-    // its row selected, so that the table and the display agree.
+    // Saving needs unsaved changes of a measurement shown from its folder;
+    // deleting needs its row selected, so that the table and the display
+    // agree.
     void updateActions();
     void browseBackups();
     void reloadRowOf(const QString &folder);

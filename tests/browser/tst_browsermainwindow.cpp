@@ -1,27 +1,33 @@
 // Dorrit's main window offscreen: the start directory, opening a measurement
-// over unsaved changes, closing, deleting only inside the tree browsed,
-// browsing and removing the backups, and a report.
+// over unsaved changes, saving only what changed, closing, deleting only
+// inside the tree browsed, browsing and removing the backups, and a report.
 #include "backups.h"
 #include "browsefixtures.h"
 #include "browsermainwindow.h"
 #include "measurementfixtures.h"
 #include "modaldialogs.h"
 #include "pathmanager.h"
+#include "ratinglabel.h"
 #include "reportgenerator.h"
 #include "savedatabrowsemodel.h"
 #include "savedatabrowsewidget.h"
 #include "savedatadisplaywidget.h"
 #include "savedatamodel.h"
 #include "sharedresources.h"
+#include "spectrumanalysiswindow.h"
 #include "testenvironment.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
@@ -30,7 +36,10 @@
 #include <QTextTable>
 #include <QTextEdit>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -95,6 +104,76 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
     return files;
 }
 
+// What a save leaves changed of a folder: the folder swapped in and the
+// metadata written again.
+struct FolderState
+{
+    ino_t folderInode = 0;
+    ino_t metadataInode = 0;
+    QDateTime metadataModified;
+    QMap<QString, QByteArray> files;
+
+    bool operator==(const FolderState &other) const
+    {
+        return folderInode == other.folderInode && metadataInode == other.metadataInode
+               && metadataModified == other.metadataModified && files == other.files;
+    }
+};
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+FolderState folderState(const QString &folder)
+{
+    const QString metadata = folder + QStringLiteral("/metadata.json");
+    return {inodeOf(folder), inodeOf(metadata), QFileInfo(metadata).lastModified(), filesBelow(folder)};
+}
+
+void setSavedDateOnDisk(const QString &folder, const QDateTime &saved)
+{
+    QFile file(folder + QStringLiteral("/metadata.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    root.insert(QStringLiteral("saved_date"), saved.toString(Qt::ISODate));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
+}
+
+// The value that the display's metadata table shows beside label.
+QString metadataValueShown(BrowserMainWindow &window, const QString &label)
+{
+    const QStringList lines = window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"))
+                                  ->toPlainText()
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const int at = lines.indexOf(label);
+    return at >= 0 && at + 1 < lines.size() ? lines.at(at + 1) : QStringLiteral("<none>");
+}
+
+// What a user does to the measurement shown.
+enum class Step {
+    Open,
+    PreviewItems,
+    ScrollTree,
+    MakeCurrent,
+    CancelMetadata,
+    AcceptMetadataUnchanged,
+    EditOwner,
+    EditRating,
+    EditRemark,
+    DeletePoint,
+    SaveAnalysis
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+namespace {
+
 // The window with its parts, scanned at root.
 struct Dorrit
 {
@@ -128,6 +207,98 @@ struct Dorrit
     }
 
     int rowsShown() const { return table->model()->rowCount(); }
+
+    SaveDataDisplayWidget *display() { return window.findChild<SaveDataDisplayWidget *>(); }
+    QTreeView *tree() { return child<QTreeView>(display(), "treeView"); }
+
+    // Opens the context menu of the point at row and triggers its entry text.
+    void pointMenu(int row, const QString &text)
+    {
+        qDeleteAll(display()->findChildren<QMenu *>());
+        display()->doTreeContextMenu(tree()->visualRect(shown->index(row, 0)).center());
+        for (QAction *entry : display()->findChild<QMenu *>()->actions()) {
+            if (entry->text() == text)
+                return entry->trigger();
+        }
+        qFatal("no menu entry %s", qPrintable(text));
+    }
+
+    // Edits the specimen data through the display's dialog; edit runs in
+    // the dialog before Ok, or, with accept false, before Cancel.
+    void editMetadata(const std::function<void(QDialog *)> &edit, bool accept = true)
+    {
+        answerNextModal<QDialog>([edit, accept](QDialog *dialog) {
+            edit(dialog);
+            child<QDialogButtonBox>(dialog, "buttonBox")
+                ->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+                ->click();
+        });
+        child<QPushButton>(display(), "buttonEditMetadata")->click();
+    }
+
+    // Analyses the selected point again and saves the analysis into it.
+    void saveAnalysis()
+    {
+        QTimer poll;
+        poll.setInterval(25);
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *analysis = qobject_cast<SpectrumAnalysisWindow *>(top); analysis && analysis->isVisible()) {
+                    poll.stop();
+                    emit analysis->saveRequested();
+                    return;
+                }
+            }
+        });
+        poll.start();
+        child<QPushButton>(display(), "buttonAnalyze")->click();
+    }
+
+    void perform(Step step)
+    {
+        switch (step) {
+        case Step::Open:
+            break;
+        case Step::PreviewItems:
+            for (int item = 0; item < SaveDataModel::itemsPerSector; ++item)
+                tree()->setCurrentIndex(shown->index(item, 0, shown->index(1, 0)));
+            tree()->setCurrentIndex(shown->index(0, 0));
+            break;
+        case Step::ScrollTree:
+            tree()->expandAll();
+            tree()->verticalScrollBar()->setValue(tree()->verticalScrollBar()->maximum());
+            break;
+        case Step::MakeCurrent:
+            pointMenu(0, QStringLiteral("Als aktiv setzen"));
+            break;
+        case Step::CancelMetadata:
+            editMetadata([](QDialog *dialog) { child<QLineEdit>(dialog, "EditOwner")->setText(QStringLiteral("x")); },
+                         false);
+            break;
+        case Step::AcceptMetadataUnchanged:
+            editMetadata([](QDialog *) {});
+            break;
+        case Step::EditOwner:
+            editMetadata([](QDialog *dialog) { child<QLineEdit>(dialog, "EditOwner")->setText(QStringLiteral("Ost")); });
+            break;
+        case Step::EditRating:
+            editMetadata([](QDialog *dialog) { child<RatingLabel>(dialog, "rating")->setRating(2); });
+            break;
+        case Step::EditRemark:
+            editMetadata([](QDialog *dialog) {
+                child<QTextEdit>(dialog, "tEditRemark")->setPlainText(QStringLiteral("Kristall mit Einschluss"));
+            });
+            break;
+        case Step::DeletePoint:
+            answerNextModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+            pointMenu(1, QStringLiteral("Messung löschen"));
+            break;
+        case Step::SaveAnalysis:
+            tree()->setCurrentIndex(shown->index(1, 0));
+            saveAnalysis();
+            break;
+        }
+    }
 
     // Opens folder and gives it unsaved changes.
     bool openAndEdit(const QString &folder, const QString &owner)
@@ -253,6 +424,82 @@ private slots:
                  QStringLiteral("Dritte"));
     }
 
+    // "Änderungen speichern" is on exactly while the measurement shown has
+    // changes to keep; saving writes them, stamps the folder's saved date
+    // into the display and the table, and turns it off. Without changes
+    // nothing is written and no backup made.
+    void saveFollowsChanges_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("opened") << Step::Open << false;
+        QTest::newRow("items previewed") << Step::PreviewItems << false;
+        QTest::newRow("tree scrolled") << Step::ScrollTree << false;
+        QTest::newRow("point made current") << Step::MakeCurrent << false;
+        QTest::newRow("specimen data typed, cancelled") << Step::CancelMetadata << false;
+        QTest::newRow("specimen data accepted unchanged") << Step::AcceptMetadataUnchanged << false;
+        QTest::newRow("owner edited") << Step::EditOwner << true;
+        QTest::newRow("rating edited") << Step::EditRating << true;
+        QTest::newRow("remark edited") << Step::EditRemark << true;
+        QTest::newRow("point deleted") << Step::DeletePoint << true;
+        QTest::newRow("analysis saved") << Step::SaveAnalysis << true;
+    }
+
+    void saveFollowsChanges()
+    {
+        QFETCH(Step, step);
+        QFETCH(bool, changes);
+        QTemporaryDir root;
+        SaveData stored = measurement(2, 31);
+        QVERIFY(stored.storeToFolder(root.path(), QStringLiteral("m"), SaveData::allSectors));
+        const QString folder = stored.path();
+        const QDateTime savedBefore(QDate(2020, 1, 2), QTime(3, 4, 5));
+        setSavedDateOnDisk(folder, savedBefore);
+        Dorrit dorrit(root.path());
+        QAction *save = dorrit.action("actionSave");
+        QVERIFY(!save->isEnabled());
+        QVERIFY(dorrit.select(folder));
+        QCOMPARE(dorrit.shown->saveData().path(), folder);
+        const QLocale locale = QLocale::system();
+        QCOMPARE(metadataValueShown(dorrit.window, QStringLiteral("Daten bearbeitet")),
+                 locale.toString(savedBefore, QLocale::ShortFormat));
+        const FolderState before = folderState(folder);
+        const QStringList backupsBefore = filesBelow(backupBasePath()).keys();
+        const QString changedBefore =
+            dorrit.browse->model()->index(dorrit.browse->model()->rowOfPath(folder), 6).data().toString();
+
+        dorrit.perform(step);
+        QCOMPARE(save->isEnabled(), changes);
+        if (!changes) {
+            save->trigger();
+            QCOMPARE(folderState(folder), before);
+            QCOMPARE(filesBelow(backupBasePath()).keys(), backupsBefore);
+            QVERIFY(!save->isEnabled());
+            return;
+        }
+
+        save->trigger();
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!dorrit.shown->saveData().hasUnsavedChanges());
+        SaveData reread;
+        QVERIFY(reread.load(folder, SaveData::PartMetadata));
+        const QDateTime savedNow = reread.metadata().saved_date;
+        QVERIFY(savedNow > savedBefore);
+        QCOMPARE(metadataValueShown(dorrit.window, QStringLiteral("Daten bearbeitet")),
+                 locale.toString(savedNow, QLocale::ShortFormat));
+        const SaveDataBrowseModel *model = dorrit.browse->model();
+        const QModelIndex changedColumn = model->index(model->rowOfPath(folder), 6);
+        QCOMPARE(changedColumn.data(SaveDataBrowseModel::SortRole).toLongLong(), savedNow.toMSecsSinceEpoch());
+        QVERIFY(changedColumn.data().toString() != changedBefore);
+
+        // Saving again without a change writes nothing.
+        const FolderState saved = folderState(folder);
+        const QStringList backupsSaved = filesBelow(backupBasePath()).keys();
+        save->trigger();
+        QCOMPARE(folderState(folder), saved);
+        QCOMPARE(filesBelow(backupBasePath()).keys(), backupsSaved);
+    }
+
     void failedWriteKeepsTheMeasurementShown()
     {
         QTemporaryDir root;
@@ -273,6 +520,7 @@ private slots:
         QCOMPARE(failure.title, QStringLiteral("Fehler beim Speichern"));
         QCOMPARE(dorrit.shown->saveData().path(), a);
         QVERIFY(dorrit.shown->saveData().hasUnsavedChanges());
+        QVERIFY(dorrit.action("actionSave")->isEnabled());
         QCOMPARE(dorrit.shown->saveData().metadata().owner, QStringLiteral("Neu"));
 
         // Closing: Yes with a failed write and Cancel keep the window open.
@@ -416,7 +664,7 @@ private slots:
         QCOMPARE(dorrit.window.findChild<QTextEdit *>(QStringLiteral("metadataTextEdit"))->toPlainText(),
                  metadataShown);
         QVERIFY(!dorrit.action("actionDelete")->isEnabled());
-        QVERIFY(dorrit.action("actionSave")->isEnabled());
+        QCOMPARE(dorrit.action("actionSave")->isEnabled(), edited);
 
         const QMap<QString, QByteArray> before = filesBelow(root.path());
         QCOMPARE(boxesDuring([&] { dorrit.action("actionDelete")->trigger(); }, QMessageBox::Yes), QStringList());

@@ -823,6 +823,59 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    // A write-back of a measurement unchanged since it was read leaves its
+    // folder alone and makes no backup.
+    void writeBackWithoutChangesWritesNothing()
+    {
+        QTemporaryDir parent;
+        Display display;
+        QVERIFY(display.model.load(storedMeasurement(parent, 2, 33).path()));
+        QDir(backupBasePath()).removeRecursively();
+        const QMap<QString, QByteArray> before = folderSnapshot(parent.path());
+        display.widget.writeChangesToDisk();
+        QCOMPARE(folderSnapshot(parent.path()), before);
+        QVERIFY(!QFileInfo::exists(backupBasePath()));
+    }
+
+    // After a store the metadata shown carry the saved date that the store
+    // wrote, whichever way the measurement was stored.
+    void savedDateShownAfterAStore_data()
+    {
+        QTest::addColumn<bool>("writeBack");
+        QTest::newRow("written back by the display") << true;
+        QTest::newRow("stored through the model") << false;
+    }
+
+    void savedDateShownAfterAStore()
+    {
+        QFETCH(bool, writeBack);
+        QTemporaryDir parent;
+        SaveData data = storedMeasurement(parent, 2, 32);
+        const QDateTime savedBefore(QDate(2020, 1, 2), QTime(3, 4, 5));
+        data.mutableMetadata()->saved_date = savedBefore;
+        Display display(data);
+        const auto shownSavedDate = [&display] {
+            const QStringList lines = child<QTextEdit>(&display.widget, "metadataTextEdit")
+                                          ->toPlainText()
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            const int at = lines.indexOf(QStringLiteral("Daten bearbeitet"));
+            return at >= 0 && at + 1 < lines.size() ? lines.at(at + 1) : QStringLiteral("<none>");
+        };
+        const QLocale locale = QLocale::system();
+        QCOMPARE(shownSavedDate(), locale.toString(savedBefore, QLocale::ShortFormat));
+
+        display.model.removeSector(1);
+        if (writeBack)
+            display.widget.writeChangesToDisk();
+        else
+            QVERIFY(display.model.store(parent.path(), -1));
+        QVERIFY(!display.model.saveData().hasUnsavedChanges());
+        SaveData reread;
+        QVERIFY(reread.load(data.path(), SaveData::PartMetadata));
+        QVERIFY(reread.metadata().saved_date > savedBefore);
+        QCOMPARE(shownSavedDate(), locale.toString(reread.metadata().saved_date, QLocale::ShortFormat));
+    }
+
     void failingWriteWarnsAndStaysModified()
     {
         QTemporaryDir parent;
