@@ -46,9 +46,9 @@ struct StoredFolder
 // stored says, with the files it holds now.
 void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder &stored);
 
-// The folder a store is about to replace, as this process stored it, held
-// open for the store; empty when this process did not store it or it has
-// changed since.
+// A folder that a store takes files from (the one it replaces, the one the
+// value was last stored to), as this process stored it, held open for the
+// store; empty when this process did not store it or it has changed since.
 class PreviousFolder
 {
 public:
