@@ -14,6 +14,14 @@
 // counters give the disk space that the backups take per measurement size
 // (backups_per_measurement) and what plain copies of each backup would take
 // (copies_per_measurement).
+// user_series_40_points: 40 points measured as the user does, with 1024 x
+// 1024 frames: the exposure and its unsaved backup, the save (which removes
+// that backup), the next location and its unsaved backup; beside the plain
+// copies of series_40_points. Counters: the disk space of all backups per
+// measurement size (backups_per_measurement, each file once, also one shared
+// with the measurement), what they add to the measurement's own
+// (added_per_measurement), and the mean time of the first and of the last
+// five saves (first_saves_ms, last_saves_ms).
 #include "backups.h"
 #include "benchspectrum.h"
 #include "benchsupport.h"
@@ -22,8 +30,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -214,6 +224,61 @@ void series(benchmark::State &state, int width, int height)
     state.counters["copies_per_measurement"] = copiesBytes / measurementBytes;
 }
 
+double meanOf(const QVector<double> &values)
+{
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    return values.isEmpty() ? 0 : sum / values.size();
+}
+
+// The series measured point by point as the user does; the unsaved backups
+// are waited for as part of the time.
+void userSeries(benchmark::State &state)
+{
+    const QString saveFolder = benchInputPath("userseries");
+    const auto waitForBackups = [] { QThreadPool::globalInstance()->waitForDone(); };
+    constexpr int counted = 5;
+    double backupsBytes = 0;
+    double addedBytes = 0;
+    double measurementBytes = 0;
+    QVector<double> saveMilliseconds;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(saveFolder).removeRecursively();
+        QDir(backupBasePath()).removeRecursively();
+        SaveData data = emptyMeasurement();
+        data.addSector();
+        saveMilliseconds.clear();
+        state.ResumeTiming();
+        for (int i = 1; i <= seriesPoints; ++i) {
+            data.updateCurrentSector(point(seriesSide, seriesSide, i));
+            data.backupUnsaved();
+            waitForBackups();
+            QElapsedTimer save;
+            save.start();
+            if (!data.store(saveFolder, SaveData::allSectors))
+                state.SkipWithError("save failed");
+            saveMilliseconds.append(save.nsecsElapsed() / 1e6);
+            data.removeBackup();
+            data.backupUnsaved();
+            data.addSector();
+            waitForBackups();
+        }
+        state.PauseTiming();
+        measurementBytes = diskBytes({data.path()});
+        backupsBytes = diskBytes({backupBasePath()});
+        addedBytes = diskBytes({data.path(), backupBasePath()}) - measurementBytes;
+        state.ResumeTiming();
+    }
+    state.counters["measurement_MB"] = measurementBytes / 1e6;
+    state.counters["backups_MB"] = backupsBytes / 1e6;
+    state.counters["backups_per_measurement"] = backupsBytes / measurementBytes;
+    state.counters["added_per_measurement"] = addedBytes / measurementBytes;
+    state.counters["first_saves_ms"] = meanOf(saveMilliseconds.mid(0, counted));
+    state.counters["last_saves_ms"] = meanOf(saveMilliseconds.mid(saveMilliseconds.size() - counted));
+}
+
 // The same series backed up by plain copies of the whole measurement: the
 // folder of i points (taken from a stored one of all points) copied whole.
 void seriesByCopies(benchmark::State &state)
@@ -260,6 +325,8 @@ BENCHMARK_CAPTURE(series, small, seriesSide, seriesSide)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(seriesByCopies)->Name("series_40_points@peer")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(userSeries)->Name("user_series_40_points")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(seriesByCopies)->Name("user_series_40_points@peer")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(series, full, fullWidth, fullHeight)
     ->Name("series_40_full_sensor")
     ->Unit(benchmark::kMillisecond)

@@ -77,7 +77,7 @@ public:
     // process: every change of the location through this value (or a
     // non-const access to it) gives it a new one, and copies keep it. A
     // store takes the files of a location with an unchanged number from the
-    // folder it replaces. 0 when index is out of range.
+    // folder it replaces or the one at path(). 0 when index is out of range.
     quint64 sectorRevision(int index) const;
     // A location that "metadata.json" lists, read while its folder was
     // missing: it was stored, and its folder has gone since.
@@ -88,8 +88,10 @@ public:
     // Writes the folder parentFolder/name in the current format. The new
     // folder is written beside the old one and swapped in only when complete;
     // an existing folder goes to the overwritten backups. The locations (and
-    // the overview) unchanged since this process stored the old folder are
-    // taken from it, as hard links or copies, not written again. What a
+    // the overview) unchanged since this process stored the old folder, or
+    // the folder at path(), are taken from it, as hard links or copies, not
+    // written again, as long as their files are still what that store left.
+    // The stored files carry no write permission. What a
     // store of the same folder that was killed midway left is finished or
     // removed first. On failure the old folder is as it was and the value
     // stays modified with its old path.

@@ -19,6 +19,7 @@
 #include <QTextStream>
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -186,16 +187,21 @@ void writeSector(const SaveData &data, int index, const QString &folder, Compone
                   QStringLiteral("summary for sector %1").arg(number));
 }
 
-// Puts the files of the location at index into folder: those of the folder
-// replaced when it holds the location unchanged, otherwise written.
-void provideSector(const SaveData &data, int index, const QString &folder, const PreviousFolder &previous,
+// The folders a store takes unchanged files from, the first that holds one.
+using Sources = QVector<const PreviousFolder *>;
+
+// Puts the files of the location at index into folder: those of a source
+// that holds the location unchanged, otherwise written.
+void provideSector(const SaveData &data, int index, const QString &folder, const Sources &sources,
                    ComponentResults &results)
 {
-    const int previousNumber = previous.locationFor(data.sectorRevision(index), data.metadata());
-    if (previousNumber > 0) {
-        if (previous.shareLocation(previousNumber, folder))
+    for (const PreviousFolder *source : sources) {
+        const int previousNumber = source->locationFor(data.sectorRevision(index), data.metadata());
+        if (previousNumber <= 0)
+            continue;
+        if (source->shareLocation(previousNumber, folder))
             return;
-        // What was taken before the failure goes; the location is written anew.
+        // What was taken before the failure goes.
         if (!QDir(folder).removeRecursively() || !QDir().mkdir(folder)) {
             results.check(false, QStringLiteral("location folder %1").arg(folder));
             return;
@@ -205,17 +211,18 @@ void provideSector(const SaveData &data, int index, const QString &folder, const
 }
 
 // Writes the whole measurement folder into folder, taking what did not
-// change from previous; true when every component was written.
+// change from sources; true when every component was written.
 // sectorFolders gets, per location, n of its "Location<n>", 0 for one not
 // written.
-bool writeFolder(const SaveData &data, const QString &folder, unsigned int sectorIndex,
-                 const PreviousFolder &previous, QVector<int> *sectorFolders)
+bool writeFolder(const SaveData &data, const QString &folder, unsigned int sectorIndex, const Sources &sources,
+                 QVector<int> *sectorFolders)
 {
     ComponentResults results;
     const SaveDataMetadata &metadata = data.metadata();
     const QString overview = folder + QStringLiteral("/Overview.jpg");
-    const bool overviewShared
-        = previous.holdsOverview(metadata.overview) && previous.shareFile("Overview.jpg", overview);
+    const bool overviewShared = std::any_of(sources.begin(), sources.end(), [&](const PreviousFolder *source) {
+        return source->holdsOverview(metadata.overview) && source->shareFile(QStringLiteral("Overview.jpg"), overview);
+    });
     if (!metadata.overview.isNull() && !overviewShared)
         results.check(writeImage(metadata.overview, overview, "jpg", 95), QStringLiteral("overview image"));
 
@@ -232,7 +239,7 @@ bool writeFolder(const SaveData &data, const QString &folder, unsigned int secto
             qCWarning(lcDataIo) << "Failed to create destination direcotry" << folder + QLatin1Char('/') + location;
             return false;
         }
-        provideSector(data, index, folder + QLatin1Char('/') + location, previous, results);
+        provideSector(data, index, folder + QLatin1Char('/') + location, sources, results);
         sectorsJson.append(sectorToJson(sector));
         (*sectorFolders)[index] = number;
     }
@@ -282,14 +289,19 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
         qCWarning(lcDataIo) << "Failed to create destination direcotry" << target;
         return false;
     }
-    const PreviousFolder previous(target);
+    // The folder replaced, and the one this value was last stored to (the
+    // measurement of an unsaved backup).
+    const PreviousFolder replaced(target);
+    const PreviousFolder lastStored(m_path == target ? QString() : m_path);
     const QDate summaryDay = QDate::currentDate();
     QVector<int> sectorFolders;
-    if (!writeFolder(*this, staging, sectorIndex, previous, &sectorFolders)) {
+    if (!writeFolder(*this, staging, sectorIndex, {&replaced, &lastStored}, &sectorFolders)) {
         if (!QDir(staging).removeRecursively())
             qCWarning(lcDataIo) << "failed to remove incomplete save data" << staging;
         return false;
     }
+    if (!makeFilesReadOnly(staging))
+        qCInfo(lcDataIo) << "the files of" << target << "keep their write permission";
     const quint64 stagingInode = inodeOf(staging);
     if (!replaceKeepingBackup(staging, target))
         return false;

@@ -5,13 +5,13 @@
 #include "storesteps.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 
 #include <cerrno>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +37,26 @@ FolderIdentity identityOf(const struct stat &status)
 {
     return {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_ctim.tv_sec),
             qint64(status.st_ctim.tv_nsec)};
+}
+
+StoredFile storedFileOf(const struct stat &status)
+{
+    return {quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+            qint64(status.st_mtim.tv_nsec)};
+}
+
+// The files below folder as they are now, by their path below it.
+QMap<QString, StoredFile> filesBelow(const QString &folder)
+{
+    QMap<QString, StoredFile> files;
+    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode))
+            files.insert(path.mid(folder.size() + 1), storedFileOf(status));
+    }
+    return files;
 }
 
 struct Record
@@ -123,9 +143,11 @@ void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder
 {
     struct stat status;
     const QString key = QDir::cleanPath(target);
+    StoredFolder withFiles = stored;
+    withFiles.files = filesBelow(key);
     const QMutexLocker locker(&recordsMutex);
     if (::stat(QFile::encodeName(key).constData(), &status) == 0 && quint64(status.st_ino) == inode)
-        records.insert(key, {identityOf(status), stored});
+        records.insert(key, {identityOf(status), withFiles});
     else
         records.remove(key);
 }
@@ -170,30 +192,39 @@ bool PreviousFolder::shareLocation(int number, const QString &destination) const
 {
     if (!m_stored)
         return false;
-    const int location = openFolder(m_fd, QByteArray("Location" + QByteArray::number(number)).constData());
+    const QString name = QStringLiteral("Location%1").arg(number);
+    const int location = openFolder(m_fd, QFile::encodeName(name).constData());
     if (location < 0)
         return false;
-    DIR *listing = ::fdopendir(location);
-    if (!listing) {
-        ::close(location);
-        return false;
-    }
-    bool shared = true;
-    while (const dirent *entry = ::readdir(listing)) {
-        if (entry->d_name[0] == '.') // also what copyDirectory leaves out
-            continue;
-        struct stat status;
-        shared = ::fstatat(location, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
-                 && shareEntry(location, entry->d_name,
-                               destination + QLatin1Char('/') + QFile::decodeName(entry->d_name));
+    const QString prefix = name + QLatin1Char('/');
+    bool shared = false;
+    for (auto file = m_stored->files.lowerBound(prefix);
+         file != m_stored->files.cend() && file.key().startsWith(prefix); ++file) {
+        const QString fileName = file.key().mid(prefix.size());
+        shared = shareStoredFile(location, file.key(), fileName, destination + QLatin1Char('/') + fileName);
         if (!shared)
             break;
     }
-    ::closedir(listing);
+    ::close(location);
     return shared;
 }
 
-bool PreviousFolder::shareFile(const char *name, const QString &destination) const
+bool PreviousFolder::shareFile(const QString &name, const QString &destination) const
 {
-    return m_stored && shareEntry(m_fd, name, destination);
+    return m_stored && shareStoredFile(m_fd, name, name, destination);
+}
+
+bool PreviousFolder::shareStoredFile(int folder, const QString &path, const QString &name,
+                                     const QString &destination) const
+{
+    const auto stored = m_stored->files.constFind(path);
+    const QByteArray encodedName = QFile::encodeName(name);
+    struct stat status;
+    if (stored == m_stored->files.cend()
+        || ::fstatat(folder, encodedName.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)
+        || !(storedFileOf(status) == *stored)) {
+        qCInfo(lcDataIo) << path << "is no longer what was stored, not taking it for" << destination;
+        return false;
+    }
+    return shareEntry(folder, encodedName.constData(), destination);
 }

@@ -5,16 +5,33 @@
 #include <QDate>
 #include <QHash>
 #include <QImage>
+#include <QMap>
 #include <QString>
 
 #include <optional>
 
 // What this process last stored in each measurement folder, so that the next
-// store of a folder takes the locations that did not change from the folder
-// it replaces (hard links where the file system allows, copies otherwise)
-// instead of writing them again. Stored files are only ever replaced, never
-// written in place, so a shared file stays as it is in the folder it came
-// from, which the store then moves to the overwritten backups.
+// store takes the locations that did not change from a folder it stored
+// (hard links where the file system allows, copies otherwise) instead of
+// writing them again. Stored files are only ever replaced, never written in
+// place, and carry no write permission, so a shared file stays as it is in
+// the folder it came from, which the store then moves to the overwritten
+// backups. A file is taken only while it is still the one the store left.
+
+// A file as a store left it: written over, replaced or removed since, it differs.
+struct StoredFile
+{
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    bool operator==(const StoredFile &other) const
+    {
+        return inode == other.inode && size == other.size && modifiedSeconds == other.modifiedSeconds
+               && modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+};
 
 struct StoredFolder
 {
@@ -22,14 +39,16 @@ struct StoredFolder
     QDate summaryDay;              // the day the summary pages show
     SaveDataMetadata metadata;     // as written, without the overview picture
     qint64 overviewKey = 0;        // QImage::cacheKey() of the overview written, 0 for none
+    QMap<QString, StoredFile> files; // path below the folder ("Location1/data.csv") -> the file
 };
 
-// Notes that target, when it still has the inode number inode, holds what stored says.
+// Notes that target, when it still has the inode number inode, holds what
+// stored says, with the files it holds now.
 void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder &stored);
 
-// The folder a store is about to replace, as this process stored it, held
-// open for the store; empty when this process did not store it or it has
-// changed since.
+// A folder that a store takes files from (the one it replaces, the one the
+// value was last stored to), as this process stored it, held open for the
+// store; empty when this process did not store it or it has changed since.
 class PreviousFolder
 {
 public:
@@ -44,13 +63,17 @@ public:
     // True when the folder's "Overview.jpg" was written from overview.
     bool holdsOverview(const QImage &overview) const;
 
-    // Puts every file of "Location<number>" into the existing empty folder
-    // destination; false (with some files put there) on a failure.
+    // Puts every file the store left in "Location<number>" into the existing
+    // empty folder destination; false (with some files put there) on a
+    // failure or when one of them is no longer what the store left.
     bool shareLocation(int number, const QString &destination) const;
-    // Puts the folder's file name at the path destination.
-    bool shareFile(const char *name, const QString &destination) const;
+    // Puts the folder's file name, still as the store left it, at the path destination.
+    bool shareFile(const QString &name, const QString &destination) const;
 
 private:
+    // Puts the file path (below the folder), still as the store left it, into destination.
+    bool shareStoredFile(int folder, const QString &path, const QString &name, const QString &destination) const;
+
     int m_fd = -1;
     std::optional<StoredFolder> m_stored;
 };

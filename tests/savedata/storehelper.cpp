@@ -3,8 +3,11 @@
 // JSON: "stored", "modified", "path" and the backup folder "backups".
 // The backup folder is also printed first on the error output. Options
 // after these: "stop:<step>#<n>" kills the process the n-th time the store
-// reaches that step, "refuse:<step>" makes that step fail.
+// reaches that step, "refuse:<step>" makes that step fail, "rewrite:<file>"
+// replaces that file of the stored folder by "neu\n" afterwards and prints
+// the outcome as "rewritten".
 #include "backups.h"
+#include "filewriting.h"
 #include "measurementfixtures.h"
 #include "savedata.h"
 #include "storesteps.h"
@@ -23,6 +26,7 @@ namespace {
 QByteArray stopStep;
 int stopCount = 0;
 QByteArray refusedStep;
+QString rewrittenFile;
 
 bool stepHook(const char *step)
 {
@@ -51,6 +55,8 @@ int main(int argc, char **argv)
             stopCount = parts.value(1, QStringLiteral("1")).toInt();
         } else if (option.startsWith(QLatin1String("refuse:"))) {
             refusedStep = option.mid(7).toUtf8();
+        } else if (option.startsWith(QLatin1String("rewrite:"))) {
+            rewrittenFile = option.mid(8);
         } else {
             return 2;
         }
@@ -63,10 +69,15 @@ int main(int argc, char **argv)
         return 3;
     data.mutableMetadata();
     const bool stored = data.storeToFolder(arguments[2], arguments[3], SaveData::allSectors);
-    const QJsonObject outcome{{"stored", stored},
-                              {"modified", data.isModified()},
-                              {"path", data.path()},
-                              {"backups", backupBasePath()}};
+    QJsonObject outcome{{"stored", stored},
+                        {"modified", data.isModified()},
+                        {"path", data.path()},
+                        {"backups", backupBasePath()}};
+    if (!rewrittenFile.isEmpty()) {
+        QString error;
+        outcome.insert("rewritten", writeFileContent(data.path() + QLatin1Char('/') + rewrittenFile, "neu\n", &error));
+        std::fprintf(stderr, "rewrite: %s\n", qPrintable(error));
+    }
     std::fputs(QJsonDocument(outcome).toJson(QJsonDocument::Compact).constData(), stdout);
     return 0;
 }

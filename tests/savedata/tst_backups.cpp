@@ -8,11 +8,13 @@
 #include "testenvironment.h"
 
 #include <QAtomicInt>
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -68,6 +70,41 @@ bool sameFile(const QString &a, const QString &b)
            && first.st_ino == second.st_ino;
 }
 
+// Every file below folder by its inode, with the bytes it takes on disk.
+QHash<quint64, qint64> filesOnDisk(const QString &folder)
+{
+    QHash<quint64, qint64> found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(it.next()).constData(), &status) == 0)
+            found.insert(quint64(status.st_ino), qint64(status.st_blocks) * 512);
+    }
+    return found;
+}
+
+// The files below folder that are not one of the files in measurement, by their path below folder.
+QStringList filesNotIn(const QString &folder, const QHash<quint64, qint64> &measurement)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && !measurement.contains(quint64(status.st_ino)))
+            found.append(path.mid(folder.size()));
+    }
+    return found;
+}
+
+qint64 bytesOf(const QHash<quint64, qint64> &files)
+{
+    qint64 bytes = 0;
+    for (const qint64 fileBytes : files)
+        bytes += fileBytes;
+    return bytes;
+}
+
 QStringList files(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -103,10 +140,77 @@ void apply(Change change, SaveData &data)
 // How a rewritten file of the measurement is written.
 enum class Rewrite { FileContent, SpectrumText, BinarySpectrum, NextBackup };
 
+// What another program does to a stored file: removes it, writes it in
+// place with another size (and sets its time back) or with the same size
+// (a second later), or puts another file of the same size and time there.
+enum class Tamper { Removed, WrittenOtherSize, WrittenSameSize, Replaced };
+
+bool setModified(const QString &path, const struct timespec &time)
+{
+    const struct timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Content of the same size as content that reads as something else.
+QByteArray otherContent(QByteArray content)
+{
+    for (char &c : content) {
+        if (c >= '1' && c <= '8') {
+            c = char(c + 1);
+            break;
+        }
+    }
+    return content;
+}
+
+bool tamper(const QString &path, Tamper how)
+{
+    struct stat before;
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0)
+        return false;
+    const QByteArray content = readWholeFile(path);
+    const auto writeInPlace = [&](const QByteArray &newContent) {
+        QFile file(path);
+        return file.setPermissions(file.permissions() | QFile::WriteOwner) && file.open(QIODevice::WriteOnly)
+               && file.write(newContent) == newContent.size() && file.flush();
+    };
+    switch (how) {
+    case Tamper::Removed: return QFile::remove(path);
+    case Tamper::WrittenOtherSize: return writeInPlace("1 2\n") && setModified(path, before.st_mtim);
+    case Tamper::WrittenSameSize: {
+        struct timespec later = before.st_mtim;
+        later.tv_sec += 1;
+        return writeInPlace(otherContent(content)) && setModified(path, later);
+    }
+    case Tamper::Replaced: {
+        const QString other = path + QStringLiteral(".other");
+        QFile file(other);
+        return file.open(QIODevice::WriteOnly) && file.write(otherContent(content)) == content.size() && file.flush()
+               && setModified(other, before.st_mtim) && QFile::remove(path) && QFile::rename(other, path);
+    }
+    }
+    return false;
+}
+
+// The files below folder that someone may write.
+QStringList writableFiles(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat status;
+        const QString path = it.next();
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || (status.st_mode & 0222) != 0)
+            found.append(path);
+    }
+    return found;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Rewrite)
+Q_DECLARE_METATYPE(Tamper)
 
 class TestBackups : public QObject
 {
@@ -270,6 +374,8 @@ private slots:
         QCOMPARE(sameFile(current + QStringLiteral("/Overview.jpg"), previous + QStringLiteral("/Overview.jpg")),
                  overviewShared && !linksRefused);
         QVERIFY(!sameFile(current + QStringLiteral("/metadata.json"), previous + QStringLiteral("/metadata.json")));
+        QCOMPARE(writableFiles(current), QStringList());
+        QCOMPARE(writableFiles(previous), QStringList());
         QCOMPARE(folderEntries(current).filter(QStringLiteral("Location")).size(), sharedFrom.size());
         for (int number = 1; number <= sharedFrom.size(); ++number) {
             const QString location = current + QStringLiteral("/Location%1/").arg(number);
@@ -286,6 +392,61 @@ private slots:
                     QCOMPARE(readWholeFile(location + name), readWholeFile(from + name));
             }
         }
+    }
+
+    // Points measured one by one as Orvex does: the exposure and its backup,
+    // the save (which removes that backup), the next location and its
+    // backup. Each point is written to disk once for the measurement and
+    // once for the backup between its exposure and its save: every backup
+    // left holds the measurement's own files, so the backups stay small
+    // however long the series.
+    void pointsMeasuredOneByOneAreOnDiskOnce()
+    {
+        const QString saveFolder = m_home.path() + QStringLiteral("/Serie");
+        QDir(saveFolder).removeRecursively();
+        const int points = 6;
+        SaveData data = measurement(0, 12);
+        data.addSector();
+        SaveData lastBackedUp;
+        for (int i = 1; i <= points; ++i) {
+            data.updateCurrentSector(measuredSector(120 + i));
+            data.backupUnsaved();
+            waitForBackups();
+            QVERIFY(data.store(saveFolder, SaveData::allSectors));
+            data.removeBackup();
+            data.backupUnsaved();
+            lastBackedUp = data;
+            data.addSector();
+            waitForBackups();
+        }
+
+        const QString measured = saveFolder + QLatin1Char('/') + data.defaultName();
+        QString difference = measurementDifference(lastBackedUp, loaded(measured));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        difference = backupDifference(lastBackedUp, loaded(unsavedFolder(data)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        const QString overwritten = dayFolder(QStringLiteral("overwritten"));
+        QCOMPARE(folderEntries(overwritten).size(), 2 * (points - 1));
+        for (const QString &name : folderEntries(overwritten))
+            QVERIFY2(loaded(overwritten + QLatin1Char('/') + name).nonEmptySectorCount() > 0, qPrintable(name));
+
+        // Beside the measurement's files, each backup holds its own "metadata.json" alone.
+        const QHash<quint64, qint64> measurementFiles = filesOnDisk(measured);
+        const QStringList ownFiles = filesNotIn(backupBasePath(), measurementFiles);
+        QCOMPARE(ownFiles.size(), 2 * points - 1);
+        for (const QString &file : ownFiles)
+            QVERIFY2(file.endsWith(QLatin1String("/metadata.json")), qPrintable(file));
+        QHash<quint64, qint64> everything = filesOnDisk(backupBasePath());
+        for (auto file = measurementFiles.cbegin(); file != measurementFiles.cend(); ++file)
+            everything.insert(file.key(), file.value());
+        QVERIFY2(bytesOf(everything) < bytesOf(measurementFiles) * 3 / 2,
+                 qPrintable(QStringLiteral("%1 bytes on disk for a measurement of %2")
+                                .arg(bytesOf(everything))
+                                .arg(bytesOf(measurementFiles))));
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(measured + QStringLiteral("/Location1/data_ccd_raw.raw")).constData(), &status),
+                 0);
+        QCOMPARE(int(status.st_nlink), 2 * points); // the measurement, its backups, the unsaved backup
     }
 
     // Stored files are replaced, never written in place: rewriting one that
@@ -329,6 +490,62 @@ private slots:
         const QString relative = file.mid(1);
         QVERIFY(folderSnapshot(unsavedFolder(data)).value(relative) != before.value(relative));
         QCOMPARE(folderSnapshot(backup), before);
+    }
+
+    // A store takes a file only while it is what the store left; one that
+    // another program removed, wrote or replaced since is written from what
+    // the program holds. The record catches a new size, a new modification
+    // time or a new file (inode); a file written in place with its size and
+    // time kept is beyond it, which is why stored files are read-only.
+    void fileChangedByAnotherProgramIsWrittenAgain_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Tamper>("how");
+        QTest::addColumn<bool>("othersShared"); // a change beside "metadata.json" makes the whole folder suspect
+        QTest::newRow("picture removed") << "Location1/with_laser.jpg" << Tamper::Removed << true;
+        QTest::newRow("spectrum written, other size") << "Location1/data.csv" << Tamper::WrittenOtherSize << true;
+        QTest::newRow("spectrum written, same size") << "Location1/data.csv" << Tamper::WrittenSameSize << true;
+        QTest::newRow("spectrum replaced") << "Location1/data.csv" << Tamper::Replaced << true;
+        QTest::newRow("overview written, same size") << "Overview.jpg" << Tamper::WrittenSameSize << true;
+        QTest::newRow("overview replaced") << "Overview.jpg" << Tamper::Replaced << false;
+    }
+
+    void fileChangedByAnotherProgramIsWrittenAgain()
+    {
+        QFETCH(QString, file);
+        QFETCH(Tamper, how);
+        QFETCH(bool, othersShared);
+        const QString saveFolder = m_home.path() + QStringLiteral("/Messungen");
+        QDir(saveFolder).removeRecursively();
+        const QString target = saveFolder + QStringLiteral("/M");
+        SaveData data = measurement(2, 14);
+        QVERIFY(data.storeToFolder(saveFolder, QStringLiteral("M"), SaveData::allSectors));
+        data.mutableMetadata()->rating = 2;
+        QVERIFY(data.storeToFolder(saveFolder, QStringLiteral("M"), SaveData::allSectors));
+        const QString overwritten = dayFolder(QStringLiteral("overwritten"));
+        const QStringList earlier = folderEntries(overwritten);
+        QCOMPARE(earlier.size(), 1);
+
+        QVERIFY(tamper(target + QLatin1Char('/') + file, how));
+        const auto earlierBackup = folderSnapshot(overwritten + QLatin1Char('/') + earlier.first());
+        const auto tampered = folderSnapshot(target);
+        data.mutableMetadata()->rating = 3;
+        QVERIFY(data.storeToFolder(saveFolder, QStringLiteral("M"), SaveData::allSectors));
+
+        const QString difference = measurementDifference(data, loaded(target));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(QFileInfo::exists(target + QLatin1Char('/') + file));
+        QCOMPARE(writableFiles(target), QStringList());
+        QCOMPARE(folderSnapshot(overwritten + QLatin1Char('/') + earlier.first()), earlierBackup);
+        QStringList backups = folderEntries(overwritten);
+        backups.removeOne(earlier.first());
+        QCOMPARE(backups.size(), 1);
+        const QString previous = overwritten + QLatin1Char('/') + backups.first();
+        QCOMPARE(folderSnapshot(previous), tampered);
+        QVERIFY(!sameFile(target + QLatin1Char('/') + file, previous + QLatin1Char('/') + file));
+        QCOMPARE(sameFile(target + QStringLiteral("/Location2/data_ccd_raw.raw"),
+                          previous + QStringLiteral("/Location2/data_ccd_raw.raw")),
+                 othersShared);
     }
 
     void measurementWithoutLocations()

@@ -3,6 +3,7 @@
 // read-only save folder, and backups on another drive.
 #include "backups.h"
 #include "copydirectory.h"
+#include "fixtures.h"
 #include "folderlock.h"
 #include "measurementfixtures.h"
 #include "savedata.h"
@@ -297,6 +298,40 @@ private slots:
         QVERIFY(QFile(parent()).setPermissions(permissions));
         QVERIFY2(outcome.log.contains(QStringLiteral("Failed to create destination direcotry")), qPrintable(outcome.log));
         verifyOldFolderKept(outcome, source);
+    }
+
+    // Stored files carry no write permission. A store without the right to
+    // ignore permissions still moves or copies an old folder of them to the
+    // backups and removes it, and a stored file is replaced all the same.
+    void readOnlyFilesWithoutPrivileges_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("old folder moved") << QStringList();
+        QTest::newRow("old folder copied") << QStringList{"refuse:move to backup"};
+        QTest::newRow("stored file replaced") << QStringList{"rewrite:Location1/data.csv"};
+    }
+
+    void readOnlyFilesWithoutPrivileges()
+    {
+        QFETCH(QStringList, options);
+        const SaveData data = measurement(1, 2);
+        const QString source = writeSource(data);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const Outcome outcome = storeInChild(source, 0, home.path(), true, options);
+        QVERIFY2(outcome.ran, qPrintable(outcome.log));
+        QCOMPARE(outcome.result.value("stored"), QJsonValue(true));
+        QCOMPARE(entries(parent()), QStringList{"M"});
+        QCOMPARE(verifiedBackups(outcome.result.value("backups").toString(), data), QStringList{"old"});
+        if (!outcome.result.contains("rewritten")) {
+            QCOMPARE(heldBy(target(), data), QStringLiteral("new"));
+            return;
+        }
+        QVERIFY2(outcome.result.value("rewritten").toBool(), qPrintable(outcome.log));
+        const QString rewritten = target() + QStringLiteral("/Location1/data.csv");
+        QCOMPARE(readWholeFile(rewritten), QByteArray("neu\n"));
+        QCOMPARE(QFileInfo(rewritten).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
     }
 
     // Backups on another file system: the old folder is copied there.
