@@ -1022,6 +1022,7 @@ private slots:
         QVERIFY(!changed.isEmpty());
 
         // Choosing the picked row, named as the suggestion, changes the result too.
+        child<QTableView>(w.get(), "TViewRaBib")->clearSelection();
         selectLibraryRows(*w, {libraryRow(QStringLiteral("3"))});
         changed.clear();
         child<QComboBox>(w.get(), "resultSelectCombo")->setCurrentIndex(1);
