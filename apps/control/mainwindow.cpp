@@ -393,7 +393,7 @@ void MainWindow::connectControls()
         if (device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
             failures->showFailure(exposureFailureText(ExposureFailure::Aborted));
     });
-    // Frames of an earlier run may still be queued, however late they arrive.
+    // Frames of an earlier run or specimen may still be queued: they show nothing.
     connect(imaging, &ASI185Cam::aciqusitionFinishedColor, this,
             [this](QSize size, QVector<uint8_t> data, bool, quint64 run) {
                 if (videoRuns.isLive(run))
