@@ -43,7 +43,7 @@ bool ASI185Cam::SetBandwidth(int bandwidth)
     return setControl(ASI_BANDWIDTHOVERLOAD, bandwidth, m_bandwidth);
 }
 
-void ASI185Cam::acquireVideoColor()
+void ASI185Cam::acquireVideoColor(quint64 run)
 {
     qCInfo(lcHwCameras) << "acquiring color video on index" << cameraId;
     if (cameraId == noCamera) {
@@ -59,6 +59,7 @@ void ASI185Cam::acquireVideoColor()
     int binning = 0, type = 0;
     ASIGetROIFormat(cameraId, &videoSize.rwidth(), &videoSize.rheight(), &binning, &type);
     ASIStartVideoCapture(cameraId);
+    videoRun = run;
     captureState = Video;
     startVideoTimer();
 }
@@ -75,7 +76,7 @@ void ASI185Cam::readVideoFrame()
     QVector<uint8_t> &buffer = frames.readBuffer(videoSize.width() * videoSize.height() * 3);
     const VideoRead read = readVideoData(buffer.data(), buffer.size(), exposure);
     auto emitFrame = [this](const QSize &size, const QVector<uint8_t> &frame) {
-        emit aciqusitionFinishedColor(size, frame, true);
+        emit aciqusitionFinishedColor(size, frame, true, videoRun);
     };
     const bool goOn = deliverVideoFrame(read, frames, videoSize, emitFrame);
     if (!goOn)

@@ -22,12 +22,14 @@ public:
 public slots:
     bool tryConnect() override;
     void initializeCamera() override;
-    void acquireVideoColor();
+    // Streams until aborted; each frame carries run, the number the caller
+    // gave this video run.
+    void acquireVideoColor(quint64 run = 0);
     // -1 switches the control to automatic mode.
     bool SetBandwidth(int bandwidth);
 
 signals:
-    void aciqusitionFinishedColor(QSize size, QVector<uint8_t> data, bool b_video_frame);
+    void aciqusitionFinishedColor(QSize size, QVector<uint8_t> data, bool b_video_frame, quint64 run);
 
 private:
     void readVideoFrame() override;
@@ -36,6 +38,7 @@ private:
 
     std::atomic<int> m_bandwidth{initialBandwidth};
     QSize videoSize;
+    quint64 videoRun = 0;
     VideoFrames<uint8_t> frames;
 
     static constexpr int initialBandwidth = 50;

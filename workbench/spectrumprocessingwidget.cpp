@@ -190,7 +190,11 @@ void SpectrumProcessingWidget::connectControls()
     connect(ui->resultSelectCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int index) {
                 ui->EditResult->setEnabled(index == 2);
+                const QString before = ui->EditResult->text();
                 updateResultText();
+                // The choice changes the result also where its text stays.
+                if (ui->EditResult->text() == before)
+                    emit resultChanged();
             });
     connect(ui->buttonSaveResults, &QPushButton::clicked, this, &SpectrumProcessingWidget::saveRequested);
     connect(canvas, &LineSelectPlotCanvas::fileDroppedOnWidget, this, &SpectrumProcessingWidget::fileDroppedOnWidget);

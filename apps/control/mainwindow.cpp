@@ -393,8 +393,12 @@ void MainWindow::connectControls()
         if (device->currentMode() == RamanSpectrometerDevice::ModeAcquisitionActive)
             failures->showFailure(exposureFailureText(ExposureFailure::Aborted));
     });
+    // Frames of an earlier run or specimen may still be queued: they show nothing.
     connect(imaging, &ASI185Cam::aciqusitionFinishedColor, this,
-            [this](QSize size, QVector<uint8_t> data) { videoWindow->setImage(colorFrameToImage(size, data)); });
+            [this](QSize size, QVector<uint8_t> data, bool, quint64 run) {
+                if (videoRuns.isLive(run))
+                    videoWindow->setImage(colorFrameToImage(size, data));
+            });
     connect(ui->actionCalibrationLamp, &QAction::toggled, this, &MainWindow::setCalibrationMode);
 }
 
@@ -547,7 +551,6 @@ void MainWindow::setupOperationMode(Mode mode, bool byUser)
         spectrumWindow->show();
         spectrumWindow->activateWindow();
     }
-    updateStoredMetadata();
 
     // The dialog counts the mode's unit before the mode's exposure is sent.
     switch (mode) {
@@ -836,7 +839,9 @@ void MainWindow::startExposure()
 void MainWindow::startVideo()
 {
     videoWindow->clearImage();
-    QMetaObject::invokeMethod(device->imagingCamera(), &ASI185Cam::acquireVideoColor, Qt::QueuedConnection);
+    ASI185Cam *camera = device->imagingCamera();
+    const quint64 run = videoRuns.start();
+    QMetaObject::invokeMethod(camera, [camera, run] { camera->acquireVideoColor(run); }, Qt::QueuedConnection);
 }
 
 // What the device says of the beam tells how the stop ended.

@@ -12,6 +12,7 @@
 #include "ramandata.h"
 #include "ramanspectrometerdevice.h"
 #include "sensorpictureconverter.h"
+#include "videoruns.h"
 #include "watchedcalibration.h"
 
 #include <QElapsedTimer>
@@ -269,6 +270,7 @@ private:
     QElapsedTimer exposureClock;
     QFutureWatcher<ComputedFrame> spectrumWatcher;
     SensorPictureConverter sensorPictures;
+    VideoRuns videoRuns;
     WatchedCalibration calibrationFile;
     QFutureWatcher<LiveIdentification> identificationWatcher;
     // Previews started so far; the one whose unconverged baseline was said.

@@ -219,8 +219,15 @@ bool MainWindow::newSample(bool force)
     model->addSector();
     sampleDataDialog->loadDefaults();
     overviewImagePending = true;
-    // The picture shown is of the previous specimen.
-    videoWindow->clearImage();
+    // The picture shown is of the previous specimen; a video that runs goes
+    // on as a new run.
+    videoRuns.specimenBegan();
+    if (device->currentMode() == RamanSpectrometerDevice::ModeVideoColorActive) {
+        device->imagingCamera()->abortAcquisition();
+        startVideo();
+    } else {
+        videoWindow->clearImage();
+    }
     updateSaveButton(false);
     return true;
 }

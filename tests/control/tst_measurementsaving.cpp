@@ -1,4 +1,5 @@
 #include "asi1600mmc.h"
+#include "asi185cam.h"
 #include "asicamerasimulation.h"
 #include "backups.h"
 #include "calibration.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -36,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMutex>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -45,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QWaitCondition>
 #include <QUrl>
 #include <QTreeView>
 #include <QScopeGuard>
@@ -212,6 +216,68 @@ QByteArray contentOf(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Holds the imaging camera's frame reads while it lives: each waits in the
+// simulated library, before its frame is copied out, until it is let
+// through. Both cameras' thread waits with it.
+class HeldFrameReads
+{
+public:
+    HeldFrameReads()
+    {
+        AsiSimulation::setFrameReadHook(AsiSimulation::ImagingCamera, [hold = hold] {
+            QMutexLocker locker(&hold->mutex);
+            const int number = ++hold->reached;
+            while (hold->holding && number > hold->passed)
+                hold->letThrough.wait(&hold->mutex);
+        });
+    }
+    ~HeldFrameReads()
+    {
+        releaseAll();
+        AsiSimulation::setFrameReadHook(AsiSimulation::ImagingCamera, nullptr);
+    }
+
+    // The reads that have come to the hold so far.
+    int reached() const
+    {
+        QMutexLocker locker(&hold->mutex);
+        return hold->reached;
+    }
+    // The reads that have come within waitMs, without this thread taking
+    // any queued call meanwhile.
+    bool reachedWithoutEvents(int reads) const
+    {
+        const QDeadlineTimer deadline(waitMs);
+        while (reached() < reads && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        return reached() >= reads;
+    }
+    void letOneThrough()
+    {
+        QMutexLocker locker(&hold->mutex);
+        ++hold->passed;
+        hold->letThrough.wakeAll();
+    }
+    void releaseAll()
+    {
+        QMutexLocker locker(&hold->mutex);
+        hold->holding = false;
+        hold->letThrough.wakeAll();
+    }
+
+private:
+    // Shared with the hook, which may still run when this goes.
+    struct Hold
+    {
+        QMutex mutex;
+        QWaitCondition letThrough;
+        int reached = 0;
+        int passed = 0;
+        bool holding = true;
+    };
+    std::shared_ptr<Hold> hold = std::make_shared<Hold>();
+};
 
 } // namespace
 
@@ -611,6 +677,109 @@ private slots:
         QCOMPARE(written.sectors().size(), 1);
         const QRgb stored = written.sectors().at(0).with_laser.pixel(0, 0);
         QVERIFY(qGreen(stored) > 200 && qRed(stored) < 50);
+    }
+
+    // Frames of specimen A's video that are still queued when "Neue Probe"
+    // is handled are no picture of B, however late they arrive: after a
+    // Stop, B has no picture; a video that runs on shows B frames of a run
+    // of its own.
+    void queuedFramesOfTheLastSpecimenAreNoPicture_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("Stop, then Neue Probe") << true;
+        QTest::newRow("Neue Probe while the video runs") << false;
+    }
+
+    void queuedFramesOfTheLastSpecimenAreNoPicture()
+    {
+        QFETCH(bool, stop);
+        using Mode = RamanSpectrometerDevice::OperationMode;
+        auto window = makeMainWindow(device.get());
+        const auto settled = [&](Mode mode) {
+            return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitMs);
+        };
+        const auto stopped = qScopeGuard([&] {
+            trigger(*window, "actionStop");
+            settled(RamanSpectrometerDevice::ModeNone);
+        });
+        const auto locationPicture = [&] {
+            return QFileInfo::exists(dataOf(*window).path() + QStringLiteral("/Location1/with_laser.jpg"));
+        };
+        trigger(*window, "actionVideo");
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        QTRY_VERIFY_WITH_TIMEOUT(!video()->currentImage().isNull(), waitMs);
+        confirmMetadata(*window);
+        QVERIFY(window->saveRamanData());
+        const QString specimenA = dataOf(*window).path();
+        QVERIFY(locationPicture());
+        QVERIFY(!dataOf(*window).hasUnsavedChanges()); // "Neue Probe" asks nothing
+
+        // The frames sent before the hold are shown; then one more is sent
+        // and waits in the queue while this thread takes no call.
+        HeldFrameReads held;
+        QTRY_COMPARE_WITH_TIMEOUT(held.reached(), 1, waitMs);
+        QCoreApplication::sendPostedEvents();
+        held.letOneThrough();
+        QVERIFY(held.reachedWithoutEvents(2));
+        const int videoStarts = AsiSimulation::videoStarts(AsiSimulation::ImagingCamera);
+        if (stop)
+            trigger(*window, "actionStop");
+        trigger(*window, "actionNewSample");
+
+        if (stop) {
+            held.releaseAll();
+            QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+            QVERIFY(camerasCaughtUp(device.get()));
+        } else {
+            // The held read is A's run's last; the next, of B's run, waits.
+            held.letOneThrough();
+            QTRY_COMPARE_WITH_TIMEOUT(held.reached(), 3, waitMs);
+            QCoreApplication::sendPostedEvents();
+        }
+        QVERIFY(video()->currentImage().isNull());
+        QVERIFY(!saveButton(*window)->isEnabled());
+        QCOMPARE(AsiSimulation::videoStarts(AsiSimulation::ImagingCamera), videoStarts + (stop ? 0 : 1));
+        if (stop) {
+            confirmMetadata(*window);
+            window->saveRamanData();
+            QVERIFY(dataOf(*window).path() != specimenA);
+            QVERIFY2(!locationPicture(), qPrintable(dataOf(*window).path()));
+            return;
+        }
+        held.releaseAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!video()->currentImage().isNull(), waitMs);
+        confirmMetadata(*window);
+        QVERIFY(window->saveRamanData());
+        QVERIFY(dataOf(*window).path() != specimenA);
+        QVERIFY2(locationPicture(), qPrintable(dataOf(*window).path()));
+    }
+
+    // Starting a mode changes nothing that a save stores: a preview started
+    // and stopped after a save leaves nothing unsaved to ask about.
+    void previewAfterASaveLeavesNothingUnsaved()
+    {
+        auto window = makeMainWindow(device.get());
+        const auto settled = [&](RamanSpectrometerDevice::OperationMode mode) {
+            return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitMs);
+        };
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(window->saveRamanData());
+        const QString saved = QStringLiteral("color: rgb(70,174,20)");
+        trigger(*window, "actionVorschau");
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        trigger(*window, "actionStop");
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QCOMPARE(saveButton(*window)->styleSheet(), saved);
+
+        BoxLog boxes;
+        QTimer::singleShot(0, &boxes, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::No)->click();
+        });
+        trigger(*window, "actionNewSample");
+        QCOMPARE(boxes.titles, QStringList());
     }
 
     // A save that stores no picture leaves the location's picture objective

@@ -22,6 +22,7 @@
 #include "simulatedtmclcard.h"
 #include "spectrumacquisitionwindow.h"
 #include "spectrumanalysiswindow.h"
+#include "spectrumfiles.h"
 #include "spectrumprocessingwidget.h"
 #include "syntheticminerals.h"
 #include "testenvironment.h"
@@ -114,6 +115,18 @@ const SyntheticMineral &mineralNamed(const QString &name)
     const QVector<SyntheticMineral> &minerals = syntheticMinerals();
     return *std::find_if(minerals.begin(), minerals.end(),
                          [&](const SyntheticMineral &mineral) { return mineral.name == name; });
+}
+
+// A second reference of quartz, its bands shifted and one of calcite's
+// added: a quartz spectrum scores it lower than the first.
+bool writeSecondQuartzReference(const QString &folder)
+{
+    SyntheticMineral variant = mineralNamed(QStringLiteral("Quartz"));
+    for (RamanBand &band : variant.bands)
+        band.position += 6;
+    variant.bands.append({1086, 0.8, 4});
+    const QString name = syntheticLibraryFileName(variant, int(syntheticMinerals().size()));
+    return writeSpectrumText(referenceSpectrum(variant), QDir(folder).filePath(name), QString());
 }
 
 // Wide enough for the spectrum of every synthetic mineral.
@@ -389,6 +402,7 @@ private slots:
         QVERIFY(settingsDir.isValid() && libraryDir.isValid());
         isolateTestEnvironment(QStringLiteral("tst_measurementspectra"), settingsDir.path());
         QVERIFY(writeSyntheticLibrary(libraryDir.path()));
+        QVERIFY(writeSecondQuartzReference(libraryDir.path()));
         PathManager::instance()->setLibraryPaths({LibraryPathEntry(libraryDir.path(), true, false, false, {})});
         PathManager::instance()->setSavePath(settingsDir.filePath(QStringLiteral("saved")));
         simulated = startSimulatedDevice(writeBuiltInDescription(settingsDir.path()));
@@ -840,6 +854,62 @@ private slots:
             QCOMPARE(score, tableScore.toDouble());
             stored += QStringLiteral(" (%1)").arg(QString::number(score, 'g', 6));
         }
+        QCOMPARE(shown, stored);
+        const QString summary = summaryTextOf(saved.sectorFolderPath(0));
+        QVERIFY2(summary.contains(stored), qPrintable(summary));
+    }
+
+    // The label follows every change of the analysis window's result, also
+    // one that keeps the mineral's name: the library's two quartz
+    // references score differently, and the label names the stored score.
+    void labelFollowsAResultThatKeepsItsName_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("lowerScore"); // the result is the second quartz row's
+        QTest::newRow("automatic, second row picked, then manual")
+            << QStringList{"pick second", "manual"} << true;
+        QTest::newRow("manual, second row picked, then automatic")
+            << QStringList{"manual", "pick second", "automatic"} << false;
+        QTest::newRow("manual, one quartz row, then the other")
+            << QStringList{"manual", "pick first", "pick second"} << true;
+    }
+
+    void labelFollowsAResultThatKeepsItsName()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, lowerScore);
+        auto *label = topLevel<SpectrumAcquisitionWindow>()->findChild<QLabel *>(QStringLiteral("analysisResultLabel"));
+        QVERIFY(exposeMineral(QStringLiteral("Quartz"), 0));
+        QVERIFY(liveIdentificationsEnded());
+        QAbstractItemModel *rows = resultTable()->model();
+        QVector<int> quartzRows;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (rows->index(row, 1).data().toString() == QLatin1String("Quartz"))
+                quartzRows << row;
+        QCOMPARE(quartzRows.size(), 2);
+        const QString firstScore = rows->index(quartzRows.at(0), 0).data().toString();
+        const QString secondScore = rows->index(quartzRows.at(1), 0).data().toString();
+        QVERIFY2(secondScore.toDouble() > 0 && secondScore.toDouble() < firstScore.toDouble(),
+                 qPrintable(firstScore + QLatin1Char(' ') + secondScore));
+
+        for (const QString &step : qAsConst(steps)) {
+            if (step == QLatin1String("manual"))
+                resultChoice()->setCurrentIndex(1);
+            else if (step == QLatin1String("automatic"))
+                resultChoice()->setCurrentIndex(0);
+            else
+                resultTable()->selectRow(quartzRows.at(step == QLatin1String("pick first") ? 0 : 1));
+        }
+        QCOMPARE(resultText()->text(), QStringLiteral("Quartz"));
+        QVERIFY(liveIdentificationsEnded());
+        const QString shown = label->text();
+
+        const SaveData saved = savedMeasurement();
+        QCOMPARE(saved.sectors().size(), 1);
+        const IdentificationData &identification = saved.sectors().first().identification_data;
+        const double score = lowerScore ? identification.manual_korrelation : identification.auto_korrelation;
+        QCOMPARE(score, (lowerScore ? secondScore : firstScore).toDouble());
+        const QString stored = QStringLiteral("Quartz (%1)").arg(QString::number(score, 'g', 6));
         QCOMPARE(shown, stored);
         const QString summary = summaryTextOf(saved.sectorFolderPath(0));
         QVERIFY2(summary.contains(stored), qPrintable(summary));

@@ -602,9 +602,7 @@ private slots:
         QCoreApplication::sendPostedEvents(); // frames sent before the stop
         QVERIFY(!videoWindow->currentImage().isNull());
 
-        // The video's start updated the specimen's data: not saved.
-        answerNextModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::No)->click(); },
-                                     QStringLiteral("Änderungen speichern"));
+        // The video's start changed nothing that A's save stored: no question.
         window->findChild<QAction *>(QStringLiteral("actionNewSample"))->trigger();
         QVERIFY(videoWindow->currentImage().isNull());
         QVERIFY(!save->isEnabled());

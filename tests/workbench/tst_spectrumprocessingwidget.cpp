@@ -1004,7 +1004,7 @@ private slots:
     }
 
     // A new search tells of its result also where the name stays, as its
-    // score need not; so does a row picked.
+    // score need not; so do a row picked and a choice of the result.
     void newScoresAndPickedRowsChangeTheResult()
     {
         auto w = makeWidget();
@@ -1019,6 +1019,14 @@ private slots:
         QVERIFY(!changed.isEmpty());
         changed.clear();
         selectLibraryRows(*w, {libraryRow(QStringLiteral("2"))});
+        QVERIFY(!changed.isEmpty());
+
+        // Choosing the picked row, named as the suggestion, changes the result too.
+        child<QTableView>(w.get(), "TViewRaBib")->clearSelection();
+        selectLibraryRows(*w, {libraryRow(QStringLiteral("3"))});
+        changed.clear();
+        child<QComboBox>(w.get(), "resultSelectCombo")->setCurrentIndex(1);
+        QCOMPARE(child<QLineEdit>(w.get(), "EditResult")->text(), QStringLiteral("Albite"));
         QVERIFY(!changed.isEmpty());
     }
 
