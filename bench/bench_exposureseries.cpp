@@ -14,13 +14,13 @@
 //   modes ended by themselves (the device reaching any mode but the
 //   exposure's own two or the transition between them), dark frames (kept,
 //   below half the series' median brightness or at most twice the blocked
-//   beam's), failed saves. A loss is
-//   counted and shown, never ends the case; a one-line summary goes to
-//   stderr.
+//   beam's), failed saves. A loss is counted and shown, never ends the
+//   case; a one-line summary goes to stderr.
 // - "exposure_series_<N>@peer": as many exposures of the device alone,
 //   without the window (switch, startExposure, frame, switch back).
 // N is 300; BENCH_EXPOSURES=<n> sets a smaller n for a quick check. Each
-// case runs once and takes about 1.5 s per exposure.
+// case runs once; on a busy machine an exposure takes a few seconds, and
+// each save of the window's series tens of seconds.
 #include "asi1600mmc.h"
 #include "benchsupport.h"
 #include "controllerinterface.h"
