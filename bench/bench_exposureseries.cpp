@@ -1,0 +1,525 @@
+// A series of exposures in Orvex as a user takes them, while every core is
+// kept busy beside it (one thread per core spinning on arithmetic for the
+// whole run). The main window on the simulated instrument: exposure mode,
+// the most sensitive filter, an exposure time of 1 s, then for each exposure
+// "Aufnahme starten", its frame and its end, a check that it was kept (the
+// window shows no failure or discard text and the current location holds
+// the frame), its brightness (the peak of its stored raw spectrum above the
+// spectrum's median), "Neue Messung"; the measurement is saved after every
+// 10th exposure. Before the series, one exposure with the blocking filter
+// (ND 3.0) chosen shows how bright a frame of the blocked beam is.
+// - "exposure_series_<N>": the series' wall time per exposure. Counters:
+//   exposures asked, frames kept, frames discarded (asked and not kept,
+//   whatever the reason), card link drops (the controller's disconnected),
+//   modes ended by themselves (the device reaching any mode but the
+//   exposure's own two or the transition between them), dark frames (kept,
+//   below half the series' median brightness or at most twice the blocked
+//   beam's), failed saves. A loss is counted and shown, never ends the
+//   case; a one-line summary goes to stderr.
+// - "exposure_series_<N>@peer": as many exposures of the device alone,
+//   without the window (switch, startExposure, frame, switch back).
+// N is 300; BENCH_EXPOSURES=<n> sets a smaller n for a quick check. Each
+// case runs once; on a busy machine an exposure takes a few seconds, and
+// each save of the window's series tens of seconds.
+#include "asi1600mmc.h"
+#include "benchsupport.h"
+#include "controllerinterface.h"
+#include "mainwindow.h"
+#include "pathmanager.h"
+#include "pendingmotion.h"
+#include "ramanspectrometerdevice.h"
+#include "sampledatadialog.h"
+#include "savedatamodel.h"
+#include "sharedresources.h"
+#include "simulatedinstrument.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Mode = RamanSpectrometerDevice::OperationMode;
+constexpr int defaultExposures = 300;
+constexpr int exposureSeconds = 1;
+constexpr int exposuresPerSave = 10;
+constexpr double sensitiveDensity = 0.0; // the most sensitive filter, the window's first
+constexpr double blockingDensity = 3.0;
+// Long enough for a reconnection of the card with its referencing.
+constexpr int waitLimit = 90000; // ms
+
+int exposureCount()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("BENCH_EXPOSURES", &ok);
+    return ok && asked > 0 && asked < defaultExposures ? asked : defaultExposures;
+}
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// One thread per core spinning on arithmetic while it lives.
+class CoreLoad
+{
+public:
+    CoreLoad()
+    {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i)
+            threads.emplace_back([this] { spin(); });
+    }
+    ~CoreLoad()
+    {
+        stopping = true;
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+
+private:
+    void spin() const
+    {
+        double x = 1.0;
+        while (!stopping.load(std::memory_order_relaxed)) {
+            for (int i = 0; i < 1000; ++i)
+                x = x * 1.0000001 + 1e-7;
+            benchmark::DoNotOptimize(x);
+        }
+    }
+
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> threads;
+};
+
+// HOME and the XDG folders in folder, so that settings, backups and logs
+// stay out of the user's own.
+void keepHomeIn(const QString &folder)
+{
+    const QByteArray home = QFile::encodeName(QDir(folder).absolutePath());
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_STATE_HOME", home + "/.local/state");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+}
+
+// Answers the modal dialogs a user would: confirms the specimen data, and
+// closes message boxes, keeping their texts.
+class DialogAnswerer
+{
+public:
+    DialogAnswerer()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] { answer(); });
+        poll.start(25);
+    }
+    QStringList boxes;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<SampleDataDialog *>(modal)) {
+            dialog->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            // The empty library is announced at every start.
+            if (box->windowTitle() != QLatin1String("Keine Raman-Bibliothek"))
+                boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            box->accept();
+        }
+    }
+
+    QTimer poll;
+};
+
+// Waits for a motion's end; true when it succeeded in time.
+bool succeeds(PendingMotion *motion)
+{
+    QObject context;
+    bool done = false;
+    bool result = false;
+    QObject::connect(motion, &PendingMotion::completed, &context, [&](bool success) {
+        done = true;
+        result = success;
+    });
+    return QTest::qWaitFor([&] { return done; }, waitLimit) && result;
+}
+
+// Counts the spectral camera's exposure frames, delivered to this thread.
+class FrameCounter : public QObject
+{
+public:
+    explicit FrameCounter(ASI1600MMC *camera)
+    {
+        connect(camera, &ASI1600MMC::aciqusitionFinished, this, [this](QSize, QVector<uint16_t>, bool video) {
+            if (!video)
+                ++frames;
+        });
+    }
+    int frames = 0;
+};
+
+// What the series lost of its exposures, told by the card's and the device's signals.
+class LossWatch : public QObject
+{
+public:
+    explicit LossWatch(RamanSpectrometerDevice *device)
+    {
+        connect(device->motorController(), &ControllerInterface::disconnected, this, [this] { ++linkDrops; });
+        connect(device, &RamanSpectrometerDevice::stateReached, this, [this](Mode mode) {
+            if (mode != RamanSpectrometerDevice::ModeAcquisition
+                && mode != RamanSpectrometerDevice::ModeAcquisitionActive
+                && mode != RamanSpectrometerDevice::ModeInTransition)
+                ++modesEnded;
+        });
+    }
+    int linkDrops = 0;
+    int modesEnded = 0;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The spectrum's highest line above its median.
+double lineHeight(const QVector<double> &spectrum)
+{
+    if (spectrum.isEmpty())
+        return 0.0;
+    return *std::max_element(spectrum.begin(), spectrum.end()) - median({spectrum.begin(), spectrum.end()});
+}
+
+struct Rig
+{
+    QTemporaryDir folder;
+    std::unique_ptr<DialogAnswerer> answerer;
+    std::unique_ptr<RamanSpectrometerDevice> device;
+    std::unique_ptr<MainWindow> window;
+
+    bool startDevice()
+    {
+        useSettingsIn(folder.path());
+        PathManager::instance()->setSavePath(folder.filePath(QStringLiteral("saved")));
+        answerer = std::make_unique<DialogAnswerer>();
+        startSimulatedInstrument();
+        initSharedResources();
+        const QString path = folder.filePath(QStringLiteral("hardware.json"));
+        if (!QFile::copy(QStringLiteral(":/hardware-default-config.json"), path))
+            return false;
+        device = std::make_unique<RamanSpectrometerDevice>(path);
+        return QTest::qWaitFor([this] { return device->isConnected() && !device->isBusy(); }, waitLimit);
+    }
+
+    bool openWindow()
+    {
+        window = std::make_unique<MainWindow>(device.get());
+        window->show();
+        return settled(RamanSpectrometerDevice::ModeNone);
+    }
+
+    bool settled(Mode mode)
+    {
+        return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitLimit);
+    }
+};
+
+Rig &rig()
+{
+    static Rig instance;
+    return instance;
+}
+
+// What the series counted.
+struct SeriesCounts
+{
+    int asked = 0;
+    int kept = 0;
+    int savesFailed = 0;
+    std::vector<double> brightness; // of the kept frames
+    QStringList lossTexts;          // the first texts of lost exposures
+
+    // blocked: the brightness of a frame of the blocked beam.
+    int dark(double blocked) const
+    {
+        const double half = median(brightness) / 2.0;
+        return int(std::count_if(brightness.begin(), brightness.end(),
+                                 [half, blocked](double b) { return b < half || b <= 2.0 * blocked; }));
+    }
+};
+
+// The user's exposures in the main window, one location each.
+class ExposureSeries
+{
+public:
+    explicit ExposureSeries(Rig &rig)
+        : device(rig.device.get())
+        , window(rig.window.get())
+        , model(window->findChild<SaveDataModel *>())
+        , start(child<QPushButton>(window, "ButtStartSingleShot"))
+        , filters(child<QComboBox>(window, "cBoxSensitivity"))
+        , failure(child<QLabel>(window, "labelFailure"))
+        , saveButton(child<QToolButton>(window, "tButtSave"))
+        , frames(device->spectralCamera())
+    {
+    }
+
+    bool enterExposureMode()
+    {
+        filters->setCurrentIndex(0);
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        child<QSpinBox>(window, "sBoxExposureTime")->setValue(exposureSeconds);
+        return readyToStart();
+    }
+
+    // The brightness of one exposure with the blocking filter chosen, in a
+    // location of its own; 0 when it was not kept.
+    double blockedBeamBrightness()
+    {
+        const int chosen = filters->currentIndex();
+        filters->setCurrentIndex(filters->findData(blockingDensity));
+        SeriesCounts reference;
+        if (filters->currentIndex() >= 0)
+            expose(reference);
+        filters->setCurrentIndex(chosen);
+        newMeasurement();
+        return reference.brightness.empty() ? 0.0 : reference.brightness.front();
+    }
+
+    void expose(SeriesCounts &counts)
+    {
+        ++counts.asked;
+        if (!exposureModeAgain()) {
+            noteLoss(counts, QStringLiteral("exposure mode not reached"));
+            return;
+        }
+        const int before = frames.frames;
+        start->click();
+        const bool ended = QTest::qWaitFor([&] { return (frames.frames > before || !lossText().isEmpty()) && idle(); },
+                                           waitLimit);
+        const QString lost = lossText();
+        if (!ended) {
+            noteLoss(counts, QStringLiteral("no end: ") + lost);
+        } else if (!lost.isEmpty()) {
+            noteLoss(counts, lost);
+        } else if (!QTest::qWaitFor([&] { return !storedFrame().isEmpty(); }, waitLimit)) {
+            noteLoss(counts, QStringLiteral("frame not in its location"));
+        } else {
+            ++counts.kept;
+            counts.brightness.push_back(lineHeight(model->saveData().constCurrentSector().exposure_data.rawSpectrum.y));
+        }
+    }
+
+    void save(SeriesCounts &counts)
+    {
+        window->findChild<QAction *>(QStringLiteral("actionErgebnisse_speichern_unter"))->trigger();
+        if (!saveButton->styleSheet().contains(QLatin1String("70,174,20")))
+            ++counts.savesFailed;
+    }
+
+    void newMeasurement() { window->newMeasurement(); }
+
+private:
+    bool idle() const
+    {
+        const Mode mode = device->currentMode();
+        return !device->isBusy() && mode != RamanSpectrometerDevice::ModeAcquisitionActive
+               && mode != RamanSpectrometerDevice::ModeInTransition;
+    }
+
+    // A mode that ended by itself is chosen again once the device can take
+    // it, as a user would (F8).
+    bool exposureModeAgain()
+    {
+        if (!QTest::qWaitFor([this] { return device->isConnected() && idle(); }, waitLimit))
+            return false;
+        if (device->currentMode() != RamanSpectrometerDevice::ModeAcquisition)
+            window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition, true);
+        return readyToStart();
+    }
+
+    bool readyToStart() const
+    {
+        return QTest::qWaitFor([this] {
+            return idle() && device->currentMode() == RamanSpectrometerDevice::ModeAcquisition && start->isEnabled();
+        }, waitLimit);
+    }
+
+    // What the window says of a failed or discarded exposure, or nothing.
+    QString lossText() const
+    {
+        static const char *const words[] = {"fehlgeschlagen", "verworfen", "abgebrochen", "nicht gestartet",
+                                            "nicht gespeichert", "beendet"};
+        for (const QString &text : {failure->text(), window->statusBar()->currentMessage()}) {
+            for (const char *word : words) {
+                if (text.contains(QLatin1String(word)))
+                    return text;
+            }
+        }
+        return QString();
+    }
+
+    QVector<quint16> storedFrame() const { return model->saveData().constCurrentSector().exposure_data.ccdRaw; }
+
+    static void noteLoss(SeriesCounts &counts, const QString &text)
+    {
+        if (counts.lossTexts.size() < 5 && !counts.lossTexts.contains(text))
+            counts.lossTexts << text;
+    }
+
+    RamanSpectrometerDevice *device;
+    MainWindow *window;
+    SaveDataModel *model;
+    QPushButton *start;
+    QComboBox *filters;
+    QLabel *failure;
+    QToolButton *saveButton;
+    FrameCounter frames;
+};
+
+void report(benchmark::State &state, const SeriesCounts &counts, const LossWatch &watch, double blocked)
+{
+    const int dark = counts.dark(blocked);
+    const int discarded = counts.asked - counts.kept;
+    state.counters["asked"] = counts.asked;
+    state.counters["kept"] = counts.kept;
+    state.counters["discarded"] = discarded;
+    state.counters["link_drops"] = watch.linkDrops;
+    state.counters["modes_ended"] = watch.modesEnded;
+    state.counters["dark"] = dark;
+    state.counters["saves_failed"] = counts.savesFailed;
+    QTextStream err(stderr);
+    err << "exposure series: asked " << counts.asked << ", kept " << counts.kept << ", discarded " << discarded
+        << ", card link drops " << watch.linkDrops << ", modes ended by themselves " << watch.modesEnded
+        << ", dark frames " << dark << ", saves failed " << counts.savesFailed << "; brightness: median "
+        << median(counts.brightness) << ", blocked beam " << blocked;
+    if (!counts.lossTexts.isEmpty())
+        err << "; lost: " << counts.lossTexts.join(QStringLiteral(" | "));
+    if (!rig().answerer->boxes.isEmpty())
+        err << "; boxes: " << rig().answerer->boxes.join(QStringLiteral(" | "));
+    err << '\n';
+}
+
+void exposureSeries(benchmark::State &state)
+{
+    Rig &r = rig();
+    const int exposures = exposureCount();
+    for (auto _ : state) {
+        if (!r.window && !r.openWindow()) {
+            state.SkipWithError("window did not start");
+            return;
+        }
+        ExposureSeries series(r);
+        if (!series.enterExposureMode()) {
+            state.SkipWithError("exposure mode not reached");
+            return;
+        }
+        const double blocked = series.blockedBeamBrightness();
+        const LossWatch watch(r.device.get());
+        SeriesCounts counts;
+        const Clock::time_point start = Clock::now();
+        for (int shot = 1; shot <= exposures; ++shot) {
+            series.expose(counts);
+            if (shot % exposuresPerSave == 0)
+                series.save(counts);
+            series.newMeasurement();
+        }
+        state.SetIterationTime(seconds(Clock::now() - start) / exposures);
+        report(state, counts, watch, blocked);
+    }
+}
+
+// The device alone: each exposure as the window runs it, without the window.
+void deviceExposureSeries(benchmark::State &state)
+{
+    Rig &r = rig();
+    RamanSpectrometerDevice *device = r.device.get();
+    const int exposures = exposureCount();
+    for (auto _ : state) {
+        r.window.reset();
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection,
+                                  Q_ARG(int, exposureSeconds * 1000000));
+        const FrameCounter frames(device->spectralCamera());
+        const auto inExposureMode = [device] {
+            if (!QTest::qWaitFor([device] { return device->isConnected() && !device->isBusy(); }, waitLimit))
+                return false;
+            return device->currentMode() == RamanSpectrometerDevice::ModeAcquisition
+                   || succeeds(device->requestMode(RamanSpectrometerDevice::ModeAcquisition, sensitiveDensity));
+        };
+        int delivered = 0;
+        const Clock::time_point start = Clock::now();
+        for (int shot = 0; shot < exposures; ++shot) {
+            if (!inExposureMode()
+                || !succeeds(device->requestMode(RamanSpectrometerDevice::ModeAcquisitionActive, sensitiveDensity)))
+                continue;
+            const int before = frames.frames;
+            device->startExposure();
+            if (QTest::qWaitFor([&] { return frames.frames > before; }, waitLimit))
+                ++delivered;
+            succeeds(device->requestMode(RamanSpectrometerDevice::ModeAcquisition, sensitiveDensity));
+        }
+        state.SetIterationTime(seconds(Clock::now() - start) / exposures);
+        state.counters["frames"] = delivered;
+        QTextStream(stderr) << "device alone: " << delivered << " of " << exposures << " exposures delivered\n";
+        succeeds(device->requestMode(RamanSpectrometerDevice::ModeNone, sensitiveDensity));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const CoreLoad load;
+    QTemporaryDir home;
+    keepHomeIn(home.path());
+    useOffscreenPlatformUnlessSet();
+    QApplication app(argc, argv); // outlives the window and the device
+    const QString name = QStringLiteral("exposure_series_%1").arg(exposureCount());
+    const auto bench = [](const QString &name, void (*function)(benchmark::State &)) {
+        benchmark::RegisterBenchmark(name.toUtf8().constData(), [function](benchmark::State &state) {
+            if (!rig().device && !rig().startDevice()) {
+                state.SkipWithError("simulated instrument did not start");
+                return;
+            }
+            function(state);
+        })
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    };
+    // The window's series last, so that the device alone runs before any window.
+    bench(name + QStringLiteral("@peer"), deviceExposureSeries);
+    bench(name, exposureSeries);
+    const int result = runBenchmarks(argc, argv);
+    rig().window.reset();
+    rig().device.reset();
+    rig().answerer.reset();
+    return result;
+}
