@@ -6,12 +6,20 @@
 #include <QStatusBar>
 #include <QTimer>
 
-FailureDisplay::FailureDisplay(QStatusBar *statusBar, QLabel *label)
+namespace {
+
+// A failure and a beam warning, each of a few lines, fit without scrolling.
+constexpr int reservedLines = 7;
+
+} // namespace
+
+FailureDisplay::FailureDisplay(QStatusBar *statusBar, QLabel *label, QWidget *area)
     : statusBar(statusBar)
     , label(label)
     , reasonPoll(new QTimer(label))
 {
     label->hide();
+    area->setFixedHeight(label->fontMetrics().lineSpacing() * reservedLines + 2 * label->margin());
     reasonPoll->setObjectName(QStringLiteral("refusalReasonPoll"));
     reasonPoll->setInterval(100);
     reasonPoll->callOnTimeout([this] {
