@@ -3,6 +3,7 @@
 #include "logcategories.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -13,13 +14,16 @@ constexpr int reservedLines = 7;
 
 } // namespace
 
-FailureDisplay::FailureDisplay(QStatusBar *statusBar, QLabel *label, QWidget *area)
+FailureDisplay::FailureDisplay(QStatusBar *statusBar, QLabel *label, QScrollArea *area)
     : statusBar(statusBar)
     , label(label)
     , reasonPoll(new QTimer(label))
 {
     label->hide();
     area->setFixedHeight(label->fontMetrics().lineSpacing() * reservedLines + 2 * label->margin());
+    // The area shows the group box's background, whether a text shows or not.
+    area->viewport()->setAutoFillBackground(false);
+    area->widget()->setAutoFillBackground(false);
     reasonPoll->setObjectName(QStringLiteral("refusalReasonPoll"));
     reasonPoll->setInterval(100);
     reasonPoll->callOnTimeout([this] {

@@ -6,9 +6,9 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QStatusBar;
 class QTimer;
-class QWidget;
 
 // The main window's failure area: the status bar and the label below the
 // camera status. Shows the failure of the last event until the next choice
@@ -22,7 +22,7 @@ class FailureDisplay
 {
 public:
     // All outlive the display; the label lies in the area.
-    FailureDisplay(QStatusBar *statusBar, QLabel *label, QWidget *area);
+    FailureDisplay(QStatusBar *statusBar, QLabel *label, QScrollArea *area);
     ~FailureDisplay();
     FailureDisplay(const FailureDisplay &) = delete;
     FailureDisplay &operator=(const FailureDisplay &) = delete;
