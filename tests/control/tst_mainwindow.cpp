@@ -26,6 +26,7 @@
 #include "spectrumanalysiswindow.h"
 #include "spectrumsettingsdialog.h"
 #include "testenvironment.h"
+#include "twolinestatusbar.h"
 #include "ui_mainwindow.h"
 #include "videoacquisitionwindow.h"
 #include "videosettingsdialog.h"
@@ -1880,6 +1881,45 @@ private slots:
         QVERIFY(plugInAgain(*card, device()));
         QTRY_VERIFY_WITH_TIMEOUT(failure->isHidden(), waitMs);
         QCOMPARE(places(), before);
+    }
+
+    // The status bar, narrow as the window, shows a beam warning on two
+    // lines, whole or cut after a whole word with "…"; its message and
+    // tooltip keep the text whole.
+    void statusBarShowsAWarningOnTwoLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("opening") << "Der Laserstrahl ist möglicherweise nicht blockiert: der gewählte Filter kommt "
+                                    "für eine Aufnahme in den Strahl, die noch nicht läuft.";
+        QTest::newRow("chosen by hand") << "Der Laserstrahl ist nicht blockiert: Filter ND 0.6 von Hand gewählt.";
+        QTest::newRow("english") << "The laser beam may not be blocked: the chosen filter is coming into the beam "
+                                    "for an acquisition that is not running yet.";
+    }
+
+    void statusBarShowsAWarningOnTwoLines()
+    {
+        QFETCH(QString, text);
+        auto window = makeMainWindow(device());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QStatusBar *statusBar = window->statusBar();
+        statusBar->showMessage(text);
+        QCOMPARE(statusBar->currentMessage(), text);
+        QCOMPARE(statusBar->toolTip(), text);
+        // The room left of the device's status, which stays visible.
+        int right = statusBar->width();
+        for (QLabel *item : statusBar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (item->isVisible())
+                right = std::min(right, item->x());
+        QVERIFY(right < statusBar->width());
+        const QFontMetrics metrics = statusBar->fontMetrics();
+        QVERIFY(statusBar->height() >= 2 * metrics.lineSpacing());
+        const QSize room(right - 8, statusBar->height());
+        const QString shown = wrappedToFit(text, metrics, room);
+        QVERIFY2(shown == text || (shown.endsWith(QStringLiteral(" …")) && text.startsWith(shown.chopped(2) + ' ')),
+                 qPrintable(shown));
+        QVERIFY2(shown.size() > metrics.elidedText(text, Qt::ElideRight, room.width()).size(), qPrintable(shown));
+        statusBar->clearMessage();
     }
 
     // "Kalibrationsmodus" stands in the status bar while the mode lasts: the
