@@ -3,15 +3,27 @@
 #include "logcategories.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 
-FailureDisplay::FailureDisplay(QStatusBar *statusBar, QLabel *label)
+namespace {
+
+// A failure and a beam warning, each of a few lines, fit without scrolling.
+constexpr int reservedLines = 7;
+
+} // namespace
+
+FailureDisplay::FailureDisplay(QStatusBar *statusBar, QLabel *label, QScrollArea *area)
     : statusBar(statusBar)
     , label(label)
     , reasonPoll(new QTimer(label))
 {
     label->hide();
+    area->setFixedHeight(label->fontMetrics().lineSpacing() * reservedLines + 2 * label->margin());
+    // The area shows the group box's background, whether a text shows or not.
+    area->viewport()->setAutoFillBackground(false);
+    area->widget()->setAutoFillBackground(false);
     reasonPoll->setObjectName(QStringLiteral("refusalReasonPoll"));
     reasonPoll->setInterval(100);
     reasonPoll->callOnTimeout([this] {

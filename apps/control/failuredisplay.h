@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QStatusBar;
 class QTimer;
 
@@ -14,12 +15,14 @@ class QTimer;
 // (a refusal only while its reason holds, looked at every 100 ms),
 // and the conditions that hold now (what the device says of the beam, a
 // locked device) for as long as they hold. What newly appears goes into the
-// status bar; news replaces a condition that no longer holds.
+// status bar; news replaces a condition that no longer holds. The label's
+// area keeps its height whatever the label shows, so texts that come and go
+// never move the window's layout; longer texts scroll in it.
 class FailureDisplay
 {
 public:
-    // Both outlive the display.
-    FailureDisplay(QStatusBar *statusBar, QLabel *label);
+    // All outlive the display; the label lies in the area.
+    FailureDisplay(QStatusBar *statusBar, QLabel *label, QScrollArea *area);
     ~FailureDisplay();
     FailureDisplay(const FailureDisplay &) = delete;
     FailureDisplay &operator=(const FailureDisplay &) = delete;

@@ -14,6 +14,7 @@
 #include "cameracalls.h"
 #include "controllerinterface.h"
 #include "dialogdisplaysavedata.h"
+#include "exposurecountdown.h"
 #include "filterwheelmotor.h"
 #include "languages.h"
 #include "laserwavelengthdialog.h"
@@ -31,6 +32,7 @@
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
 #include "spectrumsettingsdialog.h"
+#include "standingstatustext.h"
 #include "suiteversion.h"
 #include "videoacquisitionwindow.h"
 #include "videosettingsdialog.h"
@@ -120,7 +122,9 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     setWindowTitle(QStringLiteral("Orvex %2").arg(QLatin1String(suiteVersion)));
     statusLabel = new QLabel(this);
     ui->statusBar->addPermanentWidget(statusLabel, 0);
-    failures = std::make_unique<FailureDisplay>(ui->statusBar, ui->labelFailure);
+    failures = std::make_unique<FailureDisplay>(ui->statusBar, ui->labelFailure, ui->failureArea);
+    standingText = new StandingStatusText(ui->statusBar);
+    countdown = std::make_unique<ExposureCountdown>(ui->EditRestzeit);
     connectDevice();
 
     motorControlDialog = new MotorControlDialog(device, this);
@@ -171,8 +175,6 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
                              analysisWindow, specSettingsDialog};
 
     connectWindows();
-    countdownTimer.setInterval(100);
-    countdownTimer.setSingleShot(false);
     analysisWindow->processingWidget()->setLibrary(library);
 
     connectControls();
@@ -310,7 +312,6 @@ void MainWindow::connectControls()
     });
     connect(imaging, &CameraInterface::temperatureChanged, this, &MainWindow::showImagingCameraTemperature);
     connect(spectral, &CameraInterface::temperatureChanged, this, &MainWindow::showSpectralCameraTemperature);
-    connect(&countdownTimer, &QTimer::timeout, this, &MainWindow::updateRemainingTime);
     const auto requestOnClick = [this](QAbstractButton *button, Mode mode) {
         connect(button, &QAbstractButton::clicked, this, [this, mode] { setupOperationMode(mode, true); });
     };
@@ -446,8 +447,10 @@ void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &p
     }
     processExposureData(size, pixels, videoFrame);
     sensorPictures.convert(size, pixels, spectrumWindow->sensorPictureSize());
-    if (!videoFrame)
+    if (!videoFrame) {
+        countdown->showDelivered();
         endExposure();
+    }
 }
 
 void MainWindow::toggleHighImageQuality()
@@ -613,7 +616,7 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
         }
         break;
     case RamanSpectrometerDevice::ModeAcquisition:
-        countdownTimer.stop();
+        countdown->finish();
         break;
     case RamanSpectrometerDevice::ModeVideoColor:
         if (activateImmediately) {
@@ -863,8 +866,7 @@ void MainWindow::stopSpectralCamera()
 void MainWindow::forgetAcquisitions()
 {
     activateImmediately = false;
-    countdownTimer.stop();
-    showNoExposureRunning();
+    countdown->rest();
     ui->cBoxSensitivity->setEnabled(true);
     ui->hSliMinimumNDFilter->setEnabled(true);
     exposureToEnd = false;
@@ -1107,33 +1109,7 @@ void MainWindow::startExposureCountdown()
         return;
     }
     qCInfo(lcUiGeneral) << "starting exposure timer";
-    countdownSeconds = ui->sBoxExposureTime->value();
-    countdownTimer.start();
-    exposureClock.start();
-}
-
-// The countdown as the form starts: no exposure runs.
-void MainWindow::showNoExposureRunning()
-{
-    ui->EditRestzeit->setText(QStringLiteral("0"));
-    ui->EditRestzeit->setPalette(QPalette());
-}
-
-void MainWindow::updateRemainingTime()
-{
-    const qint64 elapsed = exposureClock.elapsed();
-    const qint64 total = qint64(countdownSeconds) * 1000;
-    QPalette palette = ui->EditRestzeit->palette();
-    if (elapsed < total) {
-        const int remaining = int(std::ceil(double(total - elapsed) / 1000.0));
-        ui->EditRestzeit->setText(QString::number(remaining));
-        palette.setColor(QPalette::Base, Qt::red);
-    } else {
-        palette.setColor(QPalette::Base, Qt::green);
-        ui->EditRestzeit->setText(QStringLiteral("0"));
-        countdownTimer.stop();
-    }
-    ui->EditRestzeit->setPalette(palette);
+    countdown->start(ui->sBoxExposureTime->value());
 }
 
 void MainWindow::showSpectralCameraTemperature(double temperature)

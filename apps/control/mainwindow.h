@@ -15,7 +15,6 @@
 #include "videoruns.h"
 #include "watchedcalibration.h"
 
-#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QMainWindow>
@@ -31,6 +30,7 @@
 #include <optional>
 
 class DialogDisplaySaveData;
+class ExposureCountdown;
 class FailureDisplay;
 class LaserWavelengthDialog;
 class MotorControlDialog;
@@ -43,6 +43,7 @@ class SaveDataModel;
 class SpectrumAcquisitionWindow;
 class SpectrumAnalysisWindow;
 class SpectrumSettingsDialog;
+class StandingStatusText;
 class VideoAcquisitionWindow;
 class VideoSettingsDialog;
 
@@ -109,8 +110,6 @@ public:
     void setImagingGain(int gain);
     void populateNDFilterBox();
     void startExposureCountdown();
-    void updateRemainingTime();
-    void showNoExposureRunning();
     void showImagingCameraTemperature(double temperature);
     void showSpectralCameraTemperature(double temperature);
     void updateStatusText();
@@ -266,8 +265,7 @@ private:
     Ui::MainWindow *ui = nullptr;
     QLabel *statusLabel = nullptr;
     RamanSpectrometerDevice *device;
-    QTimer countdownTimer;
-    QElapsedTimer exposureClock;
+    std::unique_ptr<ExposureCountdown> countdown;
     QFutureWatcher<ComputedFrame> spectrumWatcher;
     SensorPictureConverter sensorPictures;
     VideoRuns videoRuns;
@@ -282,7 +280,6 @@ private:
     // exposure while that is under way (compared, never followed).
     ExposureSettings requestedExposure;
     const PendingMotion *exposureSwitch = nullptr;
-    int countdownSeconds = 0;
     bool overviewImagePending = true;
     QVector<uint16_t> lastRawFrame;
     // The frame being computed and the final exposures that wait for it:
@@ -302,6 +299,7 @@ private:
     AnalysedExposure analysedExposure;
     bool activateImmediately = false;
     std::unique_ptr<FailureDisplay> failures;
+    StandingStatusText *standingText = nullptr; // a child of the status bar
     BeamReport saidBeam;    // what the window said of the beam last
     struct ShownSwitchFailure
     {

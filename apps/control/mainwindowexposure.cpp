@@ -7,6 +7,7 @@
 #include "ui_spectrumsettingsdialog.h"
 #include "ui_videoacquisitionwindow.h"
 
+#include "exposurecountdown.h"
 #include "failuredisplay.h"
 #include "failuretexts.h"
 #include "laserwavelength.h"
@@ -288,6 +289,7 @@ void MainWindow::endFailedExposure()
 // with the referencing of a reconnection. Nothing asks the user meanwhile.
 void MainWindow::endExposure()
 {
+    countdown->finish();
     exposureToEnd = true;
     returnToExposureMode();
 }

@@ -20,6 +20,7 @@
 #include "spectrumacquisitionwindow.h"
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
+#include "standingstatustext.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -274,10 +275,11 @@ void MainWindow::setCalibrationMode(bool on)
         }
         device->setCalibrationLamp(true);
         device->calibrationLampMotor()->moveOn();
-        ui->statusBar->showMessage(tr("Kalibrationsmodus"));
+        standingText->show(tr("Kalibrationsmodus"));
     } else {
         device->setCalibrationLamp(false);
         device->calibrationLampMotor()->moveOff();
+        standingText->withdraw();
         ui->statusBar->clearMessage();
         newSample(false);
     }

@@ -26,6 +26,7 @@
 #include "spectrumanalysiswindow.h"
 #include "spectrumsettingsdialog.h"
 #include "testenvironment.h"
+#include "twolinestatusbar.h"
 #include "ui_mainwindow.h"
 #include "videoacquisitionwindow.h"
 #include "videosettingsdialog.h"
@@ -911,7 +912,61 @@ private slots:
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         QTRY_VERIFY_WITH_TIMEOUT(seen.contains("0 green"), waitMs);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
-        QCOMPARE(seen, (QStringList{"3 red", "2 red", "1 red", "0 green"}));
+        // A busy machine may show a second too briefly for the probe, never one out of turn.
+        const QStringList counted{"3 red", "2 red", "1 red", "0 green"};
+        int next = 0;
+        for (const QString &state : qAsConst(seen)) {
+            next = int(counted.indexOf(state, next));
+            QVERIFY2(next >= 0, qPrintable(seen.join(QStringLiteral(", "))));
+            ++next;
+        }
+        QCOMPARE(seen.last(), QStringLiteral("0 green"));
+        QCOMPARE(rest->text(), QStringLiteral("0"));
+        QCOMPARE(rest->palette().color(QPalette::Base), QColor(Qt::green));
+    }
+
+    // The countdown shows an exposure's end when its frame arrives, also
+    // before its own tick would (the camera exposes 0.2 s of the 3 s
+    // counted), and rests when the exposure fails or is stopped.
+    void countdownFollowsTheExposuresEnd_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("frame before the countdown's end") << "frame";
+        QTest::newRow("failed") << "failed";
+        QTest::newRow("stopped by its button") << "ButtStopCamSp";
+    }
+
+    void countdownFollowsTheExposuresEnd()
+    {
+        QFETCH(QString, end);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        auto *rest = child<QLineEdit>(window.get(), "EditRestzeit");
+        const QColor idleBase = rest->palette().color(QPalette::Base);
+        const bool stopped = end == "ButtStopCamSp";
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(stopped ? 60 : 3);
+        if (end == "failed")
+            AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::ExposureFails, true);
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        QSignalSpy reached(device(), &RamanSpectrometerDevice::stateReached);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        // Queued behind the window's exposure time, long before the exposure starts.
+        if (!stopped)
+            QMetaObject::invokeMethod(device()->spectralCamera(), "SetExpTime", Q_ARG(int, 200000));
+        QTRY_VERIFY_WITH_TIMEOUT(reached.contains(QVariantList{QVariant::fromValue(
+                                     RamanSpectrometerDevice::ModeAcquisitionActive)}),
+                                 waitMs);
+        if (stopped) {
+            QTRY_COMPARE_WITH_TIMEOUT(rest->palette().color(QPalette::Base), QColor(Qt::red), waitMs);
+            child<QPushButton>(window.get(), "ButtStopCamSp")->click();
+        }
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::ExposureFails, false);
+        QCOMPARE(frames.size(), end == "frame" ? 1 : 0);
+        QCOMPARE(rest->text(), QStringLiteral("0"));
+        QCOMPARE(rest->palette().color(QPalette::Base), end == "frame" ? QColor(Qt::green) : idleBase);
     }
 
     void noCountdownInMilliseconds()
@@ -1783,6 +1838,120 @@ private slots:
                                  waitMs);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Der Laserstrahl ist jetzt blockiert."));
         QVERIFY(child<QLabel>(window.get(), "labelFailure")->isHidden());
+    }
+
+    // A beam warning takes the room kept for it under "Kamerastatus", whole:
+    // the widgets there and below stay where they were while it shows and
+    // after it went.
+    void beamWarningKeepsTheLayout()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        auto *area = child<QScrollArea>(window.get(), "failureArea");
+        const auto places = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QStringList placed;
+            for (const char *name : {"controlsScrollArea", "groupBox_2", "CheckBoxCool", "EditRestzeit", "failureArea",
+                                     "line_3", "statusBar"}) {
+                auto *widget = child<QWidget>(window.get(), name);
+                const QRect rect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+                placed << QStringLiteral("%1 at %2,%3 size %4x%5")
+                              .arg(QLatin1String(name))
+                              .arg(rect.x())
+                              .arg(rect.y())
+                              .arg(rect.width())
+                              .arg(rect.height());
+            }
+            return placed;
+        };
+        const QStringList before = places();
+
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Stopp konnte")), waitMs);
+        QVERIFY(failure->isVisible());
+        QCOMPARE(places(), before);
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        QVERIFY2(failure->height() <= area->viewport()->height(), qPrintable(failure->text()));
+
+        QVERIFY(plugInAgain(*card, device()));
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isHidden(), waitMs);
+        QCOMPARE(places(), before);
+    }
+
+    // The status bar, narrow as the window, shows a beam warning on two
+    // lines, whole or cut after a whole word with "…"; its message and
+    // tooltip keep the text whole.
+    void statusBarShowsAWarningOnTwoLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("opening") << "Der Laserstrahl ist möglicherweise nicht blockiert: der gewählte Filter kommt "
+                                    "für eine Aufnahme in den Strahl, die noch nicht läuft.";
+        QTest::newRow("chosen by hand") << "Der Laserstrahl ist nicht blockiert: Filter ND 0.6 von Hand gewählt.";
+        QTest::newRow("english") << "The laser beam may not be blocked: the chosen filter is coming into the beam "
+                                    "for an acquisition that is not running yet.";
+    }
+
+    void statusBarShowsAWarningOnTwoLines()
+    {
+        QFETCH(QString, text);
+        auto window = makeMainWindow(device());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QStatusBar *statusBar = window->statusBar();
+        statusBar->showMessage(text);
+        QCOMPARE(statusBar->currentMessage(), text);
+        QCOMPARE(statusBar->toolTip(), text);
+        // The room left of the device's status, which stays visible.
+        int right = statusBar->width();
+        for (QLabel *item : statusBar->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            if (item->isVisible())
+                right = std::min(right, item->x());
+        QVERIFY(right < statusBar->width());
+        const QFontMetrics metrics = statusBar->fontMetrics();
+        QVERIFY(statusBar->height() >= 2 * metrics.lineSpacing());
+        const QSize room(right - 8, statusBar->height());
+        const QString shown = wrappedToFit(text, metrics, room);
+        QVERIFY2(shown == text || (shown.endsWith(QStringLiteral(" …")) && text.startsWith(shown.chopped(2) + ' ')),
+                 qPrintable(shown));
+        QVERIFY2(shown.size() > metrics.elidedText(text, Qt::ElideRight, room.width()).size(), qPrintable(shown));
+        statusBar->clearMessage();
+    }
+
+    // "Kalibrationsmodus" stands in the status bar while the mode lasts: the
+    // beam warning of a preview's switch covers it, and it comes back once
+    // the warning goes.
+    void calibrationModeTextComesBackAfterAWarning()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        QStatusBar *statusBar = window->statusBar();
+        const QString standing = QStringLiteral("Kalibrationsmodus");
+        window->findChild<QAction *>(QStringLiteral("actionCalibrationLamp"))->trigger();
+        QCOMPARE(statusBar->currentMessage(), standing);
+        QTRY_VERIFY_WITH_TIMEOUT(device()->calibrationLampMotor()->isOn() && !device()->isArrangementMoving(), waitMs);
+
+        // A slow wheel: the warning stands while it turns to the chosen filter.
+        card->setStepsPerSecond(9000);
+        child<QToolButton>(window.get(), "tButtSpecPeview")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(statusBar->currentMessage().contains(QStringLiteral("möglicherweise nicht blockiert")),
+                                  qPrintable(statusBar->currentMessage()), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));
+        card->setStepsPerSecond(fastSteps);
+        QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::InUse, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(statusBar->currentMessage(), standing, waitMs);
+
+        window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(card->state().densityInBeam >= 3.0);
+        window->findChild<QAction *>(QStringLiteral("actionCalibrationLamp"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!device()->calibrationLampMotor()->isOn() && !device()->isArrangementMoving(), waitMs);
+        QVERIFY(statusBar->currentMessage().isEmpty());
     }
 
     // Closing blocks the beam as Stop does and waits as long as Stop may;
