@@ -395,9 +395,11 @@ PendingMotion *RamanSpectrometerDevice::stop(double chosen)
 PendingMotion *RamanSpectrometerDevice::endMode(double chosen, bool byUser, bool keepExposure)
 {
     chosenDensity = chosen;
+    m_imagingCamera->abortAcquisition();
+    if (!keepExposure)
+        m_spectralCamera->abortAcquisition();
     stopSwitchWheelMove();
-    PendingMotion *ending = beginSwitch(
-        ModeNone, [this, byUser] { return startBlocking(byUser); }, keepExposure);
+    PendingMotion *ending = beginSwitch(ModeNone, [this, byUser] { return startBlocking(byUser); }, keepExposure);
     stopping = true;
     return ending;
 }

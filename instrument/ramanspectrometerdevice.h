@@ -146,9 +146,9 @@ public:
     BeamReport beamReport() const { return beam; }
 
     // Ask the spectral camera for a preview stream or one exposure. The
-    // beam is used from the camera's start of it to its end; while the
-    // camera has not answered, the device waits with the beam said to be
-    // possibly open. startExposure returns the exposure's number.
+    // beam is used from the camera's start of it to its end; an answer that
+    // takes longer than half a second has the beam said to be possibly open
+    // meanwhile. startExposure returns the exposure's number.
     void startPreview();
     quint64 startExposure();
     // The optics or a lamp changed between the start of the numbered

@@ -48,6 +48,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -1118,8 +1119,9 @@ private slots:
                     AsiSimulation::setFault(which, AsiSimulation::Fault(fault), active);
             };
             disturb(true);
+            // Also when the wait fails: a hanging camera would keep the device from going.
+            const auto undisturb = qScopeGuard([&disturb] { disturb(false); });
             QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
-            disturb(false);
         }
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         QVERIFY(deviceReady(device()));
@@ -1198,12 +1200,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera), waitMs);
         QCOMPARE(card->state().densityInBeam, 0.0);
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
+        // Also when a check fails: a hanging camera would keep the device from going.
+        auto release = qScopeGuard(
+            [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
         const QString message = QStringLiteral("Modus \"Aufnahme\" beendet: die Spektralkamera antwortet nicht");
         QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message)
                                      && card->state().densityInBeam >= 3.0,
                                  waitMs);
         QCOMPARE(child<QLabel>(window.get(), "labelFailure")->text(), window->statusBar()->currentMessage());
         QVERIFY(frames.isEmpty());
+        release.dismiss();
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
         QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, waitMs);
         QVERIFY(camerasCaughtUp(device()));

@@ -1464,7 +1464,9 @@ private slots:
         connect(device.get(), &RamanSpectrometerDevice::beamReportChanged, &context, [&] {
             const BeamReport report = device->beamReport();
             if (report.openSaid || report.state == BeamReport::State::MayBeOpen)
-                warnings << QStringLiteral("report %1 at ND %2").arg(int(report.state)).arg(card->state().densityInBeam);
+                warnings << QStringLiteral("report %1 at ND %2")
+                                .arg(int(report.state))
+                                .arg(card->state().densityInBeam);
         });
         std::optional<HungSpectralCamera> hung;
         if (late)
