@@ -13,7 +13,7 @@ constexpr int noCamera = 999;
 constexpr int exposurePollInterval = 10; // ms
 // Beyond its exposure time, the time an exposure may take to be read out
 // before it counts as failed.
-constexpr qint64 exposureMarginMs = 5000;
+constexpr qint64 exposureMarginMs = 2000;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "motiongroup.h"
 #include "objectiverevolver.h"
 #include "pendingmotion.h"
+#include "videoframes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,9 +26,19 @@ constexpr quint8 calibrationLampPin = 7;
 constexpr quint8 specimenLampPin = 3;
 constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
-// A blocking that has not brought a blocking filter within this says that
-// the beam may be open meanwhile.
-constexpr int slowBlockingLimit = 500; // ms
+// A wait with a weak filter possibly in the unused beam (the step into the
+// chosen filter until the camera's start, a blocking) that lasts longer says
+// that the beam may be open meanwhile.
+constexpr int beamWaitAllowance = 500; // ms
+// How long the device trusts the spectral camera without hearing from it;
+// the camera's own limits run on its thread, which may hang. An acquisition
+// asked and not answered:
+constexpr qint64 startAnswerLimit = 2000; // ms
+// Beyond the exposure time: the camera's own allowance for the read-out
+// (asi1600mmc.cpp) and the time its end takes to reach the device.
+constexpr qint64 exposureEndMargin = 3000; // ms
+// Beyond the camera's own wait for a preview frame (videoWaitTime).
+constexpr qint64 previewFrameMargin = 1000; // ms
 int referencingTimeoutSetting = RamanSpectrometerDevice::defaultReferencingTimeout;
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
@@ -87,10 +98,12 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     ownMotions = new DeviceMotions(this);
     connect(blocker, &BeamBlocker::referencingFilterWheel, this, &RamanSpectrometerDevice::scheduleBeamReview);
     connect(blocker, &BeamBlocker::waitChanged, this, &RamanSpectrometerDevice::scheduleBeamReview);
-    slowBlocking.setSingleShot(true);
-    slowBlocking.setTimerType(Qt::PreciseTimer);
-    slowBlocking.setInterval(slowBlockingLimit);
-    connect(&slowBlocking, &QTimer::timeout, this, &RamanSpectrometerDevice::scheduleBeamReview);
+    slowWait.setSingleShot(true);
+    slowWait.setTimerType(Qt::PreciseTimer);
+    slowWait.setInterval(beamWaitAllowance);
+    connect(&slowWait, &QTimer::timeout, this, &RamanSpectrometerDevice::scheduleBeamReview);
+    cameraSilence.setSingleShot(true);
+    connect(&cameraSilence, &QTimer::timeout, this, &RamanSpectrometerDevice::handleCameraSilence);
     connect(m_filterWheel, &FilterWheelMotor::stateChanged, this, &RamanSpectrometerDevice::scheduleBeamReview);
     connect(ownMotions, &DeviceMotions::motionEnded, this, &RamanSpectrometerDevice::scheduleBeamReview);
     // An objective change holds the program slot that the wheel's reference run needs.
@@ -120,6 +133,13 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             &RamanSpectrometerDevice::handleAcquisitionNotStarted, Qt::QueuedConnection);
     connect(m_spectralCamera, &ASI1600MMC::acquisitionEnded, this, &RamanSpectrometerDevice::handleAcquisitionEnded,
             Qt::QueuedConnection);
+    connect(m_spectralCamera, &ASI1600MMC::aciqusitionFinished, this,
+            [this](const QSize &, const QVector<uint16_t> &, bool videoFrame) {
+                if (videoFrame && running.kind == Acquisition::Preview) {
+                    heardFromCamera();
+                    watchCamera();
+                }
+            }, Qt::QueuedConnection);
     connect(controller, &ControllerInterface::disconnected, this, [this] {
         ++linkChanges;
         noteArrangementChange();
@@ -377,15 +397,16 @@ PendingMotion *RamanSpectrometerDevice::stop(double chosen)
     return endMode(chosen, true);
 }
 
-// Stop, by the user or for a lost camera; without the card the blocking
-// fails at once and the mode ends all the same.
-PendingMotion *RamanSpectrometerDevice::endMode(double chosen, bool byUser)
+// Stop, by the user or for a lost or silent camera; without the card the
+// blocking fails at once and the mode ends all the same.
+PendingMotion *RamanSpectrometerDevice::endMode(double chosen, bool byUser, bool keepExposure)
 {
     chosenDensity = chosen;
     m_imagingCamera->abortAcquisition();
-    m_spectralCamera->abortAcquisition();
+    if (!keepExposure)
+        m_spectralCamera->abortAcquisition();
     stopSwitchWheelMove();
-    PendingMotion *ending = beginSwitch(ModeNone, [this, byUser] { return startBlocking(byUser); });
+    PendingMotion *ending = beginSwitch(ModeNone, [this, byUser] { return startBlocking(byUser); }, keepExposure);
     stopping = true;
     return ending;
 }
@@ -492,7 +513,8 @@ bool RamanSpectrometerDevice::isLockedAfterReferencing() const
 }
 
 PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
-                                                    const std::function<PendingMotion *()> &startMotions)
+                                                    const std::function<PendingMotion *()> &startMotions,
+                                                    bool keepExposure)
 {
     if (modeSwitch) {
         qCInfo(lcHwState) << "switch to a new mode supersedes the one under way";
@@ -510,7 +532,8 @@ PendingMotion *RamanSpectrometerDevice::beginSwitch(OperationMode requested,
     updateBusyState();
 
     m_imagingCamera->abortAcquisition();
-    m_spectralCamera->abortAcquisition();
+    if (!keepExposure)
+        m_spectralCamera->abortAcquisition();
     setSpecimenLamp(false);
 
     // Motions of a failed or superseded switch, a blocking or the
@@ -673,6 +696,7 @@ void RamanSpectrometerDevice::noteArrangementChange()
 void RamanSpectrometerDevice::askCamera(AskedAcquisition asked, const char *start)
 {
     acquisitionsAsked.enqueue(asked);
+    heardFromCamera();
     scheduleBeamReview();
     QMetaObject::invokeMethod(m_spectralCamera, start, Qt::QueuedConnection);
 }
@@ -683,12 +707,14 @@ void RamanSpectrometerDevice::handleAcquisitionStarted()
 {
     // One started by a call from elsewhere counts as a stream.
     running = acquisitionsAsked.isEmpty() ? AskedAcquisition{Acquisition::Preview, 0} : acquisitionsAsked.dequeue();
+    heardFromCamera();
     qCInfo(lcHwState) << "the spectral camera's acquisition runs, it uses the laser beam";
     reviewBeam();
 }
 
 void RamanSpectrometerDevice::handleAcquisitionNotStarted()
 {
+    heardFromCamera();
     if (!acquisitionsAsked.isEmpty())
         noteExposureEnd(acquisitionsAsked.dequeue(), QDeadlineTimer::current().deadline());
     reviewBeam();
@@ -696,6 +722,7 @@ void RamanSpectrometerDevice::handleAcquisitionNotStarted()
 
 void RamanSpectrometerDevice::handleAcquisitionEnded(qint64 integrationEndMs)
 {
+    heardFromCamera();
     forgetRunningAcquisition(integrationEndMs);
     reviewBeam();
 }
@@ -733,6 +760,64 @@ RamanSpectrometerDevice::Acquisition RamanSpectrometerDevice::acquisitionInMode(
     if (isAcquisitionRunning())
         return running.kind;
     return acquisitionsAsked.isEmpty() ? Acquisition::None : acquisitionsAsked.last().kind;
+}
+
+void RamanSpectrometerDevice::heardFromCamera()
+{
+    cameraHeard.start();
+    heardExposureUs = m_spectralCamera->exposureTime();
+}
+
+// What the spectral camera owes while an acquisition is asked of it or runs
+// in the mode that opened the beam for it (an answer, an exposure's end, a
+// preview's next frame): how long after the device last heard from it, in ms.
+std::optional<qint64> RamanSpectrometerDevice::cameraSilenceLimit() const
+{
+    if (!opensBeam(mode))
+        return std::nullopt;
+    if (!acquisitionsAsked.isEmpty())
+        return startAnswerLimit;
+    // An exposure time set since counts when it is longer.
+    const long exposureUs = std::max(0, std::max(heardExposureUs, m_spectralCamera->exposureTime()));
+    switch (running.kind) {
+    case Acquisition::Exposure:
+        return exposureUs / 1000 + exposureEndMargin;
+    case Acquisition::Preview:
+        return videoWaitTime(exposureUs) + previewFrameMargin;
+    case Acquisition::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+void RamanSpectrometerDevice::watchCamera()
+{
+    const std::optional<qint64> limit = cameraSilenceLimit();
+    if (!limit) {
+        cameraSilence.stop();
+        return;
+    }
+    cameraSilence.start(int(std::max<qint64>(0, *limit - cameraHeard.elapsed())));
+}
+
+// The spectral camera, or its thread, does not answer: the beam is blocked
+// and the mode ends as Stop ends it. An exposure is not aborted: its frame,
+// integrated before the blocking, may still come and is judged by its end.
+void RamanSpectrometerDevice::handleCameraSilence()
+{
+    const std::optional<qint64> limit = cameraSilenceLimit();
+    if (!limit)
+        return;
+    if (!cameraHeard.hasExpired(*limit)) {
+        watchCamera();
+        return;
+    }
+    const OperationMode ended = mode;
+    const bool exposing = acquisitionsAsked.isEmpty() && running.kind == Acquisition::Exposure;
+    qCWarning(lcHwCameras) << "the spectral camera has not answered for" << cameraHeard.elapsed()
+                           << "ms; blocking the beam and ending mode" << keyName(ended);
+    endMode(chosenDensity, false, exposing);
+    emit modeEndedForSilentCamera(ended);
 }
 
 // A command by hand has ended once the wheel rests; the filter is the
@@ -847,7 +932,6 @@ bool RamanSpectrometerDevice::saysMayBeOpen(const BeamReport &report)
     case BeamReport::State::MayBeOpen:
     case BeamReport::State::ChosenByHand:
     case BeamReport::State::ReferencingWheel:
-    case BeamReport::State::Opening:
         return true;
     case BeamReport::State::Blocking:
         // A blocking that cannot begin at once.
@@ -855,28 +939,32 @@ bool RamanSpectrometerDevice::saysMayBeOpen(const BeamReport &report)
     case BeamReport::State::Untouched:
     case BeamReport::State::Blocked:
     case BeamReport::State::InUse:
+    case BeamReport::State::Opening:
         break;
     }
     return false;
 }
 
-// A blocking from a weak filter that has not ended within its limit is a
-// wait as well; the timer brings the review that tells.
-bool RamanSpectrometerDevice::blockingTakesLong(const BeamReport &report)
+// The step into the chosen filter until the camera starts the acquisition,
+// and a blocking from a weak filter, one after the other too, are said once
+// they have lasted beyond the allowance; the timer brings the review that tells.
+bool RamanSpectrometerDevice::waitTakesLong(const BeamReport &report)
 {
     if (report.density >= 0)
         lastDensity = report.density;
     const bool fromWeakFilter = lastDensity >= 0 && lastDensity < BeamBlocker::blockingDensity;
-    if (report.state != BeamReport::State::Blocking || !fromWeakFilter) {
-        slowBlocking.stop();
-        blockingSince.invalidate();
+    const bool waits = report.state == BeamReport::State::Opening
+                       || (report.state == BeamReport::State::Blocking && fromWeakFilter);
+    if (!waits) {
+        slowWait.stop();
+        waitSince.invalidate();
         return false;
     }
-    if (!blockingSince.isValid()) {
-        blockingSince.start();
-        slowBlocking.start();
+    if (!waitSince.isValid()) {
+        waitSince.start();
+        slowWait.start();
     }
-    return blockingSince.elapsed() >= slowBlockingLimit;
+    return waitSince.elapsed() >= beamWaitAllowance;
 }
 
 // A move of the device's, not for a use of the beam, that brings a filter
@@ -902,6 +990,7 @@ void RamanSpectrometerDevice::reviewBeam()
 {
     reviewPosted = false;
     settleHandCommand();
+    watchCamera();
     BeamReport report = currentBeamReport();
     if (report.state == BeamReport::State::Blocking && !deviceMovesWheel()) {
         if (wheelMover() == WheelMover::Unexplained)
@@ -914,7 +1003,7 @@ void RamanSpectrometerDevice::reviewBeam()
     }
     // Said to be possibly open until the card confirms a blocking filter
     // or a use of the beam, whatever the device does or waits for meanwhile.
-    if (saysMayBeOpen(report) || blockingTakesLong(report) || movesTowardsWeakFilter(report))
+    if (saysMayBeOpen(report) || waitTakesLong(report) || movesTowardsWeakFilter(report))
         openSaid = true;
     else if (report.state == BeamReport::State::Blocked || report.state == BeamReport::State::InUse)
         openSaid = false;

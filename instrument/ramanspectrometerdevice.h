@@ -42,7 +42,12 @@ class StepMotor;
 // referencing moved every axis) and every failed switch (the optics are
 // unknown); neither leaves the device busy. A mode that needs the cameras
 // (preview, video, exposure, or a switch into one) ends as Stop ends it when
-// a camera is lost (modeEndedWithoutCamera).
+// a camera is lost (modeEndedWithoutCamera). The spectral camera is trusted
+// only within times the device measures itself: an acquisition asked is
+// answered within a limit, an exposure ends within its exposure time and a
+// margin, a preview's frames follow each other within their interval and a
+// margin. Past them the beam's mode ends as Stop ends it
+// (modeEndedForSilentCamera); an exposure's frame may still come.
 //
 // The laser beam follows one rule, kept here and derived from state: the
 // spectral camera's acquisition in the mode that brought the chosen filter
@@ -64,9 +69,9 @@ class StepMotor;
 // until the wheel moved, its cause ended (a card program left the slot),
 // a mode or Stop was requested, or the card or a camera connected again.
 // The beam is said to be possibly open whenever a filter below 3.0 may be
-// in it with no acquisition running (an acquisition awaited, a failed
-// blocking, a move by hand, the card away, an unknown filter, a blocking
-// that waits or takes longer than half a second), and stays said, beside
+// in it with no acquisition running (a failed blocking, a move by hand, the
+// card away, an unknown filter, a blocking that waits, an acquisition
+// awaited or a blocking for longer than half a second), and stays said, beside
 // what the device does or waits for, until the card confirms a blocking
 // filter or the camera the start of an acquisition.
 class RamanSpectrometerDevice : public QObject
@@ -141,9 +146,9 @@ public:
     BeamReport beamReport() const { return beam; }
 
     // Ask the spectral camera for a preview stream or one exposure. The
-    // beam is used from the camera's start of it to its end; while the
-    // camera has not answered, the device waits with the beam said to be
-    // possibly open. startExposure returns the exposure's number.
+    // beam is used from the camera's start of it to its end; an answer that
+    // takes longer than half a second has the beam said to be possibly open
+    // meanwhile. startExposure returns the exposure's number.
     void startPreview();
     quint64 startExposure();
     // The optics or a lamp changed between the start of the numbered
@@ -218,6 +223,9 @@ signals:
     // ends it (mode is the one running, or the one switched to). Emitted
     // again, naming both, when the other camera goes before either is back.
     void modeEndedWithoutCamera(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
+    // The spectral camera did not answer in time while the mode used the
+    // beam or awaited its use: the mode ends as Stop ends it.
+    void modeEndedForSilentCamera(RamanSpectrometerDevice::OperationMode mode);
     void beamReportChanged();
     void wheelCommandRefused(RamanSpectrometerDevice::WheelUse use);
 
@@ -228,7 +236,9 @@ private:
     void initializeMotors();
     bool everyPositionKnown() const;
     void setMode(OperationMode newMode);
-    PendingMotion *beginSwitch(OperationMode requested, const std::function<PendingMotion *()> &startMotions);
+    // keepExposure: the spectral camera's exposure is not aborted.
+    PendingMotion *beginSwitch(OperationMode requested, const std::function<PendingMotion *()> &startMotions,
+                               bool keepExposure = false);
     PendingMotion *startModeMotions(OperationMode requested, double ndFilterDensity);
     PendingMotion *ownWheelMotion(PendingMotion *motion);
     void handleModeReached(OperationMode requested, bool success);
@@ -247,15 +257,19 @@ private:
     void noteExposureEnd(const AskedAcquisition &ended, qint64 integrationEndMs);
     void noteArrangementChange();
     bool acquisitionAwaited() const;
+    void heardFromCamera();
+    std::optional<qint64> cameraSilenceLimit() const;
+    void watchCamera();
+    void handleCameraSilence();
     Acquisition acquisitionInMode() const;
     void switchLamp(quint8 pin, bool on);
-    PendingMotion *endMode(double chosen, bool byUser);
+    PendingMotion *endMode(double chosen, bool byUser, bool keepExposure = false);
     bool deviceMovesWheel() const;
     enum class WheelMover { Nobody, Device, Hand, Unexplained };
     WheelMover wheelMover() const;
     void stopSwitchWheelMove();
     static bool saysMayBeOpen(const BeamReport &report);
-    bool blockingTakesLong(const BeamReport &report);
+    bool waitTakesLong(const BeamReport &report);
     bool movesTowardsWeakFilter(const BeamReport &report) const;
     void settleHandCommand();
     void forgetHandChoice();
@@ -292,6 +306,9 @@ private:
     bool referencing = false;               // the referencing after the connection runs
     QQueue<AskedAcquisition> acquisitionsAsked; // of the spectral camera, not answered yet
     AskedAcquisition running;               // the camera started it and has not ended it
+    QElapsedTimer cameraHeard;              // since the device asked the camera or heard from it
+    int heardExposureUs = 0;                // the camera's exposure time then
+    QTimer cameraSilence;                   // runs out when the camera has stayed silent too long
     // Times in the milliseconds of QDeadlineTimer::current(), the camera's clock too.
     struct ExposureRecord
     {
@@ -306,8 +323,8 @@ private:
     bool reviewPosted = false;
     bool openSaid = false;                  // the beam was said to be possibly open, not blocked since
     double lastDensity = -1.0;              // the density the wheel last stood at, as the card confirmed it
-    QElapsedTimer blockingSince;            // a blocking from a weak filter began
-    QTimer slowBlocking;                    // and has not ended within its limit
+    QElapsedTimer waitSince;                // a wait with a weak filter in the unused beam began
+    QTimer slowWait;                        // and has not ended within the allowance
     struct FailedBlocking
     {
         BeamBlocker::Cause cause;

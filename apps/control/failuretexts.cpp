@@ -89,9 +89,11 @@ QString beamReportText(const BeamReport &report)
             return FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.");
         break;
     case BeamReport::State::Opening:
-        return FailureTexts::tr(
-            "Der Laserstrahl ist möglicherweise nicht blockiert: der gewählte Filter kommt für eine Aufnahme in "
-            "den Strahl, die noch nicht läuft.");
+        if (report.openSaid)
+            return FailureTexts::tr(
+                "Der Laserstrahl ist möglicherweise nicht blockiert: der gewählte Filter kommt für eine Aufnahme "
+                "in den Strahl, die noch nicht läuft.");
+        break;
     case BeamReport::State::Untouched:
     case BeamReport::State::Blocked:
     case BeamReport::State::InUse:
@@ -248,6 +250,11 @@ QString modeEndedText(RamanSpectrometerDevice::OperationMode mode, const QString
 QString activationRefusedReason(const QString &refusal)
 {
     return FailureTexts::tr("er konnte nicht gestartet werden, %1").arg(refusal);
+}
+
+QString silentCameraReason()
+{
+    return FailureTexts::tr("die Spektralkamera antwortet nicht");
 }
 
 QString returnFailedReason(const QString &refusal)

@@ -42,9 +42,11 @@ QString modePostponedText(RamanSpectrometerDevice::OperationMode requested);
 // The device left a mode that could not go on, and why.
 QString modeEndedText(RamanSpectrometerDevice::OperationMode mode, const QString &reason);
 // Reasons for modeEndedText: the window's start of a reached mode's
-// acquisition, or its return after an exposure, was refused or failed.
+// acquisition, or its return after an exposure, was refused or failed; the
+// spectral camera did not answer in time.
 QString activationRefusedReason(const QString &refusal);
 QString returnFailedReason(const QString &refusal);
+QString silentCameraReason();
 // A failed switch whose causes have all ended since.
 QString switchFailedText(RamanSpectrometerDevice::OperationMode requested);
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);

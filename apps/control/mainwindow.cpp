@@ -212,6 +212,12 @@ void MainWindow::connectDevice()
     connect(device->motorController(), &ControllerInterface::programGivenUp, this,
             [this](int, const QVector<int> &axes) { failures->showFailure(unfinishedAxesText(axes)); });
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCamera, this, &MainWindow::endModeWithoutCamera);
+    // As for a lost camera; a final frame that still comes is judged by its exposure's end.
+    connect(device, &RamanSpectrometerDevice::modeEndedForSilentCamera, this, [this](Mode mode) {
+        forgetAcquisitions();
+        clearPostponedText();
+        failures->showFailure(modeEndedText(mode, silentCameraReason()));
+    });
     connect(device, &RamanSpectrometerDevice::referencingFailed, this, &MainWindow::showDeviceConditions);
     connect(device, &RamanSpectrometerDevice::beamReportChanged, this, &MainWindow::showBeamReport);
     // A refusal shows while its reason holds, as in the service dialog.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int cameraCount = 2;
-constexpr int faultCount = int(Fault::StopVideoFails) + 1;
+constexpr int faultCount = int(Fault::CallsHang) + 1;
 constexpr double ambientTemperature = 20.0;
 constexpr double coolingTimeConstant = 2.0; // seconds
 constexpr double maximumCooling = 40.0;     // degrees below ambient
@@ -233,6 +234,7 @@ struct SimulatedCamera
 struct Library
 {
     std::mutex mutex;
+    std::condition_variable faultsChanged; // releases calls held by CallsHang
     SimulatedCamera cameras[cameraCount] = {
         {SpectralCamera, "ZWO ASI1600MM Pro", spectralChipWidth, spectralChipHeight, 2, ASI_IMG_RAW16},
         {ImagingCamera, "ZWO ASI185MC", imagingChipWidth, imagingChipHeight, 3, ASI_IMG_RGB24},
@@ -299,12 +301,14 @@ Library &library()
     return instance;
 }
 
-// Looks up an open camera under the library lock; 0 or the error code.
-int openCamera(int handle, SimulatedCamera *&camera)
+// Looks up an open camera under the library lock, held while CallsHang is
+// active; 0 or the error code.
+int openCamera(std::unique_lock<std::mutex> &lock, int handle, SimulatedCamera *&camera)
 {
     camera = library().byHandle(handle);
     if (!camera)
         return ASI_INVALID_ID;
+    library().faultsChanged.wait(lock, [camera] { return !camera->fault(Fault::CallsHang); });
     if (!camera->present)
         return ASI_CAMERA_REMOVED;
     if (!camera->open)
@@ -312,10 +316,10 @@ int openCamera(int handle, SimulatedCamera *&camera)
     return ASI_OK;
 }
 
-#define LOCK_OPEN_CAMERA(index)                            \
-    std::unique_lock<std::mutex> lock(library().mutex);    \
-    SimulatedCamera *camera = nullptr;                     \
-    if (const int error = openCamera((index), camera))     \
+#define LOCK_OPEN_CAMERA(index)                              \
+    std::unique_lock<std::mutex> lock(library().mutex);      \
+    SimulatedCamera *camera = nullptr;                       \
+    if (const int error = openCamera(lock, (index), camera)) \
         return error;
 
 // Copies a pre-rendered frame of the camera's present settings into buffer.
@@ -672,6 +676,7 @@ void setFault(Camera camera, Fault fault, bool active)
 {
     std::lock_guard<std::mutex> lock(library().mutex);
     cameraOf(camera).faults[int(fault)] = active;
+    library().faultsChanged.notify_all();
 }
 
 void reset()
@@ -695,6 +700,7 @@ void reset()
     lib.indices.clear();
     lib.scene = Scene();
     ++lib.sceneVersion;
+    lib.faultsChanged.notify_all();
 }
 
 void setScene(const Scene &scene)

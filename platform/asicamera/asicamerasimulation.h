@@ -23,7 +23,8 @@ enum class Fault {
     VideoReadFails,   // ASIGetVideoData returns an error at once
     VideoTimesOut,    // no frame comes: ASIGetVideoData waits its full time, then times out
     SetControlFails,  // ASISetControlValue returns an error
-    StopVideoFails    // ASIStopVideoCapture returns an error (capture keeps running)
+    StopVideoFails,   // ASIStopVideoCapture returns an error (capture keeps running)
+    CallsHang         // every call on the camera waits while the fault is active: its thread stalls
 };
 
 // What the spectrometer shows the cameras; the simulated card or a test sets it.

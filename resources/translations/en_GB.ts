@@ -2915,6 +2915,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>the return after the exposure failed</translation>
         </message>
         <message>
+            <source>die Spektralkamera antwortet nicht</source>
+            <translation>the spectral camera does not answer</translation>
+        </message>
+        <message>
             <source>die Rückkehr nach der Belichtung ist fehlgeschlagen, %1</source>
             <translation>the return after the exposure failed, %1</translation>
         </message>

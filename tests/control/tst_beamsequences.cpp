@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -84,7 +85,8 @@ private slots:
 
     // Random sequences of modes, Stop, commands by hand (also during
     // exposures and previews), replugs, held axes, a held program slot, lost
-    // end messages, slow replies, a slow wheel and cameras going: the window
+    // end messages, slow replies, a slow wheel, cameras going and a hanging
+    // camera thread: the window
     // never leaves a filter below ND 3.0 in an unused beam unsaid for long,
     // never calls such a beam blocked, no move of the device enters a filter
     // weaker than allowed, and the beam ends blocked.
@@ -162,11 +164,14 @@ private slots:
         enum Event { Density, Video, Preview, Exposure, Stop, HandFilter, HandStep, Jog, Init, Replug,
                      HoldWheel, HoldRevolver, LoseWheelMessages, SlowReplies, Camera, HandDuringExposure,
                      HandDuringPreview, PreviewWhileSlotHeld, StopOnSlowWheel, PreviewOwnStop, PreviewSplitterHeld,
-                     BackToBackExposures };
-        const QVector<int> weights{2, 1, 2, 1, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 3, 2, 1, 2, 2, 2, 2};
+                     BackToBackExposures, PreviewCameraHangs };
+        const QVector<int> weights{2, 1, 2, 1, 2, 2, 1, 1, 1, 1, 2, 1, 1, 1, 1, 3, 2, 1, 2, 2, 2, 2, 1};
         QVector<int> bag;
         for (int event = 0; event < weights.size(); ++event)
             bag += QVector<int>(weights[event], event);
+        // A hanging camera would keep the device from going, also after a failed check.
+        const auto cameraAnswers = qScopeGuard(
+            [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
         QStringList done;
         int slowUntil = -1;
         int slowWheelUntil = -1;
@@ -293,6 +298,15 @@ private slots:
                             break;
                     }
                 }
+                break;
+            case PreviewCameraHangs:
+                // The spectral camera's thread hangs in a preview, at times
+                // longer than the device trusts it.
+                reach(Device::ModePreviewActive, "actionVorschau");
+                QTest::qWait(random.bounded(0, 300));
+                AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
+                QTest::qWait(random.bounded(300, 3000));
+                AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
                 break;
             }
             if (step == slowUntil)

@@ -49,6 +49,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -264,7 +265,8 @@ private slots:
         // A test that failed with a camera pulled or failing.
         AsiSimulation::setCameraPresent(AsiSimulation::SpectralCamera, true);
         AsiSimulation::setCameraPresent(AsiSimulation::ImagingCamera, true);
-        for (const auto fault : {AsiSimulation::Fault::ExposureFails, AsiSimulation::Fault::ExposureEndless})
+        for (const auto fault : {AsiSimulation::Fault::ExposureFails, AsiSimulation::Fault::ExposureEndless,
+                                  AsiSimulation::Fault::CallsHang})
             AsiSimulation::setFault(AsiSimulation::SpectralCamera, fault, false);
         QVERIFY(plugInAgain(*card, device()));
         // A test that left the filter in the beam unknown: the device's rule
@@ -1129,6 +1131,9 @@ private slots:
         QTest::newRow("preview's reads time out")
             << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << int(AsiSimulation::SpectralCamera)
             << int(AsiSimulation::Fault::VideoTimesOut) << "Modus \"Vorschau\" beendet: die Spektralkamera";
+        QTest::newRow("preview's camera hangs")
+            << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << int(AsiSimulation::SpectralCamera)
+            << int(AsiSimulation::Fault::CallsHang) << "Modus \"Vorschau\" beendet: die Spektralkamera antwortet nicht";
         QTest::newRow("video's reads fail") << "tButtVideo" << RamanSpectrometerDevice::ModeVideoColorActive
                                             << int(AsiSimulation::ImagingCamera)
                                             << int(AsiSimulation::Fault::VideoReadFails)
@@ -1169,8 +1174,9 @@ private slots:
                     AsiSimulation::setFault(which, AsiSimulation::Fault(fault), active);
             };
             disturb(true);
+            // Also when the wait fails: a hanging camera would keep the device from going.
+            const auto undisturb = qScopeGuard([&disturb] { disturb(false); });
             QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message), waitMs);
-            disturb(false);
         }
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         QVERIFY(deviceReady(device()));
@@ -1229,6 +1235,43 @@ private slots:
         QVERIFY2(window->statusBar()->currentMessage().contains(message),
                  qPrintable(window->statusBar()->currentMessage()));
         QVERIFY(child<QLabel>(window.get(), "labelFailure")->isVisible());
+    }
+
+    // An exposure whose camera hangs beyond its time and a margin ends its
+    // mode: the beam is blocked and the window says why while the camera
+    // still hangs. The frame that comes once the camera is back brings no
+    // switch.
+    void hungCameraEndsTheExposure()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera), waitMs);
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
+        // Also when a check fails: a hanging camera would keep the device from going.
+        auto release = qScopeGuard(
+            [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
+        const QString message = QStringLiteral("Modus \"Aufnahme\" beendet: die Spektralkamera antwortet nicht");
+        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message)
+                                     && card->state().densityInBeam >= 3.0,
+                                 waitMs);
+        QCOMPARE(child<QLabel>(window.get(), "labelFailure")->text(), window->statusBar()->currentMessage());
+        QVERIFY(frames.isEmpty());
+        release.dismiss();
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, waitMs);
+        QVERIFY(camerasCaughtUp(device()));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
+            QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
+        QVERIFY(card->state().densityInBeam >= 3.0);
     }
 
     // An exposure that fails or never ends is reported, and the device

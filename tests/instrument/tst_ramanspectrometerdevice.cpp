@@ -118,6 +118,14 @@ std::shared_ptr<CameraHold> holdCamera(QObject *camera)
     return hold;
 }
 
+// The spectral camera's calls hang, and the camera thread with them, while
+// this lives.
+struct HungSpectralCamera
+{
+    HungSpectralCamera() { setFault(SpectralCamera, Fault::CallsHang, true); }
+    ~HungSpectralCamera() { setFault(SpectralCamera, Fault::CallsHang, false); }
+};
+
 // Index of the first frame matching, -1 for none.
 int indexOf(const QVector<QByteArray> &frames, const std::function<bool(const QByteArray &)> &match, int from = 0)
 {
@@ -1434,9 +1442,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!isCapturingVideo(SpectralCamera), generous);
     }
 
-    // The switch's step into the chosen filter is said to leave the beam
-    // possibly open from its start; when no acquisition follows, that stays
-    // said until the beam is blocked again.
+    // The switch's step into the chosen filter is reported from its start,
+    // and said to leave the beam possibly open once it lasts beyond the
+    // allowance every wait has; said, it stays said until the acquisition
+    // runs or, when none follows, the beam is blocked again.
     void stepIntoTheFilterWarnsUntilTheAcquisitionRuns_data()
     {
         QTest::addColumn<bool>("started");
@@ -1451,18 +1460,36 @@ private slots:
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
         QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
         card->setStepsPerSecond(200000);
-        QString unsaid;
+        QString unreported;
+        QString withdrawn;
         bool weakSeen = false;
+        bool saidSinceWeak = false;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 unsaidSince = -1;
+        qint64 longestUnsaid = 0;
         QTimer sampler;
         connect(&sampler, &QTimer::timeout, [&] {
             const double density = card->state().densityInBeam;
             const BeamReport report = device->beamReport();
             const bool running = isCapturingVideo(SpectralCamera);
-            weakSeen = weakSeen || (density < 3.0 && !running);
-            const bool said = report.openSaid || report.state == BeamReport::State::Opening
-                              || report.state == BeamReport::State::MayBeOpen;
-            if (density >= 0 && density < 3.0 && !running && !said && unsaid.isEmpty())
-                unsaid = QStringLiteral("ND %1 with report %2").arg(density).arg(int(report.state));
+            const bool unused = density >= 0 && density < 3.0 && !running;
+            weakSeen = weakSeen || unused;
+            const bool said = report.openSaid || report.state == BeamReport::State::MayBeOpen;
+            const bool reported = said || report.state == BeamReport::State::Opening
+                                  || report.state == BeamReport::State::Blocking;
+            const QString sample = QStringLiteral("ND %1 with report %2").arg(density).arg(int(report.state));
+            if (unused && !reported && unreported.isEmpty())
+                unreported = sample;
+            if (unused && saidSinceWeak && !said && withdrawn.isEmpty())
+                withdrawn = sample;
+            saidSinceWeak = unused && (saidSinceWeak || said);
+            if (!unused || said)
+                unsaidSince = -1;
+            else if (unsaidSince < 0)
+                unsaidSince = clock.elapsed();
+            if (unsaidSince >= 0)
+                longestUnsaid = std::max(longestUnsaid, clock.elapsed() - unsaidSince);
         });
         sampler.start(5);
         const QList<bool> outcome = started ? requestAcquisition(RamanSpectrometerDevice::ModePreviewActive, 0.0)
@@ -1480,7 +1507,144 @@ private slots:
         sampler.stop();
         card->setStepsPerSecond(fast);
         QVERIFY(weakSeen);
-        QVERIFY2(unsaid.isEmpty(), qPrintable(unsaid));
+        QVERIFY2(unreported.isEmpty(), qPrintable(unreported));
+        QVERIFY2(withdrawn.isEmpty(), qPrintable(withdrawn));
+        // The allowance, and what a busy machine adds to it.
+        QVERIFY2(longestUnsaid <= 1500, qPrintable(QString::number(longestUnsaid)));
+    }
+
+    // The step into the chosen filter until the camera starts the
+    // acquisition is a wait like any other: answered within the allowance,
+    // nothing is said of the beam at any moment; answered later, the beam is
+    // said to be possibly open until the acquisition runs.
+    void startWarnsOnlyWhenAnsweredLate_data()
+    {
+        QTest::addColumn<Mode>("selectable");
+        QTest::addColumn<Mode>("running");
+        QTest::addColumn<bool>("late");
+        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << RamanSpectrometerDevice::ModePreviewActive
+                                 << false;
+        QTest::newRow("exposure") << RamanSpectrometerDevice::ModeAcquisition
+                                  << RamanSpectrometerDevice::ModeAcquisitionActive << false;
+        QTest::newRow("preview answered late")
+            << RamanSpectrometerDevice::ModePreview << RamanSpectrometerDevice::ModePreviewActive << true;
+        QTest::newRow("exposure answered late")
+            << RamanSpectrometerDevice::ModeAcquisition << RamanSpectrometerDevice::ModeAcquisitionActive << true;
+    }
+
+    void startWarnsOnlyWhenAnsweredLate()
+    {
+        QFETCH(Mode, selectable);
+        QFETCH(Mode, running);
+        QFETCH(bool, late);
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 100000));
+        QCOMPARE(request(selectable, 0.0), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::Blocked, generous);
+        QStringList warnings;
+        QObject context;
+        connect(device.get(), &RamanSpectrometerDevice::beamReportChanged, &context, [&] {
+            const BeamReport report = device->beamReport();
+            if (report.openSaid || report.state == BeamReport::State::MayBeOpen)
+                warnings << QStringLiteral("report %1 at ND %2")
+                                .arg(int(report.state))
+                                .arg(card->state().densityInBeam);
+        });
+        std::optional<HungSpectralCamera> hung;
+        if (late)
+            hung.emplace();
+        QCOMPARE(requestAcquisition(running, 0.0), QList<bool>{true});
+        if (late) {
+            // Held until the device says so; the camera then answers.
+            QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().openSaid, generous);
+            QCOMPARE(device->beamReport().state, BeamReport::State::Opening);
+            QCOMPARE(card->state().densityInBeam, 0.0);
+            hung.reset();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+        QVERIFY(!device->beamReport().openSaid);
+        QCOMPARE(device->currentMode(), running);
+        if (late)
+            QVERIFY(!warnings.isEmpty());
+        else
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QStringLiteral(", "))));
+        device->stop(0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                     && device->currentMode() == RamanSpectrometerDevice::ModeNone,
+                                 generous);
+    }
+
+    // The spectral camera's thread hangs: an exposure not ended within its
+    // exposure time and a margin, a preview without frames, an acquisition
+    // asked and not answered. While the camera still hangs, the device ends
+    // the mode, saying so, and the card blocks the beam. An exposure's frame,
+    // integrated before, still comes once the camera is back; an acquisition
+    // not started before is not started then, or stopped at once.
+    void silentCameraEndsTheModeBlocked_data()
+    {
+        QTest::addColumn<Mode>("selectable");
+        QTest::addColumn<Mode>("running");
+        QTest::addColumn<bool>("atStart"); // the camera hangs before it answers the start
+        QTest::newRow("exposure") << RamanSpectrometerDevice::ModeAcquisition
+                                  << RamanSpectrometerDevice::ModeAcquisitionActive << false;
+        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << RamanSpectrometerDevice::ModePreviewActive
+                                 << false;
+        QTest::newRow("exposure's start") << RamanSpectrometerDevice::ModeAcquisition
+                                          << RamanSpectrometerDevice::ModeAcquisitionActive << true;
+        QTest::newRow("preview's start") << RamanSpectrometerDevice::ModePreview
+                                         << RamanSpectrometerDevice::ModePreviewActive << true;
+    }
+
+    void silentCameraEndsTheModeBlocked()
+    {
+        QFETCH(Mode, selectable);
+        QFETCH(Mode, running);
+        QFETCH(bool, atStart);
+        const bool exposure = running == RamanSpectrometerDevice::ModeAcquisitionActive;
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection,
+                                  Q_ARG(int, exposure ? 1000000 : 20000));
+        QCOMPARE(request(selectable, 0.0), QList<bool>{true});
+        QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedForSilentCamera);
+        QSignalSpy finalFrames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        QSignalSpy notStarted(device->spectralCamera(), &ASI1600MMC::acquisitionNotStarted);
+        QSignalSpy cameraEnds(device->spectralCamera(), &ASI1600MMC::acquisitionEnded);
+        std::optional<HungSpectralCamera> hung;
+        if (atStart)
+            hung.emplace();
+        QCOMPARE(requestAcquisition(running, 0.0), QList<bool>{true});
+        if (!atStart) {
+            QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+            hung.emplace();
+        }
+        QCOMPARE(card->state().densityInBeam, 0.0);
+        const int framesBefore = finalFrames.size();
+
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0
+                                     && device->beamReport().state == BeamReport::State::Blocked
+                                     && device->currentMode() == RamanSpectrometerDevice::ModeNone,
+                                 2 * generous);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(0).value<Mode>(), running);
+        if (exposure)
+            QCOMPARE(finalFrames.size(), framesBefore);
+        hung.reset();
+        if (atStart) {
+            QTRY_COMPARE_WITH_TIMEOUT(notStarted.size() + cameraEnds.size(), 1, generous);
+            QVERIFY(!isIntegrating(SpectralCamera));
+            QCOMPARE(finalFrames.size(), framesBefore);
+        } else if (exposure) {
+            QTRY_COMPARE_WITH_TIMEOUT(finalFrames.size(), framesBefore + 1, generous);
+            QCOMPARE(finalFrames.last().at(2).toBool(), false);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!isCapturingVideo(SpectralCamera), generous);
+        QCOMPARE(device->beamReport().state, BeamReport::State::Blocked);
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModeNone);
+        QCOMPARE(ended.size(), 1);
+        // The camera answers again: the mode runs.
+        QCOMPARE(request(selectable, 0.0), QList<bool>{true});
+        QCOMPARE(requestAcquisition(running, 0.0), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
     }
 
     // A filter is chosen by hand only by a command by hand that the device
