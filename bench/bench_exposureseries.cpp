@@ -5,9 +5,11 @@
 // "Aufnahme starten", its frame and its end, a check that it was kept (the
 // window shows no failure or discard text and the current location holds
 // the frame), its brightness (the peak of its stored raw spectrum above the
-// spectrum's median), "Neue Messung"; the measurement is saved after every
-// 10th exposure. Before the series, one exposure with the blocking filter
-// (ND 3.0) chosen shows how bright a frame of the blocked beam is.
+// spectrum's median), "Neue Messung"; after every 10th exposure the
+// measurement is saved and the next specimen begins ("Neue Probe"), so the
+// window holds the frames of ten locations at most. Before the series, one
+// exposure with the blocking filter (ND 3.0) chosen shows how bright a frame
+// of the blocked beam is.
 // - "exposure_series_<N>": the series' wall time per exposure. Counters:
 //   exposures asked, frames kept, frames discarded (asked and not kept,
 //   whatever the reason), card link drops (the controller's disconnected),
@@ -345,6 +347,7 @@ public:
     }
 
     void newMeasurement() { window->newMeasurement(); }
+    void newSpecimen() { window->newSample(false); }
 
 private:
     bool idle() const
@@ -447,9 +450,12 @@ void exposureSeries(benchmark::State &state)
         const Clock::time_point start = Clock::now();
         for (int shot = 1; shot <= exposures; ++shot) {
             series.expose(counts);
-            if (shot % exposuresPerSave == 0)
+            if (shot % exposuresPerSave == 0) {
                 series.save(counts);
-            series.newMeasurement();
+                series.newSpecimen();
+            } else {
+                series.newMeasurement();
+            }
         }
         state.SetIterationTime(seconds(Clock::now() - start) / exposures);
         report(state, counts, watch, blocked);
