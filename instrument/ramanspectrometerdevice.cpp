@@ -333,13 +333,26 @@ void RamanSpectrometerDevice::setSpecimenLamp(bool on)
     switchLamp(specimenLampPin, on);
 }
 
+bool RamanSpectrometerDevice::isCalibrationLampOn() const
+{
+    return lampOutputs.value(calibrationLampPin, false);
+}
+
+bool RamanSpectrometerDevice::isSpecimenLampOn() const
+{
+    return lampOutputs.value(specimenLampPin, false);
+}
+
 void RamanSpectrometerDevice::switchLamp(quint8 pin, bool on)
 {
     const auto known = lampOutputs.constFind(pin);
-    if (known == lampOutputs.cend() || *known != on)
+    const bool switched = known == lampOutputs.cend() || *known != on;
+    if (switched)
         ++lampSwitches;
     lampOutputs.insert(pin, on);
     controller->setGPIO(lampBank, pin, on);
+    if (switched)
+        emit lampSwitched();
 }
 
 PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, const double &ndFilterDensity)

@@ -198,6 +198,10 @@ public:
     bool isArrangementMoving() const;
     void setCalibrationLamp(bool on);
     void setSpecimenLamp(bool on);
+    // The lamp as last switched since the card's connection (by a mode, a
+    // connection or a window), off before.
+    bool isCalibrationLampOn() const;
+    bool isSpecimenLampOn() const;
     void logCameraParameters() const;
 
 public slots:
@@ -218,6 +222,8 @@ signals:
     // again, naming both, when the other camera goes before either is back.
     void modeEndedWithoutCamera(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
     void beamReportChanged();
+    // A lamp was switched on or off.
+    void lampSwitched();
     void wheelCommandRefused(RamanSpectrometerDevice::WheelUse use);
 
 private:
