@@ -121,6 +121,9 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             Qt::QueuedConnection);
     connect(controller, &ControllerInterface::disconnected, this, [this] {
         ++linkChanges;
+        const OperationMode running = mode == ModeInTransition ? switchTarget : mode;
+        if (!cardLostInMode && running > ModeNone && running < LastSelectableMode)
+            cardLostInMode = running;
         scheduleBeamReview();
     });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
@@ -264,6 +267,11 @@ void RamanSpectrometerDevice::initializeMotors()
     connect(referencingRun, &PendingMotion::completed, this,
             &RamanSpectrometerDevice::handleMotorInitializationCompleted);
     updateReadyState();
+    if (cardLostInMode) {
+        const OperationMode ended = *cardLostInMode;
+        cardLostInMode.reset();
+        emit modeEndedWithoutCard(ended);
+    }
 }
 
 void RamanSpectrometerDevice::handleMotorInitializationCompleted(bool successful)

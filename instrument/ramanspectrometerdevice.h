@@ -42,7 +42,9 @@ class StepMotor;
 // referencing moved every axis) and every failed switch (the optics are
 // unknown); neither leaves the device busy. A mode that needs the cameras
 // (preview, video, exposure, or a switch into one) ends as Stop ends it when
-// a camera is lost (modeEndedWithoutCamera).
+// a camera is lost (modeEndedWithoutCamera); a mode during which the card's
+// link was lost ends with the referencing after its return
+// (modeEndedWithoutCard).
 //
 // The laser beam follows one rule, kept here and derived from state: the
 // spectral camera's acquisition in the mode that brought the chosen filter
@@ -221,6 +223,9 @@ signals:
     // ends it (mode is the one running, or the one switched to). Emitted
     // again, naming both, when the other camera goes before either is back.
     void modeEndedWithoutCamera(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
+    // The card's link was lost while the mode ran (mode is the one running,
+    // or the one switched to); the referencing after its return ended it.
+    void modeEndedWithoutCard(RamanSpectrometerDevice::OperationMode mode);
     void beamReportChanged();
     // A lamp was switched on or off.
     void lampSwitched();
@@ -326,6 +331,7 @@ private:
         bool imagingLost;
     };
     std::optional<CameraEnd> cameraEnd;     // a mode ended for lost cameras, none back since
+    std::optional<OperationMode> cardLostInMode; // the mode running when the card's link was lost
     quint64 linkChanges = 0;                // connections and losses of card and cameras
     QMap<quint8, bool> lampOutputs;         // lamp pins as last switched since the card's connection
     quint64 lampSwitches = 0;               // changes of a lamp

@@ -48,6 +48,7 @@ QString returnFailedReason(const QString &refusal);
 // A failed switch whose causes have all ended since.
 QString switchFailedText(RamanSpectrometerDevice::OperationMode requested);
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
+QString modeEndedWithoutCardText(RamanSpectrometerDevice::OperationMode mode);
 
 // What the device's state tells of a switch that failed.
 struct SwitchFailure
