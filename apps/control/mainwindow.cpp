@@ -210,8 +210,11 @@ void MainWindow::connectDevice()
     connect(device->motorController(), &ControllerInterface::programGivenUp, this,
             [this](int, const QVector<int> &axes) { failures->showFailure(unfinishedAxesText(axes)); });
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCamera, this, &MainWindow::endModeWithoutCamera);
-    connect(device, &RamanSpectrometerDevice::modeEndedWithoutCard, this,
-            [this](Mode mode) { failures->showFailure(modeEndedWithoutCardText(mode)); });
+    // An exposure that ended meanwhile returns to its mode once the axes are referenced: that mode goes on.
+    connect(device, &RamanSpectrometerDevice::modeEndedWithoutCard, this, [this](Mode mode) {
+        if (!exposureToEnd)
+            failures->showFailure(modeEndedWithoutCardText(mode));
+    });
     connect(device, &RamanSpectrometerDevice::referencingFailed, this, &MainWindow::showDeviceConditions);
     connect(device, &RamanSpectrometerDevice::beamReportChanged, this, &MainWindow::showBeamReport);
     // A refusal shows while its reason holds, as in the service dialog.

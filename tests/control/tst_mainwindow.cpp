@@ -2249,7 +2249,9 @@ private slots:
         QVERIFY(plugInAgain(*card, device()));
         QVERIFY(card->state().densityInBeam >= 3.0);
         QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), blockedNews, waitMs);
-        QVERIFY(failure->isHidden());
+        // Of the beam nothing stays; the preview's end stays said.
+        QCOMPARE(failure->text(), QStringLiteral("Modus \"Vorschau\" beendet: die Verbindung zur Motorcontroller-Karte "
+                                                 "war unterbrochen, die Achsen werden neu referenziert."));
     }
 
     // Whatever the device is doing, a card with a filter below 3.0 in the
