@@ -5,7 +5,8 @@
 #include "serialportlister.h"
 
 #include <QElapsedTimer>
-#include <QSerialPort>
+
+#include <poll.h>
 
 namespace {
 
@@ -58,6 +59,13 @@ bool programMovesAxis(int entry, quint8 axis)
     if (entry >= 6 && entry <= 13)
         return axis == 4;
     return entry == referenceAllEntry;
+}
+
+// The port's device is there: open, neither hung up nor in error.
+bool portAnswers(const QSerialPort &port)
+{
+    pollfd device{port.handle(), POLLIN, 0};
+    return port.isOpen() && ::poll(&device, 1, 0) >= 0 && !(device.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 bool movesAxis(TMCL::AxisParameters parameter)
@@ -197,7 +205,8 @@ bool ControllerInterface::tryConnect()
         qCWarning(lcHwMotors) << "failed to clear serial port buffers";
         return false;
     }
-    connect(port.data(), &QSerialPort::errorOccurred, this, &ControllerInterface::handleCommunicationError,
+    readErrorSinceLastRead = false;
+    connect(port.data(), &QSerialPort::errorOccurred, this, &ControllerInterface::handlePortError,
             Qt::UniqueConnection);
     connect(port.data(), &QSerialPort::readyRead, this, &ControllerInterface::handleReadyRead, Qt::UniqueConnection);
     qCInfo(lcHwMotors) << "successfully opened serial port" << portName;
@@ -536,6 +545,7 @@ void ControllerInterface::handleReplyTimeout(int timeout, int received)
 
 void ControllerInterface::handleReadyRead()
 {
+    readErrorSinceLastRead = false;
     if (inTransaction)
         return;
     if (link == Link::Down || !port || port->bytesAvailable() == 0) {
@@ -605,6 +615,30 @@ bool ControllerInterface::handleSpontaneousMessage(const TMCLReply &reply)
         }
     }
     return true;
+}
+
+// A read notification dispatched behind an exchange whose own wait took its
+// bytes finds nothing to read: ReadError (the read returned nothing) or
+// ResourceError (it would block), with the port well. The port failed when
+// it hangs up or reports an error, or when reading fails again before any
+// byte was read since.
+void ControllerInterface::handlePortError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port)
+        return;
+    const bool readFailed = error == QSerialPort::ReadError || error == QSerialPort::ResourceError;
+    if (readFailed && !readErrorSinceLastRead && portAnswers(*port)) {
+        qCInfo(lcHwMotors).nospace() << "serial port error " << error << " (" << port->errorString() << ") "
+                                     << (inTransaction ? "during" : "outside") << " an exchange with "
+                                     << port->bytesAvailable()
+                                     << " bytes unread: a read notification found nothing to read, keeping the link";
+        readErrorSinceLastRead = true;
+        port->clearError();
+        return;
+    }
+    qCWarning(lcHwMotors).nospace() << "serial port error " << error << " (" << port->errorString()
+                                    << "): the port failed";
+    handleCommunicationError();
 }
 
 void ControllerInterface::handleCommunicationError()

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
+#include <QSerialPort>
 #include <QSharedPointer>
 #include <QTimer>
 
@@ -15,12 +16,15 @@
 
 class AxisMotionNotifier;
 class PendingMotion;
-class QSerialPort;
 
 // The link to the stepper-motor controller card: one synchronous TMCL
 // exchange at a time on the GUI thread, a busy flag per axis, pending motions
 // completed by the card's target-reached messages. Any failed exchange drops
-// the link; reconnecting is the caller's business.
+// the link; reconnecting is the caller's business. A port error drops it
+// only when the port failed: a read that finds nothing (a read notification
+// whose bytes an exchange's own wait took already) is no failure unless the
+// port hung up or it comes again before any byte was read; a time-out is
+// judged by the exchange that waited.
 //
 // All bytes from the card go through one receive buffer and one framer: a
 // frame is nine bytes whose checksum matches and whose status is one the
@@ -130,6 +134,7 @@ private:
     bool takeFrame(TMCLReply &frame);
     void handleUnansweredFrame(const TMCLReply &frame);
     bool handleSpontaneousMessage(const TMCLReply &reply);
+    void handlePortError(QSerialPort::SerialPortError error);
     void handleCommunicationError();
     bool checkSupplyVoltage(bool emitDisconnected);
     // endedAlready: the card reported the target during the command's own
@@ -154,6 +159,7 @@ private:
 
     QByteArray rxBuffer;
     bool inTransaction = false;
+    bool readErrorSinceLastRead = false;
     QMap<quint8, bool> busyAxes;
     int runningProgram = -1; // entry of the program while pseudo-axis 255 is busy
     std::optional<quint8> startingMove; // the axis whose move command is being exchanged

@@ -143,6 +143,9 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     connect(controller, &ControllerInterface::disconnected, this, [this] {
         ++linkChanges;
         noteArrangementChange();
+        const OperationMode running = mode == ModeInTransition ? switchTarget : mode;
+        if (!cardLostInMode && running > ModeNone && running < LastSelectableMode)
+            cardLostInMode = running;
         scheduleBeamReview();
     });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
@@ -289,6 +292,11 @@ void RamanSpectrometerDevice::initializeMotors()
     connect(referencingRun, &PendingMotion::completed, this,
             &RamanSpectrometerDevice::handleMotorInitializationCompleted);
     updateReadyState();
+    if (cardLostInMode) {
+        const OperationMode ended = *cardLostInMode;
+        cardLostInMode.reset();
+        emit modeEndedWithoutCard(ended);
+    }
 }
 
 void RamanSpectrometerDevice::handleMotorInitializationCompleted(bool successful)
@@ -358,15 +366,28 @@ void RamanSpectrometerDevice::setSpecimenLamp(bool on)
     switchLamp(specimenLampPin, on);
 }
 
+bool RamanSpectrometerDevice::isCalibrationLampOn() const
+{
+    return lampOutputs.value(calibrationLampPin, false);
+}
+
+bool RamanSpectrometerDevice::isSpecimenLampOn() const
+{
+    return lampOutputs.value(specimenLampPin, false);
+}
+
 void RamanSpectrometerDevice::switchLamp(quint8 pin, bool on)
 {
     const auto known = lampOutputs.constFind(pin);
-    if (known == lampOutputs.cend() || *known != on) {
+    const bool switched = known == lampOutputs.cend() || *known != on;
+    if (switched) {
         ++lampSwitches;
         noteArrangementChange();
     }
     lampOutputs.insert(pin, on);
     controller->setGPIO(lampBank, pin, on);
+    if (switched)
+        emit lampSwitched();
 }
 
 PendingMotion *RamanSpectrometerDevice::requestMode(OperationMode requested, const double &ndFilterDensity)

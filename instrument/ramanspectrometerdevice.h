@@ -42,7 +42,9 @@ class StepMotor;
 // referencing moved every axis) and every failed switch (the optics are
 // unknown); neither leaves the device busy. A mode that needs the cameras
 // (preview, video, exposure, or a switch into one) ends as Stop ends it when
-// a camera is lost (modeEndedWithoutCamera). The spectral camera is trusted
+// a camera is lost (modeEndedWithoutCamera); a mode during which the card's
+// link was lost ends with the referencing after its return
+// (modeEndedWithoutCard). The spectral camera is trusted
 // only within times the device measures itself: an acquisition asked is
 // answered within a limit, an exposure ends within its exposure time and a
 // margin, a preview's frames follow each other within their interval and a
@@ -204,6 +206,10 @@ public:
     bool isArrangementMoving() const;
     void setCalibrationLamp(bool on);
     void setSpecimenLamp(bool on);
+    // The lamp as last switched since the card's connection (by a mode, a
+    // connection or a window), off before.
+    bool isCalibrationLampOn() const;
+    bool isSpecimenLampOn() const;
     void logCameraParameters() const;
 
 public slots:
@@ -226,7 +232,12 @@ signals:
     // The spectral camera did not answer in time while the mode used the
     // beam or awaited its use: the mode ends as Stop ends it.
     void modeEndedForSilentCamera(RamanSpectrometerDevice::OperationMode mode);
+    // The card's link was lost while the mode ran (mode is the one running,
+    // or the one switched to); the referencing after its return ended it.
+    void modeEndedWithoutCard(RamanSpectrometerDevice::OperationMode mode);
     void beamReportChanged();
+    // A lamp was switched on or off.
+    void lampSwitched();
     void wheelCommandRefused(RamanSpectrometerDevice::WheelUse use);
 
 private:
@@ -341,6 +352,7 @@ private:
         bool imagingLost;
     };
     std::optional<CameraEnd> cameraEnd;     // a mode ended for lost cameras, none back since
+    std::optional<OperationMode> cardLostInMode; // the mode running when the card's link was lost
     quint64 linkChanges = 0;                // connections and losses of card and cameras
     QMap<quint8, bool> lampOutputs;         // lamp pins as last switched since the card's connection
     quint64 lampSwitches = 0;               // changes of a lamp

@@ -279,6 +279,12 @@ QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, 
     return modeEndedText(mode, causes.join(QStringLiteral("; ")));
 }
 
+QString modeEndedWithoutCardText(RamanSpectrometerDevice::OperationMode mode)
+{
+    return modeEndedText(mode, FailureTexts::tr("die Verbindung zur Motorcontroller-Karte war unterbrochen, die "
+                                                "Achsen werden neu referenziert"));
+}
+
 QString failedSwitchText(RamanSpectrometerDevice::OperationMode requested, const SwitchFailure &failure)
 {
     QStringList causes;

@@ -50,6 +50,7 @@ QString silentCameraReason();
 // A failed switch whose causes have all ended since.
 QString switchFailedText(RamanSpectrometerDevice::OperationMode requested);
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
+QString modeEndedWithoutCardText(RamanSpectrometerDevice::OperationMode mode);
 
 // What the device's state tells of a switch that failed.
 struct SwitchFailure

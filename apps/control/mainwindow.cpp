@@ -218,6 +218,11 @@ void MainWindow::connectDevice()
         clearPostponedText();
         failures->showFailure(modeEndedText(mode, silentCameraReason()));
     });
+    // An exposure that ended meanwhile returns to its mode once the axes are referenced: that mode goes on.
+    connect(device, &RamanSpectrometerDevice::modeEndedWithoutCard, this, [this](Mode mode) {
+        if (!exposureToEnd)
+            failures->showFailure(modeEndedWithoutCardText(mode));
+    });
     connect(device, &RamanSpectrometerDevice::referencingFailed, this, &MainWindow::showDeviceConditions);
     connect(device, &RamanSpectrometerDevice::beamReportChanged, this, &MainWindow::showBeamReport);
     // A refusal shows while its reason holds, as in the service dialog.

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <array>
@@ -179,6 +180,8 @@ void MotorControlDialog::connectControls()
         connect(offsetBoxes[i], QOverload<int>::of(&QSpinBox::valueChanged), this,
                 [this, coordinate](int value) { controller->storeCoordinate(coordinate, offsetBank, value); });
     }
+    showLamps();
+    connect(device, &RamanSpectrometerDevice::lampSwitched, this, &MotorControlDialog::showLamps);
     connect(ui->cBoxSpecimenLamp, &QAbstractButton::toggled, this, [this](bool on) { device->setSpecimenLamp(on); });
     connect(ui->cBoxCalibrationLamp, &QAbstractButton::toggled, this,
             [this](bool on) { device->setCalibrationLamp(on); });
@@ -524,6 +527,16 @@ void MotorControlDialog::showIndex(QLineEdit *field, int index)
     const QString text = index < 0 ? tr("unbekannt") : QString::number(index);
     if (field->text() != text)
         field->setText(text);
+}
+
+// The lamps as the device switched them last, also by a mode or a connection:
+// a click switches the lamp from what it is.
+void MotorControlDialog::showLamps()
+{
+    const QSignalBlocker specimen(ui->cBoxSpecimenLamp);
+    const QSignalBlocker calibration(ui->cBoxCalibrationLamp);
+    ui->cBoxSpecimenLamp->setChecked(device->isSpecimenLampOn());
+    ui->cBoxCalibrationLamp->setChecked(device->isCalibrationLampOn());
 }
 
 void MotorControlDialog::showPosition(quint8 axis)

@@ -24,7 +24,8 @@ class Ui_DialogMotorControl;
 // revolver, jogging), switches the lamps, stores the objective offsets on
 // the card and exports the configuration into a hardware description. The
 // device's mode and busy state do not follow it; the motors' own state
-// (slide on or off, filter and objective index) does.
+// (slide on or off, filter and objective index) does, and the lamp boxes
+// show the lamps as the device switched them last.
 //
 // A poll of a card value (target reached, reference switch reached) ends
 // when the value comes, at the latest when the motion it watches ends.
@@ -64,6 +65,7 @@ private:
     void showFilter();
     void showObjective();
     void showIndex(QLineEdit *field, int index);
+    void showLamps();
     void showPosition(quint8 axis);
     QSpinBox *positionDisplay(quint8 axis) const;
     QTimer *refreshTimer(quint8 axis) const;

@@ -1274,6 +1274,46 @@ private slots:
         QVERIFY(card->state().densityInBeam >= 3.0);
     }
 
+    // The card's link lost during a mode: once the card is back, the window
+    // says which mode ended, why, and that the axes are referenced again.
+    // Without a mode no mode is said to have ended.
+    void cardLostDuringAModeIsSaid_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("message");
+        const QString ended = QStringLiteral("Modus \"%1\" beendet: die Verbindung zur Motorcontroller-Karte war "
+                                             "unterbrochen, die Achsen werden neu referenziert.");
+        QTest::newRow("exposure mode") << RamanSpectrometerDevice::ModeAcquisition
+                                       << ended.arg(QStringLiteral("Aufnahme"));
+        QTest::newRow("video") << RamanSpectrometerDevice::ModeVideoColor << ended.arg(QStringLiteral("Video"));
+        QTest::newRow("no mode") << RamanSpectrometerDevice::ModeNone << QString();
+    }
+
+    void cardLostDuringAModeIsSaid()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, message);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        window->setupOperationMode(mode);
+        QVERIFY(settled(mode));
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        QVERIFY(card->plugIn());
+        QVERIFY(QTest::qWaitFor([this] { return device()->motorController()->isConnected(); }, waitMs));
+        QVERIFY(deviceReady(device()));
+        QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeInvalid);
+        if (message.isEmpty()) {
+            QVERIFY2(!failure->text().contains(QStringLiteral("beendet")), qPrintable(failure->text()));
+            return;
+        }
+        QVERIFY2(failure->text().contains(message), qPrintable(failure->text()));
+        QVERIFY(failure->isVisible());
+    }
+
     // An exposure that fails or never ends is reported, and the device
     // returns to the exposure mode (one that loses its camera ends as Stop
     // ends a mode: beamIsBlockedOrSaidOpen).
@@ -2421,7 +2461,9 @@ private slots:
         QVERIFY(plugInAgain(*card, device()));
         QVERIFY(card->state().densityInBeam >= 3.0);
         QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), blockedNews, waitMs);
-        QVERIFY(failure->isHidden());
+        // Of the beam nothing stays; the preview's end stays said.
+        QCOMPARE(failure->text(), QStringLiteral("Modus \"Vorschau\" beendet: die Verbindung zur Motorcontroller-Karte "
+                                                 "war unterbrochen, die Achsen werden neu referenziert."));
     }
 
     // Whatever the device is doing, a card with a filter below 3.0 in the

@@ -853,6 +853,54 @@ private slots:
         QVERIFY(!card->state().outputs.value({2, pin}));
     }
 
+    // Modes and the window switch the lamps too: the boxes show what the
+    // device switched last, and each click switches the lamp on the card.
+    void lampBoxesFollowTheDevice_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("pin");
+        QTest::newRow("specimen, by the video mode and Stop") << "cBoxSpecimenLamp" << 3;
+        QTest::newRow("calibration, by the window's calibration mode") << "cBoxCalibrationLamp" << 7;
+    }
+
+    void lampBoxesFollowTheDevice()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, pin);
+        const auto succeeds = [](PendingMotion *motion) {
+            Outcome outcome(motion);
+            return QTest::qWaitFor([&] { return !outcome.results.isEmpty(); }, waitMs)
+                   && outcome.results == QList<bool>{true};
+        };
+        const auto switchElsewhere = [&](bool on) {
+            if (pin == 7) {
+                device()->setCalibrationLamp(on);
+                return true;
+            }
+            return succeeds(on ? device()->requestMode(RamanSpectrometerDevice::ModeVideoColor, 3.0)
+                               : device()->stop(3.0));
+        };
+        // The video mode moves the splitter, which a jog may have left unknown.
+        if (!device()->beamSplitterMotor()->isPositionKnown())
+            QVERIFY(succeeds(device()->beamSplitterMotor()->runReference()));
+        const auto lampOff = qScopeGuard([&] { switchElsewhere(false); });
+        const auto lampOn = [this, pin] { return card->state().outputs.value({2, pin}); };
+        auto dialog = makeDialog();
+        dialog->show();
+        auto *check = child<QCheckBox>(dialog.get(), qPrintable(box));
+        const QPoint indicator(6, check->height() / 2);
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(switchElsewhere(round % 2 == 0));
+            QCOMPARE(lampOn(), round % 2 == 0);
+            for (int click = 0; click < 2; ++click) {
+                const bool before = lampOn();
+                QTest::mouseClick(check, Qt::LeftButton, {}, indicator);
+                QCOMPARE(lampOn(), !before);
+                QCOMPARE(check->isChecked(), lampOn());
+            }
+        }
+    }
+
     // Hardware-description file
 
     void cancelledExportChangesNothing()

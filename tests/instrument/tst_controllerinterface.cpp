@@ -9,11 +9,13 @@
 #include "stepmotor.h"
 #include "testenvironment.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
 #include <QtEndian>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <algorithm>
@@ -760,6 +762,44 @@ private slots:
         Outcome again(controller->moveRelative(100, 0));
         QTRY_COMPARE(again.results, QList<bool>{true});
         QCOMPARE(controller->actualPosition(3), 99);
+    }
+
+    // The card's message is on the line when the event loop wakes with an
+    // exchange posted before it: the exchange's own wait reads the message,
+    // and the port's read notification, dispatched behind it, finds nothing.
+    // That is no lost link; the port goes on serving messages and replies.
+    void readNotificationBehindAnExchangeKeepsTheLink()
+    {
+        QVERIFY(connectController(*controller));
+        QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
+        QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
+        LogCapture log;
+        const QByteArray message = targetReached(0x08);
+        card().sendRaw(message);
+        // Written once the card logs it; no event may be handled meanwhile.
+        const QDeadlineTimer deadline(10000);
+        while (!(!card().frameLog().isEmpty() && card().frameLog().last().bytes == message) && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(!deadline.hasExpired());
+        int supply = 0;
+        QMetaObject::invokeMethod(
+            controller.get(), [this, &supply] { supply = controller->getAnalogInput(1, 8); }, Qt::QueuedConnection);
+        QTRY_COMPARE(supply, 240);
+        QCOMPARE(reached.count(), 1);
+        QCOMPARE(reached.first().first().toInt(), 3);
+        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("a read notification found nothing to read")), 1);
+        QVERIFY(controller->isConnected());
+        QCOMPARE(disconnected.count(), 0);
+
+        card().clearFrameLog();
+        card().sendRaw(targetReached(0x02));
+        QTRY_COMPARE(reached.count(), 2);
+        QCOMPARE(reached.last().first().toInt(), 1);
+        QCOMPARE(controller->getAnalogInput(1, 8), 240);
+        // Nothing referenced the axes again.
+        QVERIFY(received(card(), TMCL::CTLRunApplication).isEmpty());
+        QVERIFY(controller->isConnected());
+        QCOMPARE(disconnected.count(), 0);
     }
 
     void unplugDuringMove()
