@@ -141,8 +141,7 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
                 }
             }, Qt::QueuedConnection);
     connect(controller, &ControllerInterface::disconnected, this, [this] {
-        ++linkChanges;
-        noteArrangementChange();
+        countLinkChange();
         const OperationMode running = mode == ModeInTransition ? switchTarget : mode;
         if (!cardLostInMode && running > ModeNone && running < LastSelectableMode)
             cardLostInMode = running;
@@ -267,8 +266,7 @@ void RamanSpectrometerDevice::connectMotorController()
 
 void RamanSpectrometerDevice::initializeMotors()
 {
-    ++linkChanges;
-    noteArrangementChange();
+    countLinkChange();
     lampOutputs.clear();
     m_calibrationLampMotor->initializeParameters();
     m_beamSplitterMotor->initializeParameters();
@@ -639,8 +637,7 @@ void RamanSpectrometerDevice::handleModeReached(OperationMode requested, bool su
 // the mode ended for another, before either came back, is named as well.
 void RamanSpectrometerDevice::handleCameraLinkChanged(bool connected)
 {
-    ++linkChanges;
-    noteArrangementChange();
+    countLinkChange();
     scheduleBeamReview();
     if (connected) {
         cameraEnd.reset();
@@ -704,6 +701,13 @@ bool RamanSpectrometerDevice::exposureDisturbed(quint64 exposure) const
     // A change in the millisecond the integration ended counts as after it:
     // the device blocks only once it has heard of the end.
     return lastExposure.changedAt && *lastExposure.changedAt < *lastExposure.integrationEnd;
+}
+
+// A card or camera connected or was lost.
+void RamanSpectrometerDevice::countLinkChange()
+{
+    ++linkChanges;
+    noteArrangementChange();
 }
 
 // Called wherever the arrangement's generation may have grown.

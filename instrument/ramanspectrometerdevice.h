@@ -266,6 +266,7 @@ private:
     void handleAcquisitionEnded(qint64 integrationEndMs);
     void forgetRunningAcquisition(qint64 integrationEndMs);
     void noteExposureEnd(const AskedAcquisition &ended, qint64 integrationEndMs);
+    void countLinkChange();
     void noteArrangementChange();
     bool acquisitionAwaited() const;
     void heardFromCamera();

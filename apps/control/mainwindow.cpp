@@ -213,11 +213,8 @@ void MainWindow::connectDevice()
             [this](int, const QVector<int> &axes) { failures->showFailure(unfinishedAxesText(axes)); });
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCamera, this, &MainWindow::endModeWithoutCamera);
     // As for a lost camera; a final frame that still comes is judged by its exposure's end.
-    connect(device, &RamanSpectrometerDevice::modeEndedForSilentCamera, this, [this](Mode mode) {
-        forgetAcquisitions();
-        clearPostponedText();
-        failures->showFailure(modeEndedText(mode, silentCameraReason()));
-    });
+    connect(device, &RamanSpectrometerDevice::modeEndedForSilentCamera, this,
+            [this](Mode mode) { endModeSaying(modeEndedText(mode, silentCameraReason())); });
     // An exposure that ended meanwhile returns to its mode once the axes are referenced: that mode goes on.
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCard, this, [this](Mode mode) {
         if (!exposureToEnd)
@@ -761,9 +758,15 @@ void MainWindow::reviewFailedSwitch()
 // window follows as after its own Stop and says why.
 void MainWindow::endModeWithoutCamera(Mode mode, bool spectralLost, bool imagingLost)
 {
+    endModeSaying(modeEndedWithoutCameraText(mode, spectralLost, imagingLost));
+}
+
+// The device ended the mode by itself: nothing of it goes on, and text says why.
+void MainWindow::endModeSaying(const QString &text)
+{
     forgetAcquisitions();
     clearPostponedText();
-    failures->showFailure(modeEndedWithoutCameraText(mode, spectralLost, imagingLost));
+    failures->showFailure(text);
 }
 
 // What holds of the device and is not right: the beam, a locked device.

@@ -234,6 +234,7 @@ private:
     SwitchFailure currentSwitchFailure() const;
     void reviewFailedSwitch();
     void endModeWithoutCamera(Mode mode, bool spectralLost, bool imagingLost);
+    void endModeSaying(const QString &text);
     void forgetAcquisitions();
     void showModeOnButtons(Mode mode);
     void endFailedExposure();
