@@ -245,7 +245,7 @@ QString createStagingFolder(const QString &target, std::optional<FolderLock> &lo
     return QString();
 }
 
-bool replaceKeepingBackup(const QString &staging, const QString &target)
+bool replaceKeepingBackup(const QString &staging, const QString &target, QString *backupPath)
 {
     const QString complete = hiddenPrefix(target) + QLatin1String(completeKind) + QString::number(inodeOf(staging));
     if (!renameStep("mark complete", staging, complete)) {
@@ -265,6 +265,8 @@ bool replaceKeepingBackup(const QString &staging, const QString &target)
         discard(complete, target);
         return false;
     }
+    if (backupPath)
+        *backupPath = backup;
     const FolderLock oldLock(target, FolderLock::Wait);
     switch (exchangeFolders("exchange", complete, target)) {
     case Exchange::Done:
@@ -277,6 +279,25 @@ bool replaceKeepingBackup(const QString &staging, const QString &target)
     qCWarning(lcDataIo) << "failed to exchange" << target << "with the new save data" << complete;
     discard(complete, target);
     return false;
+}
+
+QString moveToOverwrittenBackups(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString backup = newOverwrittenBackupPath(info.path(), info.fileName());
+    if (backup.isEmpty())
+        return QString();
+    const FolderLock lock(folder, FolderLock::Wait);
+    switch (moveToBackup(folder, backup)) {
+    case BackupMove::Renamed:
+        return backup;
+    case BackupMove::Copied:
+        discard(folder, folder);
+        return backup;
+    case BackupMove::Failed:
+        break;
+    }
+    return QString();
 }
 
 void finishInterruptedSwap(const QString &target)

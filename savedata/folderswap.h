@@ -23,9 +23,14 @@ QString createStagingFolder(const QString &target, std::optional<FolderLock> &lo
 // Puts the completely written folder staging in place of target. An existing
 // target goes to today's overwritten backups: exchanged with the new folder
 // in one step where the system allows, otherwise moved there (or copied, when
-// the backups are on another drive) before the new one is moved in. Returns
-// false when a step fails: target is then as it was and staging is removed.
-bool replaceKeepingBackup(const QString &staging, const QString &target);
+// the backups are on another drive) before the new one is moved in; after
+// a replacement *backup, when given, holds its backup path. Returns false
+// when a step fails: target is then as it was and staging is removed.
+bool replaceKeepingBackup(const QString &staging, const QString &target, QString *backup = nullptr);
+
+// Moves folder into today's overwritten backups (copied and then removed
+// where it cannot be renamed there); its backup path, empty when it stays.
+QString moveToOverwrittenBackups(const QString &folder);
 
 // When target is missing and a killed store left a complete new folder for
 // it, moves that folder in (the newest of them).

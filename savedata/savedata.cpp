@@ -222,9 +222,9 @@ quint64 SaveData::sectorRevision(int index) const
     return m_sectorRevisions.value(index);
 }
 
-bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex)
+bool SaveData::store(const QString &parentFolder, unsigned int sectorIndex, StoreNotice *notice)
 {
-    return storeToFolder(parentFolder, defaultName(), sectorIndex);
+    return storeToFolder(parentFolder, defaultName(), sectorIndex, notice);
 }
 
 namespace {

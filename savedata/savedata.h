@@ -1,7 +1,9 @@
 #pragma once
 
+#include "folderversion.h"
 #include "savedatametadata.h"
 #include "savedatasector.h"
+#include "storenotice.h"
 
 #include <QString>
 #include <QStringList>
@@ -84,18 +86,25 @@ public:
     bool sectorFolderMissing(int index) const;
 
     // storeToFolder() under defaultName().
-    bool store(const QString &parentFolder, unsigned int sectorIndex);
+    bool store(const QString &parentFolder, unsigned int sectorIndex, StoreNotice *notice = nullptr);
     // Writes the folder parentFolder/name in the current format. The new
     // folder is written beside the old one and swapped in only when complete;
     // an existing folder goes to the overwritten backups. The locations (and
     // the overview) unchanged since this process stored the old folder, or
     // the folder at path(), are taken from it, as hard links or copies, not
     // written again, as long as their files are still what that store left.
-    // The stored files carry no write permission. What a
+    // The stored files carry no write permission. The files of the old
+    // folder that no store wrote (the user's) are carried into the new one,
+    // shared like the unchanged locations, those of a location folder with
+    // the location; the folder at path() in the same parent, under another
+    // name, goes to the backups too when the store writes every location
+    // (see ReplacedFolders). notice, when given, gets what a successful
+    // store has to tell. What a
     // store of the same folder that was killed midway left is finished or
     // removed first. On failure the old folder is as it was and the value
     // stays modified with its old path.
-    bool storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex);
+    bool storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex,
+                       StoreNotice *notice = nullptr);
     // Reads a measurement folder of any version into this (new) value. false
     // when "metadata.json" is missing, damaged or of an unknown version; the
     // value is then unchanged except for its path. A missing folder that a
@@ -140,4 +149,7 @@ private:
     int m_currentSectorIndex = -1;
     unsigned int m_loadedParts = 0;
     QString m_path;
+    // The folder at m_path as this value last stored it or began to read its
+    // data; unknown for a value read without its data.
+    FolderVersion m_folderVersion;
 };

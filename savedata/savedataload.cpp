@@ -311,6 +311,8 @@ bool SaveData::read(const QString &folder, unsigned int parts, int onlyLocation)
 {
     m_path = QDir::cleanPath(folder);
     finishInterruptedSwap(m_path);
+    // What a value that can be stored back was read from.
+    m_folderVersion = parts & PartData ? FolderVersion(m_path) : FolderVersion();
     const QDir dir(folder);
     const QString metadataPath = dir.filePath(QStringLiteral("metadata.json"));
     if (!QFileInfo::exists(metadataPath)) {

@@ -7,6 +7,7 @@
 #include "folderswap.h"
 #include "logcategories.h"
 #include "pdfexport.h"
+#include "replacedfolders.h"
 #include "spectrumfiles.h"
 #include "storedfolders.h"
 
@@ -266,7 +267,8 @@ StoredFolder storedContent(const SaveData &data, const QVector<int> &sectorFolde
 
 } // namespace
 
-bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex)
+bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex,
+                             StoreNotice *notice)
 {
     qCDebug(lcDataIo) << "storing to folder:" << parentFolder << name;
     m_metadata.saved_date = QDateTime::currentDateTime();
@@ -294,18 +296,26 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
     const PreviousFolder replaced(target);
     const PreviousFolder lastStored(m_path == target ? QString() : m_path);
     const QDate summaryDay = QDate::currentDate();
+    ReplacedFolders replacedFolders(*this, m_folderVersion, target, sectorIndex == allSectors);
     QVector<int> sectorFolders;
     if (!writeFolder(*this, staging, sectorIndex, {&replaced, &lastStored}, &sectorFolders)) {
         if (!QDir(staging).removeRecursively())
             qCWarning(lcDataIo) << "failed to remove incomplete save data" << staging;
         return false;
     }
+    replacedFolders.carryUserFiles(staging, sectorFolders);
     if (!makeFilesReadOnly(staging))
         qCInfo(lcDataIo) << "the files of" << target << "keep their write permission";
     const quint64 stagingInode = inodeOf(staging);
-    if (!replaceKeepingBackup(staging, target))
+    const FolderVersion written(staging);
+    QString backup;
+    if (!replaceKeepingBackup(staging, target, &backup))
         return false;
     recordStoredFolder(target, stagingInode, storedContent(*this, sectorFolders, summaryDay));
+    const StoreNotice told = replacedFolders.finish(backup);
+    if (notice)
+        *notice = told;
+    m_folderVersion = written;
     m_modified = false;
     m_path = target;
     m_sectorFolders = sectorFolders;

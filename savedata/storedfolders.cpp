@@ -125,7 +125,8 @@ bool copyFile(int at, const char *name, const QByteArray &destination)
     return copied;
 }
 
-// A hard link where the file system allows, a copy otherwise.
+} // namespace
+
 bool shareEntry(int at, const char *name, const QString &destination)
 {
     const QByteArray path = QFile::encodeName(destination);
@@ -136,8 +137,6 @@ bool shareEntry(int at, const char *name, const QString &destination)
     qCInfo(lcDataIo) << "failed to take" << name << "from the previous folder for" << destination;
     return false;
 }
-
-} // namespace
 
 void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder &stored)
 {

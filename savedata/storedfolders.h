@@ -42,6 +42,10 @@ struct StoredFolder
     QMap<QString, StoredFile> files; // path below the folder ("Location1/data.csv") -> the file
 };
 
+// Puts the entry name of the folder open as at (or AT_FDCWD) at the path
+// destination: a hard link where the file system allows, a copy otherwise.
+bool shareEntry(int at, const char *name, const QString &destination);
+
 // Notes that target, when it still has the inode number inode, holds what
 // stored says, with the files it holds now.
 void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder &stored);

@@ -9,6 +9,7 @@
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
 #include "savedatamodel.h"
+#include "storenoticebox.h"
 #include "ui_savedatadisplaywidget.h"
 #include "waitcursor.h"
 
@@ -117,14 +118,20 @@ void SaveDataDisplayWidget::writeChangesToDisk()
     SaveDataModel *model = saveDataModel();
     if (!model || model->saveData().path().isEmpty() || !needsWriting(model->saveData()))
         return;
-    WaitCursor waitCursor;
     const FolderLocation folder = splitFolderPath(model->saveData().path());
-    if (!model->storeToFolder(folder.parent, folder.name, -1)) {
+    StoreNotice notice;
+    bool stored = false;
+    {
+        const WaitCursor waitCursor;
+        stored = model->storeToFolder(folder.parent, folder.name, -1, &notice);
+    }
+    if (!stored) {
         QMessageBox::warning(this, tr("Fehler beim Speichern"),
                              tr("Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine "
                                 "Zugriffsrechte?"),
                              QMessageBox::Ok);
     }
+    showStoreNotice(this, notice);
 }
 
 void SaveDataDisplayWidget::deleteLoadedDataFromDisk()

@@ -339,17 +339,19 @@ void SaveDataModel::backupUnsaved()
     m_data.backupUnsaved();
 }
 
-bool SaveDataModel::store(const QString &parentDirectory, int sectorIndex)
+bool SaveDataModel::store(const QString &parentDirectory, int sectorIndex, StoreNotice *notice)
 {
-    if (!m_data.store(parentDirectory, sectorIndex < 0 ? SaveData::allSectors : unsigned(sectorIndex)))
+    if (!m_data.store(parentDirectory, sectorIndex < 0 ? SaveData::allSectors : unsigned(sectorIndex), notice))
         return false;
     emit metadataChanged();
     return true;
 }
 
-bool SaveDataModel::storeToFolder(const QString &parentFolder, const QString &name, int sectorIndex)
+bool SaveDataModel::storeToFolder(const QString &parentFolder, const QString &name, int sectorIndex,
+                                  StoreNotice *notice)
 {
-    if (!m_data.storeToFolder(parentFolder, name, sectorIndex < 0 ? SaveData::allSectors : unsigned(sectorIndex)))
+    if (!m_data.storeToFolder(parentFolder, name, sectorIndex < 0 ? SaveData::allSectors : unsigned(sectorIndex),
+                              notice))
         return false;
     emit metadataChanged();
     return true;

@@ -44,10 +44,12 @@ public:
     void setMetadata(const SaveDataMetadata &metadata);
     void backupUnsaved();
     // sectorIndex -1 stores every point. A store stamps the saved date and
-    // the version: metadataChanged follows a successful one.
-    bool store(const QString &parentDirectory, int sectorIndex);
+    // the version: metadataChanged follows a successful one. notice gets
+    // what the store has to tell (see SaveData::storeToFolder).
+    bool store(const QString &parentDirectory, int sectorIndex, StoreNotice *notice = nullptr);
     // As store(), into parentFolder/name.
-    bool storeToFolder(const QString &parentFolder, const QString &name, int sectorIndex);
+    bool storeToFolder(const QString &parentFolder, const QString &name, int sectorIndex,
+                       StoreNotice *notice = nullptr);
 
     SaveData &saveData();
     // Replaces the measurement by the one in directory with all its parts,

@@ -25,6 +25,7 @@
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
 #include "spectrumsettingsdialog.h"
+#include "storenoticebox.h"
 #include "ui_spectrumsettingsdialog.h"
 #include "videoacquisitionwindow.h"
 #include "videosettingsdialog.h"
@@ -241,13 +242,15 @@ bool MainWindow::saveRamanData()
     const QString folder = PathManager::instance()->savePath();
     updateStoredMetadata();
     bool saved = false;
+    StoreNotice notice;
     {
         const WaitCursor waitCursor;
-        saved = model->store(folder, -1);
+        saved = model->store(folder, -1, &notice);
     }
     if (saved) {
         model->saveData().removeBackup();
         updateSaveButton(true);
+        showStoreNotice(this, notice);
         return true;
     }
     qCWarning(lcDataIo) << "saveRamanData saving data to disk failed";

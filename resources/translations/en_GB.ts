@@ -109,6 +109,25 @@
         </message>
     </context>
     <context>
+        <name>StoreNotice</name>
+        <message>
+            <source>… und %1 weitere</source>
+            <translation>… and %1 more</translation>
+        </message>
+        <message>
+            <source>Ein anderes Programm hatte den Ordner seit dem letzten Laden oder Speichern geändert. Seine Fassung liegt jetzt in den Sicherungen:</source>
+            <translation>Another program had changed the folder since it was last loaded or saved. Its version is now in the backups:</translation>
+        </message>
+        <message>
+            <source>Diese eigenen Dateien (nicht vom Programm geschrieben) sind nicht im gespeicherten Ordner, sie liegen jetzt hier:</source>
+            <translation>These files of your own (not written by the program) are not in the saved folder, they are now here:</translation>
+        </message>
+        <message>
+            <source>Hinweis zum Speichern</source>
+            <translation>Note on saving</translation>
+        </message>
+    </context>
+    <context>
         <name>SaveDataModel</name>
         <message>
             <source>Messpunkt Nr. %1 (%2)</source>

@@ -1,0 +1,320 @@
+// What a store does with the folders it replaces: the user's own files go
+// into the new folder, a renamed measurement keeps one folder, and a folder
+// another program stored meanwhile goes to the backups with a notice.
+#include "backups.h"
+#include "fixtures.h"
+#include "measurementfixtures.h"
+#include "savedata.h"
+#include "storesteps.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Writes content to the file path below folder, making its folders.
+bool putUserFile(const QString &folder, const QString &path, const QByteArray &content)
+{
+    const QString file = folder + QLatin1Char('/') + path;
+    QFile out(file);
+    return QDir().mkpath(QFileInfo(file).path()) && out.open(QIODevice::WriteOnly)
+           && out.write(content) == content.size();
+}
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const struct stat first = statusOf(a);
+    const struct stat second = statusOf(b);
+    return first.st_ino != 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The folders in the backup day's overwritten backups.
+QStringList overwrittenBackups()
+{
+    const QString day = backupBasePath() + QStringLiteral("overwritten/") + backupDate().toString(Qt::ISODate);
+    QStringList result;
+    for (const QString &name : folderEntries(day))
+        result << QDir::cleanPath(day + QLatin1Char('/') + name);
+    return result;
+}
+
+SaveData loaded(const QString &folder)
+{
+    SaveData data;
+    if (!data.load(folder, SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData))
+        qWarning("cannot load %s", qPrintable(folder));
+    return data;
+}
+
+bool refuseLinks(const char *step)
+{
+    return qstrcmp(step, "link") != 0;
+}
+
+// The user's files put into a stored measurement of three locations.
+const QMap<QString, QByteArray> userFiles{
+    {QStringLiteral("notes.txt"), "Fundstelle am Hang\n"},
+    {QStringLiteral("Bericht.pdf"), "%PDF-1.5 a report saved into the folder"},
+    {QStringLiteral("Location1/Fotos/Stufe.jpg"), "a photo in a folder of its own"},
+    {QStringLiteral("Location2/notes.txt"), "Einschluss links oben\n"},
+    {QStringLiteral("Location2/photo.jpg"), "a photo of the point"},
+};
+
+// What happens to a measurement between its first store and the next.
+enum class Step { None, LocationChanged, ReadAndEditedByAnother, ChangedByAnotherProgram, UserFileAdded,
+                  MetadataWrittenInPlace };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class TestReplacedFolders : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QTemporaryDir> m_parent;
+
+    QString parent() const { return m_parent->path(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        isolateTestEnvironment(QStringLiteral("tst_replacedfolders"), m_home.path());
+        fixBackupDate();
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    }
+
+    void init()
+    {
+        m_parent = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_parent->isValid());
+        QDir(backupBasePath()).removeRecursively();
+    }
+
+    void cleanup() { storeStepHook = nullptr; }
+
+    // The user's files, in the measurement folder and in the location
+    // folders, are in the new folder unchanged, shared with the backup.
+    void userFilesGoIntoTheNewFolder_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("linksRefused");
+        QTest::newRow("stored again") << Step::None << false;
+        QTest::newRow("their location changed") << Step::LocationChanged << false;
+        QTest::newRow("read and edited by another value") << Step::ReadAndEditedByAnother << false;
+        QTest::newRow("no hard links") << Step::LocationChanged << true;
+    }
+
+    void userFilesGoIntoTheNewFolder()
+    {
+        QFETCH(Step, step);
+        QFETCH(bool, linksRefused);
+        SaveData data = measurement(3, 5);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        const QString folder = data.path();
+        for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file)
+            QVERIFY(putUserFile(folder, file.key(), file.value()));
+
+        SaveData stored = step == Step::ReadAndEditedByAnother ? loaded(folder) : data;
+        if (step == Step::LocationChanged)
+            stored.updateSector(1, measuredSector(77));
+        stored.mutableMetadata()->owner = QStringLiteral("Sammlung Süd");
+        if (linksRefused)
+            storeStepHook = refuseLinks;
+        StoreNotice notice;
+        QVERIFY(stored.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors, &notice));
+
+        QVERIFY2(notice.isEmpty(), qPrintable(notice.userFiles.join(QLatin1Char(' ')) + notice.otherVersion));
+        const QStringList backups = overwrittenBackups();
+        QCOMPARE(backups.size(), 1);
+        for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file) {
+            const QString carried = folder + QLatin1Char('/') + file.key();
+            const QString backedUp = backups.first() + QLatin1Char('/') + file.key();
+            QCOMPARE(readWholeFile(carried), file.value());
+            QCOMPARE(readWholeFile(backedUp), file.value());
+            QVERIFY2(sameFile(carried, backedUp) == !linksRefused, qPrintable(file.key()));
+            QCOMPARE(int(statusOf(carried).st_nlink), linksRefused ? 1 : 2);
+        }
+        const QString difference = measurementDifference(stored, loaded(folder));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A location that a store no longer writes leaves its user's files in
+    // the backup, and the store says which; those of the later locations
+    // move with them to their new folder numbers.
+    void removedLocationLeavesItsFilesInTheBackup()
+    {
+        SaveData data = measurement(3, 6);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        const QString folder = data.path();
+        QVERIFY(putUserFile(folder, QStringLiteral("Location2/notes.txt"), "zweiter Punkt"));
+        QVERIFY(putUserFile(folder, QStringLiteral("Location2/Fotos/a.jpg"), "a photo"));
+        QVERIFY(putUserFile(folder, QStringLiteral("Location3/notes.txt"), "dritter Punkt"));
+
+        data.removeSector(1);
+        StoreNotice notice;
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors, &notice));
+
+        const QStringList backups = overwrittenBackups();
+        QCOMPARE(backups.size(), 1);
+        const QString backup = backups.first();
+        QCOMPARE(folderEntries(folder), (QStringList{"Location1", "Location2", "Overview.jpg", "metadata.json"}));
+        QCOMPARE(readWholeFile(folder + QStringLiteral("/Location2/notes.txt")), QByteArray("dritter Punkt"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Location2/Fotos")));
+        QCOMPARE(readWholeFile(backup + QStringLiteral("/Location2/notes.txt")), QByteArray("zweiter Punkt"));
+        QCOMPARE(notice.userFiles, (QStringList{backup + QStringLiteral("/Location2/Fotos/a.jpg"),
+                                                backup + QStringLiteral("/Location2/notes.txt")}));
+        QCOMPARE(notice.otherVersion, QString());
+    }
+
+    // After a rename the folder the measurement was last stored to in the
+    // same parent goes to the backups, with the user's files carried over;
+    // a folder elsewhere, or one that holds another measurement now, stays.
+    void renamedMeasurementKeepsOneFolder_data()
+    {
+        QTest::addColumn<bool>("sameParent");
+        QTest::addColumn<bool>("replacedByAnother");
+        QTest::addColumn<bool>("retired");
+        QTest::newRow("renamed") << true << false << true;
+        QTest::newRow("stored into another folder") << false << false << false;
+        QTest::newRow("old folder holds another measurement") << true << true << false;
+    }
+
+    void renamedMeasurementKeepsOneFolder()
+    {
+        QFETCH(bool, sameParent);
+        QFETCH(bool, replacedByAnother);
+        QFETCH(bool, retired);
+        SaveData neighbour = measurement(1, 8);
+        QVERIFY(neighbour.store(parent(), SaveData::allSectors));
+        SaveData data = measurement(2, 9);
+        QVERIFY(data.store(parent(), SaveData::allSectors));
+        const QString before = data.path();
+        QVERIFY(putUserFile(before, QStringLiteral("notes.txt"), "Notiz"));
+        QVERIFY(putUserFile(before, QStringLiteral("Location1/photo.jpg"), "Foto"));
+        if (replacedByAnother) {
+            SaveData other = measurement(1, 10);
+            QVERIFY(other.storeToFolder(parent(), QFileInfo(before).fileName(), SaveData::allSectors));
+            QVERIFY(QDir(backupBasePath()).removeRecursively());
+        }
+
+        data.mutableMetadata()->collection_name = QStringLiteral("Umbenannt");
+        const QString newParent = sameParent ? parent() : parent() + QStringLiteral("/anderswo");
+        StoreNotice notice;
+        QVERIFY(data.store(newParent, SaveData::allSectors, &notice));
+        const QString after = data.path();
+        QVERIFY(QFileInfo(after).fileName().startsWith(QStringLiteral("Umbenannt-")));
+
+        QStringList expected{QFileInfo(neighbour.path()).fileName()};
+        if (sameParent)
+            expected << QFileInfo(after).fileName();
+        else
+            expected << QStringLiteral("anderswo");
+        if (!retired)
+            expected << QFileInfo(before).fileName();
+        expected.sort();
+        QCOMPARE(folderEntries(parent()), expected);
+        QCOMPARE(loaded(neighbour.path()).metadata().unique_ident, neighbour.metadata().unique_ident);
+        QVERIFY(notice.isEmpty());
+        const QStringList backups = overwrittenBackups();
+        QCOMPARE(backups.size(), retired ? 1 : 0);
+        if (!retired)
+            return;
+        QVERIFY(QRegularExpression(QRegularExpression::escape(QFileInfo(before).fileName()) + "-backup\\d+$")
+                    .match(backups.first())
+                    .hasMatch());
+        QCOMPARE(loaded(backups.first()).metadata().unique_ident, data.metadata().unique_ident);
+        for (const QString &file : {QStringLiteral("notes.txt"), QStringLiteral("Location1/photo.jpg")})
+            QVERIFY2(sameFile(after + QLatin1Char('/') + file, backups.first() + QLatin1Char('/') + file),
+                     qPrintable(file));
+        const QString difference = measurementDifference(data, loaded(after));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A store over a folder that changed since the value stored or read it
+    // says where that version went; the value's own version is stored.
+    void anotherProgramsVersionGoesToTheBackups_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("readFirst"); // the value read the folder instead of storing it
+        QTest::addColumn<bool>("told");
+        QTest::newRow("stored again") << Step::None << false << false;
+        QTest::newRow("read, stored") << Step::None << true << false;
+        QTest::newRow("user's file added") << Step::UserFileAdded << false << false;
+        QTest::newRow("stored by another program") << Step::ChangedByAnotherProgram << false << true;
+        QTest::newRow("read, stored by another program") << Step::ChangedByAnotherProgram << true << true;
+        QTest::newRow("metadata written in place") << Step::MetadataWrittenInPlace << false << true;
+    }
+
+    void anotherProgramsVersionGoesToTheBackups()
+    {
+        QFETCH(Step, step);
+        QFETCH(bool, readFirst);
+        QFETCH(bool, told);
+        SaveData first = measurement(2, 11);
+        QVERIFY(first.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        const QString folder = first.path();
+        SaveData data = readFirst ? loaded(folder) : first;
+
+        switch (step) {
+        case Step::ChangedByAnotherProgram: {
+            SaveData other = loaded(folder);
+            other.mutableMetadata()->collection_name = QStringLiteral("Sammlung Dorrit");
+            QVERIFY(other.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+            break;
+        }
+        case Step::UserFileAdded:
+            QVERIFY(putUserFile(folder, QStringLiteral("Location1/notes.txt"), "Notiz"));
+            break;
+        case Step::MetadataWrittenInPlace: {
+            const QString path = folder + QStringLiteral("/metadata.json");
+            QJsonObject root = QJsonDocument::fromJson(readWholeFile(path)).object();
+            root.insert(QStringLiteral("collection_name"), QStringLiteral("Sammlung Dorrit"));
+            QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
+            break;
+        }
+        default:
+            break;
+        }
+        const QStringList backupsBefore = overwrittenBackups();
+        data.mutableMetadata()->owner = QStringLiteral("Orvex");
+        StoreNotice notice;
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors, &notice));
+
+        QCOMPARE(notice.userFiles, QStringList());
+        QCOMPARE(loaded(folder).metadata().owner, QStringLiteral("Orvex"));
+        QCOMPARE(loaded(folder).metadata().collection_name, first.metadata().collection_name);
+        QStringList added = overwrittenBackups();
+        for (const QString &backup : backupsBefore)
+            added.removeAll(backup);
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(notice.otherVersion, told ? added.first() : QString());
+        if (told)
+            QCOMPARE(loaded(added.first()).metadata().collection_name, QStringLiteral("Sammlung Dorrit"));
+    }
+};
+
+QTEST_MAIN(TestReplacedFolders)
+#include "tst_replacedfolders.moc"
