@@ -3,6 +3,7 @@
 // inside the tree browsed, browsing and removing the backups, and a report.
 #include "backups.h"
 #include "browsefixtures.h"
+#include "fixtures.h"
 #include "browsermainwindow.h"
 #include "measurementfixtures.h"
 #include "modaldialogs.h"
@@ -27,6 +28,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QDirIterator>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -141,6 +144,19 @@ void setSavedDateOnDisk(const QString &folder, const QDateTime &saved)
     root.insert(QStringLiteral("saved_date"), saved.toString(Qt::ISODate));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
+}
+
+// The folders in the overwritten backups of every day.
+QStringList overwrittenBackups()
+{
+    QStringList folders;
+    QDirIterator days(backupBasePath() + QStringLiteral("overwritten"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (days.hasNext()) {
+        const QString day = days.next();
+        for (const QString &name : QDir(day).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << QDir::cleanPath(day + QLatin1Char('/') + name);
+    }
+    return folders;
 }
 
 // The value that the display's metadata table shows beside label.
@@ -723,6 +739,83 @@ private slots:
         QCOMPARE(filesBelow(root.path()), before);
         QCOMPARE(boxesDuring([&] { QVERIFY(dorrit.window.close()); }), QStringList());
         QVERIFY(!QFileInfo::exists(a));
+    }
+
+    // Saving keeps the files the user put into the folder (a report saved
+    // there, notes and a photo of a point); those of a deleted point stay
+    // in the backup, and the save says where.
+    void userFilesStayThroughSaves()
+    {
+        QTemporaryDir root;
+        StoredMeasurement content;
+        content.identifications = QStringList{QStringLiteral("Quarz"), QStringLiteral("Calcit")};
+        const QString folder = storeMeasurement(root.path(), QStringLiteral("m"), content);
+        const QMap<QString, QByteArray> userFiles{
+            {QStringLiteral("Bericht.pdf"), "%PDF-1.5 a report saved into the folder"},
+            {QStringLiteral("Location1/Notizen.txt"), "Quarz, klar\n"},
+            {QStringLiteral("Location2/Foto.jpg"), "a photo of the second point"},
+        };
+        for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file) {
+            QFile out(folder + QLatin1Char('/') + file.key());
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.value()) == file.value().size());
+        }
+        Dorrit dorrit(root.path());
+        QVERIFY(dorrit.select(folder));
+
+        dorrit.perform(Step::EditOwner);
+        QCOMPARE(boxesDuring([&] { dorrit.action("actionSave")->trigger(); }, QMessageBox::Ok), QStringList());
+        QCOMPARE(filesBelow(folder).keys().filter(QRegularExpression(QStringLiteral("^Bericht|/(Notizen|Foto)"))),
+                 userFiles.keys());
+        for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file)
+            QCOMPARE(filesBelow(folder).value(file.key()), file.value());
+
+        dorrit.perform(Step::DeletePoint);
+        const QStringList backupsBefore = overwrittenBackups();
+        QStringList texts;
+        QCOMPARE(boxesDuring([&] { dorrit.action("actionSave")->trigger(); }, QMessageBox::Ok, &texts),
+                 QStringList{QStringLiteral("Hinweis zum Speichern")});
+        QCOMPARE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Location1"});
+        QCOMPARE(filesBelow(folder).value(QStringLiteral("Bericht.pdf")), userFiles.value("Bericht.pdf"));
+        QCOMPARE(filesBelow(folder).value(QStringLiteral("Location1/Notizen.txt")),
+                 userFiles.value("Location1/Notizen.txt"));
+        QStringList added = overwrittenBackups();
+        for (const QString &backup : backupsBefore)
+            added.removeAll(backup);
+        QCOMPARE(added.size(), 1);
+        const QString photo = added.first() + QStringLiteral("/Location2/Foto.jpg");
+        QCOMPARE(readWholeFile(photo), userFiles.value("Location2/Foto.jpg"));
+        QVERIFY2(texts.first().contains(QDir::toNativeSeparators(photo)), qPrintable(texts.first()));
+    }
+
+    // A save over a folder that another program saved since it was opened
+    // says where that program's version went.
+    void saveOverAnotherProgramsVersionSaysWhereItWent()
+    {
+        QTemporaryDir root;
+        const QString folder = storeMeasurement(root.path(), QStringLiteral("m"));
+        Dorrit dorrit(root.path());
+        QVERIFY(dorrit.select(folder));
+        SaveData orvex;
+        QVERIFY(orvex.load(folder, SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData));
+        orvex.mutableMetadata()->mineral_comment = QStringLiteral("in Orvex gespeichert");
+        QVERIFY(orvex.storeToFolder(root.path(), QStringLiteral("m"), SaveData::allSectors));
+
+        dorrit.perform(Step::EditRating);
+        QStringList texts;
+        QCOMPARE(boxesDuring([&] { dorrit.action("actionSave")->trigger(); }, QMessageBox::Ok, &texts),
+                 QStringList{QStringLiteral("Hinweis zum Speichern")});
+        QString orvexVersion;
+        for (const QString &path : overwrittenBackups()) {
+            SaveData backup;
+            if (backup.load(path, SaveData::PartMetadata)
+                && backup.metadata().mineral_comment == QLatin1String("in Orvex gespeichert"))
+                orvexVersion = path;
+        }
+        QVERIFY(!orvexVersion.isEmpty());
+        QVERIFY2(texts.first().contains(QDir::toNativeSeparators(orvexVersion)), qPrintable(texts.first()));
+        SaveData saved;
+        QVERIFY(saved.load(folder, SaveData::PartMetadata));
+        QCOMPARE(saved.metadata().rating, 2);
     }
 
     // At the window's first size, with no splitter sizes stored: each label

@@ -41,6 +41,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QSettings>
 #include <QStandardPaths>
@@ -55,6 +56,8 @@
 #include <QtTest>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -215,6 +218,13 @@ QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The inode number of the file path, 0 when it cannot be read.
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 // Holds the imaging camera's frame reads while it lives: each waits in the
@@ -1557,6 +1567,107 @@ private slots:
                  QStringList{dataOf(*window).defaultName()});
     }
 
+    // Files the user put into the measurement folder and its location
+    // folders stay there through the next save, shared with the backup of
+    // the folder replaced, also when their location changed; no box.
+    void userFilesStayThroughASave_data()
+    {
+        QTest::addColumn<bool>("locationChanged"); // else a new location is measured
+        QTest::newRow("new location") << false;
+        QTest::newRow("their location changed") << true;
+    }
+
+    void userFilesStayThroughASave()
+    {
+        QFETCH(bool, locationChanged);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(exposeFinal(*window, frameWithLineAt(5, frameSize)));
+        QVERIFY(window->saveRamanData());
+        const QString folder = dataOf(*window).path();
+        const QMap<QString, QByteArray> userFiles{
+            {QStringLiteral("Notizen.txt"), "Stufe aus dem Steinbruch\n"},
+            {QStringLiteral("Bericht.pdf"), "%PDF-1.5 a report saved into the folder"},
+            {QStringLiteral("Location1/Notizen.txt"), "Einschluss links\n"},
+            {QStringLiteral("Location1/Foto.jpg"), "a photo of the point"},
+        };
+        for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file) {
+            QFile out(folder + QLatin1Char('/') + file.key());
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.value()) == file.value().size());
+        }
+
+        if (locationChanged) {
+            clickInNextBox(QStringLiteral("Daten ersetzen"), QStringLiteral("Überschreiben"));
+            QVERIFY(storeSamplePicture(*window, Qt::blue));
+        } else {
+            trigger(*window, "actionNewSector");
+            QVERIFY(storeSamplePicture(*window, Qt::blue));
+            QVERIFY(exposeFinal(*window, frameWithLineAt(20, frameSize)));
+        }
+        BoxLog boxes;
+        QVERIFY(window->saveRamanData());
+
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(dataOf(*window).path(), folder);
+        // The folder replaced, beside earlier unsaved backups.
+        QStringList backups;
+        for (const QString &name : folders(overwrittenBackups())) {
+            if (QFileInfo::exists(overwrittenBackups() + QLatin1Char('/') + name + QStringLiteral("/Bericht.pdf")))
+                backups << overwrittenBackups() + QLatin1Char('/') + name;
+        }
+        QCOMPARE(backups.size(), 1);
+        const QString backup = backups.first();
+        for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file) {
+            const QString kept = folder + QLatin1Char('/') + file.key();
+            QCOMPARE(contentOf(kept), file.value());
+            QVERIFY(inodeOf(kept) != 0);
+            QCOMPARE(inodeOf(kept), inodeOf(backup + QLatin1Char('/') + file.key()));
+        }
+        QCOMPARE(loaded(folder).sectors().size(), locationChanged ? 1 : 2);
+        const QRgb first = loaded(folder).sectors().at(0).with_laser.pixel(0, 0);
+        QCOMPARE(qBlue(first) > qRed(first), locationChanged);
+    }
+
+    // A save over the folder that another program (Dorrit) saved since
+    // says where that program's version went; the window's own is saved.
+    void saveOverAnotherProgramsVersionSaysWhereItWent()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(window->saveRamanData());
+        const QString folder = dataOf(*window).path();
+        BoxLog boxes;
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(boxes.titles, QStringList()); // its own version is replaced silently
+
+        SaveData dorrit;
+        QVERIFY(dorrit.load(folder, SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData));
+        dorrit.mutableMetadata()->mineral_comment = QStringLiteral("in Dorrit bearbeitet");
+        QVERIFY(dorrit.storeToFolder(QFileInfo(folder).path(), QFileInfo(folder).fileName(), SaveData::allSectors));
+        const QStringList before = folders(overwrittenBackups());
+
+        trigger(*window, "actionNewSector");
+        QVERIFY(storeSamplePicture(*window, Qt::blue));
+        BoxSeen seen;
+        clickInNextBox(QStringLiteral("Hinweis zum Speichern"), QStringLiteral("OK"), &seen);
+        QVERIFY(window->saveRamanData());
+
+        QVERIFY(seen.shown);
+        QCOMPARE(boxes.titles, QStringList{"Hinweis zum Speichern"});
+        QStringList added = folders(overwrittenBackups());
+        for (const QString &name : before)
+            added.removeAll(name);
+        QCOMPARE(added.size(), 1);
+        const QString dorritsVersion = overwrittenBackups() + QLatin1Char('/') + added.first();
+        QCOMPARE(loaded(dorritsVersion).metadata().mineral_comment, QStringLiteral("in Dorrit bearbeitet"));
+        QVERIFY2(seen.text.contains(QStringLiteral("anderes Programm"))
+                     && seen.text.contains(QDir::toNativeSeparators(dorritsVersion)),
+                 qPrintable(seen.text));
+        QCOMPARE(loaded(folder).sectors().size(), 2);
+    }
+
     void backupFollowsTheSpecimenName()
     {
         auto window = makeMainWindow(device.get());
@@ -1878,8 +1989,10 @@ private slots:
         }
     }
 
-    // A specimen renamed after a save, reported on and saved again: every
-    // folder is named after the specimen its metadata describe.
+    // A specimen renamed after a save, reported on and saved again: its
+    // folder is named after the specimen its metadata describe, and the
+    // earlier one is in the backups with everything the user put there
+    // carried into the new one.
     void renamedSpecimenReportedAndSaved()
     {
         auto window = makeMainWindow(device.get());
@@ -1888,6 +2001,9 @@ private slots:
         QVERIFY(exposeFinal(*window, frameWithLineAt(5, frameSize)));
         QVERIFY(window->saveRamanData());
         const QString before = QFileInfo(dataOf(*window).path()).fileName();
+        QFile notes(dataOf(*window).path() + QStringLiteral("/Notizen.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("Notiz") == 5);
+        notes.close();
 
         child<QLineEdit>(metadataDialog(*window), "EditCollectionName")->setText(QStringLiteral("Neu"));
         child<QLineEdit>(metadataDialog(*window), "EditCollectionNumber")->setText(QStringLiteral("77"));
@@ -1900,12 +2016,15 @@ private slots:
 
         const QString renamed = dataOf(*window).defaultName();
         QVERIFY(renamed.startsWith(QStringLiteral("Neu-77-")));
-        QStringList expected{before, renamed};
-        expected.sort();
-        QCOMPARE(folders(saveDir->path()), expected);
-        for (const QString &folder : qAsConst(expected))
-            QCOMPARE(loaded(saveDir->filePath(folder)).defaultName(), folder);
+        QCOMPARE(folders(saveDir->path()), QStringList{renamed});
+        QCOMPARE(loaded(saveDir->filePath(renamed)).defaultName(), renamed);
         QCOMPARE(loaded(saveDir->filePath(renamed)).sectors().size(), 2);
+        QCOMPARE(contentOf(saveDir->filePath(renamed) + QStringLiteral("/Notizen.txt")), QByteArray("Notiz"));
+        // The earlier folder went to the backups, as one of the same name does.
+        const QStringList earlier = folders(overwrittenBackups()).filter(QRegularExpression(
+            QStringLiteral("^%1-backup\\d+$").arg(QRegularExpression::escape(before))));
+        QCOMPARE(earlier.size(), 1);
+        QCOMPARE(loaded(overwrittenBackups() + QLatin1Char('/') + earlier.first()).sectors().size(), 1);
     }
 };
 
