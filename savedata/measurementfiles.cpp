@@ -32,16 +32,24 @@ bool MeasurementFiles::isStoreEntry(const QString &name) const
 bool MeasurementFiles::isLocationFile(const QString &name) const
 {
     static const QStringList current{
-        QStringLiteral("with_laser.jpg"),   QStringLiteral("without_laser.jpg"),      QStringLiteral("raw_spectrum.png"),
-        QStringLiteral("ccd_raw.png"),      QStringLiteral("searchresult.png"),       QStringLiteral("searchresult table.png"),
-        QStringLiteral("data.csv"),         QStringLiteral("data_raw.csv"),           QStringLiteral("data_ccd_raw.raw"),
-        QStringLiteral("calibration_lines.txt"), QStringLiteral("summary.pdf"),
+        QStringLiteral("with_laser.jpg"),
+        QStringLiteral("without_laser.jpg"),
+        QStringLiteral("raw_spectrum.png"),
+        QStringLiteral("ccd_raw.png"),
+        QStringLiteral("searchresult.png"),
+        QStringLiteral("searchresult table.png"),
+        QStringLiteral("data.csv"),
+        QStringLiteral("data_raw.csv"),
+        QStringLiteral("data_ccd_raw.raw"),
+        QStringLiteral("calibration_lines.txt"),
+        QStringLiteral("summary.pdf"),
         QStringLiteral("without_laser.png"), // before version 3
     };
     if (current.contains(name))
         return true;
     // Before version 8 the picture with the laser and the data carried the
-    // label (an empty one too).
+    // label of "metadata.json" (an empty one too), which later versions
+    // no longer write.
     if (!name.startsWith(m_label))
         return false;
     static const QStringList labelled{

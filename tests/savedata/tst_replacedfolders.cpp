@@ -158,6 +158,39 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    // The files an older format named after the label are the store's: a
+    // store of the folder in the current format leaves them in the backup.
+    void filesOfAnOlderFormatAreNotCarried()
+    {
+        SaveData data = measurement(1, 12);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        const QString folder = data.path();
+        const QString metadataPath = folder + QStringLiteral("/metadata.json");
+        QJsonObject root = QJsonDocument::fromJson(readWholeFile(metadataPath)).object();
+        root.insert(QStringLiteral("save_data_version"), 7);
+        root.insert(QStringLiteral("owner_ident_label"), QStringLiteral("AB"));
+        QVERIFY(QFile::remove(metadataPath));
+        QVERIFY(putUserFile(folder, QStringLiteral("metadata.json"), QJsonDocument(root).toJson()));
+        const QString location = folder + QStringLiteral("/Location1/");
+        for (const auto &[current, older] : {std::pair{"with_laser.jpg", "AB_with_laser.jpg"},
+                                            std::pair{"data.csv", "AB.csv"}, std::pair{"data_raw.csv", "AB_raw.csv"},
+                                            std::pair{"data_ccd_raw.raw", "AB_ccd_raw.raw"}})
+            QVERIFY(QDir().rename(location + QLatin1String(current), location + QLatin1String(older)));
+        QVERIFY(putUserFile(folder, QStringLiteral("Location1/notes.txt"), "Notiz"));
+
+        SaveData older = loaded(folder);
+        QCOMPARE(older.sectors().size(), 1);
+        QCOMPARE(older.sectors().at(0).exposure_data.ccdRaw, data.sectors().at(0).exposure_data.ccdRaw);
+        StoreNotice notice;
+        QVERIFY(older.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors, &notice));
+
+        QVERIFY(notice.isEmpty());
+        const QStringList files = folderEntries(location);
+        QVERIFY2(files.filter(QStringLiteral("AB")).isEmpty(), qPrintable(files.join(QLatin1Char(' '))));
+        QVERIFY(files.contains(QStringLiteral("data_ccd_raw.raw")));
+        QCOMPARE(readWholeFile(location + QStringLiteral("notes.txt")), QByteArray("Notiz"));
+    }
+
     // A location that a store no longer writes leaves its user's files in
     // the backup, and the store says which; those of the later locations
     // move with them to their new folder numbers.
