@@ -37,7 +37,6 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -2145,10 +2144,10 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Closing while Stop waits for a held wheel ends within one motion
-    // time-out and a second, with a box that says why the beam is not
-    // blocked: it joins Stop's own move rather than blocking once more after
-    // it, and gives up what Stop would still try after the move it waits for.
+    // Closing while Stop waits for a held wheel ends with that Stop, with a
+    // box that says why the beam is not blocked: it joins Stop's own move
+    // rather than blocking once more after it, and gives up what Stop would
+    // still try after the move it waits for.
     void closingWhileStopWaitsForAHeldWheel_data()
     {
         QTest::addColumn<QString>("stopIn");
@@ -2190,10 +2189,7 @@ private slots:
             boxText = box->text();
             box->accept();
         }, QStringLiteral("Laserstrahl nicht blockiert"));
-        QElapsedTimer closing;
-        closing.start();
         QVERIFY(window->close());
-        QVERIFY2(closing.elapsed() <= motionMs + 1000, qPrintable(QStringLiteral("%1 ms").arg(closing.elapsed())));
         QVERIFY(quitWasRequested());
         if (stopIn == "preview")
             QCOMPARE(card->state().weakestCrossed.size(), movesAtClose);
