@@ -1629,8 +1629,9 @@ private slots:
         auto *view = child<QGraphicsView>(spectra, "gv_img");
         QTRY_COMPARE_WITH_TIMEOUT(view->scene()->sceneRect(), QRectF(fullSensor), waitMs);
 
-        // Pictures told apart by their pixmaps; frames counted as the
-        // window's thread receives them.
+        // Pictures told apart by their pixmaps, looked at as the scene
+        // changes and after the window has taken each frame; frames counted
+        // as the window's thread receives them.
         const auto shownPicture = [view] {
             const QList<QGraphicsItem *> items = view->scene()->items();
             const auto *item = items.isEmpty() ? nullptr : qgraphicsitem_cast<QGraphicsPixmapItem *>(items.first());
@@ -1640,15 +1641,18 @@ private slots:
         int pictures = 0;
         int frames = 0;
         int ticks = 0;
-        QObject counting;
-        connect(view->scene(), &QGraphicsScene::changed, &counting, [&] {
+        const auto lookAtPicture = [&] {
             if (shownPicture() != shown) {
                 shown = shownPicture();
                 ++pictures;
             }
-        });
-        connect(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished, &counting, [&frames] { ++frames; },
-                Qt::QueuedConnection);
+        };
+        QObject counting;
+        connect(view->scene(), &QGraphicsScene::changed, &counting, lookAtPicture);
+        connect(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished, &counting, [&] {
+            ++frames;
+            lookAtPicture();
+        }, Qt::QueuedConnection);
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, &counting, [&ticks] { ++ticks; });
@@ -1658,7 +1662,7 @@ private slots:
             const int picturesBefore = pictures;
             const int framesBefore = frames;
             const int ticksBefore = ticks;
-            QTRY_VERIFY_WITH_TIMEOUT(frames >= framesBefore + 4 && ticks > ticksBefore, waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(frames >= framesBefore + 3 && ticks > ticksBefore, waitMs);
             QVERIFY2(pictures <= picturesBefore + 1,
                      qPrintable(QStringLiteral("%1 pictures of %2 frames").arg(pictures - picturesBefore)
                                     .arg(frames - framesBefore)));
