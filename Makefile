@@ -3,7 +3,8 @@
 # Orvex saved there, each building only what that program needs;
 # `make test` and `make bench` build everything and run the tests or the
 # benchmarks. JOBS (from the command line or the environment) sets the
-# parallel jobs, all cores by default.
+# parallel jobs, all cores by default. BENCH_EXPOSURES=300 gives `make bench`
+# the long exposure series (30 exposures by default).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 ifeq ($(strip $(JOBS)),)

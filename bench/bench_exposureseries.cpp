@@ -1,28 +1,38 @@
-// A series of exposures in Orvex as a user takes them, while every core is
-// kept busy beside it (one thread per core spinning on arithmetic for the
-// whole run). The main window on the simulated instrument: exposure mode,
-// the most sensitive filter, an exposure time of 1 s, then for each exposure
-// "Aufnahme starten", its frame and its end, a check that it was kept (the
-// window shows no failure or discard text and the current location holds
-// the frame), its brightness (the peak of its stored raw spectrum above the
-// spectrum's median), "Neue Messung"; after every 10th exposure the
-// measurement is saved and the next specimen begins ("Neue Probe"), so the
-// window holds the frames of ten locations at most. Before the series, one
-// exposure with the blocking filter (ND 3.0) chosen shows how bright a frame
-// of the blocked beam is.
-// - "exposure_series_<N>": the series' wall time per exposure. Counters:
-//   exposures asked, frames kept, frames discarded (asked and not kept,
-//   whatever the reason), card link drops (the controller's disconnected),
-//   modes ended by themselves (the device reaching any mode but the
-//   exposure's own two or the transition between them), dark frames (kept,
-//   below half the series' median brightness or at most twice the blocked
-//   beam's), failed saves. A loss is counted and shown, never ends the
-//   case; a one-line summary goes to stderr.
-// - "exposure_series_<N>@peer": as many exposures of the device alone,
-//   without the window (switch, startExposure, frame, switch back).
-// N is 300; BENCH_EXPOSURES=<n> sets a smaller n for a quick check. Each
-// case runs once; on a busy machine an exposure takes a few seconds, and
-// each save of the window's series tens of seconds.
+// Series of exposures in Orvex as a user takes them, while the cores are
+// kept busy beside them (three threads per core spinning on arithmetic for
+// the whole run). Each case counts what a user would find lost, and a
+// one-line summary of each goes to stderr ("link drops (0), false "antwortet
+// nicht" ends (0), lost exposures (0)" when nothing was lost).
+// - "exposure_series_<N>": the main window on the simulated instrument:
+//   exposure mode, the most sensitive filter, the window's shortest exposure
+//   time (1 s, it counts whole seconds), then for each exposure "Aufnahme
+//   starten", its frame and its end, a check that it was kept (the window
+//   shows no failure or discard text and the current location holds the
+//   frame), its brightness (the peak of its stored raw spectrum above the
+//   spectrum's median), "Neue Messung"; after every 10th exposure the
+//   measurement is saved and the next specimen begins ("Neue Probe"), so the
+//   window holds the frames of ten locations at most. Before the series, one
+//   exposure with the blocking filter (ND 3.0) chosen shows how bright a
+//   frame of the blocked beam is. The wall time per exposure; counters:
+//   exposures asked, frames kept, lost (asked and not kept, whatever the
+//   reason), card link drops (the controller's disconnected), "antwortet
+//   nicht" (exposures during which the window said the camera does not
+//   answer; no camera fault is injected, so every one is false), modes
+//   ended by themselves (the device reaching any mode but the exposure's
+//   own two or the transition between them), dark frames (kept, below half
+//   the series' median brightness or at most twice the blocked beam's),
+//   failed saves. A loss is counted and shown, never ends the case.
+// - "exposure_series_<N>@peer": as many exposures of 1 s of the device
+//   alone, without the window (switch, startExposure, frame, switch back).
+// - "device_series_<N>_200ms": as many exposures of 0.2 s of the device
+//   alone. Counters: exposures asked, frames kept (delivered and not
+//   disturbed), lost, card link drops, "antwortet nicht" (modes the device
+//   ended for a silent spectral camera, each of which the window says with
+//   those words; all false).
+// N is 30, a short series for `make bench`; BENCH_EXPOSURES=<n> asks for n,
+// the long series is 300 (`make bench BENCH_EXPOSURES=300`). Each case runs
+// once; on a busy machine an exposure takes a few seconds, and each save of
+// the window's series tens of seconds.
 #include "asi1600mmc.h"
 #include "benchsupport.h"
 #include "controllerinterface.h"
@@ -56,16 +66,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Mode = RamanSpectrometerDevice::OperationMode;
-constexpr int defaultExposures = 300;
-constexpr int exposureSeconds = 1;
+constexpr int defaultExposures = 30;
+constexpr int windowExposureSeconds = 1; // the window's shortest
+constexpr int shortExposureUs = 200000;
+constexpr int loadsPerCore = 3;
 constexpr int exposuresPerSave = 10;
 constexpr double sensitiveDensity = 0.0; // the most sensitive filter, the window's first
 constexpr double blockingDensity = 3.0;
@@ -76,7 +91,7 @@ int exposureCount()
 {
     bool ok = false;
     const int asked = qEnvironmentVariableIntValue("BENCH_EXPOSURES", &ok);
-    return ok && asked > 0 && asked < defaultExposures ? asked : defaultExposures;
+    return ok && asked > 0 ? asked : defaultExposures;
 }
 
 double seconds(Clock::duration d)
@@ -84,14 +99,14 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// One thread per core spinning on arithmetic while it lives.
+// Threads spinning on arithmetic while it lives, loadsPerCore for each core.
 class CoreLoad
 {
 public:
     CoreLoad()
     {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores; ++i)
+        for (unsigned i = 0; i < cores * loadsPerCore; ++i)
             threads.emplace_back([this] { spin(); });
     }
     ~CoreLoad()
@@ -197,10 +212,42 @@ public:
                 && mode != RamanSpectrometerDevice::ModeInTransition)
                 ++modesEnded;
         });
+        connect(device, &RamanSpectrometerDevice::modeEndedForSilentCamera, this, [this] { ++silentCameraEnds; });
     }
     int linkDrops = 0;
     int modesEnded = 0;
+    int silentCameraEnds = 0;
 };
+
+// The status bar's messages since the last take(): every text the window's
+// failure area shows newly appears there.
+class SaidTexts : public QObject
+{
+public:
+    explicit SaidTexts(QStatusBar *statusBar)
+    {
+        connect(statusBar, &QStatusBar::messageChanged, this, [this](const QString &text) {
+            if (!text.isEmpty())
+                said << text;
+        });
+    }
+    QStringList take() { return std::exchange(said, {}); }
+
+private:
+    QStringList said;
+};
+
+// Words of the window for a spectral camera that does not answer.
+bool saysNoAnswer(const QString &text)
+{
+    return text.contains(QLatin1String("antwortet nicht"));
+}
+
+void printLosses(QTextStream &out, int linkDrops, int noAnswer, int lost)
+{
+    out << "link drops (" << linkDrops << "), false \"antwortet nicht\" ends (" << noAnswer << "), lost exposures ("
+        << lost << ")";
+}
 
 double median(std::vector<double> values)
 {
@@ -264,6 +311,7 @@ struct SeriesCounts
 {
     int asked = 0;
     int kept = 0;
+    int noAnswer = 0; // exposures during which the window said the camera does not answer
     int savesFailed = 0;
     std::vector<double> brightness; // of the kept frames
     QStringList lossTexts;          // the first texts of lost exposures
@@ -290,6 +338,7 @@ public:
         , failure(child<QLabel>(window, "labelFailure"))
         , saveButton(child<QToolButton>(window, "tButtSave"))
         , frames(device->spectralCamera())
+        , said(window->statusBar())
     {
     }
 
@@ -297,7 +346,7 @@ public:
     {
         filters->setCurrentIndex(0);
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
-        child<QSpinBox>(window, "sBoxExposureTime")->setValue(exposureSeconds);
+        child<QSpinBox>(window, "sBoxExposureTime")->setValue(windowExposureSeconds);
         return readyToStart();
     }
 
@@ -318,6 +367,7 @@ public:
     void expose(SeriesCounts &counts)
     {
         ++counts.asked;
+        said.take();
         if (!exposureModeAgain()) {
             noteLoss(counts, QStringLiteral("exposure mode not reached"));
             return;
@@ -326,6 +376,9 @@ public:
         start->click();
         const bool ended = QTest::qWaitFor([&] { return (frames.frames > before || !lossText().isEmpty()) && idle(); },
                                            waitLimit);
+        const QStringList texts = said.take() << failure->text();
+        if (std::any_of(texts.begin(), texts.end(), saysNoAnswer))
+            ++counts.noAnswer;
         const QString lost = lossText();
         if (!ended) {
             noteLoss(counts, QStringLiteral("no end: ") + lost);
@@ -405,24 +458,27 @@ private:
     QLabel *failure;
     QToolButton *saveButton;
     FrameCounter frames;
+    SaidTexts said;
 };
 
 void report(benchmark::State &state, const SeriesCounts &counts, const LossWatch &watch, double blocked)
 {
     const int dark = counts.dark(blocked);
-    const int discarded = counts.asked - counts.kept;
+    const int lost = counts.asked - counts.kept;
     state.counters["asked"] = counts.asked;
     state.counters["kept"] = counts.kept;
-    state.counters["discarded"] = discarded;
+    state.counters["lost"] = lost;
     state.counters["link_drops"] = watch.linkDrops;
+    state.counters["no_answer"] = counts.noAnswer;
     state.counters["modes_ended"] = watch.modesEnded;
     state.counters["dark"] = dark;
     state.counters["saves_failed"] = counts.savesFailed;
     QTextStream err(stderr);
-    err << "exposure series: asked " << counts.asked << ", kept " << counts.kept << ", discarded " << discarded
-        << ", card link drops " << watch.linkDrops << ", modes ended by themselves " << watch.modesEnded
-        << ", dark frames " << dark << ", saves failed " << counts.savesFailed << "; brightness: median "
-        << median(counts.brightness) << ", blocked beam " << blocked;
+    err << "exposure series in the window, " << counts.asked << " of " << windowExposureSeconds << " s: ";
+    printLosses(err, watch.linkDrops, counts.noAnswer, lost);
+    err << "; kept " << counts.kept << ", modes ended by themselves " << watch.modesEnded << ", dark frames " << dark
+        << ", saves failed " << counts.savesFailed << "; brightness: median " << median(counts.brightness)
+        << ", blocked beam " << blocked;
     if (!counts.lossTexts.isEmpty())
         err << "; lost: " << counts.lossTexts.join(QStringLiteral(" | "));
     if (!rig().answerer->boxes.isEmpty())
@@ -463,7 +519,7 @@ void exposureSeries(benchmark::State &state)
 }
 
 // The device alone: each exposure as the window runs it, without the window.
-void deviceExposureSeries(benchmark::State &state)
+void deviceExposureSeries(benchmark::State &state, int exposureUs)
 {
     Rig &r = rig();
     RamanSpectrometerDevice *device = r.device.get();
@@ -471,29 +527,48 @@ void deviceExposureSeries(benchmark::State &state)
     for (auto _ : state) {
         r.window.reset();
         QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection,
-                                  Q_ARG(int, exposureSeconds * 1000000));
+                                  Q_ARG(int, exposureUs));
         const FrameCounter frames(device->spectralCamera());
+        const LossWatch watch(device);
         const auto inExposureMode = [device] {
             if (!QTest::qWaitFor([device] { return device->isConnected() && !device->isBusy(); }, waitLimit))
                 return false;
             return device->currentMode() == RamanSpectrometerDevice::ModeAcquisition
                    || succeeds(device->requestMode(RamanSpectrometerDevice::ModeAcquisition, sensitiveDensity));
         };
-        int delivered = 0;
+        // The exposure starts as its mode is reached, as the window starts it.
+        std::optional<quint64> exposure;
+        QObject starter;
+        QObject::connect(device, &RamanSpectrometerDevice::stateReached, &starter, [&](Mode reached) {
+            if (reached == RamanSpectrometerDevice::ModeAcquisitionActive)
+                exposure = device->startExposure();
+        });
+        int kept = 0;
         const Clock::time_point start = Clock::now();
         for (int shot = 0; shot < exposures; ++shot) {
-            if (!inExposureMode()
-                || !succeeds(device->requestMode(RamanSpectrometerDevice::ModeAcquisitionActive, sensitiveDensity)))
-                continue;
+            exposure.reset();
             const int before = frames.frames;
-            device->startExposure();
-            if (QTest::qWaitFor([&] { return frames.frames > before; }, waitLimit))
-                ++delivered;
+            if (!inExposureMode()
+                || !succeeds(device->requestMode(RamanSpectrometerDevice::ModeAcquisitionActive, sensitiveDensity))
+                || !exposure)
+                continue;
+            // A frame counts as the window counts it: not disturbed.
+            if (QTest::qWaitFor([&] { return frames.frames > before; }, waitLimit)
+                && !device->exposureDisturbed(*exposure))
+                ++kept;
             succeeds(device->requestMode(RamanSpectrometerDevice::ModeAcquisition, sensitiveDensity));
         }
         state.SetIterationTime(seconds(Clock::now() - start) / exposures);
-        state.counters["frames"] = delivered;
-        QTextStream(stderr) << "device alone: " << delivered << " of " << exposures << " exposures delivered\n";
+        const int lost = exposures - kept;
+        state.counters["asked"] = exposures;
+        state.counters["kept"] = kept;
+        state.counters["lost"] = lost;
+        state.counters["link_drops"] = watch.linkDrops;
+        state.counters["no_answer"] = watch.silentCameraEnds;
+        QTextStream err(stderr);
+        err << "device alone, " << exposures << " exposures of " << exposureUs / 1000 << " ms: ";
+        printLosses(err, watch.linkDrops, watch.silentCameraEnds, lost);
+        err << '\n';
         succeeds(device->requestMode(RamanSpectrometerDevice::ModeNone, sensitiveDensity));
     }
 }
@@ -507,8 +582,9 @@ int main(int argc, char **argv)
     keepHomeIn(home.path());
     useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv); // outlives the window and the device
-    const QString name = QStringLiteral("exposure_series_%1").arg(exposureCount());
-    const auto bench = [](const QString &name, void (*function)(benchmark::State &)) {
+    const int exposures = exposureCount();
+    const QString name = QStringLiteral("exposure_series_%1").arg(exposures);
+    const auto bench = [](const QString &name, std::function<void(benchmark::State &)> function) {
         benchmark::RegisterBenchmark(name.toUtf8().constData(), [function](benchmark::State &state) {
             if (!rig().device && !rig().startDevice()) {
                 state.SkipWithError("simulated instrument did not start");
@@ -521,7 +597,10 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond);
     };
     // The window's series last, so that the device alone runs before any window.
-    bench(name + QStringLiteral("@peer"), deviceExposureSeries);
+    bench(name + QStringLiteral("@peer"),
+          [](benchmark::State &state) { deviceExposureSeries(state, windowExposureSeconds * 1000000); });
+    bench(QStringLiteral("device_series_%1_%2ms").arg(exposures).arg(shortExposureUs / 1000),
+          [](benchmark::State &state) { deviceExposureSeries(state, shortExposureUs); });
     bench(name, exposureSeries);
     const int result = runBenchmarks(argc, argv);
     rig().window.reset();

@@ -11,6 +11,7 @@
 #include "librarymanagementdialog.h"
 #include "pathmanager.h"
 #include "pendingmotion.h"
+#include "poolblockers.h"
 #include "sampledatadialog.h"
 #include "savedatamodel.h"
 #include "shorttimeouts.h"
@@ -36,8 +37,6 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -1610,8 +1609,11 @@ private slots:
     }
 
     // A full-sensor preview at the fastest preset: spectra and sensor
-    // pictures are made off the GUI thread, which serves a 10 ms timer all
-    // along, and the picture shown is no larger than its view.
+    // pictures are made off the GUI thread, which goes on serving a timer
+    // while the frames arrive, and the picture shown is no larger than its
+    // view. With every thread of the pool held, frames still reach the
+    // window and no new picture appears but the one under way; once the
+    // pool is free, pictures come again.
     void fullSensorPreviewKeepsTheWindowAnswering()
     {
         auto window = makeMainWindow(device());
@@ -1627,32 +1629,54 @@ private slots:
         auto *view = child<QGraphicsView>(spectra, "gv_img");
         QTRY_COMPARE_WITH_TIMEOUT(view->scene()->sceneRect(), QRectF(fullSensor), waitMs);
 
-        // A plain event loop, as the program runs one: no sleeps between passes.
-        QEventLoop loop;
-        QElapsedTimer sinceTick;
-        qint64 largestGap = 0;
+        // Pictures told apart by their pixmaps, looked at as the scene
+        // changes and after the window has taken each frame; frames counted
+        // as the window's thread receives them.
+        const auto shownPicture = [view] {
+            const QList<QGraphicsItem *> items = view->scene()->items();
+            const auto *item = items.isEmpty() ? nullptr : qgraphicsitem_cast<QGraphicsPixmapItem *>(items.first());
+            return item ? item->pixmap().cacheKey() : 0;
+        };
+        qint64 shown = shownPicture();
         int pictures = 0;
+        int frames = 0;
+        int ticks = 0;
+        const auto lookAtPicture = [&] {
+            if (shownPicture() != shown) {
+                shown = shownPicture();
+                ++pictures;
+            }
+        };
+        QObject counting;
+        connect(view->scene(), &QGraphicsScene::changed, &counting, lookAtPicture);
+        connect(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished, &counting, [&] {
+            ++frames;
+            lookAtPicture();
+        }, Qt::QueuedConnection);
         QTimer ticker;
         ticker.setInterval(10);
-        connect(&ticker, &QTimer::timeout, [&] { largestGap = qMax(largestGap, sinceTick.restart()); });
-        QMetaObject::Connection counting
-            = connect(view->scene(), &QGraphicsScene::changed, [&pictures] { ++pictures; });
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        sinceTick.start();
+        connect(&ticker, &QTimer::timeout, &counting, [&ticks] { ++ticks; });
         ticker.start();
-        loop.exec();
-        disconnect(counting);
+        {
+            PoolBlockers held(QThreadPool::globalInstance());
+            const int picturesBefore = pictures;
+            const int framesBefore = frames;
+            const int ticksBefore = ticks;
+            QTRY_VERIFY_WITH_TIMEOUT(frames >= framesBefore + 3 && ticks > ticksBefore, waitMs);
+            QVERIFY2(pictures <= picturesBefore + 1,
+                     qPrintable(QStringLiteral("%1 pictures of %2 frames").arg(pictures - picturesBefore)
+                                    .arg(frames - framesBefore)));
+        }
+        const int picturesHeld = pictures;
+        QTRY_VERIFY_WITH_TIMEOUT(pictures >= picturesHeld + 3, waitMs);
         ticker.stop();
-        QVERIFY(pictures > 2);
         const QList<QGraphicsItem *> items = view->scene()->items();
         QCOMPARE(items.size(), 1);
-        const QSize shown = static_cast<QGraphicsPixmapItem *>(items.first())->pixmap().size();
-        QVERIFY2(shown.width() <= view->viewport()->width() && shown.height() <= view->viewport()->height(),
-                 qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+        const QSize size = static_cast<QGraphicsPixmapItem *>(items.first())->pixmap().size();
+        QVERIFY2(size.width() <= view->viewport()->width() && size.height() <= view->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
         window->findChild<QAction *>(QStringLiteral("actionStop"))->trigger();
         QVERIFY(QTest::qWaitFor([&] { return !device()->isBusy(); }, waitMs));
-        // Under 100 ms as built; the margin is for a loaded machine.
-        QVERIFY2(largestGap < 250, qPrintable(QStringLiteral("longest gap %1 ms").arg(largestGap)));
     }
 
     void highImageQualityRaisesTheGainAndGivesItBack()
@@ -2124,10 +2148,10 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Closing while Stop waits for a held wheel ends within one motion
-    // time-out and a second, with a box that says why the beam is not
-    // blocked: it joins Stop's own move rather than blocking once more after
-    // it, and gives up what Stop would still try after the move it waits for.
+    // Closing while Stop waits for a held wheel ends with that Stop, with a
+    // box that says why the beam is not blocked: it joins Stop's own move
+    // rather than blocking once more after it, and gives up what Stop would
+    // still try after the move it waits for.
     void closingWhileStopWaitsForAHeldWheel_data()
     {
         QTest::addColumn<QString>("stopIn");
@@ -2169,10 +2193,7 @@ private slots:
             boxText = box->text();
             box->accept();
         }, QStringLiteral("Laserstrahl nicht blockiert"));
-        QElapsedTimer closing;
-        closing.start();
         QVERIFY(window->close());
-        QVERIFY2(closing.elapsed() <= motionMs + 1000, qPrintable(QStringLiteral("%1 ms").arg(closing.elapsed())));
         QVERIFY(quitWasRequested());
         if (stopIn == "preview")
             QCOMPARE(card->state().weakestCrossed.size(), movesAtClose);

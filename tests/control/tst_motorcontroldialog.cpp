@@ -1121,8 +1121,22 @@ private slots:
             QVERIFY(succeeds(device()->stop(0.0)));
         if (action == QLatin1String("jog")) {
             // No command by hand turns the wheel under an exposure or a preview.
+            // The switch aborts the exposure, which uses the beam until the
+            // camera has ended it (or answered that it never started): the
+            // jog comes once the camera has started the preview after that,
+            // as the device has heard before.
+            bool exposureEnded = false;
+            bool previewStarted = false;
+            QObject heard;
+            connect(camera, &ASI1600MMC::acquisitionEnded, &heard, [&exposureEnded] { exposureEnded = true; },
+                    Qt::QueuedConnection);
+            connect(camera, &ASI1600MMC::acquisitionNotStarted, &heard, [&exposureEnded] { exposureEnded = true; },
+                    Qt::QueuedConnection);
+            connect(camera, &ASI1600MMC::acquisitionStarted, &heard,
+                    [&] { previewStarted = previewStarted || exposureEnded; }, Qt::QueuedConnection);
             QVERIFY(succeeds(device()->requestMode(RamanSpectrometerDevice::ModePreviewActive, 0.0)));
-            QTRY_COMPARE_WITH_TIMEOUT(device()->beamReport().state, BeamReport::State::InUse, waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(previewStarted, waitMs);
+            QCOMPARE(device()->beamReport().state, BeamReport::State::InUse);
             auto *jog = child<QToolButton>(dialog.get(), "tButtMot3Left");
             QTest::mousePress(jog, Qt::LeftButton);
             QTest::mouseRelease(jog, Qt::LeftButton);

@@ -219,8 +219,9 @@ private slots:
         QCOMPARE(child<QSpinBox>(&window, "sBoxStarty")->value(), 3500);
         QCOMPARE(child<QSpinBox>(&window, "sBoxROIy")->value(), 100);
         // The timer of the spin-box changes refuses the same band again.
+        const LogCounter refusals(QStringLiteral("starty height out of range"));
         QTest::ignoreMessage(QtWarningMsg, "starty height out of range");
-        QTest::qWait(400);
+        QTRY_COMPARE_WITH_TIMEOUT(LogCounter::seen(), 1, waitMs);
         QCOMPARE(camera()->roi(), fullChip);
         QVERIFY(applyBand(window, 3420, 100)); // the last rows themselves
     }

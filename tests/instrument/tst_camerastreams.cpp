@@ -10,12 +10,12 @@
 #include "simulatedinstrument.h"
 #include "testenvironment.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -23,18 +23,15 @@ using namespace AsiSimulation;
 
 namespace {
 
-// Beyond one frame period, what an abort or a destruction may take on a
-// busy machine; far below the waits that a stalled read once held.
-constexpr int margin = 1500; // ms
-
-int bound(int exposureUs)
+// The longest wait of a camera's frame reads, empty when each waited at
+// most one slice: then the camera thread serves an abort, a destruction or
+// the other camera between two slices, however busy the machine.
+QString longerThanASlice(Camera which)
 {
-    return exposureUs / 1000 + margin;
-}
-
-QString timing(qint64 elapsed, int limit)
-{
-    return QStringLiteral("%1 ms, allowed %2 ms").arg(elapsed).arg(limit);
+    int longest = 0;
+    for (const VideoDataCall &read : videoReads(which))
+        longest = std::max(longest, read.waitMs);
+    return longest <= FrameWait::sliceMs ? QString() : QStringLiteral("a read waited %1 ms").arg(longest);
 }
 
 } // namespace
@@ -57,13 +54,10 @@ private:
     }
 
     // Aborts the camera and waits until its thread has seen it.
-    qint64 abortAndWait(CameraInterface *camera)
+    void abortAndWait(CameraInterface *camera)
     {
-        QElapsedTimer clock;
-        clock.start();
         camera->abortAcquisition();
         cameras->drain(camera);
-        return clock.elapsed();
     }
 
 private slots:
@@ -100,20 +94,16 @@ private slots:
         CameraInterface *cam = which == SpectralCamera ? static_cast<CameraInterface *>(cameras->spectralCamera(exposureUs))
                                                        : cameras->imagingCamera(exposureUs);
         QVERIFY(startStalledStream(cam, which));
-        const qint64 aborted = abortAndWait(cam);
-        QVERIFY2(aborted <= bound(exposureUs), qPrintable(timing(aborted, bound(exposureUs))));
+        abortAndWait(cam);
         const char *stopped = which == SpectralCamera ? "video capture stopped." : "capture stopped.";
         QCOMPARE(log->count(QtInfoMsg, stopped), 1);
-        for (const VideoDataCall &read : videoReads(which))
-            QVERIFY2(read.waitMs <= FrameWait::sliceMs, qPrintable(QString::number(read.waitMs)));
+        QVERIFY2(longerThanASlice(which).isEmpty(), qPrintable(longerThanASlice(which)));
 
         // At 1 ms the frame is given up after 502 ms, which closes the camera.
         QVERIFY(cameras->call(cam, "tryConnect"));
         QVERIFY(startStalledStream(cam, which));
-        QElapsedTimer clock;
-        clock.start();
         cameras->destroy(cam);
-        QVERIFY2(clock.elapsed() <= bound(exposureUs), qPrintable(timing(clock.elapsed(), bound(exposureUs))));
+        QVERIFY2(longerThanASlice(which).isEmpty(), qPrintable(longerThanASlice(which)));
         QVERIFY(!isOpen(which));
     }
 
@@ -144,10 +134,9 @@ private slots:
         cameras->post(imaging, "acquireVideoColor");
         QTRY_VERIFY_WITH_TIMEOUT(!videoReads(SpectralCamera).isEmpty() && !videoReads(ImagingCamera).isEmpty(), 10000);
 
-        QElapsedTimer clock;
-        clock.start();
         device.reset();
-        QVERIFY2(clock.elapsed() <= bound(exposureUs), qPrintable(timing(clock.elapsed(), bound(exposureUs))));
+        QVERIFY2(longerThanASlice(SpectralCamera).isEmpty(), qPrintable(longerThanASlice(SpectralCamera)));
+        QVERIFY2(longerThanASlice(ImagingCamera).isEmpty(), qPrintable(longerThanASlice(ImagingCamera)));
         QVERIFY(!isOpen(SpectralCamera));
         QVERIFY(!isOpen(ImagingCamera));
     }
@@ -186,8 +175,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(secondFrames->frames() >= 3 && firstFrames->frames() >= mark + 3, 10000);
 
         // The first camera's abort does not wait for the second stream.
-        qint64 elapsed = abortAndWait(first);
-        QVERIFY2(elapsed <= bound(20000), qPrintable(timing(elapsed, bound(20000))));
+        abortAndWait(first);
         mark = secondFrames->frames();
         QTRY_VERIFY_WITH_TIMEOUT(secondFrames->frames() >= mark + 3, 10000);
 
@@ -195,14 +183,14 @@ private slots:
         start(first);
         mark = firstFrames->frames();
         QTRY_VERIFY_WITH_TIMEOUT(firstFrames->frames() >= mark + 3, 10000);
-        elapsed = abortAndWait(second);
-        QVERIFY2(elapsed <= bound(20000), qPrintable(timing(elapsed, bound(20000))));
+        abortAndWait(second);
         mark = firstFrames->frames();
         QTRY_VERIFY_WITH_TIMEOUT(firstFrames->frames() >= mark + 3, 10000);
-        elapsed = abortAndWait(first);
-        QVERIFY2(elapsed <= bound(20000), qPrintable(timing(elapsed, bound(20000))));
+        abortAndWait(first);
 
         QCoreApplication::processEvents();
+        QVERIFY2(longerThanASlice(SpectralCamera).isEmpty(), qPrintable(longerThanASlice(SpectralCamera)));
+        QVERIFY2(longerThanASlice(ImagingCamera).isEmpty(), qPrintable(longerThanASlice(ImagingCamera)));
         QVERIFY(!spectralFrames.videoFlags.contains(false));
         QCOMPARE(videoStarts(SpectralCamera), spectralFirst ? 2 : 1);
         QCOMPARE(videoStarts(ImagingCamera), spectralFirst ? 1 : 2);

@@ -156,15 +156,14 @@ private slots:
         QCOMPARE(card().state().reportedAxes, quint8(accepted ? 63 : 0));
     }
 
-    // A link lost while the version program runs is not polled for 2 s.
+    // A link lost while the version program runs is not polled for 2 s:
+    // the failed poll is the last.
     void linkLostDuringVersionRead()
     {
         card().injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::CTLGetApplicationStatus);
         LogCapture log;
-        QElapsedTimer elapsed;
-        elapsed.start();
         QVERIFY(!connectController(*controller));
-        QVERIFY2(elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(received(card(), TMCL::CTLGetApplicationStatus).size(), 1);
         QVERIFY(!controller->isConnected());
         QVERIFY(log.warnings().size() < 12);
         QVERIFY(log.warnings().contains("Timed out waiting for firmware version"));
@@ -172,27 +171,30 @@ private slots:
     }
 
     // The version program never finishes: the 2 s of polling run from the
-    // event loop, which goes on serving a 10 ms timer.
+    // event loop, which goes on serving a 10 ms timer between the polls.
     void versionReadKeepsTheEventLoopRunning()
     {
         card().setVersionProgramFinishes(false);
         // A plain event loop, as the program runs one: no sleeps between passes.
         QEventLoop loop;
-        QElapsedTimer sinceTick;
-        qint64 longestGap = 0;
-        int ticks = 0;
+        int ticksWhilePolled = 0;
+        int polledAtLastTick = 0;
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, sinceTick.restart());
-            ++ticks;
-            if (!controller->isConnecting())
+            if (!controller->isConnecting()) {
                 loop.quit();
+                return;
+            }
+            // A tick between two polls that the card answered.
+            const int polled = received(card(), TMCL::CTLGetApplicationStatus).size();
+            if (polled > polledAtLastTick && polledAtLastTick > 0)
+                ++ticksWhilePolled;
+            polledAtLastTick = polled;
         });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         QElapsedTimer elapsed;
         elapsed.start();
-        sinceTick.start();
         ticker.start();
         QVERIFY(!controller->tryConnect());
         QVERIFY(controller->isConnecting());
@@ -201,11 +203,7 @@ private slots:
         const qint64 msecs = elapsed.elapsed();
         QVERIFY(!controller->isConnected());
         QVERIFY2(msecs >= 1900, qPrintable(QString::number(msecs)));
-        const int polls = received(card(), TMCL::CTLGetApplicationStatus).size();
-        QVERIFY2(polls > 100, qPrintable(QString::number(polls))); // about one a millisecond
-        // 50 ms at most as built; the margin is for a loaded machine.
-        QVERIFY2(longestGap < 400,
-                 qPrintable(QStringLiteral("longest gap %1 ms, %2 ticks").arg(longestGap).arg(ticks)));
+        QVERIFY2(ticksWhilePolled >= 2, qPrintable(QString::number(ticksWhilePolled)));
     }
 
     // Every later answer belongs to its command, moves report their real

@@ -1363,7 +1363,10 @@ private slots:
 
     // Exposures back to back, the camera's calls reaching the device before
     // anyone else and the device's blocking under way when its frame is
-    // looked at: none is taken as disturbed.
+    // looked at: none is taken as disturbed. The blocking lands in the
+    // millisecond of the integration's end in about one round of ten, so
+    // sixty rounds show a fault there and stay well within a test
+    // function's time on a busy machine.
     void exposuresInARowAreKept()
     {
         QVERIFY(startDevice(descriptionPath));
@@ -1380,7 +1383,7 @@ private slots:
             if (device->exposureDisturbed(exposure))
                 disturbed << QString::number(exposure);
         }, Qt::QueuedConnection);
-        for (int shot = 0; shot < 200; ++shot) {
+        for (int shot = 0; shot < 60; ++shot) {
             QCOMPARE(requestAcquisition(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0, &exposure),
                      QList<bool>{true});
             QTRY_VERIFY_WITH_TIMEOUT(blockingSeen, generous);
