@@ -76,8 +76,8 @@ bool MainWindow::querySaveChanges()
     return answer == QMessageBox::No;
 }
 
-// The live picture with its objective and width; without a picture the
-// location keeps what it has.
+// The live picture with the objective and width it was taken at; without a
+// picture the location keeps what it has.
 void MainWindow::storeSampleImage(bool keepExisting)
 {
     if (videoWindow->currentImage().isNull())
@@ -89,9 +89,10 @@ void MainWindow::storeSampleImage(bool keepExisting)
     SaveDataSector location = model->saveData().constCurrentSector();
     const int overlays = (videoWindow->ui->cBoxWithMicronScale->isChecked() ? VideoAcquisitionWindow::OverlayMicronScale : 0)
                          | (videoWindow->ui->cBoxWithCrosshair->isChecked() ? VideoAcquisitionWindow::OverlayCrosshair : 0);
-    location.with_laser = overlays ? videoWindow->imageWithOverlays(overlays) : videoWindow->currentImage();
-    location.image_width = videoWindow->currentImageWidthText();
-    location.exposure_objective = videoWindow->ui->tLabelDisplayObjective->text();
+    const VideoPicture &picture = videoWindow->picture();
+    location.with_laser = overlays ? videoWindow->imageWithOverlays(overlays) : picture.image;
+    location.image_width = picture.widthText();
+    location.exposure_objective = picture.objective.name();
     model->updateCurrentSector(location);
     updateSaveButton(false);
 }
