@@ -205,7 +205,8 @@ void MainWindow::newMeasurement()
 {
     qCDebug(lcDataIo) << "creating new save data sector";
     completeCurrentLocation();
-    model->backupUnsaved();
+    if (model->saveData().hasUnsavedChanges())
+        model->backupUnsaved();
     model->addSector(locationsAwaitingFrames());
     ui->statusBar->showMessage(tr("Neue Messung Nummer %1 angelegt.").arg(model->rowCount()), 10000);
     updateSaveButton(false);

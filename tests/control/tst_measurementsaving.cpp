@@ -783,13 +783,51 @@ private slots:
         QCOMPARE(boxes.titles, QStringList());
     }
 
+    // "Neue Messung" after a save, with nothing measured since, leaves
+    // nothing unsaved: "Neue Probe" asks nothing.
+    void newLocationAfterASaveLeavesNothingUnsaved_data()
+    {
+        QTest::addColumn<bool>("exposed");
+        QTest::addColumn<bool>("analysed"); // the analysis window's result stored
+        QTest::newRow("picture") << false << false;
+        QTest::newRow("picture and exposure") << true << false;
+        QTest::newRow("picture, exposure and result") << true << true;
+    }
+
+    void newLocationAfterASaveLeavesNothingUnsaved()
+    {
+        QFETCH(bool, exposed);
+        QFETCH(bool, analysed);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        if (exposed)
+            QVERIFY(exposeFinal(*window, frameWithLineAt(500, wideFrameSize), wideFrameSize));
+        if (analysed) {
+            setFinalIdentification(QStringLiteral("Quarz"));
+            emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        }
+        QVERIFY(window->saveRamanData());
+        trigger(*window, "actionNewSector");
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+        QVERIFY(!QFileInfo::exists(unsavedBackupOf(dataOf(*window))));
+
+        BoxLog boxes;
+        QTimer::singleShot(0, &boxes, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::No)->click();
+        });
+        trigger(*window, "actionNewSample");
+        QCOMPARE(boxes.titles, QStringList());
+    }
+
     // A save that stores no picture leaves the location's picture objective
     // and width as they were, also while a re-exposure with another
     // objective is under way; the summary prints the exposure's objective
     // alone.
     void saveWithoutAPictureKeepsThePictureObjective_data()
     {
-        QTest::addColumn<bool>("pictureFirst"); // taken with "Obj-P" before the exposure
+        QTest::addColumn<bool>("pictureFirst"); // taken at "Luminar 25 mm" before the exposure
         QTest::newRow("location without a picture") << false;
         QTest::newRow("location with a picture") << true;
     }
