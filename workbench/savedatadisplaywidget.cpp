@@ -1,5 +1,6 @@
 #include "savedatadisplaywidget.h"
 
+#include "backups.h"
 #include "exportforlibrarydialog.h"
 #include "foldernames.h"
 #include "generatereportdialog.h"
@@ -119,12 +120,9 @@ void SaveDataDisplayWidget::writeChangesToDisk()
         return;
     WaitCursor waitCursor;
     const FolderLocation folder = splitFolderPath(model->saveData().path());
-    if (!model->storeToFolder(folder.parent, folder.name, -1)) {
-        QMessageBox::warning(this, tr("Fehler beim Speichern"),
-                             tr("Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine "
-                                "Zugriffsrechte?"),
-                             QMessageBox::Ok);
-    }
+    const quint64 failedBackupsBefore = failedBackups();
+    if (!model->storeToFolder(folder.parent, folder.name, -1))
+        QMessageBox::warning(this, tr("Fehler beim Speichern"), storeFailureText(failedBackupsBefore), QMessageBox::Ok);
 }
 
 void SaveDataDisplayWidget::deleteLoadedDataFromDisk()

@@ -243,6 +243,7 @@ bool MainWindow::saveRamanData()
     const QString folder = PathManager::instance()->savePath();
     updateStoredMetadata();
     bool saved = false;
+    const quint64 failedBackupsBefore = failedBackups();
     {
         const WaitCursor waitCursor;
         saved = model->store(folder, -1);
@@ -253,26 +254,27 @@ bool MainWindow::saveRamanData()
         return true;
     }
     qCWarning(lcDataIo) << "saveRamanData saving data to disk failed";
-    QMessageBox::warning(this, tr("Fehler beim Speichern"),
-                         tr("Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine "
-                            "Zugriffsrechte?"),
-                         QMessageBox::Ok);
+    QMessageBox::warning(this, tr("Fehler beim Speichern"), storeFailureText(failedBackupsBefore), QMessageBox::Ok);
     return false;
 }
 
 // Removes or moves in, on the pool, what killed saves left beside the
-// measurements and their unsaved backups.
+// measurements and their unsaved backups, and what killed removals of
+// unsaved backups left.
 void MainWindow::finishInterruptedSaves()
 {
     QtConcurrent::run([saveFolder = PathManager::instance()->savePath(), backups = backupBasePath()] {
-        QStringList folders{saveFolder};
+        QStringList unsavedDays;
         if (!backups.isEmpty()) {
             const QString unsaved = backups + QStringLiteral("unsaved/");
             for (const QString &day : QDir(unsaved).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                folders.append(unsaved + day);
+                unsavedDays.append(unsaved + day);
         }
-        for (const QString &folder : qAsConst(folders))
+        finishInterruptedStoresIn(saveFolder);
+        for (const QString &folder : qAsConst(unsavedDays)) {
             finishInterruptedStoresIn(folder);
+            finishBackupRemovalsIn(folder);
+        }
     });
 }
 

@@ -20,6 +20,7 @@
 #include "savedatamodel.h"
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
+#include "storesteps.h"
 #include "testenvironment.h"
 #include "videoacquisitionwindow.h"
 
@@ -134,6 +135,13 @@ void clickInNextBox(const QString &title, const QString &buttonText, BoxSeen *se
 void clickInNextBox(const QString &title, QMessageBox::StandardButton button)
 {
     answerNextModal<QMessageBox>([button](QMessageBox *box) { box->button(button)->click(); }, title);
+}
+
+// The backups lie on another drive that is full: the old folder can be
+// neither renamed into them nor copied there.
+bool backupDriveFull(const char *step)
+{
+    return qstrcmp(step, "move to backup") != 0 && qstrcmp(step, "complete backup") != 0;
 }
 
 // Names of the folders in folder, sorted.
@@ -1557,6 +1565,45 @@ private slots:
                  first);
     }
 
+    // A save that fails because the old folder cannot go to the backups
+    // names the backups' folder and leaves the measurement as it was.
+    void failedBackupNamesTheBackupsFolder_data()
+    {
+        QTest::addColumn<bool>("fullDrive"); // otherwise the day's folder cannot be made
+        QTest::newRow("full drive of the backups") << true;
+        QTest::newRow("no folder for the backups") << false;
+    }
+
+    void failedBackupNamesTheBackupsFolder()
+    {
+        QFETCH(bool, fullDrive);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(window->saveRamanData());
+        const QString folder = dataOf(*window).path();
+        const QByteArray first = contentOf(folder + QStringLiteral("/metadata.json"));
+        QVERIFY(exposeFinal(*window, frameWithLineAt(12, frameSize)));
+
+        QVERIFY(QDir(backupBasePath()).removeRecursively());
+        QVERIFY(QDir().mkpath(backupBasePath()));
+        if (fullDrive) {
+            storeStepHook = backupDriveFull;
+        } else {
+            QFile blocker(backupBasePath() + QStringLiteral("overwritten"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
+        }
+        const auto noHook = qScopeGuard([] { storeStepHook = nullptr; });
+        BoxSeen seen;
+        clickInNextBox(QStringLiteral("Fehler beim Speichern"), QStringLiteral("OK"), &seen);
+        QVERIFY(!window->saveRamanData());
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.text.contains(QDir::toNativeSeparators(backupBasePath())), qPrintable(seen.text));
+        QVERIFY2(seen.text.contains(QStringLiteral("Festplatte voll oder keine Zugriffsrechte?")), qPrintable(seen.text));
+        QCOMPARE(contentOf(folder + QStringLiteral("/metadata.json")), first);
+        QVERIFY(dataOf(*window).hasUnsavedChanges());
+    }
+
     void unsavedBackups_data()
     {
         QTest::addColumn<bool>("namedAtSave"); // the metadata dialog comes up during the save
@@ -1661,6 +1708,27 @@ private slots:
         QVERIFY(window->saveRamanData());
         QCOMPARE(save.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{dataOf(*window).defaultName()});
+    }
+
+    // What a killed removal of an unsaved backup left under its hidden name
+    // goes at the next start; the other backups of the day stay.
+    void leftoverOfAKilledBackupRemovalGoesAtStart()
+    {
+        const QString day = backupBasePath() + QStringLiteral("unsaved/") + backupDate().toString(Qt::ISODate);
+        const QString leftover = day + QStringLiteral("/.Other-7-0123456789abc.removing-42");
+        const QString kept = day + QStringLiteral("/Kept-8-0123456789abc");
+        QVERIFY(QDir().mkpath(leftover + QStringLiteral("/Location2")));
+        QVERIFY(QDir().mkpath(kept));
+        for (const QString &file : {leftover + QStringLiteral("/Location2/data_ccd_raw.raw"),
+                                    kept + QStringLiteral("/metadata.json")}) {
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::WriteOnly) && written.write("x") == 1);
+        }
+        auto window = makeMainWindow(device.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(leftover), waitMs);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+        QCOMPARE(QDir(day).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Kept-8-0123456789abc")});
     }
 
     void backupFollowsTheSpecimenName()
