@@ -59,7 +59,7 @@ void videoFrameWithOverlays(benchmark::State &state)
     window.findChild<QCheckBox *>(QStringLiteral("cBoxMicronScale"))->setChecked(true);
     const QImage frame = colourFrame();
     for (auto _ : state)
-        window.setImage(frame);
+        window.setImage(frame, 0);
 }
 
 void sensorPicture(benchmark::State &state)

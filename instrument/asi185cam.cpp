@@ -75,8 +75,11 @@ void ASI185Cam::readVideoFrame()
     ASIGetControlValue(cameraId, ASI_EXPOSURE, &exposure, &isAuto);
     QVector<uint8_t> &buffer = frames.readBuffer(videoSize.width() * videoSize.height() * 3);
     const VideoRead read = readVideoData(buffer.data(), buffer.size(), exposure);
+    // The frame emitted is always the one read last.
+    if (read == VideoRead::Frame)
+        waitingFrameObjective = objectiveInBeam ? objectiveInBeam->load() : -1;
     auto emitFrame = [this](const QSize &size, const QVector<uint8_t> &frame) {
-        emit aciqusitionFinishedColor(size, frame, true, videoRun);
+        emit aciqusitionFinishedColor(size, frame, true, videoRun, waitingFrameObjective);
     };
     const bool goOn = deliverVideoFrame(read, frames, videoSize, emitFrame);
     if (!goOn)

@@ -36,6 +36,7 @@ ObjectiveRevolver::ObjectiveRevolver(ControllerInterface *controller, quint8 axi
                               << "objectives, not" << objectiveCount << "- the revolver stays where it is";
         objectiveCount = 0;
     }
+    publishObjectiveInBeam();
 }
 
 void ObjectiveRevolver::initializeParameters()
@@ -188,6 +189,7 @@ void ObjectiveRevolver::storeObjective(int index)
 // move has ended and the index holds.
 void ObjectiveRevolver::announceObjective()
 {
+    publishObjectiveInBeam();
     const int index = currentObjective();
     if (busy || index == announcedObjective)
         return;
@@ -200,5 +202,11 @@ void ObjectiveRevolver::setBusy(bool value)
     if (busy == value)
         return;
     busy = value;
+    publishObjectiveInBeam();
     emit busyStateChanged(value);
+}
+
+void ObjectiveRevolver::publishObjectiveInBeam()
+{
+    *inBeam = busy ? -1 : currentObjective();
 }

@@ -3,6 +3,9 @@
 #include "positionbelief.h"
 #include "stepmotor.h"
 
+#include <atomic>
+#include <memory>
+
 class PendingMotion;
 
 // The objective revolver (axis 4), turned one objective at a time by the
@@ -31,6 +34,10 @@ public:
     // synchronisation).
     void setCurrentObjective(int index);
     bool isBusy() const { return busy; }
+    // The objective standing in the beam, -1 while the revolver turns or the
+    // objective is unknown; readable from any thread (the camera stamps its
+    // frames with it).
+    std::shared_ptr<const std::atomic<int>> objectiveInBeam() const { return inBeam; }
 
     void initializeParameters() override;
     void referenceStarted() override;
@@ -58,10 +65,12 @@ private:
     void setBusy(bool value);
     void storeObjective(int index);
     void announceObjective();
+    void publishObjectiveInBeam();
 
     int m_currentObjective;
     int objectiveCount;
     bool busy = false;
     int announcedObjective; // the index last told
     PositionBelief belief;
+    std::shared_ptr<std::atomic<int>> inBeam = std::make_shared<std::atomic<int>>(-1);
 };

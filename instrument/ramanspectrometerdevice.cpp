@@ -93,6 +93,7 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     m_beamSplitterMotor = new LinearMotor(controller, 1, description);
     m_spectralCamera = new ASI1600MMC;
     m_imagingCamera = new ASI185Cam;
+    m_imagingCamera->setObjectiveSource(m_objectiveRevolver->objectiveInBeam());
     // An objective change runs one program a step: the slot is its own until the last.
     blocker = new BeamBlocker(controller, m_filterWheel, [this] { return m_objectiveRevolver->isBusy(); }, this);
     ownMotions = new DeviceMotions(this);

@@ -6,6 +6,7 @@
 #include "savedata.h"
 #include "storesteps.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,20 @@ namespace {
 
 constexpr qint64 noFixedDay = 0; // Julian day 0 lies in 4714 BC
 std::atomic<qint64> fixedJulianDay{noFixedDay};
+std::atomic<quint64> backupFailures{0};
+
+// A backup being removed is renamed ".<name>.removing-N" first, so that a
+// removal stopped midway leaves nothing that the backup lists show.
+const QLatin1String removingKind(".removing-");
+
+bool makeBackupFolder(const QString &folder)
+{
+    if (QDir().mkpath(folder))
+        return true;
+    qCWarning(lcDataIo) << "failed to create backup path:" << folder;
+    ++backupFailures;
+    return false;
+}
 
 QString today()
 {
@@ -147,10 +162,8 @@ QString newOverwrittenBackupPath(const QString &parentFolder, const QString &nam
         return QString();
     }
     const QString folder = base + QStringLiteral("/overwritten/%1/").arg(today());
-    if (!QDir().mkpath(folder)) {
-        qCWarning(lcDataIo) << "failed to create backup path:" << folder;
+    if (!makeBackupFolder(folder))
         return QString();
-    }
     QRandomGenerator generator(qHash(parentFolder) ^ static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
     QString path;
     do {
@@ -168,7 +181,37 @@ BackupMove moveToBackup(const QString &folder, const QString &backup)
     if (copyToBackup(folder, backup))
         return BackupMove::Copied;
     qCWarning(lcDataIo) << "failed to back up old save data, leaving it in place:" << folder;
+    ++backupFailures;
     return BackupMove::Failed;
+}
+
+quint64 failedBackups()
+{
+    return backupFailures;
+}
+
+QString storeFailureText(quint64 failedBefore)
+{
+    if (backupFailures == failedBefore)
+        return QCoreApplication::translate("Backups", "Die Änderungen konnten nicht gespeichert werden. Festplatte "
+                                                      "voll oder keine Zugriffsrechte?");
+    return QCoreApplication::translate("Backups", "Die Änderungen konnten nicht gespeichert werden, weil der alte "
+                                                  "Stand nicht gesichert werden konnte. Backup-Ordner %1: Festplatte "
+                                                  "voll oder keine Zugriffsrechte?")
+        .arg(QDir::toNativeSeparators(backupBasePath()));
+}
+
+void finishBackupRemovalsIn(const QString &folder)
+{
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!name.startsWith(QLatin1Char('.')) || !name.contains(removingKind))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        qCInfo(lcDataIo) << "removing what an interrupted backup removal left:" << path;
+        if (!QDir(path).removeRecursively())
+            qCWarning(lcDataIo) << "failed to remove" << path;
+    }
 }
 
 void SaveData::backupUnsaved() const
@@ -179,10 +222,8 @@ void SaveData::backupUnsaved() const
         return;
     }
     const QString folder = base + QStringLiteral("/unsaved/%1/").arg(today());
-    if (!QDir().mkpath(folder)) {
-        qCWarning(lcDataIo) << "failed to create backup path:" << folder;
+    if (!makeBackupFolder(folder))
         return;
-    }
     qCDebug(lcDataIo) << "writing backup file:" << folder << "/" << defaultName();
     UnsavedBackupQueue::instance().submit(folder, *this);
 }
@@ -209,7 +250,13 @@ void SaveData::removeBackup() const
             continue;
         }
         qCDebug(lcDataIo) << "removing backup file" << folder;
-        if (!QDir(folder).removeRecursively())
-            qCWarning(lcDataIo) << "failed to remove backup" << folder;
+        const QString aside = unsaved + day + QStringLiteral("/.") + name + removingKind
+                              + QString::number(QRandomGenerator::global()->generate());
+        if (!storeStepAllowed("move backup aside") || !QDir().rename(folder, aside)) {
+            qCWarning(lcDataIo) << "failed to move the backup aside for its removal, keeping it:" << folder;
+            continue;
+        }
+        if (!storeStepAllowed("remove backup") || !QDir(aside).removeRecursively())
+            qCWarning(lcDataIo) << "failed to remove backup" << aside;
     }
 }

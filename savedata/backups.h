@@ -25,3 +25,16 @@ enum class BackupMove { Renamed, Copied, Failed };
 // renamed to backup once complete; folder itself is then left in place.
 // Failed leaves folder as it was and nothing at backup.
 BackupMove moveToBackup(const QString &folder, const QString &backup);
+
+// How many backups could not be written since the start (their folder could
+// not be made or the old data could not be put there); any thread.
+quint64 failedBackups();
+
+// The warning of a store that failed: one that failed while failedBackups()
+// grew past failedBefore names the backups' folder, which lacks room or
+// rights, rather than the measurement's.
+QString storeFailureText(quint64 failedBefore);
+
+// Removes the unsaved backups that a killed removal left in folder (one day
+// of the unsaved backups) under the names the backup lists ignore.
+void finishBackupRemovalsIn(const QString &folder);

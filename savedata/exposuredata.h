@@ -27,3 +27,7 @@ struct ExposureData
 // measured. One given only a camera picture keeps them at zero; an exposure
 // lasts at least a second.
 bool hasExposure(const ExposureData &exposure);
+
+// The same settings, spectra and frame; a number that is NaN in both counts
+// as the same.
+bool sameExposure(const ExposureData &a, const ExposureData &b);

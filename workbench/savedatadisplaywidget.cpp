@@ -1,5 +1,6 @@
 #include "savedatadisplaywidget.h"
 
+#include "backups.h"
 #include "exportforlibrarydialog.h"
 #include "foldernames.h"
 #include "generatereportdialog.h"
@@ -120,17 +121,14 @@ void SaveDataDisplayWidget::writeChangesToDisk()
         return;
     const FolderLocation folder = splitFolderPath(model->saveData().path());
     StoreNotice notice;
+    const quint64 failedBackupsBefore = failedBackups();
     bool stored = false;
     {
         const WaitCursor waitCursor;
         stored = model->storeToFolder(folder.parent, folder.name, -1, &notice);
     }
-    if (!stored) {
-        QMessageBox::warning(this, tr("Fehler beim Speichern"),
-                             tr("Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine "
-                                "Zugriffsrechte?"),
-                             QMessageBox::Ok);
-    }
+    if (!stored)
+        QMessageBox::warning(this, tr("Fehler beim Speichern"), storeFailureText(failedBackupsBefore), QMessageBox::Ok);
     showStoreNotice(this, notice);
 }
 

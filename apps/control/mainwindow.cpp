@@ -404,9 +404,9 @@ void MainWindow::connectControls()
     });
     // Frames of an earlier run or specimen may still be queued: they show nothing.
     connect(imaging, &ASI185Cam::aciqusitionFinishedColor, this,
-            [this](QSize size, QVector<uint8_t> data, bool, quint64 run) {
+            [this](QSize size, QVector<uint8_t> data, bool, quint64 run, int objective) {
                 if (videoRuns.isLive(run))
-                    videoWindow->setImage(colorFrameToImage(size, data));
+                    videoWindow->setImage(colorFrameToImage(size, data), objective);
             });
     connect(ui->actionCalibrationLamp, &QAction::toggled, this, &MainWindow::setCalibrationMode);
 }

@@ -134,13 +134,15 @@ void MainWindow::storeCurrentExposure()
         storeExposure(lastExposure);
 }
 
-// A final exposure into its location, while that exists.
+// A final exposure into its location, while that exists; storing it as the
+// location holds it already changes nothing.
 void MainWindow::storeExposure(const FinalExposure &stored)
 {
     const ExposureSettings &settings = stored.settings;
     if (!settings.location.isValid())
         return;
-    SaveDataSector location = model->saveData().sectors().at(settings.location.row());
+    const SaveDataSector &held = model->saveData().sectors().at(settings.location.row());
+    SaveDataSector location = held;
     location.ccd_raw = stored.sensorImage;
     location.raw_spectrum = stored.spectrumPlot;
     ExposureData &exposure = location.exposure_data;
@@ -159,6 +161,9 @@ void MainWindow::storeExposure(const FinalExposure &stored)
     exposure.rawSpectrum = toRamanShift(stored.spectrum, settings.calibration, settings.laserOptions);
     exposure.ccdRaw = stored.frame;
     qCDebug(lcDataIo) << "ccd raw buffer size:" << exposure.ccdRaw.size();
+    if (location.ccd_raw == held.ccd_raw && location.raw_spectrum == held.raw_spectrum
+        && sameExposure(exposure, held.exposure_data))
+        return;
     model->updateSector(settings.location.row(), location);
     updateSaveButton(false);
 }

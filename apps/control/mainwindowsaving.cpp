@@ -77,8 +77,8 @@ bool MainWindow::querySaveChanges()
     return answer == QMessageBox::No;
 }
 
-// The live picture with its objective and width; without a picture the
-// location keeps what it has.
+// The live picture with the objective and width it was taken at; without a
+// picture the location keeps what it has.
 void MainWindow::storeSampleImage(bool keepExisting)
 {
     if (videoWindow->currentImage().isNull())
@@ -90,9 +90,10 @@ void MainWindow::storeSampleImage(bool keepExisting)
     SaveDataSector location = model->saveData().constCurrentSector();
     const int overlays = (videoWindow->ui->cBoxWithMicronScale->isChecked() ? VideoAcquisitionWindow::OverlayMicronScale : 0)
                          | (videoWindow->ui->cBoxWithCrosshair->isChecked() ? VideoAcquisitionWindow::OverlayCrosshair : 0);
-    location.with_laser = overlays ? videoWindow->imageWithOverlays(overlays) : videoWindow->currentImage();
-    location.image_width = videoWindow->currentImageWidthText();
-    location.exposure_objective = videoWindow->ui->tLabelDisplayObjective->text();
+    const VideoPicture &picture = videoWindow->picture();
+    location.with_laser = overlays ? videoWindow->imageWithOverlays(overlays) : picture.image;
+    location.image_width = picture.widthText();
+    location.exposure_objective = picture.objective.name();
     model->updateCurrentSector(location);
     updateSaveButton(false);
 }
@@ -205,7 +206,8 @@ void MainWindow::newMeasurement()
 {
     qCDebug(lcDataIo) << "creating new save data sector";
     completeCurrentLocation();
-    model->backupUnsaved();
+    if (model->saveData().hasUnsavedChanges())
+        model->backupUnsaved();
     model->addSector(locationsAwaitingFrames());
     ui->statusBar->showMessage(tr("Neue Messung Nummer %1 angelegt.").arg(model->rowCount()), 10000);
     updateSaveButton(false);
@@ -243,6 +245,7 @@ bool MainWindow::saveRamanData()
     updateStoredMetadata();
     bool saved = false;
     StoreNotice notice;
+    const quint64 failedBackupsBefore = failedBackups();
     {
         const WaitCursor waitCursor;
         saved = model->store(folder, -1, &notice);
@@ -254,26 +257,27 @@ bool MainWindow::saveRamanData()
         return true;
     }
     qCWarning(lcDataIo) << "saveRamanData saving data to disk failed";
-    QMessageBox::warning(this, tr("Fehler beim Speichern"),
-                         tr("Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine "
-                            "Zugriffsrechte?"),
-                         QMessageBox::Ok);
+    QMessageBox::warning(this, tr("Fehler beim Speichern"), storeFailureText(failedBackupsBefore), QMessageBox::Ok);
     return false;
 }
 
 // Removes or moves in, on the pool, what killed saves left beside the
-// measurements and their unsaved backups.
+// measurements and their unsaved backups, and what killed removals of
+// unsaved backups left.
 void MainWindow::finishInterruptedSaves()
 {
     QtConcurrent::run([saveFolder = PathManager::instance()->savePath(), backups = backupBasePath()] {
-        QStringList folders{saveFolder};
+        QStringList unsavedDays;
         if (!backups.isEmpty()) {
             const QString unsaved = backups + QStringLiteral("unsaved/");
             for (const QString &day : QDir(unsaved).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-                folders.append(unsaved + day);
+                unsavedDays.append(unsaved + day);
         }
-        for (const QString &folder : qAsConst(folders))
+        finishInterruptedStoresIn(saveFolder);
+        for (const QString &folder : qAsConst(unsavedDays)) {
             finishInterruptedStoresIn(folder);
+            finishBackupRemovalsIn(folder);
+        }
     });
 }
 

@@ -115,9 +115,9 @@ void VideoAcquisitionWindow::setupSplitterSizes()
     ui->splitter->setSizes({left, width() - left});
 }
 
-void VideoAcquisitionWindow::setImage(const QImage &frame)
+void VideoAcquisitionWindow::setImage(const QImage &frame, int objective)
 {
-    image = frame;
+    shown = {frame, objectiveAt(objective)};
     QGraphicsScene *scene = ui->gv_bgcam->scene();
     scene->clear();
     ui->gv_bgcam->resetTransform();
@@ -127,13 +127,13 @@ void VideoAcquisitionWindow::setImage(const QImage &frame)
     if (ui->cBoxCrossHair->isChecked())
         drawCrosshair(frame.width(), frame.height());
     if (ui->cBoxMicronScale->isChecked())
-        drawMicronScale(frame.width(), frame.height());
+        drawMicronScale(shown.objective, frame.width(), frame.height());
     emit imageChanged();
 }
 
 void VideoAcquisitionWindow::clearImage()
 {
-    image = QImage();
+    shown = VideoPicture();
     ui->gv_bgcam->scene()->clear();
     emit imageChanged();
 }
@@ -148,16 +148,14 @@ void VideoAcquisitionWindow::drawCrosshair(int width, int height)
     scene->addEllipse(crosshairRect, overlayPen(Qt::green, 2), Qt::NoBrush);
 }
 
-void VideoAcquisitionWindow::drawMicronScale(int width, int height)
+// The scale of the objective the frame was taken at; none when that is unknown.
+void VideoAcquisitionWindow::drawMicronScale(const ObjectiveInfo &objective, int width, int height)
 {
     QGraphicsScene *scene = ui->gv_bgcam->scene();
-    const int index = device->objectiveRevolver()->currentObjective();
-    // No scale for an objective that is not known.
-    if (index < 0) {
+    if (!objective.hasName()) {
         micronScaleRect = QRectF();
         return;
     }
-    const ObjectiveInfo objective = objectiveAt(index);
     const int length = objective.scaleLengthPixels();
     const QString text = objective.scaleLengthText();
     const int x0 = width - length - 70;
@@ -176,12 +174,12 @@ void VideoAcquisitionWindow::drawMicronScale(int width, int height)
 
 QImage VideoAcquisitionWindow::currentImage() const
 {
-    return image;
+    return shown.image;
 }
 
 QImage VideoAcquisitionWindow::imageWithOverlays(int mask) const
 {
-    QImage copy = image;
+    QImage copy = shown.image;
     if (copy.isNull())
         return copy;
     QPainter painter(&copy);
@@ -195,12 +193,6 @@ QImage VideoAcquisitionWindow::imageWithOverlays(int mask) const
     if (mask == OverlayMicronScale || mask == (OverlayCrosshair | OverlayMicronScale))
         renderRegion(micronScaleRect);
     return copy;
-}
-
-QString VideoAcquisitionWindow::currentImageWidthText() const
-{
-    const int index = device->objectiveRevolver()->currentObjective();
-    return index < 0 ? QString() : objectiveAt(index).imageWidthText();
 }
 
 ObjectiveInfo VideoAcquisitionWindow::objectiveAt(int index) const

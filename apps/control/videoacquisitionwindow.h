@@ -1,13 +1,13 @@
 #pragma once
 
 #include "geometryrestore.h"
+#include "videopicture.h"
 
 #include <QImage>
 #include <QRectF>
 #include <QWidget>
 
 class QToolButton;
-struct ObjectiveInfo;
 class RamanSpectrometerDevice;
 
 namespace Ui {
@@ -29,14 +29,16 @@ public:
     VideoAcquisitionWindow(RamanSpectrometerDevice *device, QWidget *parent = nullptr);
     ~VideoAcquisitionWindow() override;
 
-    // Shows the frame with the overlays that are switched on.
-    void setImage(const QImage &frame);
+    // Shows the frame, taken at the objective of that index (-1: unknown),
+    // with the overlays that are switched on.
+    void setImage(const QImage &frame, int objective);
     // Shows no picture until the next frame.
     void clearImage();
     QImage currentImage() const;
+    // The picture shown, with the objective it was taken at.
+    const VideoPicture &picture() const { return shown; }
     // The last frame with the regions of the overlays asked for, as shown.
     QImage imageWithOverlays(int mask) const;
-    QString currentImageWidthText() const;
 
     // False, doing nothing, when the target is in the beam already.
     bool changeObjective(int target);
@@ -67,12 +69,12 @@ protected:
 private:
     void objectiveChangeCompleted(bool success);
     void drawCrosshair(int width, int height);
-    void drawMicronScale(int width, int height);
+    void drawMicronScale(const ObjectiveInfo &objective, int width, int height);
     // An empty record while the objective is unknown (index -1).
     ObjectiveInfo objectiveAt(int index) const;
 
     RamanSpectrometerDevice *device;
-    QImage image;
+    VideoPicture shown;
     GeometryRestore geometryRestore;
     QRectF micronScaleRect;
     QRectF crosshairRect;

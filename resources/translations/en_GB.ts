@@ -763,10 +763,6 @@
             <translation>Error while saving</translation>
         </message>
         <message>
-            <source>Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine Zugriffsrechte?</source>
-            <translation>The changes could not be saved. Disk full or no access rights?</translation>
-        </message>
-        <message>
             <source>Daten löschen</source>
             <translation>Delete data</translation>
         </message>
@@ -2716,10 +2712,6 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>Error while saving</translation>
         </message>
         <message>
-            <source>Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine Zugriffsrechte?</source>
-            <translation>The changes could not be saved. Disk full or no access rights?</translation>
-        </message>
-        <message>
             <source>Speichern (%1)</source>
             <translation>Save (%1)</translation>
         </message>
@@ -3098,6 +3090,17 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
         <message>
             <source>Funddatum</source>
             <translation>Date found</translation>
+        </message>
+    </context>
+    <context>
+        <name>Backups</name>
+        <message>
+            <source>Die Änderungen konnten nicht gespeichert werden. Festplatte voll oder keine Zugriffsrechte?</source>
+            <translation>The changes could not be saved. Disk full or no access rights?</translation>
+        </message>
+        <message>
+            <source>Die Änderungen konnten nicht gespeichert werden, weil der alte Stand nicht gesichert werden konnte. Backup-Ordner %1: Festplatte voll oder keine Zugriffsrechte?</source>
+            <translation>The changes could not be saved because the previous state could not be backed up. Backup folder %1: disk full or no access rights?</translation>
         </message>
     </context>
     <context>

@@ -452,7 +452,7 @@ private slots:
         // metadata dialog it asks for first is cancelled.
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
-        topLevel<VideoAcquisitionWindow>()->setImage(picture);
+        topLevel<VideoAcquisitionWindow>()->setImage(picture, 0);
         window->storeSampleImage(true);
         QSignalSpy saved(child<QToolButton>(window.get(), "tButtSave"), &QAbstractButton::clicked);
         QApplication::setActiveWindow(window.get());
@@ -486,7 +486,7 @@ private slots:
         main->show();
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
-        topLevel<VideoAcquisitionWindow>()->setImage(picture); // the live picture: saving is offered
+        topLevel<VideoAcquisitionWindow>()->setImage(picture, 0); // the live picture: saving is offered
         QWidget *focused = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (QLatin1String(widget->metaObject()->className()) == window)

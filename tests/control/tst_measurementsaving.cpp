@@ -20,6 +20,7 @@
 #include "savedatamodel.h"
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
+#include "storesteps.h"
 #include "testenvironment.h"
 #include "videoacquisitionwindow.h"
 
@@ -137,6 +138,13 @@ void clickInNextBox(const QString &title, const QString &buttonText, BoxSeen *se
 void clickInNextBox(const QString &title, QMessageBox::StandardButton button)
 {
     answerNextModal<QMessageBox>([button](QMessageBox *box) { box->button(button)->click(); }, title);
+}
+
+// The backups lie on another drive that is full: the old folder can be
+// neither renamed into them nor copied there.
+bool backupDriveFull(const char *step)
+{
+    return qstrcmp(step, "move to backup") != 0 && qstrcmp(step, "complete backup") != 0;
 }
 
 // Names of the folders in folder, sorted.
@@ -325,10 +333,11 @@ class TestMeasurementSaving : public QObject
         child<QLineEdit>(topLevel<SpectrumAnalysisWindow>(), "EditResult")->setText(name);
     }
 
-    // The picture stored as the current location's sample picture.
-    static bool storeSamplePicture(MainWindow &window, Qt::GlobalColor colour)
+    // The picture, taken at the objective of that index, stored as the
+    // current location's sample picture.
+    static bool storeSamplePicture(MainWindow &window, Qt::GlobalColor colour, int objective = 0)
     {
-        video()->setImage(picture(colour));
+        video()->setImage(picture(colour), objective);
         clickSamplePictureButton();
         return QTest::qWaitFor([&] { return currentLocation(window).with_laser == picture(colour); }, waitMs);
     }
@@ -472,7 +481,7 @@ private slots:
             return image.isNull() ? QVariant() : QVariant(image.pixelColor(0, 0));
         };
         const auto offer = [&](Qt::GlobalColor colour, const QString &name) {
-            video()->setImage(picture(colour));
+            video()->setImage(picture(colour), 0);
             setFinalIdentification(name);
             if (item == QLatin1String("sample picture"))
                 clickSamplePictureButton();
@@ -532,10 +541,10 @@ private slots:
         for (const QString &step : steps) {
             const Qt::GlobalColor colour = step.endsWith(QLatin1String("red")) ? Qt::red : Qt::blue;
             if (step.startsWith(QLatin1String("candidate"))) {
-                video()->setImage(picture(colour));
+                video()->setImage(picture(colour), 0);
                 emit video()->overviewImageCandidateAvailable();
             } else if (step.startsWith(QLatin1String("button"))) {
-                video()->setImage(picture(colour));
+                video()->setImage(picture(colour), 0);
                 child<QPushButton>(video(), "ButtTakeSpecimenOverviewPic")->click();
             } else {
                 trigger(*window, "actionNewSample");
@@ -578,7 +587,7 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("Speichern"));
         QVERIFY(video()->currentImage().isNull());
         QVERIFY(!button->isEnabled());
-        video()->setImage(picture(Qt::green));
+        video()->setImage(picture(Qt::green), 0);
         QVERIFY(button->isEnabled());
         QCOMPARE(button->text(), QStringLiteral("Speichern"));
     }
@@ -596,7 +605,7 @@ private slots:
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Neue Messung Nummer 2 angelegt."));
         // Completing a location stores the live picture; with none shown, the
         // new location stays empty.
-        video()->setImage(QImage());
+        video()->setImage(QImage(), -1);
         window->statusBar()->clearMessage();
         trigger(*window, "actionNewSector");
         QCOMPARE(modelOf(*window)->rowCount(), 2);
@@ -615,7 +624,7 @@ private slots:
         setFinalIdentification(QStringLiteral("Quarz"));
         emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
         trigger(*window, "actionNewSector");
-        video()->setImage(picture(Qt::green));
+        video()->setImage(picture(Qt::green), 0);
         QVERIFY(window->saveRamanData());
 
         const SaveData written = loaded(dataOf(*window).path());
@@ -642,7 +651,7 @@ private slots:
         QFETCH(QString, save);
         auto window = makeMainWindow(device.get());
         confirmMetadata(*window);
-        video()->setImage(picture(Qt::green));
+        video()->setImage(picture(Qt::green), 0);
         if (save == QLatin1String("tButtSave"))
             saveButton(*window)->click();
         else
@@ -665,7 +674,7 @@ private slots:
     {
         auto window = makeMainWindow(device.get());
         confirmMetadata(*window);
-        video()->setImage(picture(Qt::red));
+        video()->setImage(picture(Qt::red), 0);
         QVERIFY(window->saveRamanData());
         const QString first = dataOf(*window).path();
         QCOMPARE(loaded(first).sectors().size(), 1);
@@ -680,7 +689,7 @@ private slots:
         QVERIFY2(!QFileInfo::exists(second + QStringLiteral("/Location1/with_laser.jpg")), qPrintable(second));
         QCOMPARE(loaded(first).sectors().at(0).with_laser.size(), picture(Qt::red).size());
 
-        video()->setImage(picture(Qt::green));
+        video()->setImage(picture(Qt::green), 0);
         QVERIFY(saveButton(*window)->isEnabled());
         saveButton(*window)->click();
         const SaveData written = loaded(dataOf(*window).path());
@@ -792,13 +801,51 @@ private slots:
         QCOMPARE(boxes.titles, QStringList());
     }
 
+    // "Neue Messung" after a save, with nothing measured since, leaves
+    // nothing unsaved: "Neue Probe" asks nothing.
+    void newLocationAfterASaveLeavesNothingUnsaved_data()
+    {
+        QTest::addColumn<bool>("exposed");
+        QTest::addColumn<bool>("analysed"); // the analysis window's result stored
+        QTest::newRow("picture") << false << false;
+        QTest::newRow("picture and exposure") << true << false;
+        QTest::newRow("picture, exposure and result") << true << true;
+    }
+
+    void newLocationAfterASaveLeavesNothingUnsaved()
+    {
+        QFETCH(bool, exposed);
+        QFETCH(bool, analysed);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        if (exposed)
+            QVERIFY(exposeFinal(*window, frameWithLineAt(500, wideFrameSize), wideFrameSize));
+        if (analysed) {
+            setFinalIdentification(QStringLiteral("Quarz"));
+            emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+        }
+        QVERIFY(window->saveRamanData());
+        trigger(*window, "actionNewSector");
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+        QVERIFY(!QFileInfo::exists(unsavedBackupOf(dataOf(*window))));
+
+        BoxLog boxes;
+        QTimer::singleShot(0, &boxes, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::No)->click();
+        });
+        trigger(*window, "actionNewSample");
+        QCOMPARE(boxes.titles, QStringList());
+    }
+
     // A save that stores no picture leaves the location's picture objective
     // and width as they were, also while a re-exposure with another
     // objective is under way; the summary prints the exposure's objective
     // alone.
     void saveWithoutAPictureKeepsThePictureObjective_data()
     {
-        QTest::addColumn<bool>("pictureFirst"); // taken with "Obj-P" before the exposure
+        QTest::addColumn<bool>("pictureFirst"); // taken at "Luminar 25 mm" before the exposure
         QTest::newRow("location without a picture") << false;
         QTest::newRow("location with a picture") << true;
     }
@@ -812,12 +859,11 @@ private slots:
         confirmMetadata(*window);
         QString width;
         if (pictureFirst) {
-            objectiveLabel()->setText(QStringLiteral("Obj-P"));
-            QVERIFY(storeSamplePicture(*window, Qt::red));
+            QVERIFY(storeSamplePicture(*window, Qt::red, 1));
             width = currentLocation(*window).image_width;
-            QVERIFY(!width.isEmpty());
+            QCOMPARE(width, QStringLiteral("1000 µm"));
         }
-        video()->setImage(QImage());
+        video()->setImage(QImage(), -1);
         requestExposure(*window, QStringLiteral("Obj-A"), QStringLiteral("ND 3.0"));
         QVERIFY(exposeFinal(*window, frameWithLineAt(12, frameSize)));
         QVERIFY(window->saveRamanData());
@@ -829,17 +875,85 @@ private slots:
         QCOMPARE(written.sectors().size(), 1);
         const SaveDataSector &location = written.sectors().at(0);
         QCOMPARE(location.with_laser.isNull(), !pictureFirst);
-        QCOMPARE(location.exposure_objective, pictureFirst ? QStringLiteral("Obj-P") : QString());
+        QCOMPARE(location.exposure_objective, pictureFirst ? QStringLiteral("Luminar 25 mm") : QString());
         QCOMPARE(location.image_width, width);
         QCOMPARE(location.exposure_data.exposure_objective, QStringLiteral("Obj-A"));
 
         QProcess reader;
         reader.start(pdftotext, {written.sectorFolderPath(0) + QStringLiteral("summary.pdf"), QStringLiteral("-")});
         QVERIFY(reader.waitForFinished(waitMs));
-        const QString summary = QString::fromUtf8(reader.readAllStandardOutput());
+        const QString summary = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
         QVERIFY2(summary.contains(QStringLiteral("Obj-A")), qPrintable(summary));
         QVERIFY2(!summary.contains(QStringLiteral("Obj-C")), qPrintable(summary));
-        QCOMPARE(summary.contains(QStringLiteral("Obj-P")), pictureFirst);
+        QCOMPARE(summary.contains(QStringLiteral("Luminar 25 mm")), pictureFirst);
+    }
+
+    // Video at one objective, stopped, another objective turned in, an
+    // exposure and a save: the picture keeps the objective and width it was
+    // taken at, in the folder and in the summary; the exposure has its own.
+    void pictureKeepsTheObjectiveItWasTakenAt_data()
+    {
+        QTest::addColumn<bool>("button"); // stored by "Probenbild speichern" before the exposure
+        QTest::newRow("stored by the save") << false;
+        QTest::newRow("stored by Probenbild speichern") << true;
+    }
+
+    void pictureKeepsTheObjectiveItWasTakenAt()
+    {
+        QFETCH(bool, button);
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "poppler-utils (pdftotext) reads the summary");
+        using Mode = RamanSpectrometerDevice::OperationMode;
+        auto window = makeMainWindow(device.get());
+        const auto settled = [&](Mode mode) {
+            return QTest::qWaitFor([&] { return !device->isBusy() && device->currentMode() == mode; }, waitMs);
+        };
+        const auto stopped = qScopeGuard([&] {
+            trigger(*window, "actionStop");
+            settled(RamanSpectrometerDevice::ModeNone);
+        });
+        const auto turnTo = [&](const char *objectiveButton, const QString &name) {
+            child<QToolButton>(video(), objectiveButton)->click();
+            return QTest::qWaitFor([&] { return !device->isBusy() && objectiveLabel()->text() == name; }, waitMs);
+        };
+        const QString wide = QStringLiteral("Luminar 25 mm");
+        const QString narrow = QStringLiteral("Raman 50X N.A. 0,55");
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(turnTo("Butt25mm", wide));
+        trigger(*window, "actionVideo");
+        QVERIFY(settled(RamanSpectrometerDevice::ModeVideoColorActive));
+        QTRY_VERIFY_WITH_TIMEOUT(!video()->currentImage().isNull(), waitMs);
+        trigger(*window, "actionStop");
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        QVERIFY(camerasCaughtUp(device.get()));
+        const QImage taken = video()->currentImage();
+        QVERIFY(turnTo("ButtRaman50x", narrow));
+        QCOMPARE(video()->currentImage(), taken);
+
+        confirmMetadata(*window);
+        if (button) {
+            clickSamplePictureButton();
+            QTRY_VERIFY_WITH_TIMEOUT(!currentLocation(*window).with_laser.isNull(), waitMs);
+        }
+        QVERIFY(exposeFinal(*window, frameWithLineAt(12, frameSize)));
+        QVERIFY(window->saveRamanData());
+
+        const SaveData written = loaded(dataOf(*window).path());
+        QCOMPARE(written.sectors().size(), 1);
+        const SaveDataSector &location = written.sectors().at(0);
+        QVERIFY(!location.with_laser.isNull());
+        QCOMPARE(location.exposure_objective, wide);
+        QCOMPARE(location.image_width, QStringLiteral("1000 µm"));
+        QCOMPARE(location.exposure_data.exposure_objective, narrow);
+
+        QProcess reader;
+        reader.start(pdftotext, {written.sectorFolderPath(0) + QStringLiteral("summary.pdf"), QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(waitMs));
+        // Words as they read, wherever a line breaks.
+        const QString summary = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+        QVERIFY2(summary.contains(wide), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("1000 µm")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("400 µm")), qPrintable(summary));
     }
 
     // Exposures stay with their location and specimen
@@ -1461,6 +1575,45 @@ private slots:
                  first);
     }
 
+    // A save that fails because the old folder cannot go to the backups
+    // names the backups' folder and leaves the measurement as it was.
+    void failedBackupNamesTheBackupsFolder_data()
+    {
+        QTest::addColumn<bool>("fullDrive"); // otherwise the day's folder cannot be made
+        QTest::newRow("full drive of the backups") << true;
+        QTest::newRow("no folder for the backups") << false;
+    }
+
+    void failedBackupNamesTheBackupsFolder()
+    {
+        QFETCH(bool, fullDrive);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(window->saveRamanData());
+        const QString folder = dataOf(*window).path();
+        const QByteArray first = contentOf(folder + QStringLiteral("/metadata.json"));
+        QVERIFY(exposeFinal(*window, frameWithLineAt(12, frameSize)));
+
+        QVERIFY(QDir(backupBasePath()).removeRecursively());
+        QVERIFY(QDir().mkpath(backupBasePath()));
+        if (fullDrive) {
+            storeStepHook = backupDriveFull;
+        } else {
+            QFile blocker(backupBasePath() + QStringLiteral("overwritten"));
+            QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
+        }
+        const auto noHook = qScopeGuard([] { storeStepHook = nullptr; });
+        BoxSeen seen;
+        clickInNextBox(QStringLiteral("Fehler beim Speichern"), QStringLiteral("OK"), &seen);
+        QVERIFY(!window->saveRamanData());
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.text.contains(QDir::toNativeSeparators(backupBasePath())), qPrintable(seen.text));
+        QVERIFY2(seen.text.contains(QStringLiteral("Festplatte voll oder keine Zugriffsrechte?")), qPrintable(seen.text));
+        QCOMPARE(contentOf(folder + QStringLiteral("/metadata.json")), first);
+        QVERIFY(dataOf(*window).hasUnsavedChanges());
+    }
+
     void unsavedBackups_data()
     {
         QTest::addColumn<bool>("namedAtSave"); // the metadata dialog comes up during the save
@@ -1668,6 +1821,27 @@ private slots:
         QCOMPARE(loaded(folder).sectors().size(), 2);
     }
 
+    // What a killed removal of an unsaved backup left under its hidden name
+    // goes at the next start; the other backups of the day stay.
+    void leftoverOfAKilledBackupRemovalGoesAtStart()
+    {
+        const QString day = backupBasePath() + QStringLiteral("unsaved/") + backupDate().toString(Qt::ISODate);
+        const QString leftover = day + QStringLiteral("/.Other-7-0123456789abc.removing-42");
+        const QString kept = day + QStringLiteral("/Kept-8-0123456789abc");
+        QVERIFY(QDir().mkpath(leftover + QStringLiteral("/Location2")));
+        QVERIFY(QDir().mkpath(kept));
+        for (const QString &file : {leftover + QStringLiteral("/Location2/data_ccd_raw.raw"),
+                                    kept + QStringLiteral("/metadata.json")}) {
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::WriteOnly) && written.write("x") == 1);
+        }
+        auto window = makeMainWindow(device.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(leftover), waitMs);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+        QCOMPARE(QDir(day).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Kept-8-0123456789abc")});
+    }
+
     void backupFollowsTheSpecimenName()
     {
         auto window = makeMainWindow(device.get());
@@ -1750,7 +1924,7 @@ private slots:
         const QVector<uint16_t> frame = frameWithLineAt(300, wideFrameSize);
         QVERIFY(exposeFinal(*window, frame, wideFrameSize));
         setFinalIdentification(QStringLiteral("Dolomit"));
-        video()->setImage(picture(Qt::green));
+        video()->setImage(picture(Qt::green), 0);
         const QString backup = unsavedBackupOf(dataOf(*window));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(backup + QStringLiteral("/metadata.json")), waitMs);
 
@@ -1792,7 +1966,7 @@ private slots:
         auto window = makeMainWindow(device.get());
         QVERIFY(camerasCaughtUp(device.get()));
         confirmMetadata(*window);
-        video()->setImage(QImage());
+        video()->setImage(QImage(), -1);
         const QVector<uint16_t> first = frameWithLineAt(500, wideFrameSize);
         QVERIFY(exposeFinal(*window, first, wideFrameSize));
         setFinalIdentification(QStringLiteral("Quarz"));
@@ -1901,7 +2075,7 @@ private slots:
 
         auto window = makeMainWindow(device.get());
         confirmMetadata(*window);
-        video()->setImage(picture(Qt::red));
+        video()->setImage(picture(Qt::red), 0);
         auto *exposureTime = child<QSpinBox>(window.get(), "sBoxExposureTime");
         exposureTime->setValue(1);
         objectiveLabel()->setText(QStringLiteral("Raman 50X"));

@@ -130,7 +130,6 @@ private slots:
         QCOMPARE(window.buttonForObjective(3), nullptr);
         QVERIFY(child<QToolButton>(&window, "ButtRaman50x")->isChecked());
         QCOMPARE(child<QLabel>(&window, "tLabelDisplayObjective")->text(), QStringLiteral("Raman 50X N.A. 0,55"));
-        QCOMPARE(window.currentImageWidthText(), QStringLiteral("400 µm"));
 
         window.deviceBusyChanged(true);
         for (const char *name : {"ButtRaman50x", "Butt25mm", "Butt40mm", "ButtOverview"})
@@ -191,7 +190,7 @@ private slots:
         box(&window, "cBoxWithCrosshair")->setChecked(saveCrosshair);
         box(&window, "cBoxWithMicronScale")->setChecked(saveScale);
         const QImage frame = syntheticFrame(1920, 1080);
-        window.setImage(frame);
+        window.setImage(frame, 0);
         QCOMPARE(window.currentImage(), frame);
 
         // The mask the main window asks for: the boxes "mit Bild speichern".
@@ -219,12 +218,12 @@ private slots:
     {
         VideoAcquisitionWindow window(device.get());
         box(&window, "cBoxCrossHair")->setChecked(true);
-        window.setImage(syntheticFrame(1920, 1080));
+        window.setImage(syntheticFrame(1920, 1080), 0);
         const QRect crosshair(760, 340, 400, 400);
         QVERIFY(differingPixels(window.imageWithOverlays(1), window.currentImage(), crosshair) > 0);
         box(&window, "cBoxCrossHair")->setChecked(false);
         const QImage next = syntheticFrame(1920, 1080).mirrored(true, false);
-        window.setImage(next);
+        window.setImage(next, 0);
         QCOMPARE(window.imageWithOverlays(1), next);
         QCOMPARE(window.imageWithOverlays(3), next);
     }
@@ -235,24 +234,32 @@ private slots:
         box(&window, "cBoxCrossHair")->setChecked(true);
         box(&window, "cBoxMicronScale")->setChecked(true);
         const QImage frame = syntheticFrame(300, 200);
-        window.setImage(frame);
+        window.setImage(frame, 0);
         const QImage saved = window.imageWithOverlays(3);
         QCOMPARE(saved.size(), frame.size());
         // The inner circle lies inside the frame, the outer one reaches beyond it.
         QVERIFY(differingPixels(saved, frame, QRect(75, 25, 150, 150)) > 0);
     }
 
-    void micronScaleFollowsTheObjective()
+    // The scale and width are those of the objective the frame was taken at,
+    // whichever stands in the beam now; a frame of an unknown one has none.
+    void micronScaleIsOfThePicturesObjective()
     {
         VideoAcquisitionWindow window(device.get());
         box(&window, "cBoxMicronScale")->setChecked(true);
-        QVERIFY(moveRevolverTo(1)); // 690 pixels for 1 mm
+        QCOMPARE(revolver()->currentObjective(), 0);
         const QImage frame = syntheticFrame(1920, 1080);
-        window.setImage(frame);
+        window.setImage(frame, 1); // 690 pixels for 1 mm
         const QImage saved = window.imageWithOverlays(2);
         const QRect scale(1920 - 690 - 70 - 20, 1080 - 110, 690 + 40, 50);
         QVERIFY(differingPixels(saved, frame, scale) > scale.width() * scale.height() / 2);
-        QCOMPARE(window.currentImageWidthText(), QStringLiteral("1000 µm"));
+        QCOMPARE(window.picture().widthText(), QStringLiteral("1000 µm"));
+        QCOMPARE(window.picture().objective.name(), QStringLiteral("Luminar 25 mm"));
+
+        window.setImage(frame, -1);
+        QCOMPARE(window.imageWithOverlays(2), frame);
+        QCOMPARE(window.picture().widthText(), QString());
+        QCOMPARE(window.picture().objective.name(), QString());
     }
 
     void clickOnTheObjectiveInTheBeamMovesNothing()
@@ -311,7 +318,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(card->state().revolverObjective, 2, waitMs);
         QCOMPARE(revolver()->currentObjective(), -1);
         QCOMPARE(label->text(), QString());
-        QCOMPARE(window.currentImageWidthText(), QString());
 
         const int programs = card->state().programsStarted;
         child<QToolButton>(&window, "ButtRaman50x")->click();

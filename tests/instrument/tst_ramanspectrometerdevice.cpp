@@ -2085,6 +2085,59 @@ private slots:
         QVERIFY(card->commandsReceived().isEmpty());
     }
 
+    // Each video frame carries the objective that stood in the beam when it
+    // came from the camera: the one before a change until the change
+    // started, none while the revolver turns, the new one afterwards.
+    void videoFramesCarryTheObjectiveInTheBeam()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        ObjectiveRevolver *revolver = device->objectiveRevolver();
+        // Synchronised: earlier tests may have left it unknown.
+        revolver->setCurrentObjective(card->state().revolverObjective);
+        const int from = revolver->currentObjective();
+        QVERIFY(from >= 0);
+        const int target = from == 0 ? 1 : 0;
+        QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColor, 1.0), QList<bool>{true});
+        QCOMPARE(request(RamanSpectrometerDevice::ModeVideoColorActive, 1.0), QList<bool>{true});
+        struct Frame
+        {
+            int objective;
+            bool changeRequested; // when the frame reached this thread
+            bool changeEnded;
+        };
+        QVector<Frame> frames;
+        bool changeRequested = false;
+        bool changeEnded = false;
+        QObject receiver; // frames are handled in this thread, in their order
+        connect(device->imagingCamera(), &ASI185Cam::aciqusitionFinishedColor, &receiver,
+                [&](QSize, QVector<uint8_t>, bool, quint64, int objective) {
+                    frames.append({objective, changeRequested, changeEnded});
+                });
+        QMetaObject::invokeMethod(device->imagingCamera(), "acquireVideoColor", Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 2, generous);
+
+        connect(revolver, &ObjectiveRevolver::busyStateChanged, &receiver, [&](bool busy) {
+            changeEnded = !busy;
+        });
+        changeRequested = true;
+        Outcome change(revolver->moveToObjective(target, target > from));
+        QTRY_COMPARE_WITH_TIMEOUT(change.results, QList<bool>{true}, generous);
+        QVERIFY(changeEnded);
+        const int endedAt = frames.size();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= endedAt + 3, generous);
+        device->imagingCamera()->abortAcquisition();
+
+        for (const Frame &frame : qAsConst(frames)) {
+            if (!frame.changeRequested)
+                QCOMPARE(frame.objective, from);
+            else if (!frame.changeEnded)
+                QVERIFY2(frame.objective == from || frame.objective == -1, qPrintable(QString::number(frame.objective)));
+            else
+                QVERIFY2(frame.objective == target || frame.objective == -1, qPrintable(QString::number(frame.objective)));
+        }
+        QCOMPARE(frames.last().objective, target);
+    }
+
     void destructionDuringVideo()
     {
         QVERIFY(startDevice(descriptionPath));

@@ -14,8 +14,13 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <memory>
+
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -205,6 +210,50 @@ QStringList writableFiles(const QString &folder)
     }
     return found;
 }
+
+bool refuseBackupDeletion(const char *step)
+{
+    return qstrcmp(step, "remove backup") != 0;
+}
+
+// Marks a file immutable while it lives, so that no one, root included, can
+// remove it: a removal of its folder stops there, as a killed one would. It
+// keeps the file open, which follows the file when its folder is renamed.
+class UnremovableFile
+{
+public:
+    explicit UnremovableFile(const QString &path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
+    {
+        held = setImmutable(true);
+    }
+    ~UnremovableFile()
+    {
+        release();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool isHeld() const { return held; }
+    void release()
+    {
+        if (held)
+            setImmutable(false);
+        held = false;
+    }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        int flags = 0;
+        if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int fd;
+    bool held = false;
+};
 
 } // namespace
 
@@ -612,6 +661,51 @@ private slots:
 
         data.removeBackup();
         QCOMPARE(folderEntries(folder), (QStringList{"Location1", "notes.txt"}));
+    }
+
+    // A removal stopped midway, by a kill after the backup was moved aside or
+    // by a file it cannot remove, leaves nothing that the backup lists show
+    // (the folders of the day that are not hidden); the next start removes
+    // the rest.
+    void interruptedRemovalLeavesNothingListed_data()
+    {
+        QTest::addColumn<bool>("stuckFile");
+        QTest::newRow("stopped after moving aside") << false;
+        QTest::newRow("a file that cannot be removed") << true;
+    }
+
+    void interruptedRemovalLeavesNothingListed()
+    {
+        QFETCH(bool, stuckFile);
+        const SaveData data = measurement(2, 9);
+        const SaveData other = measurement(1, 10);
+        data.backupUnsaved();
+        other.backupUnsaved();
+        waitForBackups();
+        const QString day = dayFolder(QStringLiteral("unsaved"));
+        std::unique_ptr<UnremovableFile> stuck;
+        if (stuckFile) {
+            QDirIterator it(unsavedFolder(data) + QStringLiteral("/Location2"), QDir::Files);
+            QVERIFY(it.hasNext());
+            stuck = std::make_unique<UnremovableFile>(it.next());
+            if (!stuck->isHeld())
+                QSKIP("the file system or the user cannot mark a file immutable");
+        }
+        storeStepHook = stuckFile ? nullptr : refuseBackupDeletion;
+        const auto noHook = qScopeGuard([] { storeStepHook = nullptr; });
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^failed to remove backup "));
+        data.removeBackup();
+        warnings.storeRelease(0); // the removal that failed is logged
+        QCOMPARE(QDir(day).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{other.defaultName()});
+        QCOMPARE(folderEntries(day).size(), 2);
+
+        if (stuck)
+            stuck->release();
+        storeStepHook = nullptr;
+        finishBackupRemovalsIn(day);
+        QCOMPARE(folderEntries(day), QStringList{other.defaultName()});
+        QCOMPARE(backupDifference(other, loaded(unsavedFolder(other))), QString());
     }
 
     // The save follows the last change at once: the backup asked for then
