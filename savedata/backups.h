@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+class SaveData;
+
 // "<first application-data location>/backups/"; empty when there is no
 // application-data location.
 QString backupBasePath();
@@ -25,3 +27,8 @@ enum class BackupMove { Renamed, Copied, Failed };
 // renamed to backup once complete; folder itself is then left in place.
 // Failed leaves folder as it was and nothing at backup.
 BackupMove moveToBackup(const QString &folder, const QString &backup);
+
+// The folder of today's unsaved backup of data, for a store to target to
+// take files from, once no backup of it is being written; empty when target
+// is that folder or there are no backups.
+QString unsavedBackupToShare(const SaveData &data, const QString &target);

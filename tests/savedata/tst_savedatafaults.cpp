@@ -128,7 +128,9 @@ class TestSaveDataFaults : public QObject
     // Stores data in this process as the source folder of the child.
     QString writeSource(SaveData data)
     {
-        if (!data.storeToFolder(work(QStringLiteral("source")), QStringLiteral("S"), SaveData::allSectors))
+        // Without its manifest, as an older program left it: every file is written.
+        if (!data.storeToFolder(work(QStringLiteral("source")), QStringLiteral("S"), SaveData::allSectors)
+            || !QFile::remove(data.path() + QStringLiteral("/.savedata-manifest.json")))
             return QString();
         return data.path();
     }
