@@ -78,13 +78,26 @@ bool writeRawFrame(const QVector<quint16> &frame, const QString &path, const Sou
     return written;
 }
 
-bool writeCalibrationFile(const CalibrationLines &lines, const QString &path)
+bool writeCalibrationFile(const CalibrationLines &lines, const QString &path, const Sources &sources)
 {
     QByteArray bytes;
     QTextStream stream(&bytes);
     writeCalibrationLines(lines, stream);
     stream.flush();
-    return writeFileContent(path, bytes);
+    return putContent(bytes, path, sources);
+}
+
+// The spectrum as writeSpectrumText() writes it, put as putContent() puts it.
+bool writeSpectrum(const RamanData<Wavenumbers> &spectrum, const QString &path, const Sources &sources)
+{
+    if (!writeSpectrumText(spectrum, path, QString()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    file.close();
+    return file.error() == QFileDevice::NoError && QFile::remove(path) && putContent(content, path, sources);
 }
 
 bool writeJson(const QJsonObject &object, const QString &path)
@@ -185,13 +198,14 @@ void writeSector(const SaveData &data, int index, const QString &folder, const S
     }
 
     const ExposureData &exposure = sector.exposure_data;
-    results.check(writeSpectrumText(exposure.processedSpectrum, folder + QStringLiteral("/data.csv"), QString()),
+    results.check(writeSpectrum(exposure.processedSpectrum, folder + QStringLiteral("/data.csv"), sources),
                   QStringLiteral("processed spectrum for sector %1").arg(number));
-    results.check(writeSpectrumText(exposure.rawSpectrum, folder + QStringLiteral("/data_raw.csv"), QString()),
+    results.check(writeSpectrum(exposure.rawSpectrum, folder + QStringLiteral("/data_raw.csv"), sources),
                   QStringLiteral("unprocessed spectrum for sector %1").arg(number));
     results.check(writeRawFrame(exposure.ccdRaw, folder + QStringLiteral("/data_ccd_raw.raw"), sources),
                   QStringLiteral("raw data for sector %1").arg(number));
-    results.check(writeCalibrationFile(exposure.calibrationLines, folder + QStringLiteral("/calibration_lines.txt")),
+    results.check(writeCalibrationFile(exposure.calibrationLines, folder + QStringLiteral("/calibration_lines.txt"),
+                                       sources),
                   QStringLiteral("calibration data for sector %1").arg(number));
     writeSummary(data, index, folder, results);
 }

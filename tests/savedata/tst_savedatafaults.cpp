@@ -100,6 +100,37 @@ QString daysOverwrittenBackups()
     return backupBasePath() + QStringLiteral("overwritten/") + backupDate().toString(Qt::ISODate);
 }
 
+// The inode numbers of the files below folder, by path below it.
+QMap<QString, quint64> fileInodes(const QString &folder)
+{
+    QMap<QString, quint64> inodes;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status;
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+            inodes.insert(path.mid(folder.size() + 1), quint64(status.st_ino));
+    }
+    return inodes;
+}
+
+// Another program's change of a stored file: written in place, keeping its
+// size, or replaced by another file.
+bool changeFile(const QString &path, bool inPlace)
+{
+    QFile file(path);
+    const QByteArray content = readWholeFile(path);
+    QByteArray changed = content;
+    changed[0] = char(changed.at(0) ^ 0x55);
+    if (inPlace) {
+        return file.setPermissions(file.permissions() | QFile::WriteOwner) && file.open(QIODevice::ReadWrite)
+               && file.write(changed) == changed.size() && file.flush();
+    }
+    QFile other(path + QStringLiteral(".other"));
+    return other.open(QIODevice::WriteOnly) && other.write(changed) == changed.size() && other.flush()
+           && QFile::remove(path) && other.rename(path);
+}
+
 struct Outcome
 {
     bool ran = false;
@@ -270,6 +301,52 @@ private slots:
         const Outcome outcome = storeInChild(source, size / 2, m_home.path(), false);
         QVERIFY2(outcome.log.contains(failureWarning(file)), qPrintable(outcome.log));
         verifyOldFolderKept(outcome, source);
+    }
+
+    // A save by another program (another process, without this one's
+    // record of the folder) takes the files it did not change from the
+    // folder, and the next store here still takes every file that is what a
+    // store left; one changed in place or replaced in between is written
+    // anew from what this process holds.
+    void storeAfterAnotherProgramsSave_data()
+    {
+        QTest::addColumn<QString>("changed"); // a file changed after the other program's save
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("nothing changed") << QString() << false;
+        QTest::newRow("written in place") << "Location1/data_ccd_raw.raw" << true;
+        QTest::newRow("replaced") << "Location2/data.csv" << false;
+    }
+
+    void storeAfterAnotherProgramsSave()
+    {
+        QFETCH(QString, changed);
+        QFETCH(bool, inPlace);
+        const QStringList data{"Location1/data_ccd_raw.raw", "Location1/data.csv", "Location1/with_laser.jpg",
+                               "Location2/data_ccd_raw.raw", "Location2/data.csv", "Location2/with_laser.jpg"};
+        const QMap<QString, quint64> stored = fileInodes(target());
+        const Outcome outcome = storeInChild(target(), 0, m_home.path(), false, {QStringLiteral("comment:von Dorrit")});
+        QVERIFY2(outcome.ran && outcome.result.value("stored").toBool(), qPrintable(outcome.log));
+        QCOMPARE(SaveData().load(target(), SaveData::PartMetadata), true);
+        const QMap<QString, quint64> savedByOther = fileInodes(target());
+        for (const QString &file : data)
+            QVERIFY2(savedByOther.value(file) == stored.value(file), qPrintable(file));
+
+        if (!changed.isEmpty())
+            QVERIFY(changeFile(target() + QLatin1Char('/') + changed, inPlace));
+        const QMap<QString, quint64> before = fileInodes(target());
+        m_old.mutableMetadata()->rating = 4;
+        QVERIFY(m_old.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        // A file may be taken from another with the same content.
+        const QList<quint64> earlier = before.values();
+        const QMap<QString, quint64> after = fileInodes(target());
+        for (const QString &file : data) {
+            const bool taken = file == changed ? after.value(file) == before.value(file) : earlier.contains(after.value(file));
+            QVERIFY2(taken == (file != changed), qPrintable(file));
+        }
+        SaveData reloaded;
+        QVERIFY(reloaded.load(target(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData));
+        const QString difference = measurementDifference(m_old, reloaded);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // With room for 512 bytes per file every larger file fails, also those
