@@ -209,3 +209,21 @@ std::optional<StoredFolder> readStoreManifest(const QString &folder)
     ::close(fd);
     return stored;
 }
+
+bool locationAsStored(const QString &folder, const StoredFolder &stored, int number)
+{
+    const QString prefix = QStringLiteral("Location%1/").arg(number);
+    bool listed = false;
+    for (auto file = stored.files.lowerBound(prefix); file != stored.files.cend() && file.key().startsWith(prefix);
+         ++file) {
+        struct stat status;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + file.key());
+        if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)
+            || !(StoredFile{quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+                            qint64(status.st_mtim.tv_nsec), QByteArray()}
+                 == file.value()))
+            return false;
+        listed = true;
+    }
+    return listed;
+}

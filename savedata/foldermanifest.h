@@ -27,3 +27,7 @@ bool writeStoreManifest(const QString &folder, StoredFolder &stored, const QVect
 // cannot be read.
 std::optional<StoredFolder> readStoreManifest(int folderFd);
 std::optional<StoredFolder> readStoreManifest(const QString &folder);
+
+// True when every file that stored lists in "Location<number>" of folder is
+// still there as stored, and it lists one at least.
+bool locationAsStored(const QString &folder, const StoredFolder &stored, int number);

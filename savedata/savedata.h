@@ -132,7 +132,8 @@ private:
     bool read(const QString &folder, unsigned int parts, int onlyLocation);
     // Gives the locations read from folder from index firstRead on (those of
     // "Location<onlyLocation>" alone unless it is 0) the numbers that the
-    // folder's store manifest names their content with.
+    // folder's store manifest names their content with, where their files
+    // are still as the manifest says.
     void takeStoredRevisions(const QString &folder, int firstRead, int onlyLocation);
     // Drops the empty locations before index end.
     void removeEmptySectors(int end);

@@ -417,7 +417,7 @@ void SaveData::takeStoredRevisions(const QString &folder, int firstRead, int onl
         const int number = location.value();
         const int index = firstRead + number - 1;
         if ((onlyLocation == 0 || number == onlyLocation) && index < m_sectors.size()
-            && m_sectorFolders.at(index) == number)
+            && m_sectorFolders.at(index) == number && locationAsStored(folder, *stored, number))
             m_sectorRevisions[index] = location.key();
     }
 }

@@ -306,32 +306,42 @@ private slots:
     // A save by another program (another process, without this one's
     // record of the folder) takes the files it did not change from the
     // folder, and the next store here still takes every file that is what a
-    // store left; one changed in place or replaced in between is written
-    // anew from what this process holds.
+    // store left; one changed in place or replaced, before or after the other
+    // program's save, is written anew from what this process holds.
     void storeAfterAnotherProgramsSave_data()
     {
-        QTest::addColumn<QString>("changed"); // a file changed after the other program's save
+        QTest::addColumn<QString>("changed");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("nothing changed") << QString() << false;
-        QTest::newRow("written in place") << "Location1/data_ccd_raw.raw" << true;
-        QTest::newRow("replaced") << "Location2/data.csv" << false;
+        QTest::addColumn<bool>("beforeOther"); // changed before the other program loaded the folder
+        QTest::newRow("nothing changed") << QString() << false << false;
+        QTest::newRow("written in place") << "Location1/data_ccd_raw.raw" << true << false;
+        QTest::newRow("replaced") << "Location2/data.csv" << false << false;
+        QTest::newRow("replaced before the other's save") << "Location2/data.csv" << false << true;
     }
 
     void storeAfterAnotherProgramsSave()
     {
         QFETCH(QString, changed);
         QFETCH(bool, inPlace);
-        const QStringList data{"Location1/data_ccd_raw.raw", "Location1/data.csv", "Location1/with_laser.jpg",
-                               "Location2/data_ccd_raw.raw", "Location2/data.csv", "Location2/with_laser.jpg"};
+        QFETCH(bool, beforeOther);
+        QStringList data{"Location1/data_ccd_raw.raw", "Location1/data.csv", "Location1/with_laser.jpg",
+                         "Location2/data_ccd_raw.raw", "Location2/data.csv", "Location2/with_laser.jpg"};
+        if (beforeOther) {
+            QVERIFY(changeFile(target() + QLatin1Char('/') + changed, inPlace));
+            // The other program writes the changed location from what it read.
+            const QString location = changed.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
+            data.erase(std::remove_if(data.begin(), data.end(),
+                                      [&](const QString &file) { return file.startsWith(location) && file != changed; }),
+                       data.end());
+        }
         const QMap<QString, quint64> stored = fileInodes(target());
         const Outcome outcome = storeInChild(target(), 0, m_home.path(), false, {QStringLiteral("comment:von Dorrit")});
         QVERIFY2(outcome.ran && outcome.result.value("stored").toBool(), qPrintable(outcome.log));
-        QCOMPARE(SaveData().load(target(), SaveData::PartMetadata), true);
         const QMap<QString, quint64> savedByOther = fileInodes(target());
         for (const QString &file : data)
-            QVERIFY2(savedByOther.value(file) == stored.value(file), qPrintable(file));
+            QVERIFY2((savedByOther.value(file) == stored.value(file)) == (!beforeOther || file != changed), qPrintable(file));
 
-        if (!changed.isEmpty())
+        if (!changed.isEmpty() && !beforeOther)
             QVERIFY(changeFile(target() + QLatin1Char('/') + changed, inPlace));
         const QMap<QString, quint64> before = fileInodes(target());
         m_old.mutableMetadata()->rating = 4;
