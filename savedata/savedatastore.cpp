@@ -2,6 +2,7 @@
 #include "savedata.h"
 
 #include "backups.h"
+#include "encodedimages.h"
 #include "filewriting.h"
 #include "foldermanifest.h"
 #include "folderlock.h"
@@ -45,26 +46,31 @@ private:
 // The folders a store takes unchanged files from, the first that holds one.
 using Sources = QVector<const PreviousFolder *>;
 
+// Puts a file of the sources with the content hash at path; false when none holds one.
+bool shareContent(const QByteArray &hash, const QString &path, const Sources &sources)
+{
+    return std::any_of(sources.begin(), sources.end(),
+                       [&](const PreviousFolder *source) { return source->shareContent(hash, path); });
+}
+
 // Puts content at path: a file of the sources with the same content where
 // one holds it, otherwise written.
 bool putContent(const QByteArray &content, const QString &path, const Sources &sources)
 {
-    const QByteArray hash = contentHash(content);
-    for (const PreviousFolder *source : sources) {
-        if (source->shareContent(hash, path))
-            return true;
-    }
-    return writeFileContent(path, content);
+    return shareContent(contentHash(content), path, sources) || writeFileContent(path, content);
 }
 
 bool writeImage(const QImage &image, const QString &path, const char *format, int quality, const Sources &sources)
 {
+    if (shareContent(encodedImageHash(image, format, quality), path, sources))
+        return true;
     QString error;
     const QByteArray bytes = encodedImage(image, format, quality, &error);
     if (bytes.isEmpty()) {
         qCWarning(lcDataIo) << "failed to encode" << path << ":" << error;
         return false;
     }
+    noteEncodedImageHash(image, format, quality, contentHash(bytes));
     return putContent(bytes, path, sources);
 }
 
