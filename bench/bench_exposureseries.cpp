@@ -29,6 +29,14 @@
 //   disturbed), lost, card link drops, "antwortet nicht" (modes the device
 //   ended for a silent spectral camera, each of which the window says with
 //   those words; all false).
+// - "day_series_20_full_sensor": a specimen's 20 full-sensor points as a
+//   user measures them (exposure, save, "Neue Messung"), with a comment
+//   edited and saved by Dorrit (a program of its own) after the 7th and the
+//   14th save. Counters: the measurement's size (measurement_MB), the bytes
+//   of the backups' own files, those whose inode is not in the measurement
+//   (backups_own_MB, of Orvex's and Dorrit's backups), their ratio
+//   (backups_per_measurement), the mean time of the first and the last
+//   three saves (first_saves_ms, last_saves_ms) and failed Dorrit saves.
 // N is 30, a short series for `make bench`; BENCH_EXPOSURES=<n> asks for n,
 // the long series is 300 (`make bench BENCH_EXPOSURES=300`). Each case runs
 // once; on a busy machine an exposure takes a few seconds, and each save of
@@ -51,13 +59,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QDirIterator>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -72,6 +83,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -518,6 +531,93 @@ void exposureSeries(benchmark::State &state)
     }
 }
 
+// The files below folder by inode, with the bytes they take on disk.
+QHash<quint64, double> filesOnDisk(const QString &folder)
+{
+    QHash<quint64, double> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(it.next()).constData(), &status) == 0)
+            files.insert(quint64(status.st_ino), double(status.st_blocks) * 512.0);
+    }
+    return files;
+}
+
+double bytesOf(const QHash<quint64, double> &files)
+{
+    double bytes = 0;
+    for (const double fileBytes : files)
+        bytes += fileBytes;
+    return bytes;
+}
+
+double meanOf(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    return values.empty() ? 0.0 : sum / double(values.size());
+}
+
+// Dorrit's save of an edited comment of the measurement folder, in a process of its own.
+bool dorritSaves(const QString &folder, const QString &comment)
+{
+    QProcess dorrit;
+    dorrit.start(QStringLiteral(DORRIT_SAVE), {folder, comment});
+    return dorrit.waitForFinished(600000) && dorrit.exitStatus() == QProcess::NormalExit && dorrit.exitCode() == 0;
+}
+
+void daySeries(benchmark::State &state)
+{
+    Rig &r = rig();
+    constexpr int points = 20;
+    constexpr int counted = 3;
+    for (auto _ : state) {
+        if (!r.window && !r.openWindow()) {
+            state.SkipWithError("window did not start");
+            return;
+        }
+        ExposureSeries series(r);
+        series.newSpecimen();
+        if (!series.enterExposureMode()) {
+            state.SkipWithError("exposure mode not reached");
+            return;
+        }
+        SaveDataModel *model = r.window->findChild<SaveDataModel *>();
+        SeriesCounts counts;
+        std::vector<double> saveSeconds;
+        int dorritFailures = 0;
+        const Clock::time_point start = Clock::now();
+        for (int point = 1; point <= points; ++point) {
+            series.expose(counts);
+            const Clock::time_point saveStart = Clock::now();
+            series.save(counts);
+            saveSeconds.push_back(seconds(Clock::now() - saveStart));
+            if (point == 7 || point == 14)
+                dorritFailures += dorritSaves(model->saveData().path(), QStringLiteral("Bemerkung %1").arg(point)) ? 0 : 1;
+            series.newMeasurement();
+        }
+        state.SetIterationTime(seconds(Clock::now() - start) / points);
+        QThreadPool::globalInstance()->waitForDone();
+        const QHash<quint64, double> measurement = filesOnDisk(model->saveData().path());
+        QHash<quint64, double> backups = filesOnDisk(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")));
+        for (auto file = measurement.cbegin(); file != measurement.cend(); ++file)
+            backups.remove(file.key());
+        const double measurementBytes = bytesOf(measurement);
+        state.counters["points"] = counts.kept;
+        state.counters["measurement_MB"] = measurementBytes / 1e6;
+        state.counters["backups_own_MB"] = bytesOf(backups) / 1e6;
+        state.counters["backups_per_measurement"] = measurementBytes > 0 ? bytesOf(backups) / measurementBytes : 0.0;
+        state.counters["first_saves_ms"] = 1e3 * meanOf({saveSeconds.begin(), saveSeconds.begin() + counted});
+        state.counters["last_saves_ms"] = 1e3 * meanOf({saveSeconds.end() - counted, saveSeconds.end()});
+        state.counters["saves_failed"] = counts.savesFailed;
+        state.counters["dorrit_saves_failed"] = dorritFailures;
+        QTextStream(stderr) << "day series: " << counts.kept << " of " << points << " points, measurement "
+                            << measurementBytes / 1e6 << " MB, backups' own " << bytesOf(backups) / 1e6 << " MB\n";
+    }
+}
+
 // The device alone: each exposure as the window runs it, without the window.
 void deviceExposureSeries(benchmark::State &state, int exposureUs)
 {
@@ -602,6 +702,7 @@ int main(int argc, char **argv)
     bench(QStringLiteral("device_series_%1_%2ms").arg(exposures).arg(shortExposureUs / 1000),
           [](benchmark::State &state) { deviceExposureSeries(state, shortExposureUs); });
     bench(name, exposureSeries);
+    bench(QStringLiteral("day_series_20_full_sensor"), daySeries);
     const int result = runBenchmarks(argc, argv);
     rig().window.reset();
     rig().device.reset();

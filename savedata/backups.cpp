@@ -68,6 +68,14 @@ public:
         QtConcurrent::run([this, target] { work(target); });
     }
 
+    // Returns once no backup of target is waiting or being written.
+    void finish(const QString &target)
+    {
+        QMutexLocker locker(&m_mutex);
+        while (m_running.contains(target))
+            m_idle.wait(&m_mutex);
+    }
+
     // Drops the waiting backup of target and returns once none is being written.
     void cancel(const QString &target)
     {
@@ -212,6 +220,18 @@ void finishBackupRemovalsIn(const QString &folder)
         if (!QDir(path).removeRecursively())
             qCWarning(lcDataIo) << "failed to remove" << path;
     }
+}
+
+QString unsavedBackupToShare(const SaveData &data, const QString &target)
+{
+    const QString base = backupBasePath();
+    if (base.isEmpty())
+        return QString();
+    const QString folder = QDir::cleanPath(base + QStringLiteral("/unsaved/%1/").arg(today()) + data.defaultName());
+    if (folder == QDir::cleanPath(target))
+        return QString();
+    UnsavedBackupQueue::instance().finish(folder);
+    return folder;
 }
 
 void SaveData::backupUnsaved() const

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+class SaveData;
+
 // "<first application-data location>/backups/"; empty when there is no
 // application-data location.
 QString backupBasePath();
@@ -38,3 +40,8 @@ QString storeFailureText(quint64 failedBefore);
 // Removes the unsaved backups that a killed removal left in folder (one day
 // of the unsaved backups) under the names the backup lists ignore.
 void finishBackupRemovalsIn(const QString &folder);
+
+// The folder of today's unsaved backup of data, for a store to target to
+// take files from, once no backup of it is being written; empty when target
+// is that folder or there are no backups.
+QString unsavedBackupToShare(const SaveData &data, const QString &target);

@@ -15,7 +15,7 @@ bool copyDirectory(const QString &source, const QString &destination)
         qCWarning(lcDataIo) << "Copy failed:" << source << destination;
         return false;
     }
-    for (const QString &file : sourceDir.entryList(QDir::Files)) {
+    for (const QString &file : sourceDir.entryList(QDir::Files | QDir::Hidden)) {
         const QString from = sourceDir.filePath(file);
         const QString to = destination + QLatin1Char('/') + file;
         if (!storeStepAllowed("copy") || !QFile::copy(from, to)) {

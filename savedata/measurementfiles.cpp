@@ -1,5 +1,6 @@
 #include "measurementfiles.h"
 
+#include "foldermanifest.h"
 #include "regularfile.h"
 
 #include <QJsonDocument>
@@ -26,7 +27,8 @@ int MeasurementFiles::locationNumber(const QString &name)
 bool MeasurementFiles::isStoreEntry(const QString &name) const
 {
     return name == QLatin1String("metadata.json") || name == QLatin1String("Overview.jpg")
-           || name == QLatin1String("Overview.png") || locationNumber(name) > 0;
+           || name == QLatin1String("Overview.png") || name == QLatin1String(storeManifestName)
+           || locationNumber(name) > 0;
 }
 
 bool MeasurementFiles::isLocationFile(const QString &name) const

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <algorithm>
@@ -14,9 +15,11 @@
 
 namespace {
 
+// Unique across processes, so that a folder's manifest can name the content
+// of its locations for any program that loads or stores it.
 quint64 newRevision()
 {
-    static std::atomic<quint64> last{0};
+    static std::atomic<quint64> last{QRandomGenerator::system()->generate64() >> 8};
     return ++last;
 }
 

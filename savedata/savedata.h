@@ -75,11 +75,13 @@ public:
     QString sectorFolderPath(int index) const;
     // n of the folder "Location<n>" that sectorFolderPath() names, 0 for none.
     int sectorFolderNumber(int index) const;
-    // A number for the content of the location at index, unique in the
-    // process: every change of the location through this value (or a
-    // non-const access to it) gives it a new one, and copies keep it. A
-    // store takes the files of a location with an unchanged number from the
-    // folder it replaces or the one at path(). 0 when index is out of range.
+    // A number for the content of the location at index, unique across
+    // processes: every change of the location through this value (or a
+    // non-const access to it) gives it a new one, and copies keep it; a
+    // location loaded whole keeps the number its folder's store manifest
+    // gives it. A store takes the files of a location with an unchanged
+    // number from the folder it replaces, the one at path() or today's
+    // unsaved backup. 0 when index is out of range.
     quint64 sectorRevision(int index) const;
     // A location that "metadata.json" lists, read while its folder was
     // missing: it was stored, and its folder has gone since.
@@ -90,16 +92,18 @@ public:
     // Writes the folder parentFolder/name in the current format. The new
     // folder is written beside the old one and swapped in only when complete;
     // an existing folder goes to the overwritten backups. The locations (and
-    // the overview) unchanged since this process stored the old folder, or
-    // the folder at path(), are taken from it, as hard links or copies, not
-    // written again, as long as their files are still what that store left.
-    // The stored files carry no write permission. The files of the old
-    // folder that no store wrote (the user's) are carried into the new one,
-    // shared like the unchanged locations, those of a location folder with
-    // the location; the folder at path() in the same parent, under another
-    // name, goes to the backups too when the store writes every location
-    // (see ReplacedFolders). notice, when given, gets what a successful
-    // store has to tell. What a
+    // the overview) unchanged since a store of the old folder, the folder at
+    // path() or today's unsaved backup (waited for while it is written) are
+    // taken from it, as hard links or copies, not written again, as long as
+    // their files are still what that store left; so is any other file whose
+    // content such a folder's store left. The stored files carry no write
+    // permission; the folder keeps the store's manifest of them. The files of
+    // the old folder that no store wrote (the user's) are carried into the
+    // new one, shared like the unchanged locations, those of a location
+    // folder with the location; the folder at path() in the same parent,
+    // under another name, goes to the backups too when the store writes
+    // every location (see ReplacedFolders). notice, when given, gets what a
+    // successful store has to tell. What a
     // store of the same folder that was killed midway left is finished or
     // removed first. On failure the old folder is as it was and the value
     // stays modified with its old path.
@@ -135,6 +139,11 @@ private:
     // load() of the files of every location (onlyLocation 0) or of the
     // folder "Location<onlyLocation>" alone.
     bool read(const QString &folder, unsigned int parts, int onlyLocation);
+    // Gives the locations read from folder from index firstRead on (those of
+    // "Location<onlyLocation>" alone unless it is 0) the numbers that the
+    // folder's store manifest names their content with, where their files
+    // are still as the manifest says.
+    void takeStoredRevisions(const QString &folder, int firstRead, int onlyLocation);
     // Drops the empty locations before index end.
     void removeEmptySectors(int end);
 

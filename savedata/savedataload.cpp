@@ -1,6 +1,7 @@
 // Reading measurement folders of every format version (0 to 11).
 #include "savedata.h"
 
+#include "foldermanifest.h"
 #include "foldernames.h"
 #include "folderswap.h"
 #include "logcategories.h"
@@ -366,6 +367,7 @@ bool SaveData::read(const QString &folder, unsigned int parts, int onlyLocation)
     }
     if (count > 0)
         m_sectors.reserve(m_sectors.size() + count);
+    const int firstRead = m_sectors.size();
     // Missing calibration lines are reported once for the folder.
     QString firstUnreadCalibration;
     int unreadCalibrations = 0;
@@ -397,6 +399,8 @@ bool SaveData::read(const QString &folder, unsigned int parts, int onlyLocation)
     }
     if (unreadCalibrations > 0)
         warnUnreadCalibrationLines(firstUnreadCalibration, unreadCalibrations - 1);
+    if ((parts & (PartPictures | PartData)) == (PartPictures | PartData))
+        takeStoredRevisions(folder, firstRead, onlyLocation);
 
     // Where locations were left unread, none can tell that it is empty.
     if (count > 0 && onlyLocation == 0)
@@ -404,4 +408,18 @@ bool SaveData::read(const QString &folder, unsigned int parts, int onlyLocation)
     m_currentSectorIndex = m_sectors.size() - 1;
     m_loadedParts = parts;
     return true;
+}
+
+void SaveData::takeStoredRevisions(const QString &folder, int firstRead, int onlyLocation)
+{
+    const std::optional<StoredFolder> stored = readStoreManifest(folder);
+    if (!stored)
+        return;
+    for (auto location = stored->locations.cbegin(); location != stored->locations.cend(); ++location) {
+        const int number = location.value();
+        const int index = firstRead + number - 1;
+        if ((onlyLocation == 0 || number == onlyLocation) && index < m_sectors.size()
+            && m_sectorFolders.at(index) == number && locationAsStored(folder, *stored, number))
+            m_sectorRevisions[index] = location.key();
+    }
 }

@@ -1,7 +1,10 @@
 // Writing a measurement folder (format version 11).
 #include "savedata.h"
 
+#include "backups.h"
+#include "encodedimages.h"
 #include "filewriting.h"
+#include "foldermanifest.h"
 #include "folderlock.h"
 #include "foldernames.h"
 #include "folderswap.h"
@@ -16,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QtEndian>
 
@@ -42,48 +44,67 @@ private:
     bool m_failed = false;
 };
 
-bool writeImage(const QImage &image, const QString &path, const char *format, int quality)
+// The folders a store takes unchanged files from, the first that holds one.
+using Sources = QVector<const PreviousFolder *>;
+
+// Puts a file of the sources with the content hash at path; false when none holds one.
+bool shareContent(const QByteArray &hash, const QString &path, const Sources &sources)
 {
+    return std::any_of(sources.begin(), sources.end(),
+                       [&](const PreviousFolder *source) { return source->shareContent(hash, path); });
+}
+
+// Puts content at path: a file of the sources with the same content where
+// one holds it, otherwise written.
+bool putContent(const QByteArray &content, const QString &path, const Sources &sources)
+{
+    return shareContent(contentHash(content), path, sources) || writeFileContent(path, content);
+}
+
+bool writeImage(const QImage &image, const QString &path, const char *format, int quality, const Sources &sources)
+{
+    if (shareContent(encodedImageHash(image, format, quality), path, sources))
+        return true;
     QString error;
     const QByteArray bytes = encodedImage(image, format, quality, &error);
     if (bytes.isEmpty()) {
         qCWarning(lcDataIo) << "failed to encode" << path << ":" << error;
         return false;
     }
-    return writeFileContent(path, bytes);
+    noteEncodedImageHash(image, format, quality, contentHash(bytes));
+    return putContent(bytes, path, sources);
 }
 
-// The 16-bit values, least significant byte first, no header; converted and
-// written in pieces of 1 MB.
-bool writeRawFrame(const QVector<quint16> &frame, const QString &path)
+// The 16-bit values, least significant byte first, no header.
+bool writeRawFrame(const QVector<quint16> &frame, const QString &path, const Sources &sources)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    constexpr int pieceValues = 1 << 19;
-    const qint64 total = qint64(frame.size()) * 2;
-    QByteArray piece;
-    qint64 written = 0;
-    for (int start = 0; start < frame.size(); start += pieceValues) {
-        const int count = qMin(pieceValues, frame.size() - start);
-        piece.resize(count * 2);
-        qToLittleEndian<quint16>(frame.constData() + start, count, piece.data());
-        const qint64 pieceWritten = file.write(piece);
-        written += qMax<qint64>(pieceWritten, 0);
-        if (pieceWritten != piece.size())
-            break;
-    }
-    qCDebug(lcDataIo) << "write raw data:" << written << "/" << frame.size();
-    return written == total && file.flush() && file.commit();
+    QByteArray bytes(frame.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<quint16>(frame.constData(), frame.size(), bytes.data());
+    const bool written = putContent(bytes, path, sources);
+    qCDebug(lcDataIo) << "write raw data:" << (written ? frame.size() : 0) << "/" << frame.size();
+    return written;
 }
 
-bool writeCalibrationFile(const CalibrationLines &lines, const QString &path)
+bool writeCalibrationFile(const CalibrationLines &lines, const QString &path, const Sources &sources)
 {
     QByteArray bytes;
     QTextStream stream(&bytes);
     writeCalibrationLines(lines, stream);
     stream.flush();
-    return writeFileContent(path, bytes);
+    return putContent(bytes, path, sources);
+}
+
+// The spectrum as writeSpectrumText() writes it, put as putContent() puts it.
+bool writeSpectrum(const RamanData<Wavenumbers> &spectrum, const QString &path, const Sources &sources)
+{
+    if (!writeSpectrumText(spectrum, path, QString()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    file.close();
+    return file.error() == QFileDevice::NoError && QFile::remove(path) && putContent(content, path, sources);
 }
 
 bool writeJson(const QJsonObject &object, const QString &path)
@@ -148,8 +169,16 @@ QJsonObject metadataToJson(const SaveDataMetadata &metadata, const QJsonArray &s
     };
 }
 
-// Writes the files of the location at position index into folder.
-void writeSector(const SaveData &data, int index, const QString &folder, ComponentResults &results)
+void writeSummary(const SaveData &data, int index, const QString &folder, ComponentResults &results)
+{
+    results.check(PDFExport(&data).writeSummary(folder + QStringLiteral("/summary.pdf"), index),
+                  QStringLiteral("summary for sector %1").arg(index + 1));
+}
+
+// Writes the files of the location at position index into folder, taking
+// those with the content of a file of sources from there.
+void writeSector(const SaveData &data, int index, const QString &folder, const Sources &sources,
+                 ComponentResults &results)
 {
     const SaveDataSector &sector = data.sectors().at(index);
     const int number = index + 1;
@@ -171,25 +200,22 @@ void writeSector(const SaveData &data, int index, const QString &folder, Compone
         if (picture.image.isNull())
             continue;
         const QString path = folder + QLatin1Char('/') + QLatin1String(picture.name);
-        results.check(writeImage(picture.image, path, picture.format, picture.quality),
+        results.check(writeImage(picture.image, path, picture.format, picture.quality, sources),
                       QStringLiteral("write image %1 for sector %2").arg(path).arg(number));
     }
 
     const ExposureData &exposure = sector.exposure_data;
-    results.check(writeSpectrumText(exposure.processedSpectrum, folder + QStringLiteral("/data.csv"), QString()),
+    results.check(writeSpectrum(exposure.processedSpectrum, folder + QStringLiteral("/data.csv"), sources),
                   QStringLiteral("processed spectrum for sector %1").arg(number));
-    results.check(writeSpectrumText(exposure.rawSpectrum, folder + QStringLiteral("/data_raw.csv"), QString()),
+    results.check(writeSpectrum(exposure.rawSpectrum, folder + QStringLiteral("/data_raw.csv"), sources),
                   QStringLiteral("unprocessed spectrum for sector %1").arg(number));
-    results.check(writeRawFrame(exposure.ccdRaw, folder + QStringLiteral("/data_ccd_raw.raw")),
+    results.check(writeRawFrame(exposure.ccdRaw, folder + QStringLiteral("/data_ccd_raw.raw"), sources),
                   QStringLiteral("raw data for sector %1").arg(number));
-    results.check(writeCalibrationFile(exposure.calibrationLines, folder + QStringLiteral("/calibration_lines.txt")),
+    results.check(writeCalibrationFile(exposure.calibrationLines, folder + QStringLiteral("/calibration_lines.txt"),
+                                       sources),
                   QStringLiteral("calibration data for sector %1").arg(number));
-    results.check(PDFExport(&data).writeSummary(folder + QStringLiteral("/summary.pdf"), index),
-                  QStringLiteral("summary for sector %1").arg(number));
+    writeSummary(data, index, folder, results);
 }
-
-// The folders a store takes unchanged files from, the first that holds one.
-using Sources = QVector<const PreviousFolder *>;
 
 // Puts the files of the location at index into folder: those of a source
 // that holds the location unchanged, otherwise written.
@@ -197,18 +223,23 @@ void provideSector(const SaveData &data, int index, const QString &folder, const
                    ComponentResults &results)
 {
     for (const PreviousFolder *source : sources) {
-        const int previousNumber = source->locationFor(data.sectorRevision(index), data.metadata());
+        const int previousNumber = source->locationFor(data.sectorRevision(index));
         if (previousNumber <= 0)
             continue;
-        if (source->shareLocation(previousNumber, folder))
+        // A summary made for other metadata or another day is written anew.
+        const bool summaryShared = source->holdsSummariesFor(data.metadata());
+        if (source->shareLocation(previousNumber, folder, summaryShared)) {
+            if (!summaryShared)
+                writeSummary(data, index, folder, results);
             return;
+        }
         // What was taken before the failure goes.
         if (!QDir(folder).removeRecursively() || !QDir().mkdir(folder)) {
             results.check(false, QStringLiteral("location folder %1").arg(folder));
             return;
         }
     }
-    writeSector(data, index, folder, results);
+    writeSector(data, index, folder, sources, results);
 }
 
 // Writes the whole measurement folder into folder, taking what did not
@@ -225,7 +256,7 @@ bool writeFolder(const SaveData &data, const QString &folder, unsigned int secto
         return source->holdsOverview(metadata.overview) && source->shareFile(QStringLiteral("Overview.jpg"), overview);
     });
     if (!metadata.overview.isNull() && !overviewShared)
-        results.check(writeImage(metadata.overview, overview, "jpg", 95), QStringLiteral("overview image"));
+        results.check(writeImage(metadata.overview, overview, "jpg", 95, sources), QStringLiteral("overview image"));
 
     QJsonArray sectorsJson;
     sectorFolders->fill(0, data.sectors().size());
@@ -265,6 +296,21 @@ StoredFolder storedContent(const SaveData &data, const QVector<int> &sectorFolde
     return stored;
 }
 
+// The store's manifest in folder, with the hashes the sources know; a folder
+// without one is only shared by this process.
+void writeManifest(const QString &folder, StoredFolder &stored, const Sources &sources)
+{
+    QVector<const StoredFolder *> known;
+    for (const PreviousFolder *source : sources) {
+        if (source->stored())
+            known.append(source->stored());
+    }
+    if (writeStoreManifest(folder, stored, known))
+        return;
+    qCWarning(lcDataIo) << "failed to write the store manifest of" << folder;
+    stored.files.clear();
+}
+
 } // namespace
 
 bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, unsigned int sectorIndex,
@@ -295,14 +341,18 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
     // measurement of an unsaved backup).
     const PreviousFolder replaced(target);
     const PreviousFolder lastStored(m_path == target ? QString() : m_path);
+    const PreviousFolder unsavedBackup(unsavedBackupToShare(*this, target));
+    const Sources sources{&replaced, &lastStored, &unsavedBackup};
     const QDate summaryDay = QDate::currentDate();
     ReplacedFolders replacedFolders(*this, m_folderVersion, target, sectorIndex == allSectors);
     QVector<int> sectorFolders;
-    if (!writeFolder(*this, staging, sectorIndex, {&replaced, &lastStored}, &sectorFolders)) {
+    if (!writeFolder(*this, staging, sectorIndex, sources, &sectorFolders)) {
         if (!QDir(staging).removeRecursively())
             qCWarning(lcDataIo) << "failed to remove incomplete save data" << staging;
         return false;
     }
+    StoredFolder stored = storedContent(*this, sectorFolders, summaryDay);
+    writeManifest(staging, stored, sources);
     replacedFolders.carryUserFiles(staging, sectorFolders);
     if (!makeFilesReadOnly(staging))
         qCInfo(lcDataIo) << "the files of" << target << "keep their write permission";
@@ -311,7 +361,7 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
     QString backup;
     if (!replaceKeepingBackup(staging, target, &backup))
         return false;
-    recordStoredFolder(target, stagingInode, storedContent(*this, sectorFolders, summaryDay));
+    recordStoredFolder(target, stagingInode, stored);
     const StoreNotice told = replacedFolders.finish(backup);
     if (notice)
         *notice = told;

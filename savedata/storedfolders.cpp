@@ -1,5 +1,6 @@
 #include "storedfolders.h"
 
+#include "foldermanifest.h"
 #include "logcategories.h"
 #include "pdfexport.h"
 #include "storesteps.h"
@@ -42,7 +43,7 @@ FolderIdentity identityOf(const struct stat &status)
 StoredFile storedFileOf(const struct stat &status)
 {
     return {quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
-            qint64(status.st_mtim.tv_nsec)};
+            qint64(status.st_mtim.tv_nsec), QByteArray()};
 }
 
 // The files below folder as they are now, by their path below it.
@@ -143,7 +144,8 @@ void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder
     struct stat status;
     const QString key = QDir::cleanPath(target);
     StoredFolder withFiles = stored;
-    withFiles.files = filesBelow(key);
+    if (withFiles.files.isEmpty())
+        withFiles.files = filesBelow(key);
     const QMutexLocker locker(&recordsMutex);
     if (::stat(QFile::encodeName(key).constData(), &status) == 0 && quint64(status.st_ino) == inode)
         records.insert(key, {identityOf(status), withFiles});
@@ -153,19 +155,25 @@ void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder
 
 PreviousFolder::PreviousFolder(const QString &target)
 {
+    if (target.isEmpty())
+        return;
     const QString key = QDir::cleanPath(target);
     std::optional<Record> record;
     {
         const QMutexLocker locker(&recordsMutex);
         const auto found = records.constFind(key);
-        if (found == records.constEnd())
-            return;
-        record = *found;
+        if (found != records.constEnd())
+            record = *found;
     }
     m_fd = openFolder(AT_FDCWD, QFile::encodeName(key).constData());
     struct stat status;
-    if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && identityOf(status) == record->identity)
+    if (m_fd < 0 || ::fstat(m_fd, &status) != 0)
+        return;
+    // A folder this process did not store last is known by the manifest its store left.
+    if (record && identityOf(status) == record->identity)
         m_stored = record->stored;
+    else
+        m_stored = readStoreManifest(m_fd);
 }
 
 PreviousFolder::~PreviousFolder()
@@ -174,12 +182,14 @@ PreviousFolder::~PreviousFolder()
         ::close(m_fd);
 }
 
-int PreviousFolder::locationFor(quint64 revision, const SaveDataMetadata &metadata) const
+int PreviousFolder::locationFor(quint64 revision) const
 {
-    if (!m_stored || m_stored->summaryDay != QDate::currentDate()
-        || !sameSummaryMetadata(m_stored->metadata, metadata))
-        return 0;
-    return m_stored->locations.value(revision);
+    return m_stored ? m_stored->locations.value(revision) : 0;
+}
+
+bool PreviousFolder::holdsSummariesFor(const SaveDataMetadata &metadata) const
+{
+    return m_stored && m_stored->summaryDay == QDate::currentDate() && sameSummaryMetadata(m_stored->metadata, metadata);
 }
 
 bool PreviousFolder::holdsOverview(const QImage &overview) const
@@ -187,7 +197,7 @@ bool PreviousFolder::holdsOverview(const QImage &overview) const
     return m_stored && !overview.isNull() && m_stored->overviewKey == overview.cacheKey();
 }
 
-bool PreviousFolder::shareLocation(int number, const QString &destination) const
+bool PreviousFolder::shareLocation(int number, const QString &destination, bool withSummary) const
 {
     if (!m_stored)
         return false;
@@ -200,6 +210,8 @@ bool PreviousFolder::shareLocation(int number, const QString &destination) const
     for (auto file = m_stored->files.lowerBound(prefix);
          file != m_stored->files.cend() && file.key().startsWith(prefix); ++file) {
         const QString fileName = file.key().mid(prefix.size());
+        if (!withSummary && fileName == QLatin1String("summary.pdf"))
+            continue;
         shared = shareStoredFile(location, file.key(), fileName, destination + QLatin1Char('/') + fileName);
         if (!shared)
             break;
@@ -211,6 +223,31 @@ bool PreviousFolder::shareLocation(int number, const QString &destination) const
 bool PreviousFolder::shareFile(const QString &name, const QString &destination) const
 {
     return m_stored && shareStoredFile(m_fd, name, name, destination);
+}
+
+bool PreviousFolder::shareContent(const QByteArray &hash, const QString &destination) const
+{
+    if (!m_stored || hash.isEmpty())
+        return false;
+    for (auto file = m_stored->files.cbegin(); file != m_stored->files.cend(); ++file) {
+        if (file->hash != hash)
+            continue;
+        const int slash = file.key().lastIndexOf(QLatin1Char('/'));
+        const int folder = slash < 0 ? m_fd : openFolder(m_fd, QFile::encodeName(file.key().left(slash)).constData());
+        if (folder < 0)
+            continue;
+        const bool shared = shareStoredFile(folder, file.key(), file.key().mid(slash + 1), destination);
+        if (folder != m_fd)
+            ::close(folder);
+        if (shared)
+            return true;
+    }
+    return false;
+}
+
+const StoredFolder *PreviousFolder::stored() const
+{
+    return m_stored ? &*m_stored : nullptr;
 }
 
 bool PreviousFolder::shareStoredFile(int folder, const QString &path, const QString &name,

@@ -17,6 +17,8 @@
 // place, and carry no write permission, so a shared file stays as it is in
 // the folder it came from, which the store then moves to the overwritten
 // backups. A file is taken only while it is still the one the store left.
+// A folder that another process (or program) stored last is known by the
+// manifest its store left in it (foldermanifest.h).
 
 // A file as a store left it: written over, replaced or removed since, it differs.
 struct StoredFile
@@ -25,6 +27,7 @@ struct StoredFile
     qint64 size = 0;
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
+    QByteArray hash; // of the content, as the store's manifest records it
 
     bool operator==(const StoredFile &other) const
     {
@@ -51,8 +54,9 @@ bool shareEntry(int at, const char *name, const QString &destination);
 void recordStoredFolder(const QString &target, quint64 inode, const StoredFolder &stored);
 
 // A folder that a store takes files from (the one it replaces, the one the
-// value was last stored to), as this process stored it, held open for the
-// store; empty when this process did not store it or it has changed since.
+// value was last stored to, its unsaved backup), as this process or the
+// folder's manifest knows it, held open for the store; empty when neither
+// knows it.
 class PreviousFolder
 {
 public:
@@ -61,16 +65,24 @@ public:
     PreviousFolder(const PreviousFolder &) = delete;
     PreviousFolder &operator=(const PreviousFolder &) = delete;
 
-    // n of the "Location<n>" holding the location with revision, with its
-    // summary as it would be written for metadata today; 0 for none.
-    int locationFor(quint64 revision, const SaveDataMetadata &metadata) const;
+    // n of the "Location<n>" holding the location with revision; 0 for none.
+    int locationFor(quint64 revision) const;
+    // True when the summaries of its locations are as they would be written
+    // for metadata today.
+    bool holdsSummariesFor(const SaveDataMetadata &metadata) const;
     // True when the folder's "Overview.jpg" was written from overview.
     bool holdsOverview(const QImage &overview) const;
 
-    // Puts every file the store left in "Location<number>" into the existing
-    // empty folder destination; false (with some files put there) on a
-    // failure or when one of them is no longer what the store left.
-    bool shareLocation(int number, const QString &destination) const;
+    // Puts every file the store left in "Location<number>" (its summary only
+    // withSummary) into the existing empty folder destination; false (with
+    // some files put there) on a failure or when one of them is no longer
+    // what the store left.
+    bool shareLocation(int number, const QString &destination, bool withSummary) const;
+    // Puts a file the store left with the content hash at the path
+    // destination; false when it holds none that is still as the store left it.
+    bool shareContent(const QByteArray &hash, const QString &destination) const;
+    // What the store left in the folder; null when it is not known.
+    const StoredFolder *stored() const;
     // Puts the folder's file name, still as the store left it, at the path destination.
     bool shareFile(const QString &name, const QString &destination) const;
 

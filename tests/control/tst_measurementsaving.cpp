@@ -62,6 +62,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int waitMs = 20000;
@@ -157,6 +159,18 @@ QString unsavedBackupOf(const SaveData &data)
 {
     return QDir::cleanPath(backupBasePath() + QStringLiteral("/unsaved/") + backupDate().toString(Qt::ISODate)
                            + QLatin1Char('/') + data.defaultName());
+}
+
+// The inode numbers of the files of a location folder, by file name.
+QMap<QString, quint64> inodesOf(const QString &location)
+{
+    QMap<QString, quint64> inodes;
+    for (const QString &name : QDir(location).entryList(QDir::Files)) {
+        struct stat status;
+        if (::stat(QFile::encodeName(location + QLatin1Char('/') + name).constData(), &status) == 0)
+            inodes.insert(name, quint64(status.st_ino));
+    }
+    return inodes;
 }
 
 QString overwrittenBackups()
@@ -1612,6 +1626,59 @@ private slots:
         QVERIFY2(seen.text.contains(QStringLiteral("Festplatte voll oder keine Zugriffsrechte?")), qPrintable(seen.text));
         QCOMPARE(contentOf(folder + QStringLiteral("/metadata.json")), first);
         QVERIFY(dataOf(*window).hasUnsavedChanges());
+    }
+
+    // Points measured one after another: each save takes the new point
+    // from the unsaved backup written at its exposure, every file that the
+    // analysis since did not change, and the earlier points' data from the
+    // folder it replaces; none is written again.
+    void savesShareWhatIsOnDisk()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QMap<QString, quint64> earlier; // the data files of the first point after its save
+        for (int point = 1; point <= 2; ++point) {
+            if (point > 1)
+                window->newMeasurement();
+            const QVector<uint16_t> frame = frameWithLineAt(4 + point, frameSize);
+            QVERIFY(exposeFinal(*window, frame));
+            const QString backup = unsavedBackupOf(dataOf(*window)) + QStringLiteral("/Location%1").arg(point);
+            QTRY_VERIFY_WITH_TIMEOUT(contentOf(backup + QStringLiteral("/data_ccd_raw.raw")).size() == frame.size() * 2,
+                                     waitMs);
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
+            const QMap<QString, quint64> backedUp = inodesOf(backup);
+            QMap<QString, QByteArray> backedUpContent;
+            for (const QString &name : backedUp.keys())
+                backedUpContent.insert(name, contentOf(backup + QLatin1Char('/') + name));
+            // A file may also come from another one of the same content.
+            QList<quint64> onDisk = backedUp.values();
+            for (int other = 1; other < point; ++other) {
+                onDisk += inodesOf(dataOf(*window).path() + QStringLiteral("/Location%1").arg(other)).values();
+                onDisk += inodesOf(unsavedBackupOf(dataOf(*window)) + QStringLiteral("/Location%1").arg(other)).values();
+            }
+
+            QVERIFY(window->saveRamanData());
+            const QString location = dataOf(*window).path() + QStringLiteral("/Location%1").arg(point);
+            const QMap<QString, quint64> saved = inodesOf(location);
+            QStringList shared;
+            for (auto file = saved.cbegin(); file != saved.cend(); ++file) {
+                if (contentOf(location + QLatin1Char('/') + file.key()) != backedUpContent.value(file.key()))
+                    continue;
+                QVERIFY2(onDisk.contains(file.value()), qPrintable(file.key()));
+                shared << file.key();
+            }
+            for (const char *name : {"data_ccd_raw.raw", "ccd_raw.png", "data_raw.csv", "calibration_lines.txt"}) {
+                QVERIFY2(shared.contains(QLatin1String(name)), name);
+                QCOMPARE(saved.value(QLatin1String(name)), backedUp.value(QLatin1String(name)));
+            }
+            // The window stores the analysis again at "Neue Messung", so the summary is made anew.
+            QMap<QString, quint64> data = inodesOf(dataOf(*window).path() + QStringLiteral("/Location1"));
+            data.remove(QStringLiteral("summary.pdf"));
+            if (point == 1)
+                earlier = data;
+            else
+                QCOMPARE(data, earlier);
+        }
     }
 
     void unsavedBackups_data()

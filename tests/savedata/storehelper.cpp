@@ -5,7 +5,8 @@
 // after these: "stop:<step>#<n>" kills the process the n-th time the store
 // reaches that step, "refuse:<step>" makes that step fail, "rewrite:<file>"
 // replaces that file of the stored folder by "neu\n" afterwards and prints
-// the outcome as "rewritten".
+// the outcome as "rewritten", "comment:<text>" sets the specimen's comment
+// before the store, as a user's edit in the browser does.
 #include "backups.h"
 #include "filewriting.h"
 #include "measurementfixtures.h"
@@ -27,6 +28,8 @@ QByteArray stopStep;
 int stopCount = 0;
 QByteArray refusedStep;
 QString rewrittenFile;
+QString comment;
+bool commentGiven = false;
 
 bool stepHook(const char *step)
 {
@@ -57,6 +60,9 @@ int main(int argc, char **argv)
             refusedStep = option.mid(7).toUtf8();
         } else if (option.startsWith(QLatin1String("rewrite:"))) {
             rewrittenFile = option.mid(8);
+        } else if (option.startsWith(QLatin1String("comment:"))) {
+            comment = option.mid(8);
+            commentGiven = true;
         } else {
             return 2;
         }
@@ -67,7 +73,9 @@ int main(int argc, char **argv)
     SaveData data;
     if (!data.load(arguments[1], SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData))
         return 3;
-    data.mutableMetadata();
+    SaveDataMetadata *metadata = data.mutableMetadata();
+    if (commentGiven)
+        metadata->mineral_comment = comment;
     const bool stored = data.storeToFolder(arguments[2], arguments[3], SaveData::allSectors);
     QJsonObject outcome{{"stored", stored},
                         {"modified", data.isModified()},

@@ -479,12 +479,16 @@ private slots:
         for (const QString &name : folderEntries(overwritten))
             QVERIFY2(loaded(overwritten + QLatin1Char('/') + name).nonEmptySectorCount() > 0, qPrintable(name));
 
-        // Beside the measurement's files, each backup holds its own "metadata.json" alone.
+        // Beside the measurement's files, each backup holds its own
+        // "metadata.json" and the store's manifest alone.
         const QHash<quint64, qint64> measurementFiles = filesOnDisk(measured);
         const QStringList ownFiles = filesNotIn(backupBasePath(), measurementFiles);
-        QCOMPARE(ownFiles.size(), 2 * points - 1);
-        for (const QString &file : ownFiles)
-            QVERIFY2(file.endsWith(QLatin1String("/metadata.json")), qPrintable(file));
+        QCOMPARE(ownFiles.size(), 2 * (2 * points - 1));
+        for (const QString &file : ownFiles) {
+            QVERIFY2(file.endsWith(QLatin1String("/metadata.json"))
+                         || file.endsWith(QLatin1String("/.savedata-manifest.json")),
+                     qPrintable(file));
+        }
         QHash<quint64, qint64> everything = filesOnDisk(backupBasePath());
         for (auto file = measurementFiles.cbegin(); file != measurementFiles.cend(); ++file)
             everything.insert(file.key(), file.value());
@@ -545,25 +549,25 @@ private slots:
     // another program removed, wrote or replaced since is written from what
     // the program holds. The record catches a new size, a new modification
     // time or a new file (inode); a file written in place with its size and
-    // time kept is beyond it, which is why stored files are read-only.
+    // time kept is beyond it, which is why stored files are read-only. A
+    // folder changed beside "metadata.json" is known by its manifest, file
+    // by file.
     void fileChangedByAnotherProgramIsWrittenAgain_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<Tamper>("how");
-        QTest::addColumn<bool>("othersShared"); // a change beside "metadata.json" makes the whole folder suspect
-        QTest::newRow("picture removed") << "Location1/with_laser.jpg" << Tamper::Removed << true;
-        QTest::newRow("spectrum written, other size") << "Location1/data.csv" << Tamper::WrittenOtherSize << true;
-        QTest::newRow("spectrum written, same size") << "Location1/data.csv" << Tamper::WrittenSameSize << true;
-        QTest::newRow("spectrum replaced") << "Location1/data.csv" << Tamper::Replaced << true;
-        QTest::newRow("overview written, same size") << "Overview.jpg" << Tamper::WrittenSameSize << true;
-        QTest::newRow("overview replaced") << "Overview.jpg" << Tamper::Replaced << false;
+        QTest::newRow("picture removed") << "Location1/with_laser.jpg" << Tamper::Removed;
+        QTest::newRow("spectrum written, other size") << "Location1/data.csv" << Tamper::WrittenOtherSize;
+        QTest::newRow("spectrum written, same size") << "Location1/data.csv" << Tamper::WrittenSameSize;
+        QTest::newRow("spectrum replaced") << "Location1/data.csv" << Tamper::Replaced;
+        QTest::newRow("overview written, same size") << "Overview.jpg" << Tamper::WrittenSameSize;
+        QTest::newRow("overview replaced") << "Overview.jpg" << Tamper::Replaced;
     }
 
     void fileChangedByAnotherProgramIsWrittenAgain()
     {
         QFETCH(QString, file);
         QFETCH(Tamper, how);
-        QFETCH(bool, othersShared);
         const QString saveFolder = m_home.path() + QStringLiteral("/Messungen");
         QDir(saveFolder).removeRecursively();
         const QString target = saveFolder + QStringLiteral("/M");
@@ -592,9 +596,8 @@ private slots:
         const QString previous = overwritten + QLatin1Char('/') + backups.first();
         QCOMPARE(folderSnapshot(previous), tampered);
         QVERIFY(!sameFile(target + QLatin1Char('/') + file, previous + QLatin1Char('/') + file));
-        QCOMPARE(sameFile(target + QStringLiteral("/Location2/data_ccd_raw.raw"),
-                          previous + QStringLiteral("/Location2/data_ccd_raw.raw")),
-                 othersShared);
+        QVERIFY(sameFile(target + QStringLiteral("/Location2/data_ccd_raw.raw"),
+                         previous + QStringLiteral("/Location2/data_ccd_raw.raw")));
     }
 
     void measurementWithoutLocations()

@@ -100,6 +100,37 @@ QString daysOverwrittenBackups()
     return backupBasePath() + QStringLiteral("overwritten/") + backupDate().toString(Qt::ISODate);
 }
 
+// The inode numbers of the files below folder, by path below it.
+QMap<QString, quint64> fileInodes(const QString &folder)
+{
+    QMap<QString, quint64> inodes;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat status;
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+            inodes.insert(path.mid(folder.size() + 1), quint64(status.st_ino));
+    }
+    return inodes;
+}
+
+// Another program's change of a stored file: written in place, keeping its
+// size, or replaced by another file.
+bool changeFile(const QString &path, bool inPlace)
+{
+    QFile file(path);
+    const QByteArray content = readWholeFile(path);
+    QByteArray changed = content;
+    changed[0] = char(changed.at(0) ^ 0x55);
+    if (inPlace) {
+        return file.setPermissions(file.permissions() | QFile::WriteOwner) && file.open(QIODevice::ReadWrite)
+               && file.write(changed) == changed.size() && file.flush();
+    }
+    QFile other(path + QStringLiteral(".other"));
+    return other.open(QIODevice::WriteOnly) && other.write(changed) == changed.size() && other.flush()
+           && QFile::remove(path) && other.rename(path);
+}
+
 struct Outcome
 {
     bool ran = false;
@@ -128,7 +159,9 @@ class TestSaveDataFaults : public QObject
     // Stores data in this process as the source folder of the child.
     QString writeSource(SaveData data)
     {
-        if (!data.storeToFolder(work(QStringLiteral("source")), QStringLiteral("S"), SaveData::allSectors))
+        // Without its manifest, as an older program left it: every file is written.
+        if (!data.storeToFolder(work(QStringLiteral("source")), QStringLiteral("S"), SaveData::allSectors)
+            || !QFile::remove(data.path() + QStringLiteral("/.savedata-manifest.json")))
             return QString();
         return data.path();
     }
@@ -268,6 +301,62 @@ private slots:
         const Outcome outcome = storeInChild(source, size / 2, m_home.path(), false);
         QVERIFY2(outcome.log.contains(failureWarning(file)), qPrintable(outcome.log));
         verifyOldFolderKept(outcome, source);
+    }
+
+    // A save by another program (another process, without this one's
+    // record of the folder) takes the files it did not change from the
+    // folder, and the next store here still takes every file that is what a
+    // store left; one changed in place or replaced, before or after the other
+    // program's save, is written anew from what this process holds.
+    void storeAfterAnotherProgramsSave_data()
+    {
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<bool>("beforeOther"); // changed before the other program loaded the folder
+        QTest::newRow("nothing changed") << QString() << false << false;
+        QTest::newRow("written in place") << "Location1/data_ccd_raw.raw" << true << false;
+        QTest::newRow("replaced") << "Location2/data.csv" << false << false;
+        QTest::newRow("replaced before the other's save") << "Location2/data.csv" << false << true;
+    }
+
+    void storeAfterAnotherProgramsSave()
+    {
+        QFETCH(QString, changed);
+        QFETCH(bool, inPlace);
+        QFETCH(bool, beforeOther);
+        QStringList data{"Location1/data_ccd_raw.raw", "Location1/data.csv", "Location1/with_laser.jpg",
+                         "Location2/data_ccd_raw.raw", "Location2/data.csv", "Location2/with_laser.jpg"};
+        if (beforeOther) {
+            QVERIFY(changeFile(target() + QLatin1Char('/') + changed, inPlace));
+            // The other program writes the changed location from what it read.
+            const QString location = changed.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
+            data.erase(std::remove_if(data.begin(), data.end(),
+                                      [&](const QString &file) { return file.startsWith(location) && file != changed; }),
+                       data.end());
+        }
+        const QMap<QString, quint64> stored = fileInodes(target());
+        const Outcome outcome = storeInChild(target(), 0, m_home.path(), false, {QStringLiteral("comment:von Dorrit")});
+        QVERIFY2(outcome.ran && outcome.result.value("stored").toBool(), qPrintable(outcome.log));
+        const QMap<QString, quint64> savedByOther = fileInodes(target());
+        for (const QString &file : data)
+            QVERIFY2((savedByOther.value(file) == stored.value(file)) == (!beforeOther || file != changed), qPrintable(file));
+
+        if (!changed.isEmpty() && !beforeOther)
+            QVERIFY(changeFile(target() + QLatin1Char('/') + changed, inPlace));
+        const QMap<QString, quint64> before = fileInodes(target());
+        m_old.mutableMetadata()->rating = 4;
+        QVERIFY(m_old.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        // A file may be taken from another with the same content.
+        const QList<quint64> earlier = before.values();
+        const QMap<QString, quint64> after = fileInodes(target());
+        for (const QString &file : data) {
+            const bool taken = file == changed ? after.value(file) == before.value(file) : earlier.contains(after.value(file));
+            QVERIFY2(taken == (file != changed), qPrintable(file));
+        }
+        SaveData reloaded;
+        QVERIFY(reloaded.load(target(), SaveData::PartMetadata | SaveData::PartPictures | SaveData::PartData));
+        const QString difference = measurementDifference(m_old, reloaded);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // With room for 512 bytes per file every larger file fails, also those

@@ -24,6 +24,8 @@ QByteArray readWholeFile(const QString &path)
 QStringList folderEntries(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The store's record of its files is no entry of the measurement.
+    names.removeOne(QStringLiteral(".savedata-manifest.json"));
     names.sort();
     return names;
 }
