@@ -10,6 +10,8 @@
 #include "testenvironment.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
@@ -19,6 +21,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <functional>
 #include <memory>
 
@@ -809,6 +814,29 @@ private slots:
         controller->setAxisParameter(TMCL::ActualPosition, 5, 1234);
         QCOMPARE(controller->actualPosition(5), 1234);
         QCOMPARE(disconnected.count(), 0);
+    }
+
+    // The simulated card answers ahead of the machine's other work, as
+    // its own processor would, wherever the process may ask for that.
+    void cardThreadRunsAheadOfTimeSharedWork()
+    {
+        int probe = -1;
+        std::thread([&probe] {
+            sched_param priority{};
+            priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            probe = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+        }).join();
+        if (probe != 0)
+            QSKIP("this process may not use real-time scheduling");
+        QVector<pid_t> cardThreads;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+            if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "tmclcard")
+                cardThreads.append(pid_t(task.toInt()));
+        }
+        QCOMPARE(cardThreads.size(), 1);
+        QCOMPARE(sched_getscheduler(cardThreads.first()), SCHED_FIFO);
     }
 
     // The card's message is on the line when the event loop wakes with an
