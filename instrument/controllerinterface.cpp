@@ -548,7 +548,7 @@ TMCLReply ControllerInterface::waitForReply(quint8 command, int timeout)
 // for bytes when it holds none; 0 still reads what the system has received.
 void ControllerInterface::readPort(int msecs)
 {
-    if (port->bytesAvailable() == 0)
+    if (msecs == 0 || port->bytesAvailable() == 0)
         port->waitForReadyRead(msecs);
     if (port)
         rxBuffer.append(port->readAll());
