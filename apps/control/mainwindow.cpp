@@ -215,7 +215,8 @@ void MainWindow::connectDevice()
     // As for a lost camera; a final frame that still comes is judged by its exposure's end.
     connect(device, &RamanSpectrometerDevice::modeEndedForSilentCamera, this,
             [this](Mode mode) { endModeSaying(modeEndedText(mode, silentCameraReason())); });
-    // An exposure that ended meanwhile returns to its mode once the axes are referenced: that mode goes on.
+    // An exposure that ended meanwhile returns to its mode once the axes are
+    // referenced: that mode goes on, and the lost link is said by itself.
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCard, this, [this](Mode mode) {
         if (exposureToEnd)
             sayCardLinkLost();
