@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <poll.h>
 
 namespace {
@@ -472,14 +474,17 @@ TMCLReply ControllerInterface::transact(const TMCLCommand &command)
     const bool outerTransaction = inTransaction;
     inTransaction = true;
     TMCLReply reply;
+    // Sent at once: the reply's time counts from when the card has the command.
     const qint64 written = port->write(command.toByteArray());
-    if (written != 9) {
+    if (written != 9 || !port->flush()) {
         qCWarning(lcHwMotors) << "write failed: wrote" << written << "out of" << 9 << "bytes";
-        handleCommunicationError();
+        if (link != Link::Down) // the port's error may have dropped it
+            handleCommunicationError();
         reply = failedReply();
     } else {
         reply = waitForReply(command.command, replyTimeout());
-        if (reply.status == TMCL::STATUS_COMMUNICATION_ERROR) {
+        // A failure the wait found has dropped the link already.
+        if (reply.status == TMCL::STATUS_COMMUNICATION_ERROR && link != Link::Down) {
             qCWarning(lcHwMotors) << "didn't get a valid reply from motor controller in" << replyTimeout() << "ms";
             handleCommunicationError();
         }
@@ -498,12 +503,15 @@ TMCLReply ControllerInterface::transact(const TMCLCommand &command)
     return reply;
 }
 
+// The time-out is declared only after a look at the port past it: a reply
+// that arrived while this thread was not running is taken.
 TMCLReply ControllerInterface::waitForReply(quint8 command, int timeout)
 {
     if (timeout < 0)
         timeout = replyTimeout();
     QElapsedTimer elapsed;
     elapsed.start();
+    bool lookedPastTimeout = false;
     for (;;) {
         TMCLReply frame;
         while (link != Link::Down && takeFrame(frame)) {
@@ -524,16 +532,26 @@ TMCLReply ControllerInterface::waitForReply(quint8 command, int timeout)
             qCWarning(lcHwMotors) << "Serial port destroyed while reading reply";
             return failedReply();
         }
-        const qint64 remaining = timeout - elapsed.elapsed();
-        const int buffered = rxBuffer.size(); // a failed wait may clear it
-        if (remaining <= 0 || (port->bytesAvailable() == 0 && !port->waitForReadyRead(int(remaining)))) {
-            handleReplyTimeout(timeout, buffered);
+        if (lookedPastTimeout) {
+            handleReplyTimeout(timeout, rxBuffer.size());
             return failedReply();
         }
+        const qint64 remaining = timeout - elapsed.elapsed();
+        lookedPastTimeout = remaining <= 0;
+        readPort(int(std::max<qint64>(remaining, 0)));
         if (link == Link::Down) // the wait reported an error that released the port
             return failedReply();
-        rxBuffer.append(port->readAll());
     }
+}
+
+// Takes what the port holds into the receive buffer, waiting up to msecs
+// for bytes when it holds none; 0 still reads what the system has received.
+void ControllerInterface::readPort(int msecs)
+{
+    if (msecs == 0 || port->bytesAvailable() == 0)
+        port->waitForReadyRead(msecs);
+    if (port)
+        rxBuffer.append(port->readAll());
 }
 
 void ControllerInterface::handleReplyTimeout(int timeout, int received)

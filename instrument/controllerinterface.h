@@ -24,7 +24,9 @@ class PendingMotion;
 // only when the port failed: a read that finds nothing (a read notification
 // whose bytes an exchange's own wait took already) is no failure unless the
 // port hung up or it comes again before any byte was read; a time-out is
-// judged by the exchange that waited.
+// judged by the exchange that waited, which sends its command at once and
+// reads the port once more past its time-out before it calls the reply
+// missing. A drop is reported once (disconnected).
 //
 // All bytes from the card go through one receive buffer and one framer: a
 // frame is nine bytes whose checksum matches and whose status is one the
@@ -128,6 +130,7 @@ private:
     QString findControllerPort() const;
     TMCLReply transact(const TMCLCommand &command);
     TMCLReply waitForReply(quint8 command, int timeout);
+    void readPort(int msecs);
     void handleReplyTimeout(int timeout, int received);
     void handleReadyRead();
     void handleBufferedFrames();

@@ -141,11 +141,14 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
                     watchCamera();
                 }
             }, Qt::QueuedConnection);
+    // A drop of the established link is told at its return.
     connect(controller, &ControllerInterface::disconnected, this, [this] {
         countLinkChange();
-        const OperationMode running = mode == ModeInTransition ? switchTarget : mode;
-        if (!cardLostInMode && running > ModeNone && running < LastSelectableMode)
-            cardLostInMode = running;
+        if (cardLinked) {
+            cardLinked = false;
+            const OperationMode running = mode == ModeInTransition ? switchTarget : mode;
+            cardLostInMode = running > ModeNone && running < LastSelectableMode ? running : ModeNone;
+        }
         scheduleBeamReview();
     });
     connect(m_filterWheel, &FilterWheelMotor::busyStateChanged, this, &RamanSpectrometerDevice::updateBusyState);
@@ -291,10 +294,14 @@ void RamanSpectrometerDevice::initializeMotors()
     connect(referencingRun, &PendingMotion::completed, this,
             &RamanSpectrometerDevice::handleMotorInitializationCompleted);
     updateReadyState();
+    cardLinked = true;
     if (cardLostInMode) {
         const OperationMode ended = *cardLostInMode;
         cardLostInMode.reset();
-        emit modeEndedWithoutCard(ended);
+        if (ended == ModeNone)
+            emit cardLostOutsideMode();
+        else
+            emit modeEndedWithoutCard(ended);
     }
 }
 

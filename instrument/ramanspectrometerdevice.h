@@ -44,7 +44,7 @@ class StepMotor;
 // (preview, video, exposure, or a switch into one) ends as Stop ends it when
 // a camera is lost (modeEndedWithoutCamera); a mode during which the card's
 // link was lost ends with the referencing after its return
-// (modeEndedWithoutCard). The spectral camera is trusted
+// (modeEndedWithoutCard; cardLostOutsideMode when none ran). The spectral camera is trusted
 // only within times the device measures itself: an acquisition asked is
 // answered within a limit, an exposure ends within its exposure time and a
 // margin, a preview's frames follow each other within their interval and a
@@ -235,6 +235,9 @@ signals:
     // The card's link was lost while the mode ran (mode is the one running,
     // or the one switched to); the referencing after its return ended it.
     void modeEndedWithoutCard(RamanSpectrometerDevice::OperationMode mode);
+    // The card's link was lost while no mode ran; emitted as
+    // modeEndedWithoutCard, once the referencing after its return started.
+    void cardLostOutsideMode();
     void beamReportChanged();
     // A lamp was switched on or off.
     void lampSwitched();
@@ -353,7 +356,8 @@ private:
         bool imagingLost;
     };
     std::optional<CameraEnd> cameraEnd;     // a mode ended for lost cameras, none back since
-    std::optional<OperationMode> cardLostInMode; // the mode running when the card's link was lost
+    bool cardLinked = false;                // the card's link was established and not lost since
+    std::optional<OperationMode> cardLostInMode; // the mode running when it was lost, ModeNone outside one
     quint64 linkChanges = 0;                // connections and losses of card and cameras
     QMap<quint8, bool> lampOutputs;         // lamp pins as last switched since the card's connection
     quint64 lampSwitches = 0;               // changes of a lamp

@@ -285,6 +285,12 @@ QString modeEndedWithoutCardText(RamanSpectrometerDevice::OperationMode mode)
                                                 "Achsen werden neu referenziert"));
 }
 
+QString cardLinkLostText()
+{
+    return FailureTexts::tr(
+        "Die Verbindung zur Motorcontroller-Karte war unterbrochen, die Achsen werden neu referenziert.");
+}
+
 QString failedSwitchText(RamanSpectrometerDevice::OperationMode requested, const SwitchFailure &failure)
 {
     QStringList causes;

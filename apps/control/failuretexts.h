@@ -51,6 +51,8 @@ QString silentCameraReason();
 QString switchFailedText(RamanSpectrometerDevice::OperationMode requested);
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
 QString modeEndedWithoutCardText(RamanSpectrometerDevice::OperationMode mode);
+// The card's link was lost and is back; no mode ended with it.
+QString cardLinkLostText();
 
 // What the device's state tells of a switch that failed.
 struct SwitchFailure

@@ -215,11 +215,15 @@ void MainWindow::connectDevice()
     // As for a lost camera; a final frame that still comes is judged by its exposure's end.
     connect(device, &RamanSpectrometerDevice::modeEndedForSilentCamera, this,
             [this](Mode mode) { endModeSaying(modeEndedText(mode, silentCameraReason())); });
-    // An exposure that ended meanwhile returns to its mode once the axes are referenced: that mode goes on.
+    // An exposure that ended meanwhile returns to its mode once the axes are
+    // referenced: that mode goes on, and the lost link is said by itself.
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCard, this, [this](Mode mode) {
-        if (!exposureToEnd)
+        if (exposureToEnd)
+            sayCardLinkLost();
+        else
             failures->showFailure(modeEndedWithoutCardText(mode));
     });
+    connect(device, &RamanSpectrometerDevice::cardLostOutsideMode, this, &MainWindow::sayCardLinkLost);
     connect(device, &RamanSpectrometerDevice::referencingFailed, this, &MainWindow::showDeviceConditions);
     connect(device, &RamanSpectrometerDevice::beamReportChanged, this, &MainWindow::showBeamReport);
     // A refusal shows while its reason holds, as in the service dialog.
@@ -759,6 +763,15 @@ void MainWindow::reviewFailedSwitch()
 void MainWindow::endModeWithoutCamera(Mode mode, bool spectralLost, bool imagingLost)
 {
     endModeSaying(modeEndedWithoutCameraText(mode, spectralLost, imagingLost));
+}
+
+// The card's link was lost and is back, and no mode ended with it: said
+// after what an exposure that ended meanwhile said of itself.
+void MainWindow::sayCardLinkLost()
+{
+    const QString exposureSaid = exposureToEnd ? failures->shownFailure() : QString();
+    failures->showFailure(exposureSaid.isEmpty() ? cardLinkLostText()
+                                                 : exposureSaid + QLatin1Char(' ') + cardLinkLostText());
 }
 
 // The device ended the mode by itself: nothing of it goes on, and text says why.

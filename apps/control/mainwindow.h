@@ -235,6 +235,7 @@ private:
     void reviewFailedSwitch();
     void endModeWithoutCamera(Mode mode, bool spectralLost, bool imagingLost);
     void endModeSaying(const QString &text);
+    void sayCardLinkLost();
     void forgetAcquisitions();
     void showModeOnButtons(Mode mode);
     void endFailedExposure();

@@ -1,12 +1,15 @@
 #include "simulatedtmclcard.h"
 
 #include <QMutexLocker>
+#include <QtGlobal>
 
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -87,7 +90,20 @@ bool SimulatedTmclCard::plugIn()
     }
     stopping = false;
     server = std::thread([this] { serve(); });
+    answerAheadOfTheComputer(server);
     return true;
+}
+
+// The card's own processor answers whatever else the computer does: its
+// thread runs ahead of all time-shared work when the process may ask for it.
+void SimulatedTmclCard::answerAheadOfTheComputer(std::thread &thread)
+{
+    pthread_setname_np(thread.native_handle(), "tmclcard");
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &priority) != 0)
+        qInfo("simulated controller card: no real-time scheduling allowed, its replies may come late on a busy "
+              "machine");
 }
 
 void SimulatedTmclCard::unplug()

@@ -12,14 +12,18 @@
 #include <thread>
 
 // A TMCL controller card with its installed program, serving the master side
-// of a pseudo-terminal on its own thread. The host opens portName() like the
-// card's USB serial port. Motions take time; faults can be switched on from
-// any thread, and the frames and the physical state can be read from any
-// thread. Positions are whole microsteps. After the stop command an axis
-// ramps down with the acceleration its parameters set (maximum acceleration,
-// ramp and pulse divisor, as a TMC429 at 16 MHz; none set: it stops at
-// once), never past the target of the move it stops, and the actual speed
-// it reports is 0 only once it stands.
+// of a pseudo-terminal on its own thread ("tmclcard"). The host opens
+// portName() like the card's USB serial port. As the card's own processor,
+// the thread answers within a millisecond whatever the computer does: it is
+// scheduled ahead of all time-shared work (real-time, first in first out,
+// at the lowest real-time priority) where the process may ask for that;
+// elsewhere a busy machine can delay its replies. Motions take time; faults
+// can be switched on from any thread, and the frames and the physical state
+// can be read from any thread. Positions are whole microsteps. After the
+// stop command an axis ramps down with the acceleration its parameters set
+// (maximum acceleration, ramp and pulse divisor, as a TMC429 at 16 MHz; none
+// set: it stops at once), never past the target of the move it stops, and
+// the actual speed it reports is 0 only once it stands.
 class SimulatedTmclCard
 {
 public:
@@ -137,6 +141,7 @@ private:
         QByteArray bytes;
     };
 
+    static void answerAheadOfTheComputer(std::thread &thread);
     void serve();
     void wake();
     double now() const;

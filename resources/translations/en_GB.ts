@@ -2906,6 +2906,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>the link to the motor controller card was lost, the axes are being referenced again</translation>
         </message>
         <message>
+            <source>Die Verbindung zur Motorcontroller-Karte war unterbrochen, die Achsen werden neu referenziert.</source>
+            <translation>The link to the motor controller card was lost, the axes are being referenced again.</translation>
+        </message>
+        <message>
             <source>Modus &quot;%1&quot; beendet: %2.</source>
             <translation>Mode &quot;%1&quot; ended: %2.</translation>
         </message>

@@ -72,6 +72,8 @@ using Mode = RamanSpectrometerDevice::OperationMode;
 namespace {
 
 constexpr int waitMs = 20000;
+const QString cardLinkLost = QStringLiteral(
+    "Die Verbindung zur Motorcontroller-Karte war unterbrochen, die Achsen werden neu referenziert.");
 // ms for each step of a function with many, all of them quick: switches and
 // runs at the card's full speed, texts in the window.
 constexpr int stepMs = 10000;
@@ -1276,6 +1278,8 @@ private slots:
     // The card's link lost during a mode: once the card is back, the window
     // says which mode ended, why, and that the axes are referenced again.
     // Without a mode no mode is said to have ended.
+    // Every lost link of the card is said once after its return: as the
+    // end of the mode that ran, or, outside a mode, by itself.
     void cardLostDuringAModeIsSaid_data()
     {
         QTest::addColumn<Mode>("mode");
@@ -1285,7 +1289,7 @@ private slots:
         QTest::newRow("exposure mode") << RamanSpectrometerDevice::ModeAcquisition
                                        << ended.arg(QStringLiteral("Aufnahme"));
         QTest::newRow("video") << RamanSpectrometerDevice::ModeVideoColor << ended.arg(QStringLiteral("Video"));
-        QTest::newRow("no mode") << RamanSpectrometerDevice::ModeNone << QString();
+        QTest::newRow("no mode") << RamanSpectrometerDevice::ModeNone << cardLinkLost;
     }
 
     void cardLostDuringAModeIsSaid()
@@ -1305,12 +1309,47 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return device()->motorController()->isConnected(); }, waitMs));
         QVERIFY(deviceReady(device()));
         QCOMPARE(device()->currentMode(), RamanSpectrometerDevice::ModeInvalid);
-        if (message.isEmpty()) {
-            QVERIFY2(!failure->text().contains(QStringLiteral("beendet")), qPrintable(failure->text()));
-            return;
-        }
         QVERIFY2(failure->text().contains(message), qPrintable(failure->text()));
+        QCOMPARE(failure->text().count(QStringLiteral("unterbrochen")), 1);
         QVERIFY(failure->isVisible());
+    }
+
+    // The card's link drops after an exposure's integration, before its
+    // frame comes: the frame is kept, the mode goes on once the axes are
+    // referenced again, and the lost link is said once.
+    void cardLostBetweenExposuresIsSaidOnce()
+    {
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        SaveDataModel *model = window->findChild<SaveDataModel *>();
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        std::atomic<bool> frameHeld{false};
+        std::atomic<bool> released{false};
+        AsiSimulation::setFrameReadHook(AsiSimulation::SpectralCamera, [&] {
+            frameHeld = true;
+            while (!released)
+                QThread::msleep(1);
+        });
+        const auto release = qScopeGuard([&] {
+            released = true;
+            AsiSimulation::setFrameReadHook(AsiSimulation::SpectralCamera, nullptr);
+        });
+
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(frameHeld, waitMs);
+        card->unplug();
+        QVERIFY(QTest::qWaitFor([this] { return !device()->motorController()->isConnected(); }, waitMs));
+        released = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty(), waitMs);
+        QVERIFY(plugInAgain(*card, device()));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        QTRY_COMPARE_WITH_TIMEOUT(failure->text(), cardLinkLost, waitMs);
+        QVERIFY(failure->isVisible());
+        QVERIFY(card->state().densityInBeam >= 3.0);
     }
 
     // An exposure that fails or never ends is reported, and the device
@@ -1925,7 +1964,7 @@ private slots:
 
     // A Stop that cannot reach the card says so in the window, and asks
     // nothing; once the referencing after a replug has blocked the beam,
-    // the message is replaced.
+    // the message is replaced, and the lost link stays said.
     void stopWithoutTheCardSaysSo()
     {
         auto window = makeMainWindow(device());
@@ -1944,7 +1983,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->statusBar()->currentMessage().contains(QStringLiteral("Stopp konnte")),
                                  waitMs);
         QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Der Laserstrahl ist jetzt blockiert."));
-        QVERIFY(child<QLabel>(window.get(), "labelFailure")->isHidden());
+        QCOMPARE(child<QLabel>(window.get(), "labelFailure")->text(), cardLinkLost);
     }
 
     // A beam warning takes the room kept for it under "Kamerastatus", whole:
@@ -1985,8 +2024,9 @@ private slots:
         QCOMPARE(area->verticalScrollBar()->maximum(), 0);
         QVERIFY2(failure->height() <= area->viewport()->height(), qPrintable(failure->text()));
 
+        // The warning goes; the lost link stays said.
         QVERIFY(plugInAgain(*card, device()));
-        QTRY_VERIFY_WITH_TIMEOUT(failure->isHidden(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(failure->text(), cardLinkLost, waitMs);
         QCOMPARE(places(), before);
     }
 
@@ -2465,7 +2505,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(cardAway), waitMs);
         QVERIFY(plugInAgain(*card, device()));
         QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(), blockedNews, waitMs);
-        QVERIFY(failure->isHidden());
+        // Of the beam nothing stays; the lost link stays said.
+        QCOMPARE(failure->text(), cardLinkLost);
 
         child<QToolButton>(window.get(), "tButtSpecPeview")->click();
         QVERIFY(settled(RamanSpectrometerDevice::ModePreviewActive));

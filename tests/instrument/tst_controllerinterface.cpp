@@ -10,6 +10,8 @@
 #include "testenvironment.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
@@ -19,6 +21,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <functional>
 #include <memory>
 
@@ -744,7 +749,7 @@ private slots:
         card().setReplyDelay(0);
         QCOMPARE(value, 0);
         QVERIFY(!controller->isConnected());
-        QVERIFY(!disconnected.isEmpty());
+        QCOMPARE(disconnected.count(), 1); // one drop, said once
         QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('\n')));
         QVERIFY(log.warnings().contains("communication error with motor controller card, closing serial port"));
         QTRY_COMPARE(move.results, QList<bool>{false});
@@ -760,6 +765,76 @@ private slots:
         Outcome again(controller->moveRelative(100, 0));
         QTRY_COMPARE(again.results, QList<bool>{true});
         QCOMPARE(controller->actualPosition(3), 99);
+    }
+
+    // The window's thread is held past the reply's time-out inside an
+    // exchange (by a receiver of the card's message) while the reply comes:
+    // the reply in the port is taken, the link stays.
+    void replyInThePortPastTheTimeoutIsTaken()
+    {
+        QVERIFY(connectController(*controller));
+        QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
+        const QByteArray message = targetReached(0x08);
+        const QByteArray reply = cardFrame(TMCL::STATUS_SUCCESS, TMCL::GIO, 240);
+        const auto sent = [this](const QByteArray &bytes) {
+            const QVector<SimulatedTmclCard::LoggedFrame> log = card().frameLog();
+            return std::any_of(log.cbegin(), log.cend(), [&](const SimulatedTmclCard::LoggedFrame &frame) {
+                return !frame.fromHost && frame.bytes == bytes;
+            });
+        };
+        // The message waits in the port; the exchange reads it before the reply comes.
+        card().clearFrameLog();
+        card().sendRaw(message);
+        const QDeadlineTimer deadline(10000);
+        while (!sent(message) && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        QVERIFY(!deadline.hasExpired());
+        card().setReplyDelay(100);
+        QElapsedTimer exchange;
+        bool replySentWhileHeld = false;
+        connect(controller.get(), &ControllerInterface::axisPositionReached, this, [&] {
+            while (!(sent(reply) && exchange.elapsed() > ControllerInterface::defaultReplyTimeout)
+                   && !deadline.hasExpired())
+                QThread::msleep(5);
+            replySentWhileHeld = sent(reply);
+        });
+        ControllerInterface::setReplyTimeout(ControllerInterface::defaultReplyTimeout);
+        exchange.start();
+        const int supply = controller->getAnalogInput(1, 8);
+        allowSlowCardReplies();
+        card().setReplyDelay(0);
+        QVERIFY(replySentWhileHeld);
+        QVERIFY(exchange.elapsed() > ControllerInterface::defaultReplyTimeout);
+        QCOMPARE(supply, 240);
+        QVERIFY(controller->isConnected());
+        QCOMPARE(disconnected.count(), 0);
+        // The next exchanges get their own replies.
+        controller->setAxisParameter(TMCL::ActualPosition, 5, 1234);
+        QCOMPARE(controller->actualPosition(5), 1234);
+        QCOMPARE(disconnected.count(), 0);
+    }
+
+    // The simulated card answers ahead of the machine's other work, as
+    // its own processor would, wherever the process may ask for that.
+    void cardThreadRunsAheadOfTimeSharedWork()
+    {
+        int probe = -1;
+        std::thread([&probe] {
+            sched_param priority{};
+            priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+            probe = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+        }).join();
+        if (probe != 0)
+            QSKIP("this process may not use real-time scheduling");
+        QVector<pid_t> cardThreads;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+            if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "tmclcard")
+                cardThreads.append(pid_t(task.toInt()));
+        }
+        QCOMPARE(cardThreads.size(), 1);
+        QCOMPARE(sched_getscheduler(cardThreads.first()), SCHED_FIFO);
     }
 
     // The card's message is on the line when the event loop wakes with an
