@@ -88,6 +88,9 @@ QString beamReportText(const BeamReport &report)
         if (report.openSaid)
             return FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.");
         break;
+    case BeamReport::State::Overdue:
+        return FailureTexts::tr(
+            "Der Laserstrahl ist möglicherweise nicht blockiert: die Belichtung hat nicht rechtzeitig geendet.");
     case BeamReport::State::Opening:
         if (report.openSaid)
             return FailureTexts::tr(

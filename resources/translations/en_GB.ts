@@ -2971,6 +2971,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>The laser beam may not be blocked: the device is blocking it now.</translation>
         </message>
         <message>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: die Belichtung hat nicht rechtzeitig geendet.</source>
+            <translation>The laser beam may not be blocked: the exposure has not ended in time.</translation>
+        </message>
+        <message>
             <source>Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät wartet auf das Ende einer Bewegung und blockiert ihn dann.</source>
             <translation>The laser beam may not be blocked: the device waits for a motion to end and then blocks it.</translation>
         </message>
