@@ -260,6 +260,12 @@ QString silentCameraReason()
     return FailureTexts::tr("die Spektralkamera antwortet nicht");
 }
 
+QString lateExposureKeptText()
+{
+    return FailureTexts::tr(
+        "Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und wurde übernommen.");
+}
+
 QString returnFailedReason(const QString &refusal)
 {
     if (refusal.isEmpty())

@@ -2923,6 +2923,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>the spectral camera does not answer</translation>
         </message>
         <message>
+            <source>Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und wurde übernommen.</source>
+            <translation>The exposure arrived late, after the spectral camera had not answered, and was kept.</translation>
+        </message>
+        <message>
             <source>die Rückkehr nach der Belichtung ist fehlgeschlagen, %1</source>
             <translation>the return after the exposure failed, %1</translation>
         </message>
