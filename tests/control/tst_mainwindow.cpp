@@ -1358,13 +1358,14 @@ private slots:
             AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), true);
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
-        // Exposure time and the margin, on a busy machine.
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(
-                                     QStringLiteral("Die Belichtung ist fehlgeschlagen")),
-                                 waitMs);
+        // Exposure time and the margin, on a busy machine. The status bar
+        // may tell of the beam since (an overdue exposure said that it may
+        // be open); the failure stays in the label.
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")), waitMs);
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), false);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
-        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")));
+        QVERIFY(failure->text().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")));
         QVERIFY(card->state().densityInBeam >= 3.0);
 
         // The next exposure runs.
