@@ -114,7 +114,6 @@ void CameraTrust::look()
     if (owed == Owed::ExposureEnd && !overdue && heardAt.hasExpired(overdueLimit())) {
         overdue = true;
         emit exposureOverdue();
-        follow();
     }
     const std::optional<qint64> limit = silenceLimit();
     if (limit && !givenUp && heardAt.hasExpired(*limit)) {
