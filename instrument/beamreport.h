@@ -21,6 +21,7 @@ public:
         Blocking,         // the device brings a blocking filter into the beam, or waits to
         ReferencingWheel, // the filter is unknown: the wheel's reference run is to block
         MayBeOpen,        // blocking failed or cannot be done now: cause
+        Overdue,          // the camera's exposure runs past its time and half a second
     };
     Q_ENUM(State)
 

@@ -246,8 +246,11 @@ CameraInterface::VideoRead CameraInterface::readVideoData(unsigned char *buffer,
 {
     const int wait = frameWait.next(exposureUs);
     const int code = ASIGetVideoData(cameraId, buffer, bytes, wait);
-    if (code == ASI_TIMEOUT && frameWait.timedOut(wait))
-        return VideoRead::Pending;
+    if (code == ASI_TIMEOUT) {
+        if (frameWait.timedOut(wait))
+            return VideoRead::Pending;
+        emit videoFrameTimedOut();
+    }
     qCDebug(lcHwCameras) << "ASIGetVideoData returned with code" << code;
     if (!checkError(code))
         return VideoRead::Failed;

@@ -103,6 +103,9 @@ public slots:
     void readTemperature();
 
 signals:
+    // No video frame came within the frame wait: the camera, connected,
+    // sends no more, and closes itself next (readVideoData).
+    void videoFrameTimedOut();
     void exposureFailed();
     void exposureStopped();
     void connectionStateChanged(bool isConnected);

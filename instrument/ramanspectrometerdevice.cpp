@@ -3,6 +3,7 @@
 #include "asi1600mmc.h"
 #include "asi185cam.h"
 #include "beamblocker.h"
+#include "cameratrust.h"
 #include "controllerinterface.h"
 #include "devicemotions.h"
 #include "filterwheelmotor.h"
@@ -11,7 +12,6 @@
 #include "motiongroup.h"
 #include "objectiverevolver.h"
 #include "pendingmotion.h"
-#include "videoframes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,15 +30,6 @@ constexpr int reconnectPeriod = 500; // ms
 // chosen filter until the camera's start, a blocking) that lasts longer says
 // that the beam may be open meanwhile.
 constexpr int beamWaitAllowance = 500; // ms
-// How long the device trusts the spectral camera without hearing from it;
-// the camera's own limits run on its thread, which may hang. An acquisition
-// asked and not answered:
-constexpr qint64 startAnswerLimit = 2000; // ms
-// Beyond the exposure time: the camera's own allowance for the read-out
-// (asi1600mmc.cpp) and the time its end takes to reach the device.
-constexpr qint64 exposureEndMargin = 3000; // ms
-// Beyond the camera's own wait for a preview frame (videoWaitTime).
-constexpr qint64 previewFrameMargin = 1000; // ms
 int referencingTimeoutSetting = RamanSpectrometerDevice::defaultReferencingTimeout;
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
@@ -103,8 +94,6 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     slowWait.setTimerType(Qt::PreciseTimer);
     slowWait.setInterval(beamWaitAllowance);
     connect(&slowWait, &QTimer::timeout, this, &RamanSpectrometerDevice::scheduleBeamReview);
-    cameraSilence.setSingleShot(true);
-    connect(&cameraSilence, &QTimer::timeout, this, &RamanSpectrometerDevice::handleCameraSilence);
     connect(m_filterWheel, &FilterWheelMotor::stateChanged, this, &RamanSpectrometerDevice::scheduleBeamReview);
     connect(ownMotions, &DeviceMotions::motionEnded, this, &RamanSpectrometerDevice::scheduleBeamReview);
     // An objective change holds the program slot that the wheel's reference run needs.
@@ -127,20 +116,16 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
             &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
     connect(m_imagingCamera, &CameraInterface::connectionStateChanged, this,
             &RamanSpectrometerDevice::handleCameraLinkChanged, Qt::QueuedConnection);
-    // The beam is used from the spectral camera's start of an acquisition to its end.
-    connect(m_spectralCamera, &ASI1600MMC::acquisitionStarted, this,
-            &RamanSpectrometerDevice::handleAcquisitionStarted, Qt::QueuedConnection);
-    connect(m_spectralCamera, &ASI1600MMC::acquisitionNotStarted, this,
-            &RamanSpectrometerDevice::handleAcquisitionNotStarted, Qt::QueuedConnection);
-    connect(m_spectralCamera, &ASI1600MMC::acquisitionEnded, this, &RamanSpectrometerDevice::handleAcquisitionEnded,
-            Qt::QueuedConnection);
-    connect(m_spectralCamera, &ASI1600MMC::aciqusitionFinished, this,
-            [this](const QSize &, const QVector<uint16_t> &, bool videoFrame) {
-                if (videoFrame && running.kind == Acquisition::Preview) {
-                    heardFromCamera();
-                    watchCamera();
-                }
-            }, Qt::QueuedConnection);
+    // The beam is used from the spectral camera's start of an acquisition
+    // to its end; the camera's answers come through its trust.
+    cameraTrust = new CameraTrust(m_spectralCamera, [this] { return owedByCamera(); }, this);
+    connect(cameraTrust, &CameraTrust::acquisitionStarted, this, &RamanSpectrometerDevice::handleAcquisitionStarted);
+    connect(cameraTrust, &CameraTrust::acquisitionNotStarted, this,
+            &RamanSpectrometerDevice::handleAcquisitionNotStarted);
+    connect(cameraTrust, &CameraTrust::acquisitionEnded, this, &RamanSpectrometerDevice::handleAcquisitionEnded);
+    // Said at once, before a silence judged in the same look.
+    connect(cameraTrust, &CameraTrust::exposureOverdue, this, &RamanSpectrometerDevice::reviewBeam);
+    connect(cameraTrust, &CameraTrust::silent, this, &RamanSpectrometerDevice::handleCameraSilence);
     // A drop of the established link is told at its return.
     connect(controller, &ControllerInterface::disconnected, this, [this] {
         countLinkChange();
@@ -729,7 +714,7 @@ void RamanSpectrometerDevice::noteArrangementChange()
 void RamanSpectrometerDevice::askCamera(AskedAcquisition asked, const char *start)
 {
     acquisitionsAsked.enqueue(asked);
-    heardFromCamera();
+    cameraTrust->asked();
     scheduleBeamReview();
     QMetaObject::invokeMethod(m_spectralCamera, start, Qt::QueuedConnection);
 }
@@ -740,14 +725,12 @@ void RamanSpectrometerDevice::handleAcquisitionStarted()
 {
     // One started by a call from elsewhere counts as a stream.
     running = acquisitionsAsked.isEmpty() ? AskedAcquisition{Acquisition::Preview, 0} : acquisitionsAsked.dequeue();
-    heardFromCamera();
     qCInfo(lcHwState) << "the spectral camera's acquisition runs, it uses the laser beam";
     reviewBeam();
 }
 
 void RamanSpectrometerDevice::handleAcquisitionNotStarted()
 {
-    heardFromCamera();
     if (!acquisitionsAsked.isEmpty())
         noteExposureEnd(acquisitionsAsked.dequeue(), QDeadlineTimer::current().deadline());
     reviewBeam();
@@ -755,7 +738,6 @@ void RamanSpectrometerDevice::handleAcquisitionNotStarted()
 
 void RamanSpectrometerDevice::handleAcquisitionEnded(qint64 integrationEndMs)
 {
-    heardFromCamera();
     forgetRunningAcquisition(integrationEndMs);
     reviewBeam();
 }
@@ -795,42 +777,23 @@ RamanSpectrometerDevice::Acquisition RamanSpectrometerDevice::acquisitionInMode(
     return acquisitionsAsked.isEmpty() ? Acquisition::None : acquisitionsAsked.last().kind;
 }
 
-void RamanSpectrometerDevice::heardFromCamera()
-{
-    cameraHeard.start();
-    heardExposureUs = m_spectralCamera->exposureTime();
-}
-
 // What the spectral camera owes while an acquisition is asked of it or runs
-// in the mode that opened the beam for it (an answer, an exposure's end, a
-// preview's next frame): how long after the device last heard from it, in ms.
-std::optional<qint64> RamanSpectrometerDevice::cameraSilenceLimit() const
+// in the mode that opened the beam for it.
+CameraTrust::Owed RamanSpectrometerDevice::owedByCamera() const
 {
     if (!opensBeam(mode))
-        return std::nullopt;
+        return CameraTrust::Owed::Nothing;
     if (!acquisitionsAsked.isEmpty())
-        return startAnswerLimit;
-    // An exposure time set since counts when it is longer.
-    const long exposureUs = std::max(0, std::max(heardExposureUs, m_spectralCamera->exposureTime()));
+        return CameraTrust::Owed::Answer;
     switch (running.kind) {
     case Acquisition::Exposure:
-        return exposureUs / 1000 + exposureEndMargin;
+        return CameraTrust::Owed::ExposureEnd;
     case Acquisition::Preview:
-        return videoWaitTime(exposureUs) + previewFrameMargin;
+        return CameraTrust::Owed::Frame;
     case Acquisition::None:
         break;
     }
-    return std::nullopt;
-}
-
-void RamanSpectrometerDevice::watchCamera()
-{
-    const std::optional<qint64> limit = cameraSilenceLimit();
-    if (!limit) {
-        cameraSilence.stop();
-        return;
-    }
-    cameraSilence.start(int(std::max<qint64>(0, *limit - cameraHeard.elapsed())));
+    return CameraTrust::Owed::Nothing;
 }
 
 // The spectral camera, or its thread, does not answer: the beam is blocked
@@ -838,18 +801,12 @@ void RamanSpectrometerDevice::watchCamera()
 // integrated before the blocking, may still come and is judged by its end.
 void RamanSpectrometerDevice::handleCameraSilence()
 {
-    const std::optional<qint64> limit = cameraSilenceLimit();
-    if (!limit)
-        return;
-    if (!cameraHeard.hasExpired(*limit)) {
-        watchCamera();
-        return;
-    }
     const OperationMode ended = mode;
     const bool exposing = acquisitionsAsked.isEmpty() && running.kind == Acquisition::Exposure;
-    qCWarning(lcHwCameras) << "the spectral camera has not answered for" << cameraHeard.elapsed()
-                           << "ms; blocking the beam and ending mode" << keyName(ended);
+    qCWarning(lcHwCameras) << "the spectral camera has not answered in time; blocking the beam and ending mode"
+                           << keyName(ended);
     endMode(chosenDensity, false, exposing);
+    cameraTrust->review();
     emit modeEndedForSilentCamera(ended);
 }
 
@@ -921,7 +878,7 @@ BeamReport RamanSpectrometerDevice::currentBeamReport() const
     if (report.density >= BeamBlocker::blockingDensity) {
         report.state = BeamReport::State::Blocked;
     } else if (isAcquisitionRunning() && opensBeam(mode)) {
-        report.state = BeamReport::State::InUse;
+        report.state = cameraTrust->isExposureOverdue() ? BeamReport::State::Overdue : BeamReport::State::InUse;
     } else if (acquisitionAwaited() && chosenDensity < BeamBlocker::blockingDensity) {
         report.state = BeamReport::State::Opening;
     } else if (beamUsedByHand()) {
@@ -965,6 +922,7 @@ bool RamanSpectrometerDevice::saysMayBeOpen(const BeamReport &report)
     case BeamReport::State::MayBeOpen:
     case BeamReport::State::ChosenByHand:
     case BeamReport::State::ReferencingWheel:
+    case BeamReport::State::Overdue:
         return true;
     case BeamReport::State::Blocking:
         // A blocking that cannot begin at once.
@@ -1023,7 +981,7 @@ void RamanSpectrometerDevice::reviewBeam()
 {
     reviewPosted = false;
     settleHandCommand();
-    watchCamera();
+    cameraTrust->review();
     BeamReport report = currentBeamReport();
     if (report.state == BeamReport::State::Blocking && !deviceMovesWheel()) {
         if (wheelMover() == WheelMover::Unexplained)

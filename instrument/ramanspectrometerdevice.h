@@ -1,6 +1,7 @@
 #pragma once
 
 #include "beamreport.h"
+#include "cameratrust.h"
 #include "hardwaredescription.h"
 
 #include <QMap>
@@ -45,11 +46,11 @@ class StepMotor;
 // a camera is lost (modeEndedWithoutCamera); a mode during which the card's
 // link was lost ends with the referencing after its return
 // (modeEndedWithoutCard; cardLostOutsideMode when none ran). The spectral camera is trusted
-// only within times the device measures itself: an acquisition asked is
-// answered within a limit, an exposure ends within its exposure time and a
-// margin, a preview's frames follow each other within their interval and a
-// margin. Past them the beam's mode ends as Stop ends it
-// (modeEndedForSilentCamera); an exposure's frame may still come.
+// only within times the device keeps itself (CameraTrust), judged by the
+// answers that arrived: past them, or when the camera gives a preview frame
+// up, the beam's mode ends as Stop ends it (modeEndedForSilentCamera); an
+// exposure's frame may still come. An exposure overdue by half a second has
+// the beam said to be possibly open meanwhile.
 //
 // The laser beam follows one rule, kept here and derived from state: the
 // spectral camera's acquisition in the mode that brought the chosen filter
@@ -229,8 +230,9 @@ signals:
     // ends it (mode is the one running, or the one switched to). Emitted
     // again, naming both, when the other camera goes before either is back.
     void modeEndedWithoutCamera(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);
-    // The spectral camera did not answer in time while the mode used the
-    // beam or awaited its use: the mode ends as Stop ends it.
+    // The spectral camera did not answer in time, or gave up a preview
+    // frame, while the mode used the beam or awaited its use: the mode ends
+    // as Stop ends it.
     void modeEndedForSilentCamera(RamanSpectrometerDevice::OperationMode mode);
     // The card's link was lost while the mode ran (mode is the one running,
     // or the one switched to); the referencing after its return ended it.
@@ -272,9 +274,7 @@ private:
     void countLinkChange();
     void noteArrangementChange();
     bool acquisitionAwaited() const;
-    void heardFromCamera();
-    std::optional<qint64> cameraSilenceLimit() const;
-    void watchCamera();
+    CameraTrust::Owed owedByCamera() const;
     void handleCameraSilence();
     Acquisition acquisitionInMode() const;
     void switchLamp(quint8 pin, bool on);
@@ -321,9 +321,7 @@ private:
     bool referencing = false;               // the referencing after the connection runs
     QQueue<AskedAcquisition> acquisitionsAsked; // of the spectral camera, not answered yet
     AskedAcquisition running;               // the camera started it and has not ended it
-    QElapsedTimer cameraHeard;              // since the device asked the camera or heard from it
-    int heardExposureUs = 0;                // the camera's exposure time then
-    QTimer cameraSilence;                   // runs out when the camera has stayed silent too long
+    CameraTrust *cameraTrust;
     // Times in the milliseconds of QDeadlineTimer::current(), the camera's clock too.
     struct ExposureRecord
     {

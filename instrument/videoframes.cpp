@@ -21,9 +21,14 @@ void FrameWait::started()
 
 int FrameWait::next(long exposureUs)
 {
+    return std::max(1, std::min(sliceMs, limit(exposureUs) - spentMs));
+}
+
+int FrameWait::limit(long exposureUs)
+{
     frameExposureUs = std::max(frameExposureUs, exposureUs);
     setSinceArrivalUs = std::max(setSinceArrivalUs, exposureUs);
-    return std::max(1, std::min(sliceMs, videoWaitTime(frameExposureUs) - spentMs));
+    return videoWaitTime(frameExposureUs);
 }
 
 bool FrameWait::timedOut(int waitMs)

@@ -25,6 +25,8 @@ public:
     void started();
     // The wait for the next read of the frame, in ms, with the exposure (us) now set.
     int next(long exposureUs);
+    // The whole wait for the frame, in ms, with the exposure (us) now set.
+    int limit(long exposureUs);
     // A read that waited waitMs ms timed out; true while the frame may still come.
     bool timedOut(int waitMs);
     // The frame came, with the exposure (us) now set.

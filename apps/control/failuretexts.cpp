@@ -88,6 +88,9 @@ QString beamReportText(const BeamReport &report)
         if (report.openSaid)
             return FailureTexts::tr("Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.");
         break;
+    case BeamReport::State::Overdue:
+        return FailureTexts::tr(
+            "Der Laserstrahl ist möglicherweise nicht blockiert: die Belichtung hat nicht rechtzeitig geendet.");
     case BeamReport::State::Opening:
         if (report.openSaid)
             return FailureTexts::tr(
@@ -255,6 +258,12 @@ QString activationRefusedReason(const QString &refusal)
 QString silentCameraReason()
 {
     return FailureTexts::tr("die Spektralkamera antwortet nicht");
+}
+
+QString lateExposureKeptText()
+{
+    return FailureTexts::tr(
+        "Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und wurde übernommen.");
 }
 
 QString returnFailedReason(const QString &refusal)

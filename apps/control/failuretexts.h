@@ -47,6 +47,8 @@ QString modeEndedText(RamanSpectrometerDevice::OperationMode mode, const QString
 QString activationRefusedReason(const QString &refusal);
 QString returnFailedReason(const QString &refusal);
 QString silentCameraReason();
+// The frame of an exposure whose mode ended for a silent camera came after all.
+QString lateExposureKeptText();
 // A failed switch whose causes have all ended since.
 QString switchFailedText(RamanSpectrometerDevice::OperationMode requested);
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);

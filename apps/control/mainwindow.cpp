@@ -213,8 +213,10 @@ void MainWindow::connectDevice()
             [this](int, const QVector<int> &axes) { failures->showFailure(unfinishedAxesText(axes)); });
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCamera, this, &MainWindow::endModeWithoutCamera);
     // As for a lost camera; a final frame that still comes is judged by its exposure's end.
-    connect(device, &RamanSpectrometerDevice::modeEndedForSilentCamera, this,
-            [this](Mode mode) { endModeSaying(modeEndedText(mode, silentCameraReason())); });
+    connect(device, &RamanSpectrometerDevice::modeEndedForSilentCamera, this, [this](Mode mode) {
+        endModeSaying(modeEndedText(mode, silentCameraReason()));
+        lateExposureAwaited = mode == RamanSpectrometerDevice::ModeAcquisitionActive;
+    });
     // An exposure that ended meanwhile returns to its mode once the axes are
     // referenced: that mode goes on, and the lost link is said by itself.
     connect(device, &RamanSpectrometerDevice::modeEndedWithoutCard, this, [this](Mode mode) {
@@ -456,6 +458,12 @@ void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &p
         failures->showFailure(exposureFailureText(ExposureFailure::Disturbed));
         endExposure();
         return;
+    }
+    // Integrated before its mode ended, it is kept as any exposure.
+    if (!videoFrame && lateExposureAwaited) {
+        lateExposureAwaited = false;
+        if (requestedExposure.location.isValid())
+            failures->showFailure(lateExposureKeptText());
     }
     processExposureData(size, pixels, videoFrame);
     sensorPictures.convert(size, pixels, spectrumWindow->sensorPictureSize());
@@ -862,6 +870,7 @@ void MainWindow::startPreview()
 
 void MainWindow::startExposure()
 {
+    lateExposureAwaited = false;
     requestedExposure.number = device->startExposure();
 }
 

@@ -314,6 +314,8 @@ private:
     // An exposure ended while the device could not return to the exposure
     // mode (not connected, or referencing after a reconnection).
     bool exposureToEnd = false;
+    // The exposure's mode ended for a silent camera: its frame may still come.
+    bool lateExposureAwaited = false;
     GeometryRestore geometryRestore;
     // The windows that the close handling deletes, null once they are gone.
     QVector<QPointer<QWidget>> windowsDeletedAtClose;

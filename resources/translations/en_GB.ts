@@ -2938,6 +2938,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>the spectral camera does not answer</translation>
         </message>
         <message>
+            <source>Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und wurde übernommen.</source>
+            <translation>The exposure arrived late, after the spectral camera had not answered, and was kept.</translation>
+        </message>
+        <message>
             <source>die Rückkehr nach der Belichtung ist fehlgeschlagen, %1</source>
             <translation>the return after the exposure failed, %1</translation>
         </message>
@@ -2984,6 +2988,10 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
         <message>
             <source>Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät blockiert ihn gerade.</source>
             <translation>The laser beam may not be blocked: the device is blocking it now.</translation>
+        </message>
+        <message>
+            <source>Der Laserstrahl ist möglicherweise nicht blockiert: die Belichtung hat nicht rechtzeitig geendet.</source>
+            <translation>The laser beam may not be blocked: the exposure has not ended in time.</translation>
         </message>
         <message>
             <source>Der Laserstrahl ist möglicherweise nicht blockiert: das Gerät wartet auf das Ende einer Bewegung und blockiert ihn dann.</source>

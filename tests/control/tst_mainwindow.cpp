@@ -1131,7 +1131,8 @@ private slots:
                                               << "Modus \"Vorschau\" beendet: die Spektralkamera";
         QTest::newRow("preview's reads time out")
             << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << int(AsiSimulation::SpectralCamera)
-            << int(AsiSimulation::Fault::VideoTimesOut) << "Modus \"Vorschau\" beendet: die Spektralkamera";
+            << int(AsiSimulation::Fault::VideoTimesOut)
+            << "Modus \"Vorschau\" beendet: die Spektralkamera antwortet nicht";
         QTest::newRow("preview's camera hangs")
             << "tButtSpecPeview" << RamanSpectrometerDevice::ModePreviewActive << int(AsiSimulation::SpectralCamera)
             << int(AsiSimulation::Fault::CallsHang) << "Modus \"Vorschau\" beendet: die Spektralkamera antwortet nicht";
@@ -1241,10 +1242,12 @@ private slots:
     // An exposure whose camera hangs beyond its time and a margin ends its
     // mode: the beam is blocked and the window says why while the camera
     // still hangs. The frame that comes once the camera is back brings no
-    // switch.
+    // switch; it is a whole integration from before the blocking, kept in
+    // its location, and the window says that it came late.
     void hungCameraEndsTheExposure()
     {
         auto window = makeMainWindow(device());
+        SaveDataModel *model = window->findChild<SaveDataModel *>();
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->show();
         child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
@@ -1255,19 +1258,38 @@ private slots:
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera), waitMs);
         QCOMPARE(card->state().densityInBeam, 0.0);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QStringList shown;
+        QObject context;
+        connect(device(), &RamanSpectrometerDevice::beamReportChanged, &context,
+                [&shown, failure] { shown << failure->text(); });
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
         // Also when a check fails: a hanging camera would keep the device from going.
         auto release = qScopeGuard(
             [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
         const QString message = QStringLiteral("Modus \"Aufnahme\" beendet: die Spektralkamera antwortet nicht");
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(message)
-                                     && card->state().densityInBeam >= 3.0,
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(message) && card->state().densityInBeam >= 3.0
+                                     && device()->beamReport().state == BeamReport::State::Blocked,
                                  waitMs);
-        QCOMPARE(child<QLabel>(window.get(), "labelFailure")->text(), window->statusBar()->currentMessage());
+        // The overdue exposure was said before its mode ended, and the blocking since.
+        const QString overdue = QStringLiteral(
+            "Der Laserstrahl ist möglicherweise nicht blockiert: die Belichtung hat nicht rechtzeitig geendet.");
+        QVERIFY2(std::any_of(shown.cbegin(), shown.cend(),
+                             [&](const QString &text) { return text.contains(overdue) && !text.contains(message); }),
+                 qPrintable(shown.join(QStringLiteral(" | "))));
+        QTRY_COMPARE_WITH_TIMEOUT(window->statusBar()->currentMessage(),
+                                  QStringLiteral("Der Laserstrahl ist jetzt blockiert."), waitMs);
+        QCOMPARE(failure->text(), message + QLatin1Char('.'));
         QVERIFY(frames.isEmpty());
+        QVERIFY(model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty());
         release.dismiss();
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
         QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, waitMs);
+        const QString late = QStringLiteral("Die Belichtung kam verspätet, nachdem die Spektralkamera nicht "
+                                            "geantwortet hatte, und wurde übernommen.");
+        QTRY_VERIFY_WITH_TIMEOUT(!model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty(), waitMs);
+        QCOMPARE(failure->text(), late);
+        QCOMPARE(window->statusBar()->currentMessage(), late);
         QVERIFY(camerasCaughtUp(device()));
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
@@ -1374,13 +1396,14 @@ private slots:
             AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), true);
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         QTRY_COMPARE_WITH_TIMEOUT(device()->currentMode(), RamanSpectrometerDevice::ModeAcquisitionActive, waitMs);
-        // Exposure time and the margin, on a busy machine.
-        QTRY_VERIFY_WITH_TIMEOUT(window->statusBar()->currentMessage().contains(
-                                     QStringLiteral("Die Belichtung ist fehlgeschlagen")),
-                                 waitMs);
+        // Exposure time and the margin, on a busy machine. The status bar
+        // may tell of the beam since (an overdue exposure said that it may
+        // be open); the failure stays in the label.
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")), waitMs);
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault(fault), false);
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
-        QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")));
+        QVERIFY(failure->text().contains(QStringLiteral("Die Belichtung ist fehlgeschlagen")));
         QVERIFY(card->state().densityInBeam >= 3.0);
 
         // The next exposure runs.

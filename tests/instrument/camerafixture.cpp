@@ -23,6 +23,10 @@ CameraRecorder::CameraRecorder(CameraInterface *camera)
         });
     connect(camera, &CameraInterface::exposureStopped, this, [this] { ++exposuresStopped; });
     connect(camera, &CameraInterface::exposureFailed, this, [this] { ++exposuresFailed; });
+    connect(camera, &CameraInterface::videoFrameTimedOut, this, [this] {
+        if (connectionChanges.isEmpty())
+            ++framesTimedOut;
+    });
     connect(camera, &CameraInterface::connectionStateChanged, this, [this](bool c) { connectionChanges.append(c); });
     connect(camera, &CameraInterface::temperatureChanged, this, [this](double t) {
         ++temperatureReports;

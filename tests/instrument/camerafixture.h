@@ -33,6 +33,7 @@ public:
     QVector<bool> connectionChanges;
     int exposuresStopped = 0;
     int exposuresFailed = 0;
+    int framesTimedOut = 0; // before any loss of the connection
     int temperatureReports = 0;
     double lastTemperature = 0;
 

@@ -317,6 +317,14 @@ private slots:
         wait.next(250);
         wait.next(800000);
         QCOMPARE(allowedMs(wait, 250), videoWaitTime(800000));
+
+        // The whole wait, as one who cannot see the slices keeps it.
+        wait.started();
+        QCOMPARE(wait.limit(800000), videoWaitTime(800000));
+        wait.arrived(250);
+        QCOMPARE(wait.limit(250), videoWaitTime(800000));
+        wait.arrived(250);
+        QCOMPARE(wait.limit(250), videoWaitTime(250));
     }
 
     // An exposure set while a frame is exposed applies from the next frame:
@@ -432,14 +440,17 @@ private slots:
     void videoFaults_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("read fails") << int(Fault::VideoReadFails);
-        QTest::newRow("read times out") << int(Fault::VideoTimesOut);
+        QTest::addColumn<int>("timedOut"); // frames given up
+        QTest::newRow("read fails") << int(Fault::VideoReadFails) << 0;
+        QTest::newRow("read times out") << int(Fault::VideoTimesOut) << 1;
     }
 
-    // A failing frame read closes the camera and ends the stream.
+    // A failing frame read closes the camera and ends the stream; a frame
+    // that did not come within the frame wait is said first.
     void videoFaults()
     {
         QFETCH(int, fault);
+        QFETCH(int, timedOut);
         auto *camera = cameras->spectralCamera(32);
         CameraRecorder events(camera);
         cameras->post(camera, "acquireVideo");
@@ -450,6 +461,7 @@ private slots:
         QVERIFY(!camera->isConnected());
         QCOMPARE(log->count(QtWarningMsg, "Closing connection for camera 0"), 1);
         QCOMPARE(log->count(QtInfoMsg, "video capture stopped."), 1);
+        QCOMPARE(events.framesTimedOut, timedOut);
         cameras->destroy(camera);
     }
 

@@ -26,6 +26,8 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -1648,6 +1650,164 @@ private slots:
         QCOMPARE(request(selectable, 0.0), QList<bool>{true});
         QCOMPARE(requestAcquisition(running, 0.0), QList<bool>{true});
         QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+    }
+
+    // The device's thread busy for seconds while the camera works: the
+    // camera's answers wait in the queue and are taken in before the camera
+    // is judged, so no mode ends while the frames came.
+    void busyThreadEndsNoModeWhileTheFramesCame_data()
+    {
+        QTest::addColumn<Mode>("selectable");
+        QTest::addColumn<Mode>("running");
+        QTest::addColumn<int>("exposureUs");
+        QTest::newRow("1 s exposure") << RamanSpectrometerDevice::ModeAcquisition
+                                      << RamanSpectrometerDevice::ModeAcquisitionActive << 1000000;
+        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << RamanSpectrometerDevice::ModePreviewActive
+                                 << 20000;
+    }
+
+    void busyThreadEndsNoModeWhileTheFramesCame()
+    {
+        QFETCH(Mode, selectable);
+        QFETCH(Mode, running);
+        QFETCH(int, exposureUs);
+        const bool exposure = running == RamanSpectrometerDevice::ModeAcquisitionActive;
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection,
+                                  Q_ARG(int, exposureUs));
+        QCOMPARE(request(selectable, 0.0), QList<bool>{true});
+        QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedForSilentCamera);
+        QSignalSpy frames(device->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        QCOMPARE(requestAcquisition(running, 0.0), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+        // Busy in a call posted to the thread, as a save of full-sensor
+        // frames is, with a timer due in the same turn: what the camera
+        // posts meanwhile waits behind the timers that ran out meanwhile.
+        QTimer due;
+        due.setSingleShot(true);
+        due.start(0);
+        bool busyDone = false;
+        QTimer::singleShot(0, [&busyDone] {
+            QThread::msleep(6000);
+            busyDone = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(busyDone, generous);
+        const int mark = frames.size();
+        if (exposure) {
+            QTRY_VERIFY_WITH_TIMEOUT(!device->isAcquisitionRunning(), generous);
+            QCOMPARE(frames.size(), 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= mark + 5, generous);
+        }
+        QVERIFY(ended.isEmpty());
+        QCOMPARE(device->currentMode(), running);
+        device->stop(0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                     && device->currentMode() == RamanSpectrometerDevice::ModeNone,
+                                 generous);
+        QVERIFY(ended.isEmpty());
+    }
+
+    // A preview's first frame may take the camera's start on top of its
+    // frame wait (the first full-sensor frame on a busy machine); an
+    // exposure time lowered just before a frame leaves the frame after it
+    // to the exposure it may have been started with. Neither ends the mode.
+    void slowPreviewFramesWithinTheCamerasRule_data()
+    {
+        QTest::addColumn<int>("exposureUs");
+        QTest::addColumn<int>("firstFrameDelayMs"); // the first frame's read takes this much longer
+        QTest::addColumn<int>("loweredToUs");       // set inside the read of the first frame; 0: none
+        QTest::newRow("slow start") << 20000 << 1800 << 0;
+        QTest::newRow("3 s lowered to 0.1 s as a frame is read") << 3000000 << 0 << 100000;
+    }
+
+    void slowPreviewFramesWithinTheCamerasRule()
+    {
+        QFETCH(int, exposureUs);
+        QFETCH(int, firstFrameDelayMs);
+        QFETCH(int, loweredToUs);
+        QVERIFY(startDevice(descriptionPath));
+        ASI1600MMC *camera = device->spectralCamera();
+        QMetaObject::invokeMethod(camera, "SetExpTime", Qt::QueuedConnection, Q_ARG(int, exposureUs));
+        QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 0.0), QList<bool>{true});
+        QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedForSilentCamera);
+        QSignalSpy frames(camera, &ASI1600MMC::aciqusitionFinished);
+        auto firstRead = std::make_shared<std::atomic<bool>>(true);
+        // On the camera thread, inside the read that delivers the first frame.
+        setFrameReadHook(SpectralCamera, [camera, firstRead, firstFrameDelayMs, loweredToUs] {
+            if (!firstRead->exchange(false))
+                return;
+            QThread::msleep(firstFrameDelayMs);
+            if (loweredToUs > 0)
+                camera->SetExpTime(loweredToUs);
+        });
+        QCOMPARE(requestAcquisition(RamanSpectrometerDevice::ModePreviewActive, 0.0), QList<bool>{true});
+        const int bound = 3 * exposureUs / 1000 + generous;
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3 || !ended.isEmpty(), bound);
+        QVERIFY(ended.isEmpty());
+        QCOMPARE(device->currentMode(), RamanSpectrometerDevice::ModePreviewActive);
+        device->stop(0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                     && device->currentMode() == RamanSpectrometerDevice::ModeNone,
+                                 generous);
+    }
+
+    // A preview whose frames stop: the camera gives the frame up after its
+    // own wait and closes itself, and the device says that the camera does
+    // not answer, not that it was lost.
+    void previewWhoseFramesStopEndsForASilentCamera()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 20000));
+        QVERIFY(startPreview(0.0));
+        QSignalSpy silent(device.get(), &RamanSpectrometerDevice::modeEndedForSilentCamera);
+        QSignalSpy lost(device.get(), &RamanSpectrometerDevice::modeEndedWithoutCamera);
+        setFault(SpectralCamera, Fault::VideoTimesOut, true);
+        const auto undisturb = qScopeGuard([] { setFault(SpectralCamera, Fault::VideoTimesOut, false); });
+        QTRY_VERIFY_WITH_TIMEOUT(!silent.isEmpty() || !lost.isEmpty(), generous);
+        QTRY_VERIFY_WITH_TIMEOUT(device->beamReport().state == BeamReport::State::Blocked
+                                     && device->currentMode() == RamanSpectrometerDevice::ModeNone,
+                                 generous);
+        QCOMPARE(silent.size(), 1);
+        QCOMPARE(silent.at(0).at(0).value<Mode>(), RamanSpectrometerDevice::ModePreviewActive);
+        QVERIFY(lost.isEmpty());
+        QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
+    // An exposure whose end is overdue by half a second is said as possibly
+    // open at once, with the beam still open and the mode still running; the
+    // mode ends later, blocked.
+    void overdueExposureIsSaidBeforeTheModeEnds()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 1000000));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
+        QCOMPARE(requestAcquisition(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+        struct Said
+        {
+            BeamReport report;
+            Mode mode;
+            double density;
+        };
+        QList<Said> said;
+        QObject context;
+        connect(device.get(), &RamanSpectrometerDevice::beamReportChanged, &context, [&] {
+            said.append({device->beamReport(), device->currentMode(), card->state().densityInBeam});
+        });
+        std::optional<HungSpectralCamera> hung;
+        hung.emplace();
+        QTRY_VERIFY_WITH_TIMEOUT(device->currentMode() == RamanSpectrometerDevice::ModeNone
+                                     && device->beamReport().state == BeamReport::State::Blocked,
+                                 2 * generous);
+        const auto first = std::find_if(said.cbegin(), said.cend(), [](const Said &s) { return s.report.openSaid; });
+        QVERIFY(first != said.cend());
+        QCOMPARE(first->mode, RamanSpectrometerDevice::ModeAcquisitionActive);
+        QCOMPARE(first->density, 0.0);
+        // Said until the card confirmed a blocking filter.
+        for (auto s = first; s != said.cend() && s->report.state != BeamReport::State::Blocked; ++s)
+            QVERIFY(s->report.openSaid);
+        hung.reset();
     }
 
     // A filter is chosen by hand only by a command by hand that the device
