@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storedfolders.h"
+
 #include <QMap>
 #include <QString>
 
@@ -19,20 +21,6 @@ public:
     bool operator!=(const FolderVersion &other) const { return !(*this == other); }
 
 private:
-    struct File
-    {
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedSeconds = 0;
-        qint64 modifiedNanoseconds = 0;
-
-        bool operator==(const File &other) const
-        {
-            return inode == other.inode && size == other.size && modifiedSeconds == other.modifiedSeconds
-                   && modifiedNanoseconds == other.modifiedNanoseconds;
-        }
-    };
-
     bool m_known = false;
-    QMap<QString, File> m_files; // path below the folder -> the file
+    QMap<QString, StoredFile> m_files; // path below the folder -> the file
 };
