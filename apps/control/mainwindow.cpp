@@ -124,7 +124,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     ui->statusBar->addPermanentWidget(statusLabel, 0);
     failures = std::make_unique<FailureDisplay>(ui->statusBar, ui->labelFailure, ui->failureArea);
     standingText = new StandingStatusText(ui->statusBar);
-    countdown = std::make_unique<ExposureCountdown>(ui->EditRestzeit);
+    countdown = std::make_unique<ExposureCountdown>(ui->EditRestzeit, [this] { return exposureAwaited(); });
     connectDevice();
 
     motorControlDialog = new MotorControlDialog(device, this);
@@ -614,6 +614,8 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     qCDebug(lcHwState) << "should be activated immediately:" << activateImmediately;
     reviewPostponedText();
     updateUIElementsForState(mode);
+    // A mode left without the frame ends the exposure counted.
+    countdown->review();
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
         // The unit of the preview resent the dialog's exposure; the preset holds.
@@ -622,9 +624,6 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
             activateImmediately = false;
             activateReachedMode(RamanSpectrometerDevice::ModePreviewActive);
         }
-        break;
-    case RamanSpectrometerDevice::ModeAcquisition:
-        countdown->finish();
         break;
     case RamanSpectrometerDevice::ModeVideoColor:
         if (activateImmediately) {

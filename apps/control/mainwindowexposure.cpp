@@ -289,8 +289,8 @@ void MainWindow::endFailedExposure()
 // with the referencing of a reconnection. Nothing asks the user meanwhile.
 void MainWindow::endExposure()
 {
-    countdown->finish();
     exposureToEnd = true;
+    countdown->review();
     returnToExposureMode();
 }
 
