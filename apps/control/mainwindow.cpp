@@ -173,6 +173,9 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     videoSettingsDialog = new VideoSettingsDialog(device->imagingCamera());
     windowsDeletedAtClose = {spectrumWindow, videoSettingsDialog, motorControlDialog, displayDialog, videoWindow,
                              analysisWindow, specSettingsDialog};
+    // Opened by a mode's start, they leave the countdown and the failures in view.
+    spectrumWindow->openBeside(this);
+    videoWindow->openBeside(this);
 
     connectWindows();
     analysisWindow->processingWidget()->setLibrary(library);
