@@ -98,6 +98,16 @@ PreviewPreset previewPreset(int sensitivity)
     }
 }
 
+// A button whose text grows with a count has the width of its widest usual
+// text from the start: the window keeps its width as the count grows.
+void reserveWidth(QAbstractButton *button, const QString &widest)
+{
+    const QString shown = button->text();
+    button->setText(widest);
+    button->setMinimumWidth(button->sizeHint().width());
+    button->setText(shown);
+}
+
 QLineEdit *collectionNumberEdit(SampleDataDialog *dialog)
 {
     return dialog->findChild<QLineEdit *>(QStringLiteral("EditCollectionNumber"));
@@ -190,6 +200,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     ui->ButtSetMoreSampleProps->setFocus(Qt::OtherFocusReason);
     beginDeviceOperationInState(RamanSpectrometerDevice::ModeNone);
     updateSaveButton(false);
+    reserveWidth(ui->tButtSave, tr("Speichern (%1)").arg(88));
     // The controls scroll: the first height is the whole form's, fitted to the screen when shown.
     resize(minimumSizeHint().width(), sizeHint().height());
     deviceConnectionStateChanged();

@@ -893,6 +893,41 @@ private slots:
         QCOMPARE(child<QStackedWidget>(window.get(), "spVideoActiveStack")->currentIndex(), 0);
     }
 
+    // Texts that grow while the window is used, a long collection number
+    // and the count of the locations to save, leave the window's width as
+    // it was; the label keeps the whole number.
+    void mainWindowKeepsItsWidth()
+    {
+        auto window = makeMainWindow(device());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        const auto settleLayouts = [] {
+            // Each level of nested layouts posts the next one's request.
+            for (int level = 0; level < 12; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        settleLayouts();
+        const int width = window->width();
+
+        const QString number = QStringLiteral("Sammlung Mineralogie 2026/0815-Ä, Nachtrag zum Fundort 17");
+        child<QLineEdit>(window->findChild<QDialog *>(QStringLiteral("GetSampleDataDialog")), "EditCollectionNumber")
+            ->setText(number);
+        settleLayouts();
+        QCOMPARE(child<QLabel>(window.get(), "SampleNameLabel")->text(), number);
+        QCOMPARE(window->width(), width);
+
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        auto *save = child<QToolButton>(window.get(), "tButtSave");
+        QTRY_COMPARE_WITH_TIMEOUT(save->text(), QStringLiteral("Speichern (1)"), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        settleLayouts();
+        QCOMPARE(window->width(), width);
+    }
+
     void exposureCountdown()
     {
         auto window = makeMainWindow(device());
