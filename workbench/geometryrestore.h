@@ -2,8 +2,8 @@
 
 #include <QMargins>
 #include <QObject>
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
