@@ -103,9 +103,12 @@ PreviewPreset previewPreset(int sensitivity)
 void reserveWidth(QAbstractButton *button, const QString &widest)
 {
     const QString shown = button->text();
+    // A new text sets the shortcut to the text's mnemonic.
+    const QKeySequence shortcut = button->shortcut();
     button->setText(widest);
     button->setMinimumWidth(button->sizeHint().width());
     button->setText(shown);
+    button->setShortcut(shortcut);
 }
 
 QLineEdit *collectionNumberEdit(SampleDataDialog *dialog)
