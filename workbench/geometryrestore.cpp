@@ -60,6 +60,11 @@ void GeometryRestore::restoreGeometry()
         // The first size or a geometry saved on another screen may not fit this one.
         if (widget->isWindow())
             fitWindowIntoScreen(widget);
+        if (widget->isWindow() && neighbour) {
+            if (moveBesideWhereItCovers(widget, neighbour))
+                qCDebug(lcUiGeneral) << "restored beside its neighbour:" << settingsGroup << widget->geometry();
+            restoredPlace = widget->geometry();
+        }
     }
     restoring = false;
     restored = true;
@@ -90,6 +95,25 @@ void GeometryRestore::fitFramedWindow()
     saveTimer.start();
 }
 
+// The window manager may show a window where an earlier request of the
+// restore or its own placement put it: once shown, a window kept clear of
+// its neighbour goes where the restore put it.
+void GeometryRestore::placeShownWindow()
+{
+    if (!widget || !widget->windowHandle() || !widget->windowHandle()->isExposed())
+        return;
+    const QRect shown = widget->geometry();
+    const QRect wanted = *restoredPlace;
+    restoredPlace.reset();
+    if (shown == wanted)
+        return;
+    qCDebug(lcUiGeneral) << "shown elsewhere than restored:" << settingsGroup << shown << "moved to" << wanted;
+    restoring = true;
+    widget->setGeometry(wanted);
+    restoring = false;
+    saveTimer.start();
+}
+
 void GeometryRestore::saveGeometry()
 {
     qCDebug(lcUiGeneral) << "saving geometry:" << settingsGroup << (widget ? widget->geometry() : QRect());
@@ -116,6 +140,8 @@ bool GeometryRestore::eventFilter(QObject *watched, QEvent *event)
         return false;
     const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
     if (watched != widget) {
+        if (event->type() == QEvent::Expose && restoredPlace)
+            placeShownWindow();
         if (moved)
             fitFramedWindow();
         return false;

@@ -44,28 +44,42 @@ QMargins expectedFrameMargins(const QWidget *window)
                     border);
 }
 
-} // namespace
-
-bool fitWindowIntoArea(QWidget *window, const QRect &area)
+// The window manager's frame of a window as it is now, else as estimated.
+QMargins knownOrExpectedFrame(const QWidget *window)
 {
-    const QRect client = window->geometry();
-    QMargins margins = frameMargins(window);
+    const QMargins margins = frameMargins(window);
     if (!margins.isNull()) {
         largestFrameSeen = QMargins(std::max(margins.left(), largestFrameSeen.left()),
                                     std::max(margins.top(), largestFrameSeen.top()),
                                     std::max(margins.right(), largestFrameSeen.right()),
                                     std::max(margins.bottom(), largestFrameSeen.bottom()));
-    } else if (!window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        margins = expectedFrameMargins(window);
+        return margins;
     }
-    const QRect frame = client.marginsAdded(margins);
-    const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint())
-                          + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
-    const QRect fitted = fitIntoArea(frame, minimum, area);
-    if (fitted == frame)
+    return window->windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins() : expectedFrameMargins(window);
+}
+
+QSize framedMinimum(const QWidget *window, const QMargins &margins)
+{
+    return window->minimumSize().expandedTo(window->minimumSizeHint())
+           + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+// Asks the window for the frame it has not yet.
+bool applyFrame(QWidget *window, const QRect &frame, const QRect &wanted, const QMargins &margins)
+{
+    if (wanted == frame)
         return false;
-    window->setGeometry(fitted.marginsRemoved(margins));
+    window->setGeometry(wanted.marginsRemoved(margins));
     return true;
+}
+
+} // namespace
+
+bool fitWindowIntoArea(QWidget *window, const QRect &area)
+{
+    const QMargins margins = knownOrExpectedFrame(window);
+    const QRect frame = window->geometry().marginsAdded(margins);
+    return applyFrame(window, frame, fitIntoArea(frame, framedMinimum(window, margins), area), margins);
 }
 
 bool fitWindowIntoScreen(QWidget *window)
@@ -75,4 +89,30 @@ bool fitWindowIntoScreen(QWidget *window)
     if (!screen)
         screen = window->screen();
     return screen && fitWindowIntoArea(window, screen->availableGeometry());
+}
+
+QRect placeBeside(const QRect &frame, const QSize &minimum, const QRect &neighbour, const QRect &area)
+{
+    const QRect right(QPoint(neighbour.right() + 1, area.top()), area.bottomRight());
+    const QRect left(area.topLeft(), QPoint(neighbour.left() - 1, area.bottom()));
+    const bool toTheRight = right.width() >= left.width();
+    const QRect room = toTheRight ? right : left;
+    if (room.width() < minimum.width())
+        return QRect();
+    const int x = toTheRight ? room.left() : room.right() + 1 - frame.width();
+    return fitIntoArea(QRect(QPoint(x, frame.top()), frame.size()), minimum, room);
+}
+
+bool moveBesideWhereItCovers(QWidget *window, const QWidget *neighbour)
+{
+    if (!neighbour->isVisible())
+        return false;
+    const QRect beside = neighbour->geometry().marginsAdded(knownOrExpectedFrame(neighbour));
+    const QMargins margins = knownOrExpectedFrame(window);
+    const QRect frame = window->geometry().marginsAdded(margins);
+    if (!frame.intersects(beside))
+        return false;
+    const QRect placed
+        = placeBeside(frame, framedMinimum(window, margins), beside, neighbour->screen()->availableGeometry());
+    return !placed.isNull() && applyFrame(window, frame, placed, margins);
 }

@@ -19,3 +19,13 @@ QRect fitIntoArea(const QRect &frame, const QSize &minimum, const QRect &area);
 bool fitWindowIntoArea(QWidget *window, const QRect &area);
 // The same with the available area of the screen the window lies on.
 bool fitWindowIntoScreen(QWidget *window);
+
+// A window's frame beside the neighbour's frame, on the side of the area
+// with more room, moved and shrunk (not below minimum) into that room; a
+// null rectangle when neither side has room for the minimum width.
+QRect placeBeside(const QRect &frame, const QSize &minimum, const QRect &neighbour, const QRect &area);
+
+// Moves a window whose frame, estimated as above, overlaps the visible
+// neighbour's beside it, where the neighbour's screen has room for it.
+// Returns whether the window was asked to move or resize.
+bool moveBesideWhereItCovers(QWidget *window, const QWidget *neighbour);

@@ -22,11 +22,12 @@ QPalette withBase(const QLineEdit *display, const QColor &base)
 
 } // namespace
 
-ExposureCountdown::ExposureCountdown(QLineEdit *display)
+ExposureCountdown::ExposureCountdown(QLineEdit *display, std::function<bool()> exposureRuns)
     : display(display)
+    , exposureRuns(std::move(exposureRuns))
 {
     ticks.setInterval(100);
-    ticks.callOnTimeout([this] { showRemaining(); });
+    ticks.callOnTimeout([this] { tick(); });
 }
 
 void ExposureCountdown::start(int seconds)
@@ -43,12 +44,13 @@ void ExposureCountdown::showDelivered()
     if (state != State::Counting)
         return;
     state = State::Delivered;
+    ticks.stop();
     showEnd();
 }
 
-void ExposureCountdown::finish()
+void ExposureCountdown::review()
 {
-    if (state != State::Delivered)
+    if (state == State::Counting && !exposureRuns())
         rest();
 }
 
@@ -59,8 +61,13 @@ void ExposureCountdown::rest()
     showOn(display, QStringLiteral("0"), QPalette());
 }
 
-void ExposureCountdown::showRemaining()
+// Past its time the exposure still awaits its frame: the ticks go on
+// looking whether it ends without one.
+void ExposureCountdown::tick()
 {
+    review();
+    if (state != State::Counting)
+        return;
     const qint64 left = totalMs - clock.elapsed();
     if (left <= 0) {
         showEnd();
@@ -72,6 +79,5 @@ void ExposureCountdown::showRemaining()
 
 void ExposureCountdown::showEnd()
 {
-    ticks.stop();
     showOn(display, QStringLiteral("0"), withBase(display, Qt::green));
 }

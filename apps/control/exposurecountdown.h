@@ -3,35 +3,40 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+
 class QLineEdit;
 
 // The remaining seconds of an exposure in a line edit, looked at every
 // 100 ms: on red while it runs, 0 on green once its time has passed or its
-// frame has arrived, 0 in the form's colours when no exposure runs (it
-// failed or was stopped). The end of a delivered exposure shows until the
-// next start.
+// frame has arrived, 0 in the form's colours when no exposure runs. The
+// end of a delivered exposure shows until the next start; an exposure that
+// ends without its frame, for whatever reason, leaves the countdown resting.
 class ExposureCountdown
 {
 public:
-    // The display outlives the countdown.
-    explicit ExposureCountdown(QLineEdit *display);
+    // The display outlives the countdown; exposureRuns tells whether the
+    // exposure counted is still awaited.
+    ExposureCountdown(QLineEdit *display, std::function<bool()> exposureRuns);
     ExposureCountdown(const ExposureCountdown &) = delete;
     ExposureCountdown &operator=(const ExposureCountdown &) = delete;
 
     void start(int seconds);
     // The exposure's frame has arrived.
     void showDelivered();
-    // The exposure is over: without its frame, the countdown rests.
-    void finish();
+    // Rests when the exposure counted has ended without its frame; looked
+    // at with each tick, and at once where the exposure may have ended.
+    void review();
     void rest();
 
 private:
     enum class State { Resting, Counting, Delivered };
 
-    void showRemaining();
+    void tick();
     void showEnd();
 
     QLineEdit *display;
+    std::function<bool()> exposureRuns;
     QTimer ticks;
     QElapsedTimer clock;
     qint64 totalMs = 0;

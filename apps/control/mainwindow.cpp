@@ -98,6 +98,19 @@ PreviewPreset previewPreset(int sensitivity)
     }
 }
 
+// A button whose text grows with a count has the width of its widest usual
+// text from the start: the window keeps its width as the count grows.
+void reserveWidth(QAbstractButton *button, const QString &widest)
+{
+    const QString shown = button->text();
+    // A new text sets the shortcut to the text's mnemonic.
+    const QKeySequence shortcut = button->shortcut();
+    button->setText(widest);
+    button->setMinimumWidth(button->sizeHint().width());
+    button->setText(shown);
+    button->setShortcut(shortcut);
+}
+
 QLineEdit *collectionNumberEdit(SampleDataDialog *dialog)
 {
     return dialog->findChild<QLineEdit *>(QStringLiteral("EditCollectionNumber"));
@@ -124,7 +137,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     ui->statusBar->addPermanentWidget(statusLabel, 0);
     failures = std::make_unique<FailureDisplay>(ui->statusBar, ui->labelFailure, ui->failureArea);
     standingText = new StandingStatusText(ui->statusBar);
-    countdown = std::make_unique<ExposureCountdown>(ui->EditRestzeit);
+    countdown = std::make_unique<ExposureCountdown>(ui->EditRestzeit, [this] { return exposureAwaited(); });
     connectDevice();
 
     motorControlDialog = new MotorControlDialog(device, this);
@@ -173,6 +186,9 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     videoSettingsDialog = new VideoSettingsDialog(device->imagingCamera());
     windowsDeletedAtClose = {spectrumWindow, videoSettingsDialog, motorControlDialog, displayDialog, videoWindow,
                              analysisWindow, specSettingsDialog};
+    // Opened by a mode's start, they leave the countdown and the failures in view.
+    spectrumWindow->openBeside(this);
+    videoWindow->openBeside(this);
 
     connectWindows();
     analysisWindow->processingWidget()->setLibrary(library);
@@ -187,6 +203,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     ui->ButtSetMoreSampleProps->setFocus(Qt::OtherFocusReason);
     beginDeviceOperationInState(RamanSpectrometerDevice::ModeNone);
     updateSaveButton(false);
+    reserveWidth(ui->tButtSave, tr("Speichern (%1)").arg(88));
     // The controls scroll: the first height is the whole form's, fitted to the screen when shown.
     resize(minimumSizeHint().width(), sizeHint().height());
     deviceConnectionStateChanged();
@@ -626,6 +643,8 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
     qCDebug(lcHwState) << "should be activated immediately:" << activateImmediately;
     reviewPostponedText();
     updateUIElementsForState(mode);
+    // A mode left without the frame ends the exposure counted.
+    countdown->review();
     switch (mode) {
     case RamanSpectrometerDevice::ModePreview:
         // The unit of the preview resent the dialog's exposure; the preset holds.
@@ -634,9 +653,6 @@ void MainWindow::beginDeviceOperationInState(Mode mode)
             activateImmediately = false;
             activateReachedMode(RamanSpectrometerDevice::ModePreviewActive);
         }
-        break;
-    case RamanSpectrometerDevice::ModeAcquisition:
-        countdown->finish();
         break;
     case RamanSpectrometerDevice::ModeVideoColor:
         if (activateImmediately) {

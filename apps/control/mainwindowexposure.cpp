@@ -294,8 +294,8 @@ void MainWindow::endFailedExposure()
 // with the referencing of a reconnection. Nothing asks the user meanwhile.
 void MainWindow::endExposure()
 {
-    countdown->finish();
     exposureToEnd = true;
+    countdown->review();
     returnToExposureMode();
 }
 

@@ -30,6 +30,8 @@ public:
     SpectrumAcquisitionWindow(RamanSpectrometerDevice *device, QWidget *parent = nullptr);
     ~SpectrumAcquisitionWindow() override;
 
+    // Opens beside the window where it would cover it and the screen has room.
+    void openBeside(const QWidget *window) { geometryRestore.keepClearOf(window); }
     void setROI(const QRect &region);
     // The plot, 2048 x 1152 pixels at 8000 dots per metre.
     QImage spectrumPlotImage() const;

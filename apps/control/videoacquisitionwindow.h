@@ -29,6 +29,8 @@ public:
     VideoAcquisitionWindow(RamanSpectrometerDevice *device, QWidget *parent = nullptr);
     ~VideoAcquisitionWindow() override;
 
+    // Opens beside the window where it would cover it and the screen has room.
+    void openBeside(const QWidget *window) { geometryRestore.keepClearOf(window); }
     // Shows the frame, taken at the objective of that index (-1: unknown),
     // with the overlays that are switched on.
     void setImage(const QImage &frame, int objective);

@@ -894,6 +894,41 @@ private slots:
         QCOMPARE(child<QStackedWidget>(window.get(), "spVideoActiveStack")->currentIndex(), 0);
     }
 
+    // Texts that grow while the window is used, a long collection number
+    // and the count of the locations to save, leave the window's width as
+    // it was; the label keeps the whole number.
+    void mainWindowKeepsItsWidth()
+    {
+        auto window = makeMainWindow(device());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        const auto settleLayouts = [] {
+            // Each level of nested layouts posts the next one's request.
+            for (int level = 0; level < 12; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        settleLayouts();
+        const int width = window->width();
+
+        const QString number = QStringLiteral("Sammlung Mineralogie 2026/0815-Ä, Nachtrag zum Fundort 17");
+        child<QLineEdit>(window->findChild<QDialog *>(QStringLiteral("GetSampleDataDialog")), "EditCollectionNumber")
+            ->setText(number);
+        settleLayouts();
+        QCOMPARE(child<QLabel>(window.get(), "SampleNameLabel")->text(), number);
+        QCOMPARE(window->width(), width);
+
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        auto *save = child<QToolButton>(window.get(), "tButtSave");
+        QTRY_COMPARE_WITH_TIMEOUT(save->text(), QStringLiteral("Speichern (1)"), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        settleLayouts();
+        QCOMPARE(window->width(), width);
+    }
+
     void exposureCountdown()
     {
         auto window = makeMainWindow(device());
@@ -930,18 +965,23 @@ private slots:
 
     // The countdown shows an exposure's end when its frame arrives, also
     // before its own tick would (the camera exposes 0.2 s of the 3 s
-    // counted), and rests when the exposure fails or is stopped.
+    // counted), and rests when the exposure ends without its frame: failed,
+    // stopped, or its mode ended by a lost card (the frame, 8 s long, comes
+    // after the 3 s counted and is not kept).
     void countdownFollowsTheExposuresEnd_data()
     {
         QTest::addColumn<QString>("end");
-        QTest::newRow("frame before the countdown's end") << "frame";
-        QTest::newRow("failed") << "failed";
-        QTest::newRow("stopped by its button") << "ButtStopCamSp";
+        QTest::addColumn<int>("cameraMicroseconds");
+        QTest::newRow("frame before the countdown's end") << "frame" << 200000;
+        QTest::newRow("failed") << "failed" << 200000;
+        QTest::newRow("stopped by its button") << "ButtStopCamSp" << 0;
+        QTest::newRow("card lost") << "card" << 8000000;
     }
 
     void countdownFollowsTheExposuresEnd()
     {
         QFETCH(QString, end);
+        QFETCH(int, cameraMicroseconds);
         auto window = makeMainWindow(device());
         QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
         window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
@@ -956,18 +996,37 @@ private slots:
         QSignalSpy reached(device(), &RamanSpectrometerDevice::stateReached);
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         // Queued behind the window's exposure time, long before the exposure starts.
-        if (!stopped)
-            QMetaObject::invokeMethod(device()->spectralCamera(), "SetExpTime", Q_ARG(int, 200000));
+        if (cameraMicroseconds > 0)
+            QMetaObject::invokeMethod(device()->spectralCamera(), "SetExpTime", Q_ARG(int, cameraMicroseconds));
         QTRY_VERIFY_WITH_TIMEOUT(reached.contains(QVariantList{QVariant::fromValue(
                                      RamanSpectrometerDevice::ModeAcquisitionActive)}),
                                  waitMs);
-        if (stopped) {
+        if (stopped || end == "card")
             QTRY_COMPARE_WITH_TIMEOUT(rest->palette().color(QPalette::Base), QColor(Qt::red), waitMs);
+        if (stopped)
             child<QPushButton>(window.get(), "ButtStopCamSp")->click();
+        if (end == "card") {
+            card->unplug();
+            QVERIFY(QTest::qWaitFor([this] { return !device()->isConnected(); }, waitMs));
+            QVERIFY(card->plugIn());
+            auto *failure = child<QLabel>(window.get(), "labelFailure");
+            QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(QStringLiteral("Modus \"Aufnahme\" beendet")), waitMs);
+            QCOMPARE(rest->palette().color(QPalette::Base), idleBase);
+            // Nothing counts on until the frame comes, nor shows it delivered.
+            QStringList shown;
+            QTimer probe;
+            connect(&probe, &QTimer::timeout, this, [&] {
+                if (rest->text() != QStringLiteral("0") || rest->palette().color(QPalette::Base) != idleBase)
+                    shown << rest->text() + QLatin1Char(' ') + rest->palette().color(QPalette::Base).name();
+            });
+            probe.start(20);
+            QVERIFY(frames.wait(waitMs));
+            QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
         }
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::ExposureFails, false);
-        QCOMPARE(frames.size(), end == "frame" ? 1 : 0);
+        QCOMPARE(frames.size(), end == "frame" || end == "card" ? 1 : 0);
         QCOMPARE(rest->text(), QStringLiteral("0"));
         QCOMPARE(rest->palette().color(QPalette::Base), end == "frame" ? QColor(Qt::green) : idleBase);
     }

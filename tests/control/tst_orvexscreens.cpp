@@ -4,7 +4,7 @@
 // inside the available area at the first start, after restarts and with a
 // restored geometry larger than the screen; the main window keeps its
 // countdown and status bar in view, and the exposure's start once its mode
-// is reached.
+// is reached; the windows a mode opens come up beside the main window.
 #include "controlfixtures.h"
 #include "dialogdisplaysavedata.h"
 #include "mainwindow.h"
@@ -151,6 +151,42 @@ class TestOrvexScreens : public QObject
             shown->hide();
     }
 
+    // Shows a window and waits until the window manager framed it inside the screen.
+    void showFramed(QWidget *window)
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(drawnFrame(connection, window)), qPrintable(describe(connection, window)),
+                                  waitMs);
+    }
+
+    // The geometry a window's group holds, as the window would restore it.
+    static QRect savedGeometry(const char *group)
+    {
+        QWidget restored;
+        restored.restoreGeometry(QSettings().value(QLatin1String(group) + QStringLiteral("/Geometry")).toByteArray());
+        return restored.geometry();
+    }
+
+    // The main window, then the spectrum and the live video window as the
+    // modes open them: their frames lie beside the main window's.
+    void showModeWindowsBeside()
+    {
+        auto window = makeMainWindow(device.get());
+        showFramed(window.get());
+        for (QWidget *opened : {static_cast<QWidget *>(topLevel<SpectrumAcquisitionWindow>()),
+                                static_cast<QWidget *>(topLevel<VideoAcquisitionWindow>())}) {
+            showFramed(opened);
+            QTRY_VERIFY2_WITH_TIMEOUT(!drawnFrame(connection, opened).intersects(drawnFrame(connection, window.get())),
+                                      qPrintable(describe(connection, opened) + QStringLiteral(" beside ")
+                                                 + describe(connection, window.get())),
+                                      waitMs);
+        }
+        for (QWidget *shown : orvexWindows(window.get()))
+            shown->hide();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -228,6 +264,60 @@ private slots:
             settings.setValue(group + QStringLiteral("/Geometry"), geometry);
         settings.sync();
         showAllInside();
+    }
+
+    // The windows a mode's start opens come up beside the main window,
+    // leaving its countdown and failure area in view: at the first start,
+    // with a place saved over the main window (the whole screen, as earlier
+    // starts saved it), and start after start.
+    void modeWindowsOpenBesideTheMainWindow_data()
+    {
+        QTest::addColumn<bool>("savedOverTheMainWindow");
+        QTest::newRow("first start") << false;
+        QTest::newRow("place saved over the main window") << true;
+    }
+
+    void modeWindowsOpenBesideTheMainWindow()
+    {
+        QFETCH(bool, savedOverTheMainWindow);
+        QSettings().clear();
+        if (savedOverTheMainWindow) {
+            const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+            QWidget whole;
+            whole.setGeometry(area.marginsRemoved(QMargins(1, 20, 1, 5)));
+            const QByteArray geometry = whole.saveGeometry();
+            for (const char *group : {"OrvexDialogSpecAcquisition", "OrvexVideoAcquisitionWindow"})
+                QSettings().setValue(QLatin1String(group) + QStringLiteral("/Geometry"), geometry);
+        }
+        for (int start = 0; start < 3 && !QTest::currentTestFailed(); ++start)
+            showModeWindowsBeside();
+    }
+
+    // A place the user gives such a window is where it opens next time.
+    void placeGivenByTheUserIsKept()
+    {
+        QSettings().clear();
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect given;
+        {
+            auto window = makeMainWindow(device.get());
+            showFramed(window.get());
+            auto *spectrum = topLevel<SpectrumAcquisitionWindow>();
+            showFramed(spectrum);
+            const QSize size = spectrum->minimumSizeHint().expandedTo(spectrum->minimumSize()) + QSize(40, 30);
+            given = QRect(QPoint(area.right() - size.width() - 40, area.bottom() - size.height() - 60), size);
+            spectrum->setGeometry(given);
+            QTRY_COMPARE_WITH_TIMEOUT(savedGeometry("OrvexDialogSpecAcquisition"), given, waitMs);
+            spectrum->hide();
+            window->hide();
+        }
+        auto window = makeMainWindow(device.get());
+        showFramed(window.get());
+        auto *spectrum = topLevel<SpectrumAcquisitionWindow>();
+        showFramed(spectrum);
+        QCOMPARE(spectrum->geometry(), given);
+        spectrum->hide();
+        window->hide();
     }
 
     // Once the exposure mode is reached, "Aufnahme starten" is whole in view

@@ -1,4 +1,5 @@
 #include "geometryrestore.h"
+#include "screenfit.h"
 #include "testenvironment.h"
 
 #include <QHBoxLayout>
@@ -160,6 +161,31 @@ private slots:
         delete window;
         QTest::qWait(200);
         QVERIFY(!storedGeometry(QStringLiteral("Gone")).isValid());
+    }
+
+    // A frame beside its neighbour goes to the side with more room,
+    // shrunk into it down to its minimum; with no room on either side for
+    // the minimum width, nowhere.
+    void placeBesideTakesTheSideWithRoom_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("neighbour");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("right of a neighbour at the left")
+            << QRect(0, 0, 1366, 768) << QRect(0, 0, 380, 768) << QRect(380, 0, 986, 768);
+        QTest::newRow("left of a neighbour at the right")
+            << QRect(300, 100, 700, 500) << QRect(900, 0, 466, 768) << QRect(200, 100, 700, 500);
+        QTest::newRow("kept in size where it fits") << QRect(100, 50, 600, 400) << QRect(0, 0, 380, 768)
+                                                    << QRect(380, 50, 600, 400);
+        QTest::newRow("no room for the minimum") << QRect(0, 0, 800, 600) << QRect(300, 0, 800, 768) << QRect();
+    }
+
+    void placeBesideTakesTheSideWithRoom()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, neighbour);
+        QFETCH(QRect, placed);
+        QCOMPARE(placeBeside(frame, QSize(400, 300), neighbour, QRect(0, 0, 1366, 768)), placed);
     }
 };
 
