@@ -294,7 +294,10 @@ void MainWindow::offerSaveWhenItStores()
 {
     const int locations = model->saveData().nonEmptySectorCount();
     ui->tButtSave->setEnabled(locations >= 1 || !videoWindow->currentImage().isNull());
+    // A new text sets the shortcut to the text's mnemonic.
+    const QKeySequence shortcut = ui->tButtSave->shortcut();
     ui->tButtSave->setText(locations != 0 ? tr("Speichern (%1)").arg(locations) : tr("Speichern"));
+    ui->tButtSave->setShortcut(shortcut);
 }
 
 // Closing leaves a blocking filter in the beam, as Stop does, or tells the

@@ -924,6 +924,7 @@ private slots:
         child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
         auto *save = child<QToolButton>(window.get(), "tButtSave");
         QTRY_COMPARE_WITH_TIMEOUT(save->text(), QStringLiteral("Speichern (1)"), waitMs);
+        QCOMPARE(save->shortcut(), QKeySequence(QStringLiteral("F12, Ctrl+Shift+S"))); // the count keeps it
         QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
         settleLayouts();
         QCOMPARE(window->width(), width);
