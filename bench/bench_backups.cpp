@@ -77,8 +77,18 @@ QImage frameImage(const QVector<quint16> &pixels, int width, int height)
     return image;
 }
 
-// A point exposed with a frame of width x height; the pictures and frames
-// are shared between points, which the store does not know.
+// A picture of its own for the point seed: one pixel of picture marks it.
+QImage markedPicture(const QImage &picture, int seed)
+{
+    QImage marked = picture.copy();
+    marked.setPixel(0, 0, qRgb(seed % 256, seed / 256 % 256, 7));
+    return marked;
+}
+
+// A point exposed with a frame of width x height. Points share how their
+// pictures and frames are made (for speed), but each has content of its
+// own, as exposures of different places do: a store that shares files by
+// content finds nothing to share between them.
 SaveDataSector point(int width, int height, int seed)
 {
     static QHash<int, std::pair<QVector<quint16>, QImage>> frames;
@@ -89,13 +99,17 @@ SaveDataSector point(int width, int height, int seed)
     static const QImage withLaser = benchCameraPicture(1);
     static const QImage withoutLaser = benchCameraPicture(2);
     SaveDataSector sector;
-    sector.with_laser = withLaser;
-    sector.without_laser = withoutLaser;
-    sector.ccd_raw = frames.value(width).second;
+    QVector<quint16> pixels = frames.value(width).first;
+    pixels[0] = quint16(seed);
+    QImage sensorPicture = frames.value(width).second.copy();
+    sensorPicture.setPixel(0, 0, qRgb(seed % 256, seed % 256, seed % 256));
+    sector.with_laser = markedPicture(withLaser, seed);
+    sector.without_laser = markedPicture(withoutLaser, seed);
+    sector.ccd_raw = sensorPicture;
     sector.exposure_data.exp_time = 10;
     sector.exposure_data.rawSpectrum = benchSpectrum(seed);
     sector.exposure_data.processedSpectrum = benchSpectrum(seed + 5);
-    sector.exposure_data.ccdRaw = frames.value(width).first;
+    sector.exposure_data.ccdRaw = pixels;
     sector.exposure_data.calibrationLines.x = {512.25, 1800.5, 3900.75};
     sector.exposure_data.calibrationLines.y = {546.0746, 585.2488, 640.2248};
     sector.identification_data.mineral_final_identification = QStringLiteral("Quarz");
