@@ -1,6 +1,7 @@
 #include "foldermanifest.h"
 
 #include "logcategories.h"
+#include "measurementfiles.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -21,21 +22,6 @@ namespace {
 
 constexpr int manifestVersion = 1;
 constexpr qint64 maxManifestBytes = 16 << 20;
-
-// The files a store writes into a measurement folder and its locations.
-bool isStoreFile(const QString &path)
-{
-    static const QStringList topLevel{QStringLiteral("metadata.json"), QStringLiteral("Overview.jpg")};
-    static const QStringList inLocation{
-        QStringLiteral("with_laser.jpg"), QStringLiteral("without_laser.jpg"),  QStringLiteral("raw_spectrum.png"),
-        QStringLiteral("ccd_raw.png"),    QStringLiteral("searchresult.png"),   QStringLiteral("searchresult table.png"),
-        QStringLiteral("data.csv"),       QStringLiteral("data_raw.csv"),       QStringLiteral("data_ccd_raw.raw"),
-        QStringLiteral("calibration_lines.txt"), QStringLiteral("summary.pdf")};
-    const QStringList parts = path.split(QLatin1Char('/'));
-    if (parts.size() == 1)
-        return topLevel.contains(parts.at(0));
-    return parts.size() == 2 && parts.at(0).startsWith(QLatin1String("Location")) && inLocation.contains(parts.at(1));
-}
 
 QByteArray hashOfFile(const QString &path)
 {
@@ -119,7 +105,7 @@ std::optional<StoredFolder> manifestFromJson(const QByteArray &content)
     }
     const QJsonObject files = root.value(QStringLiteral("files")).toObject();
     for (auto it = files.begin(); it != files.end(); ++it) {
-        if (isStoreFile(it.key()))
+        if (MeasurementFiles::isCurrentStoreFile(it.key()))
             stored.files.insert(it.key(), fileFromJson(it.value().toObject()));
     }
     return stored;
@@ -140,11 +126,10 @@ bool writeStoreManifest(const QString &folder, StoredFolder &stored, const QVect
         const QString path = it.next();
         const QString relative = path.mid(folder.size() + 1);
         struct stat status;
-        if (!isStoreFile(relative) || ::lstat(QFile::encodeName(path).constData(), &status) != 0
+        if (!MeasurementFiles::isCurrentStoreFile(relative) || ::lstat(QFile::encodeName(path).constData(), &status) != 0
             || !S_ISREG(status.st_mode))
             continue;
-        StoredFile file{quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
-                        qint64(status.st_mtim.tv_nsec), QByteArray()};
+        StoredFile file = storedFileOf(status);
         for (const StoredFolder *source : known) {
             for (const StoredFile &candidate : source->files) {
                 if (candidate == file && !candidate.hash.isEmpty()) {
@@ -219,9 +204,7 @@ bool locationAsStored(const QString &folder, const StoredFolder &stored, int num
         struct stat status;
         const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + file.key());
         if (::lstat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode)
-            || !(StoredFile{quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
-                            qint64(status.st_mtim.tv_nsec), QByteArray()}
-                 == file.value()))
+            || !(storedFileOf(status) == file.value()))
             return false;
         listed = true;
     }

@@ -14,8 +14,7 @@ FolderVersion::FolderVersion(const QString &folder)
     const auto add = [this, &folder](const QString &path) {
         struct stat status;
         if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + path).constData(), &status) == 0)
-            m_files.insert(path, {quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
-                                  qint64(status.st_mtim.tv_nsec), QByteArray()});
+            m_files.insert(path, storedFileOf(status));
     };
     const QDir::Filters entries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     for (const QString &name : QDir(folder).entryList(entries)) {

@@ -31,9 +31,11 @@ bool MeasurementFiles::isStoreEntry(const QString &name) const
            || locationNumber(name) > 0;
 }
 
-bool MeasurementFiles::isLocationFile(const QString &name) const
+namespace {
+
+const QStringList &currentLocationFiles()
 {
-    static const QStringList current{
+    static const QStringList names{
         QStringLiteral("with_laser.jpg"),
         QStringLiteral("without_laser.jpg"),
         QStringLiteral("raw_spectrum.png"),
@@ -45,9 +47,24 @@ bool MeasurementFiles::isLocationFile(const QString &name) const
         QStringLiteral("data_ccd_raw.raw"),
         QStringLiteral("calibration_lines.txt"),
         QStringLiteral("summary.pdf"),
-        QStringLiteral("without_laser.png"), // before version 3
     };
-    if (current.contains(name))
+    return names;
+}
+
+} // namespace
+
+bool MeasurementFiles::isCurrentStoreFile(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() == 1)
+        return parts.at(0) == QLatin1String("metadata.json") || parts.at(0) == QLatin1String("Overview.jpg");
+    return parts.size() == 2 && locationNumber(parts.at(0)) > 0 && currentLocationFiles().contains(parts.at(1));
+}
+
+bool MeasurementFiles::isLocationFile(const QString &name) const
+{
+    // "without_laser.png" before version 3.
+    if (currentLocationFiles().contains(name) || name == QLatin1String("without_laser.png"))
         return true;
     // Before version 8 the picture with the laser and the data carried the
     // label of "metadata.json" (an empty one too), which later versions

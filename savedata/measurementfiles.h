@@ -20,6 +20,9 @@ public:
     bool isStoreEntry(const QString &name) const;
     // True for the names a store gives the files of a location folder.
     bool isLocationFile(const QString &name) const;
+    // True for the paths below the folder ("metadata.json",
+    // "Location1/data.csv") of the files a store writes today.
+    static bool isCurrentStoreFile(const QString &path);
 
 private:
     QString m_label;

@@ -40,12 +40,6 @@ FolderIdentity identityOf(const struct stat &status)
             qint64(status.st_ctim.tv_nsec)};
 }
 
-StoredFile storedFileOf(const struct stat &status)
-{
-    return {quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
-            qint64(status.st_mtim.tv_nsec), QByteArray()};
-}
-
 // The files below folder as they are now, by their path below it.
 QMap<QString, StoredFile> filesBelow(const QString &folder)
 {
@@ -127,6 +121,12 @@ bool copyFile(int at, const char *name, const QByteArray &destination)
 }
 
 } // namespace
+
+StoredFile storedFileOf(const struct stat &status)
+{
+    return {quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+            qint64(status.st_mtim.tv_nsec), QByteArray()};
+}
 
 bool shareEntry(int at, const char *name, const QString &destination)
 {

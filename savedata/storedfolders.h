@@ -10,6 +10,8 @@
 
 #include <optional>
 
+struct stat;
+
 // What this process last stored in each measurement folder, so that the next
 // store takes the locations that did not change from a folder it stored
 // (hard links where the file system allows, copies otherwise) instead of
@@ -35,6 +37,9 @@ struct StoredFile
                && modifiedNanoseconds == other.modifiedNanoseconds;
     }
 };
+
+// A file's identity from its status, without a hash.
+StoredFile storedFileOf(const struct stat &status);
 
 struct StoredFolder
 {
