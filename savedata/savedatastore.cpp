@@ -97,14 +97,13 @@ bool writeCalibrationFile(const CalibrationLines &lines, const QString &path, co
 // The spectrum as writeSpectrumText() writes it, put as putContent() puts it.
 bool writeSpectrum(const RamanData<Wavenumbers> &spectrum, const QString &path, const Sources &sources)
 {
-    if (!writeSpectrumText(spectrum, path, QString()))
+    const std::optional<QByteArray> text = spectrumText(spectrum, QString());
+    if (!text) {
+        qCWarning(lcDataIo) << "refusing to write" << path << ": x and y differ in length" << spectrum.x.size()
+                            << spectrum.y.size();
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    file.close();
-    return file.error() == QFileDevice::NoError && QFile::remove(path) && putContent(content, path, sources);
+    }
+    return putContent(*text, path, sources);
 }
 
 bool writeJson(const QJsonObject &object, const QString &path)

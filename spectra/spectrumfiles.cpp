@@ -221,9 +221,25 @@ RamanData<Wavenumbers> loadSpectrumDataFromCSV(const QString &path)
     return loadSpectrumFromCSV(path).spectrum;
 }
 
+std::optional<QByteArray> spectrumText(const RamanData<Wavenumbers> &data, const QString &header)
+{
+    if (data.x.size() != data.y.size())
+        return std::nullopt;
+    QByteArray text;
+    QTextStream stream(&text);
+    stream.setCodec("UTF-8");
+    if (!header.isEmpty())
+        stream << header << '\n';
+    for (int i = 0; i < data.x.size(); ++i)
+        stream << data.x[i] << ' ' << data.y[i] << '\n';
+    stream.flush();
+    return text;
+}
+
 bool writeSpectrumText(const RamanData<Wavenumbers> &data, const QString &path, const QString &header)
 {
-    if (data.x.size() != data.y.size()) {
+    const std::optional<QByteArray> text = spectrumText(data, header);
+    if (!text) {
         qCWarning(lcDataIo) << "refusing to write" << path << ": x and y differ in length" << data.x.size()
                             << data.y.size();
         return false;
@@ -233,14 +249,7 @@ bool writeSpectrumText(const RamanData<Wavenumbers> &data, const QString &path, 
         qCWarning(lcDataIo) << "failed to open" << path << "for writing";
         return false;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    if (!header.isEmpty())
-        stream << header << '\n';
-    for (int i = 0; i < data.x.size(); ++i)
-        stream << data.x[i] << ' ' << data.y[i] << '\n';
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
+    if (file.write(*text) != text->size() || !file.commit()) {
         qCWarning(lcDataIo) << "failed to write" << path << ":" << file.errorString();
         return false;
     }

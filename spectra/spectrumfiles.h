@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 class QDataStream;
 
 // A spectrum read from a text file with the key-value pairs of its header.
@@ -23,6 +25,9 @@ RamanData<Wavenumbers> loadSpectrumDataFromCSV(const QString &path);
 // header, when not empty, is written as it stands followed by a line feed.
 // Refuses spectra whose x and y differ in length.
 bool writeSpectrumText(const RamanData<Wavenumbers> &data, const QString &path, const QString &header);
+// The text writeSpectrumText() writes; none for spectra whose x and y
+// differ in length.
+std::optional<QByteArray> spectrumText(const RamanData<Wavenumbers> &data, const QString &header);
 
 // Binary spectrum: big-endian double pairs (x, y), no header. The writer
 // refuses spectra whose x and y differ in length.
