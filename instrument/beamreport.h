@@ -4,6 +4,11 @@
 
 #include <QObject>
 
+// A wait with a weak filter possibly in the unused beam (the step into the
+// chosen filter until the camera's start, a blocking, an exposure past its
+// time) that lasts longer says that the beam may be open meanwhile.
+constexpr int beamWaitAllowance = 500; // ms
+
 // What the device knows of the laser beam: whether the card holds a
 // blocking filter in it, a running acquisition or a filter chosen by hand uses it,
 // the device is blocking it, or it may be open and why.

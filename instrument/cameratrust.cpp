@@ -1,6 +1,7 @@
 #include "cameratrust.h"
 
 #include "asi1600mmc.h"
+#include "beamreport.h"
 
 #include <QCoreApplication>
 
@@ -11,8 +12,6 @@ namespace {
 // An acquisition asked and not answered; also what the camera's start of a
 // stream may add to its first frame.
 constexpr qint64 startAnswerLimit = 2000; // ms
-// Beyond the exposure time: the allowance of every wait of the beam.
-constexpr qint64 overdueAllowance = 500; // ms
 // Beyond the exposure time: the camera's own allowance for the read-out
 // (asi1600mmc.cpp) and the time its end takes to reach the device.
 constexpr qint64 exposureEndMargin = 3000; // ms
@@ -143,7 +142,7 @@ long CameraTrust::exposureUs() const
 
 qint64 CameraTrust::overdueLimit() const
 {
-    return exposureUs() / 1000 + overdueAllowance;
+    return exposureUs() / 1000 + beamWaitAllowance;
 }
 
 // How long after the device last asked or heard from the camera it stays silent.

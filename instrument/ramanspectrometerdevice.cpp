@@ -26,10 +26,6 @@ constexpr quint8 calibrationLampPin = 7;
 constexpr quint8 specimenLampPin = 3;
 constexpr int referencingProgramEntry = 15;
 constexpr int reconnectPeriod = 500; // ms
-// A wait with a weak filter possibly in the unused beam (the step into the
-// chosen filter until the camera's start, a blocking) that lasts longer says
-// that the beam may be open meanwhile.
-constexpr int beamWaitAllowance = 500; // ms
 int referencingTimeoutSetting = RamanSpectrometerDevice::defaultReferencingTimeout;
 
 const char *keyName(RamanSpectrometerDevice::OperationMode mode)
