@@ -1,11 +1,12 @@
 #include "replacedfolders.h"
 
+#include "foldermanifest.h"
 #include "folderswap.h"
 #include "logcategories.h"
 #include "savedata.h"
-#include "userfiles.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -21,6 +22,37 @@ QStringList below(const QString &folder, const QStringList &paths)
     for (const QString &path : paths)
         result << folder + QLatin1Char('/') + path;
     return result;
+}
+
+// n of the new "Location<n>" (sectorFolders, per location of data) for each
+// location folder "Location<k>" of folder by the point it holds: the one
+// whose content the folder's manifest names for it, while its files are as
+// stored, and where folder is the version data knew, the one data last
+// stored there or read from there. None for a point the new folder lacks.
+QHash<int, int> newLocations(const SaveData &data, const QString &folder, bool knownVersion,
+                             const QVector<int> &sectorFolders)
+{
+    QHash<int, int> locations;
+    QSet<int> taken;
+    const auto put = [&](int onDisk, int index) {
+        const int number = sectorFolders.value(index);
+        if (onDisk > 0 && number > 0 && !locations.contains(onDisk) && !taken.contains(number)) {
+            locations.insert(onDisk, number);
+            taken.insert(number);
+        }
+    };
+    if (const std::optional<StoredFolder> stored = readStoreManifest(folder)) {
+        for (int index = 0; index < sectorFolders.size(); ++index) {
+            const int onDisk = stored->locations.value(data.sectorRevision(index));
+            if (onDisk > 0 && locationAsStored(folder, *stored, onDisk))
+                put(onDisk, index);
+        }
+    }
+    if (knownVersion) {
+        for (int index = 0; index < sectorFolders.size(); ++index)
+            put(data.sectorFolderNumber(index), index);
+    }
+    return locations;
 }
 
 } // namespace
@@ -45,16 +77,15 @@ ReplacedFolders::ReplacedFolders(const SaveData &data, const FolderVersion &know
 
 void ReplacedFolders::carryUserFiles(const QString &staging, const QVector<int> &sectorFolders)
 {
+    m_newFolder = inodeOf(staging);
     if (!m_own.isEmpty() && QFileInfo::exists(m_own)) {
-        QHash<int, int> locations;
-        for (int index = 0; index < sectorFolders.size(); ++index) {
-            if (m_data.sectorFolderNumber(index) > 0 && sectorFolders.at(index) > 0)
-                locations.insert(m_data.sectorFolderNumber(index), sectorFolders.at(index));
-        }
-        m_ownLeft = ::carryUserFiles(m_own, staging, locations);
+        m_ownCopies = UserFileCopies::readFor(m_own);
+        m_ownFiles = ::carryUserFiles(m_own, staging, newLocations(m_data, m_own, !m_ownChanged, sectorFolders));
     }
-    if (m_own != m_target && QFileInfo::exists(m_target))
-        m_targetLeft = ::carryUserFiles(m_target, staging, {});
+    if (m_own != m_target && QFileInfo::exists(m_target)) {
+        m_targetCopies = UserFileCopies::readFor(m_target);
+        m_targetFiles = ::carryUserFiles(m_target, staging, {});
+    }
 }
 
 StoreNotice ReplacedFolders::finish(const QString &targetBackup)
@@ -65,8 +96,16 @@ StoreNotice ReplacedFolders::finish(const QString &targetBackup)
         if (ownNow.isEmpty())
             qCWarning(lcDataIo) << "the earlier folder of the measurement stays beside the new one:" << m_own;
     }
+    UserFileCopies copies;
+    if (!ownNow.isEmpty())
+        m_ownCopies.separate(ownNow, m_ownFiles.files, m_target, &copies);
+    if (m_own != m_target && !targetBackup.isEmpty())
+        m_targetCopies.separate(targetBackup, m_targetFiles.files, m_target, &copies);
+    if (inodeOf(m_target) == m_newFolder && !copies.writeFor(m_target))
+        qCWarning(lcDataIo) << "failed to write the record of the backups' copies of the user's files in" << m_target;
     StoreNotice notice;
-    notice.userFiles = below(ownNow.isEmpty() ? m_own : ownNow, m_ownLeft) + below(targetBackup, m_targetLeft);
+    notice.userFiles = below(ownNow.isEmpty() ? m_own : ownNow, m_ownFiles.notCarried)
+                       + below(targetBackup, m_targetFiles.notCarried);
     if (m_ownChanged && !ownNow.isEmpty())
         notice.otherVersion = ownNow;
     return notice;

@@ -2,6 +2,8 @@
 
 #include "folderversion.h"
 #include "storenotice.h"
+#include "usercopies.h"
+#include "userfiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,8 +15,9 @@ class SaveData;
 // backups: the folder of the target name, and the folder the measurement was
 // last stored to or loaded from under another name in the same parent (the
 // specimen was renamed), so that one folder of it remains. The user's files
-// go into the new folder: those of the measurement's own folder with their
-// locations, those of another folder of the target name at its top only.
+// go into the new folder as they are: those of the measurement's own folder
+// with the point they lie beside there, those of another folder of the
+// target name at its top only; the backups keep copies of their own.
 class ReplacedFolders
 {
 public:
@@ -27,8 +30,9 @@ public:
     // location, n of its new "Location<n>", 0 for none.
     void carryUserFiles(const QString &staging, const QVector<int> &sectorFolders);
     // Once the new folder is in place and the old one of the target name at
-    // targetBackup (empty for none): moves a renamed folder to the backups
-    // and says what went there that the new folder does not hold.
+    // targetBackup (empty for none): moves a renamed folder to the backups,
+    // gives the backups their own copies of the user's files and says what
+    // went there that the new folder does not hold.
     StoreNotice finish(const QString &targetBackup);
 
 private:
@@ -37,6 +41,9 @@ private:
     QString m_own;            // the measurement's folder replaced, empty for none
     bool m_renamed = false;   // m_own is not m_target
     bool m_ownChanged = false; // m_own is another version than the one the value knew
-    QStringList m_ownLeft;    // the user's files that stay in m_own, below it
-    QStringList m_targetLeft; // those that stay in another folder at m_target
+    quint64 m_newFolder = 0;  // the inode number of the new folder
+    CarriedUserFiles m_ownFiles;    // the user's files of m_own
+    CarriedUserFiles m_targetFiles; // those of another folder at m_target
+    UserFileCopies m_ownCopies;     // the backups' copies of m_own's
+    UserFileCopies m_targetCopies;
 };

@@ -99,11 +99,11 @@ public:
     // content such a folder's store left. The stored files carry no write
     // permission; the folder keeps the store's manifest of them. The files of
     // the old folder that no store wrote (the user's) are carried into the
-    // new one, shared like the unchanged locations, those of a location
-    // folder with the location; the folder at path() in the same parent,
-    // under another name, goes to the backups too when the store writes
-    // every location (see ReplacedFolders). notice, when given, gets what a
-    // successful store has to tell. What a
+    // new one as they are, those of a location folder with the point they lie
+    // beside, and the backup keeps read-only copies of them; the folder at
+    // path() in the same parent, under another name, goes to the backups too
+    // when the store writes every location (see ReplacedFolders). notice,
+    // when given, gets what a successful store has to tell. What a
     // store of the same folder that was killed midway left is finished or
     // removed first. On failure the old folder is as it was and the value
     // stays modified with its old path.

@@ -352,9 +352,10 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
     }
     StoredFolder stored = storedContent(*this, sectorFolders, summaryDay);
     writeManifest(staging, stored, sources);
-    replacedFolders.carryUserFiles(staging, sectorFolders);
     if (!makeFilesReadOnly(staging))
         qCInfo(lcDataIo) << "the files of" << target << "keep their write permission";
+    // The user's files keep theirs.
+    replacedFolders.carryUserFiles(staging, sectorFolders);
     const quint64 stagingInode = inodeOf(staging);
     const FolderVersion written(staging);
     QString backup;

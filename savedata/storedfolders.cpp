@@ -86,9 +86,17 @@ bool writeAll(int fd, const char *data, ssize_t size)
     return true;
 }
 
-// Copies the regular file name of the folder at to destination, a new file, synced to disk.
-bool copyFile(int at, const char *name, const QByteArray &destination)
+} // namespace
+
+StoredFile storedFileOf(const struct stat &status)
 {
+    return {quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
+            qint64(status.st_mtim.tv_nsec), QByteArray()};
+}
+
+bool copyEntry(int at, const char *name, const QString &destinationPath)
+{
+    const QByteArray destination = QFile::encodeName(destinationPath);
     const int source = ::openat(at, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (source < 0)
         return false;
@@ -120,20 +128,12 @@ bool copyFile(int at, const char *name, const QByteArray &destination)
     return copied;
 }
 
-} // namespace
-
-StoredFile storedFileOf(const struct stat &status)
-{
-    return {quint64(status.st_ino), qint64(status.st_size), qint64(status.st_mtim.tv_sec),
-            qint64(status.st_mtim.tv_nsec), QByteArray()};
-}
-
 bool shareEntry(int at, const char *name, const QString &destination)
 {
     const QByteArray path = QFile::encodeName(destination);
     if (storeStepAllowed("link") && ::linkat(at, name, AT_FDCWD, path.constData(), 0) == 0)
         return true;
-    if (copyFile(at, name, path))
+    if (copyEntry(at, name, destination))
         return true;
     qCInfo(lcDataIo) << "failed to take" << name << "from the previous folder for" << destination;
     return false;

@@ -50,6 +50,10 @@ struct StoredFolder
     QMap<QString, StoredFile> files; // path below the folder ("Location1/data.csv") -> the file
 };
 
+// Copies the regular file name of the folder open as at (or AT_FDCWD) to the
+// new file destination, synced to disk.
+bool copyEntry(int at, const char *name, const QString &destination);
+
 // Puts the entry name of the folder open as at (or AT_FDCWD) at the path
 // destination: a hard link where the file system allows, a copy otherwise.
 bool shareEntry(int at, const char *name, const QString &destination);

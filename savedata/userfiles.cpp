@@ -1,24 +1,43 @@
 #include "userfiles.h"
 
+#include "foldermanifest.h"
 #include "logcategories.h"
 #include "measurementfiles.h"
 #include "storedfolders.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
+#include <optional>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
-const QDir::Filters everyEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-
-QStringList entriesOf(const QString &folder)
+// The names in folder, sorted; false when it cannot be read.
+bool entriesOf(const QString &folder, QStringList *names)
 {
-    return QDir(folder).entryList(everyEntry, QDir::Name);
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            complete = errno == 0;
+            break;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            names->append(name);
+    }
+    ::closedir(dir);
+    names->sort();
+    return complete;
 }
 
 bool statusOf(const QString &path, struct stat *status)
@@ -26,77 +45,148 @@ bool statusOf(const QString &path, struct stat *status)
     return ::lstat(QFile::encodeName(path).constData(), status) == 0;
 }
 
-// The files at from (below old): from itself, or those below the folder from.
+// True when the manifest was written by the store that wrote folder: it
+// lists "metadata.json" as the file is now (every store writes it anew).
+bool describesFolder(const StoredFolder &manifest, const QString &folder)
+{
+    const auto metadata = manifest.files.constFind(QStringLiteral("metadata.json"));
+    struct stat status;
+    return metadata != manifest.files.cend() && statusOf(folder + QStringLiteral("/metadata.json"), &status)
+           && storedFileOf(status) == *metadata;
+}
+
+// The entries a store wrote into a measurement folder: those that the
+// manifest of the store that wrote the folder lists, in a folder without
+// such a manifest those with the store's names.
+class StoreEntries
+{
+public:
+    explicit StoreEntries(const QString &folder)
+        : m_names(folder)
+        , m_manifest(readStoreManifest(folder))
+    {
+        if (m_manifest && !describesFolder(*m_manifest, folder))
+            m_manifest.reset();
+    }
+
+    // True for the path below the folder ("Overview.jpg",
+    // "Location1/data.csv") of a file a store wrote.
+    bool wrote(const QString &path) const
+    {
+        if (path == QLatin1String("metadata.json") || path == QLatin1String(storeManifestName))
+            return true;
+        if (m_manifest)
+            return m_manifest->files.contains(path);
+        const int slash = path.indexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return MeasurementFiles::locationNumber(path) == 0 && m_names.isStoreEntry(path);
+        return m_names.isLocationFile(path.mid(slash + 1));
+    }
+
+private:
+    MeasurementFiles m_names;
+    std::optional<StoredFolder> m_manifest;
+};
+
+// The paths below old of the files at from: from itself, or those below the
+// folder from; a folder that cannot be read stands for its files.
 QStringList filesAt(const QString &old, const QString &from)
 {
-    const QString path = old + QLatin1Char('/') + from;
     struct stat status;
-    if (!statusOf(path, &status) || !S_ISDIR(status.st_mode))
+    QStringList names;
+    const QString path = old + QLatin1Char('/') + from;
+    if (!statusOf(path, &status) || !S_ISDIR(status.st_mode) || !entriesOf(path, &names))
         return {from};
     QStringList files;
-    QDirIterator it(path, everyEntry, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (!it.fileInfo().isDir() || it.fileInfo().isSymLink())
-            files << from + file.mid(path.size());
-    }
-    files.sort();
+    for (const QString &name : qAsConst(names))
+        files << filesAt(old, from + QLatin1Char('/') + name);
     return files;
 }
 
-// Puts old/from at staging/to, a folder with its entries; adds to
-// *notCarried what could not be put there.
+// Gives the copy destination of the file with status the user's permissions and times.
+void keepAttributes(const QString &destination, const struct stat &status)
+{
+    const QByteArray path = QFile::encodeName(destination);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (::chmod(path.constData(), status.st_mode & 07777) != 0
+        || ::utimensat(AT_FDCWD, path.constData(), times, 0) != 0)
+        qCInfo(lcDataIo) << "the copy" << destination << "keeps other permissions or times than its original";
+}
+
+// Puts old/from at staging/to, a folder with its entries.
 void carryEntry(const QString &old, const QString &from, const QString &staging, const QString &to,
-                QStringList *notCarried)
+                CarriedUserFiles *carried)
 {
     const QString source = old + QLatin1Char('/') + from;
     const QString destination = staging + QLatin1Char('/') + to;
     struct stat status;
-    if (!statusOf(source, &status))
-        return; // gone meanwhile
-    struct stat existing;
-    const bool exists = statusOf(destination, &existing);
-    if (S_ISDIR(status.st_mode)) {
-        if (exists ? !S_ISDIR(existing.st_mode) : !QDir().mkdir(destination)) {
-            *notCarried << filesAt(old, from);
-            return;
-        }
-        for (const QString &name : entriesOf(source))
-            carryEntry(old, from + QLatin1Char('/') + name, staging, to + QLatin1Char('/') + name, notCarried);
+    if (!statusOf(source, &status)) {
+        if (errno != ENOENT) // not gone meanwhile
+            carried->notCarried << from;
         return;
     }
-    if (exists)
+    struct stat existing;
+    const bool exists = statusOf(destination, &existing);
+    if (!S_ISDIR(status.st_mode)) {
+        if (exists || !shareEntry(AT_FDCWD, QFile::encodeName(source).constData(), destination)) {
+            carried->notCarried << from;
+            return;
+        }
+        struct stat put;
+        if (!statusOf(destination, &put) || put.st_ino != status.st_ino || put.st_dev != status.st_dev)
+            keepAttributes(destination, status);
+        if (S_ISREG(status.st_mode))
+            carried->files.append({from, to});
         return;
-    if (!shareEntry(AT_FDCWD, QFile::encodeName(source).constData(), destination))
-        *notCarried << from;
+    }
+    QStringList names;
+    if (!entriesOf(source, &names) || (exists ? !S_ISDIR(existing.st_mode) : !QDir().mkdir(destination))) {
+        carried->notCarried << filesAt(old, from);
+        return;
+    }
+    for (const QString &name : qAsConst(names))
+        carryEntry(old, from + QLatin1Char('/') + name, staging, to + QLatin1Char('/') + name, carried);
+    if (!exists && ::chmod(QFile::encodeName(destination).constData(), status.st_mode & 07777) != 0)
+        qCInfo(lcDataIo) << "the folder" << destination << "keeps other permissions than" << source;
 }
 
 } // namespace
 
-QStringList carryUserFiles(const QString &old, const QString &staging, const QHash<int, int> &locations)
+CarriedUserFiles carryUserFiles(const QString &old, const QString &staging, const QHash<int, int> &locations)
 {
-    const MeasurementFiles names(old);
-    QStringList notCarried;
-    for (const QString &name : entriesOf(old)) {
+    const StoreEntries store(old);
+    CarriedUserFiles carried;
+    QStringList names;
+    if (!entriesOf(old, &names)) {
+        qCWarning(lcDataIo) << "cannot read" << old << "for the files of the user in it";
+        return carried;
+    }
+    for (const QString &name : qAsConst(names)) {
         const int location = MeasurementFiles::locationNumber(name);
         const QString path = old + QLatin1Char('/') + name;
         struct stat status;
-        if (location > 0 && statusOf(path, &status) && S_ISDIR(status.st_mode)) {
-            const QString newLocation = QStringLiteral("Location%1").arg(locations.value(location));
-            for (const QString &file : entriesOf(path)) {
-                if (names.isLocationFile(file))
-                    continue;
-                const QString from = name + QLatin1Char('/') + file;
-                if (locations.value(location) > 0)
-                    carryEntry(old, from, staging, newLocation + QLatin1Char('/') + file, &notCarried);
-                else
-                    notCarried << filesAt(old, from);
-            }
-        } else if (!names.isStoreEntry(name)) {
-            carryEntry(old, name, staging, name, &notCarried);
+        if (location == 0 || !statusOf(path, &status) || !S_ISDIR(status.st_mode)) {
+            if (!store.wrote(name))
+                carryEntry(old, name, staging, name, &carried);
+            continue;
+        }
+        QStringList files;
+        if (!entriesOf(path, &files)) {
+            carried.notCarried << name;
+            continue;
+        }
+        const int newLocation = locations.value(location);
+        for (const QString &file : qAsConst(files)) {
+            const QString from = name + QLatin1Char('/') + file;
+            if (store.wrote(from))
+                continue;
+            if (newLocation > 0)
+                carryEntry(old, from, staging, QStringLiteral("Location%1/").arg(newLocation) + file, &carried);
+            else
+                carried.notCarried << filesAt(old, from);
         }
     }
-    if (!notCarried.isEmpty())
-        qCInfo(lcDataIo) << "files of the user that stay in" << old << ":" << notCarried;
-    return notCarried;
+    if (!carried.notCarried.isEmpty())
+        qCInfo(lcDataIo) << "files of the user that stay in" << old << ":" << carried.notCarried;
+    return carried;
 }

@@ -1788,8 +1788,9 @@ private slots:
     }
 
     // Files the user put into the measurement folder and its location
-    // folders stay there through the next save, shared with the backup of
-    // the folder replaced, also when their location changed; no box.
+    // folders stay there through the next save as the same files, also when
+    // their location changed; the backup of the folder replaced holds copies
+    // of its own; no box.
     void userFilesStayThroughASave_data()
     {
         QTest::addColumn<bool>("locationChanged"); // else a new location is measured
@@ -1812,9 +1813,11 @@ private slots:
             {QStringLiteral("Location1/Notizen.txt"), "Einschluss links\n"},
             {QStringLiteral("Location1/Foto.jpg"), "a photo of the point"},
         };
+        QMap<QString, ino_t> inodes;
         for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file) {
             QFile out(folder + QLatin1Char('/') + file.key());
             QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.value()) == file.value().size());
+            inodes.insert(file.key(), inodeOf(out.fileName()));
         }
 
         if (locationChanged) {
@@ -1841,8 +1844,9 @@ private slots:
         for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file) {
             const QString kept = folder + QLatin1Char('/') + file.key();
             QCOMPARE(contentOf(kept), file.value());
-            QVERIFY(inodeOf(kept) != 0);
-            QCOMPARE(inodeOf(kept), inodeOf(backup + QLatin1Char('/') + file.key()));
+            QCOMPARE(inodeOf(kept), inodes.value(file.key()));
+            QCOMPARE(contentOf(backup + QLatin1Char('/') + file.key()), file.value());
+            QVERIFY(inodeOf(backup + QLatin1Char('/') + file.key()) != inodes.value(file.key()));
         }
         QCOMPARE(loaded(folder).sectors().size(), locationChanged ? 1 : 2);
         const QRgb first = loaded(folder).sectors().at(0).with_laser.pixel(0, 0);

@@ -1,6 +1,8 @@
 // What a store does with the folders it replaces: the user's own files go
-// into the new folder, a renamed measurement keeps one folder, and a folder
-// another program stored meanwhile goes to the backups with a notice.
+// into the new folder with their point and stay the user's, a renamed
+// measurement keeps one folder, and a folder another program stored
+// meanwhile goes to the backups with a notice. Another program's store runs
+// in a process of its own (the store helper, a store as Dorrit makes it).
 #include "backups.h"
 #include "fixtures.h"
 #include "measurementfixtures.h"
@@ -11,14 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +73,53 @@ bool refuseLinks(const char *step)
     return qstrcmp(step, "link") != 0;
 }
 
+// The store helper's store of folder in a process of its own, with this
+// test's backups, as another program's; options are the helper's, and
+// withoutPrivileges drops root's right to ignore file permissions. Its
+// outcome, empty when it did not run.
+QJsonObject storeInAnotherProcess(const QString &folder, const QStringList &options, bool withoutPrivileges = false)
+{
+    QStringList arguments{folder, QFileInfo(folder).path(), QFileInfo(folder).fileName(),
+                          QStringLiteral("app:") + QCoreApplication::applicationName()};
+    arguments += options;
+    QString program = QStringLiteral(STORE_HELPER);
+    if (withoutPrivileges && geteuid() == 0) {
+        arguments.prepend(program);
+        arguments.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search"));
+        program = QStringLiteral("setpriv");
+    }
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("store helper: %s", process.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+// The hash of every file below the overwritten backups, by path.
+QMap<QString, QByteArray> backupsSnapshot()
+{
+    return folderSnapshot(backupBasePath() + QStringLiteral("overwritten"));
+}
+
+// The paths of before that are gone or changed since.
+QStringList changedSince(const QMap<QString, QByteArray> &before)
+{
+    const QMap<QString, QByteArray> now = backupsSnapshot();
+    QStringList changed;
+    for (auto entry = before.cbegin(); entry != before.cend(); ++entry) {
+        if (!now.contains(entry.key()) || now.value(entry.key()) != entry.value())
+            changed << entry.key();
+    }
+    return changed;
+}
+
+QByteArray pointNote(int point)
+{
+    return QByteArrayLiteral("notes of point ") + QByteArray::number(point);
+}
+
 // The user's files put into a stored measurement of three locations.
 const QMap<QString, QByteArray> userFiles{
     {QStringLiteral("notes.txt"), "Fundstelle am Hang\n"},
@@ -113,7 +165,8 @@ private slots:
     void cleanup() { storeStepHook = nullptr; }
 
     // The user's files, in the measurement folder and in the location
-    // folders, are in the new folder unchanged, shared with the backup.
+    // folders, are in the new folder unchanged, the same files where the
+    // file system has hard links; the backup holds read-only copies of its own.
     void userFilesGoIntoTheNewFolder_data()
     {
         QTest::addColumn<Step>("step");
@@ -131,8 +184,11 @@ private slots:
         SaveData data = measurement(3, 5);
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
         const QString folder = data.path();
-        for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file)
+        QMap<QString, ino_t> originals;
+        for (auto file = userFiles.cbegin(); file != userFiles.cend(); ++file) {
             QVERIFY(putUserFile(folder, file.key(), file.value()));
+            originals.insert(file.key(), statusOf(folder + QLatin1Char('/') + file.key()).st_ino);
+        }
 
         SaveData stored = step == Step::ReadAndEditedByAnother ? loaded(folder) : data;
         if (step == Step::LocationChanged)
@@ -151,8 +207,10 @@ private slots:
             const QString backedUp = backups.first() + QLatin1Char('/') + file.key();
             QCOMPARE(readWholeFile(carried), file.value());
             QCOMPARE(readWholeFile(backedUp), file.value());
-            QVERIFY2(sameFile(carried, backedUp) == !linksRefused, qPrintable(file.key()));
-            QCOMPARE(int(statusOf(carried).st_nlink), linksRefused ? 1 : 2);
+            QVERIFY2((statusOf(carried).st_ino == originals.value(file.key())) == !linksRefused, qPrintable(file.key()));
+            QVERIFY2(!sameFile(carried, backedUp), qPrintable(file.key()));
+            QCOMPARE(int(statusOf(carried).st_nlink), 1);
+            QCOMPARE(statusOf(backedUp).st_mode & 0222, 0u);
         }
         const QString difference = measurementDifference(stored, loaded(folder));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -219,6 +277,206 @@ private slots:
         QCOMPARE(notice.otherVersion, QString());
     }
 
+    // After another program deleted a point and saved, the user's files of
+    // each point stay with it at the next save: the store knows the points
+    // by what their folders hold. Earlier backups stay as they were.
+    void userFilesFollowTheirPointAfterAnotherProgramRenumbered_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("removed"); // the point the other program deletes, from 1
+        QTest::addColumn<bool>("otherSavesFirst"); // else it saves after this value read the folder
+        QTest::newRow("Dorrit deletes point 1 of 3, Orvex adds one") << 3 << 1 << true;
+        QTest::newRow("Dorrit deletes point 2 of 4, Orvex adds one") << 4 << 2 << true;
+        QTest::newRow("Orvex deletes point 1 of 3, Dorrit saves a remark") << 3 << 1 << false;
+    }
+
+    void userFilesFollowTheirPointAfterAnotherProgramRenumbered()
+    {
+        QFETCH(int, points);
+        QFETCH(int, removed);
+        QFETCH(bool, otherSavesFirst);
+        SaveData first = measurement(points, 21);
+        QVERIFY(first.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        const QString folder = first.path();
+        for (int point = 1; point <= points; ++point) {
+            QVERIFY(putUserFile(folder, QStringLiteral("Location%1/notes.txt").arg(point), pointNote(point)));
+            QVERIFY(putUserFile(folder, QStringLiteral("Location%1/Fotos/p.jpg").arg(point), pointNote(point)));
+        }
+        // The value saved last holds every point: the one stored first, or one read before the other's save.
+        SaveData last = otherSavesFirst ? first : loaded(folder);
+        const QJsonObject other = storeInAnotherProcess(folder, {QStringLiteral("remove:%1").arg(removed)});
+        QVERIFY2(other.value("stored").toBool(), qPrintable(QJsonDocument(other).toJson()));
+        if (otherSavesFirst) {
+            last.addSector();
+            last.updateCurrentSector(measuredSector(99));
+        } else {
+            last.mutableMetadata()->mineral_comment = QStringLiteral("Bemerkung");
+        }
+        const QMap<QString, QByteArray> backupsBefore = backupsSnapshot();
+        StoreNotice notice;
+        QVERIFY(last.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors, &notice));
+
+        QCOMPARE(changedSince(backupsBefore), QStringList());
+        const QString difference = measurementDifference(last, loaded(folder));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        for (int point = 1; point <= points; ++point) {
+            const QString location = folder + QStringLiteral("/Location%1/").arg(point);
+            // Those of the deleted point stayed in the other's backup.
+            const QByteArray expected = point == removed ? QByteArray() : pointNote(point);
+            QCOMPARE(readWholeFile(location + QStringLiteral("notes.txt")), expected);
+            QCOMPARE(readWholeFile(location + QStringLiteral("Fotos/p.jpg")), expected);
+        }
+        QCOMPARE(notice.userFiles, QStringList());
+        QVERIFY(!notice.otherVersion.isEmpty());
+    }
+
+    // A file the store did not write is the user's whatever its name: it
+    // goes into the new folder, or, where the store now writes a file of
+    // that name, it stays in the backup and the store names it.
+    void userFilesWithNamesTheStoreUses_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("storeWritesIt");
+        QTest::newRow("Overview.png") << "Overview.png" << false;
+        QTest::newRow("Overview.jpg, no overview") << "Overview.jpg" << false;
+        QTest::newRow("Overview.jpg, an overview taken since") << "Overview.jpg" << true;
+        QTest::newRow("without_laser.jpg, no such picture") << "Location1/without_laser.jpg" << false;
+        QTest::newRow("without_laser.jpg, the picture taken since") << "Location1/without_laser.jpg" << true;
+        QTest::newRow("a name of an older format") << "Location1/without_laser.png" << false;
+    }
+
+    void userFilesWithNamesTheStoreUses()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, storeWritesIt);
+        SaveData data = measurement(2, 31);
+        data.mutableMetadata()->overview = QImage();
+        SaveDataSector point = data.sectors().at(0);
+        point.without_laser = QImage();
+        data.updateSector(0, point);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        const QString folder = data.path();
+        const QByteArray mine = "a photo of the user's";
+        QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + file));
+        QVERIFY(putUserFile(folder, file, mine));
+
+        if (storeWritesIt && file.startsWith(QLatin1String("Overview"))) {
+            data.mutableMetadata()->overview = patternImage(80, 60, 5);
+        } else if (storeWritesIt) {
+            point.without_laser = patternImage(64, 48, 6);
+            data.updateSector(0, point);
+        }
+        data.mutableMetadata()->rating = 2;
+        StoreNotice notice;
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors, &notice));
+
+        const QStringList backups = overwrittenBackups();
+        QCOMPARE(backups.size(), 1);
+        const QString backedUp = backups.first() + QLatin1Char('/') + file;
+        QCOMPARE(readWholeFile(backedUp), mine);
+        QCOMPARE(readWholeFile(folder + QLatin1Char('/') + file) == mine, !storeWritesIt);
+        QCOMPARE(notice.userFiles, storeWritesIt ? QStringList{backedUp} : QStringList());
+        const QString difference = measurementDifference(data, loaded(folder));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A folder of the user's that cannot be read is not carried as an empty
+    // stand-in: it stays in the backup, and the store names it.
+    void unreadableUserFolderIsNamed()
+    {
+        SaveData data = measurement(1, 32);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        const QString folder = data.path();
+        QVERIFY(putUserFile(folder, QStringLiteral("zu/z.txt"), "verschlossen"));
+        QVERIFY(putUserFile(folder, QStringLiteral("offen/o.txt"), "offen"));
+        QVERIFY(QFile::setPermissions(folder + QStringLiteral("/zu"), {}));
+
+        const QJsonObject outcome
+            = storeInAnotherProcess(folder, {QStringLiteral("comment:gelesen")}, /*withoutPrivileges*/ true);
+
+        QVERIFY2(outcome.value("stored").toBool(), qPrintable(QJsonDocument(outcome).toJson()));
+        const QStringList backups = overwrittenBackups();
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(outcome.value("userFiles").toArray(), QJsonArray{backups.first() + QStringLiteral("/zu")});
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/zu")));
+        QCOMPARE(readWholeFile(folder + QStringLiteral("/offen/o.txt")), QByteArray("offen"));
+        QVERIFY(QFile::setPermissions(backups.first() + QStringLiteral("/zu"), QFile::ReadOwner | QFile::ExeOwner));
+        QCOMPARE(readWholeFile(backups.first() + QStringLiteral("/zu/z.txt")), QByteArray("verschlossen"));
+    }
+
+    // Through saves here and in another program the user's files stay the
+    // same files with the permissions the user gave them. Each backup holds
+    // a read-only copy, one copy for every backup while the file is
+    // unchanged (a big file costs no copy at each save), so an edit of the
+    // file reaches no backup; the next save copies the edited file alone.
+    void userFilesStayTheUsers()
+    {
+        SaveData data = measurement(1, 33);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        const QString folder = data.path();
+        const QMap<QString, mode_t> modes{{QStringLiteral("notes.txt"), 0640},
+                                          {QStringLiteral("Bericht.pdf"), 0600},
+                                          {QStringLiteral("Fotos/a.jpg"), 0664},
+                                          {QStringLiteral("Location1/punkt.txt"), 0644}};
+        QMap<QString, ino_t> inodes;
+        for (auto file = modes.cbegin(); file != modes.cend(); ++file) {
+            const QString path = folder + QLatin1Char('/') + file.key();
+            QVERIFY(putUserFile(folder, file.key(), file.key().toUtf8()));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), file.value()), 0);
+            inodes.insert(file.key(), statusOf(path).st_ino);
+        }
+        QCOMPARE(::chmod(QFile::encodeName(folder + QStringLiteral("/Fotos")).constData(), 0750), 0);
+
+        QStringList seen;
+        const auto newBackup = [&seen] {
+            QStringList added = overwrittenBackups();
+            for (const QString &backup : qAsConst(seen))
+                added.removeAll(backup);
+            seen += added;
+            return added.size() == 1 ? added.first() : QString();
+        };
+        QMap<QString, ino_t> copies;
+        for (int save = 0; save < 3; ++save) {
+            const QMap<QString, QByteArray> backupsBefore = backupsSnapshot();
+            if (save == 1) {
+                const QJsonObject other = storeInAnotherProcess(folder, {QStringLiteral("comment:in Dorrit")});
+                QVERIFY2(other.value("stored").toBool(), qPrintable(QJsonDocument(other).toJson()));
+            } else {
+                data.mutableMetadata()->rating = save;
+                QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+            }
+            QCOMPARE(changedSince(backupsBefore), QStringList());
+            const QString backup = newBackup();
+            QVERIFY(!backup.isEmpty());
+            for (auto file = modes.cbegin(); file != modes.cend(); ++file) {
+                const struct stat live = statusOf(folder + QLatin1Char('/') + file.key());
+                const struct stat kept = statusOf(backup + QLatin1Char('/') + file.key());
+                QCOMPARE(live.st_ino, inodes.value(file.key()));
+                QCOMPARE(live.st_mode & 07777, file.value());
+                QCOMPARE(readWholeFile(backup + QLatin1Char('/') + file.key()), file.key().toUtf8());
+                QCOMPARE(kept.st_mode & 07777, file.value() & ~0222);
+                QCOMPARE(kept.st_ino, copies.value(file.key(), kept.st_ino));
+                QVERIFY(kept.st_ino != live.st_ino);
+                copies.insert(file.key(), kept.st_ino);
+            }
+            QCOMPARE(statusOf(folder + QStringLiteral("/Fotos")).st_mode & 07777, 0750u);
+        }
+
+        const QMap<QString, QByteArray> backupsBefore = backupsSnapshot();
+        QFile notes(folder + QStringLiteral("/notes.txt"));
+        QVERIFY(notes.open(QIODevice::Append) && notes.write("noch eine Zeile\n") > 0);
+        notes.close();
+        QCOMPARE(changedSince(backupsBefore), QStringList());
+        data.mutableMetadata()->rating = 5;
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+
+        QCOMPARE(changedSince(backupsBefore), QStringList());
+        const QString backup = newBackup();
+        QCOMPARE(readWholeFile(backup + QStringLiteral("/notes.txt")), QByteArray("notes.txtnoch eine Zeile\n"));
+        QVERIFY(statusOf(backup + QStringLiteral("/notes.txt")).st_ino != copies.value(QStringLiteral("notes.txt")));
+        QCOMPARE(statusOf(backup + QStringLiteral("/Bericht.pdf")).st_ino, copies.value(QStringLiteral("Bericht.pdf")));
+    }
+
     // After a rename the folder the measurement was last stored to in the
     // same parent goes to the backups, with the user's files carried over;
     // a folder elsewhere, or one that holds another measurement now, stays.
@@ -276,9 +534,11 @@ private slots:
                     .match(backups.first())
                     .hasMatch());
         QCOMPARE(loaded(backups.first()).metadata().unique_ident, data.metadata().unique_ident);
-        for (const QString &file : {QStringLiteral("notes.txt"), QStringLiteral("Location1/photo.jpg")})
-            QVERIFY2(sameFile(after + QLatin1Char('/') + file, backups.first() + QLatin1Char('/') + file),
+        for (const QString &file : {QStringLiteral("notes.txt"), QStringLiteral("Location1/photo.jpg")}) {
+            QCOMPARE(readWholeFile(after + QLatin1Char('/') + file), readWholeFile(backups.first() + QLatin1Char('/') + file));
+            QVERIFY2(!sameFile(after + QLatin1Char('/') + file, backups.first() + QLatin1Char('/') + file),
                      qPrintable(file));
+        }
         const QString difference = measurementDifference(data, loaded(after));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
