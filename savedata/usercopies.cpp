@@ -5,12 +5,12 @@
 #include "logcategories.h"
 #include "regularfile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
