@@ -1,11 +1,14 @@
 #pragma once
 
+#include "folderretirement.h"
 #include "folderversion.h"
 #include "storenotice.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <optional>
 
 class SaveData;
 
@@ -23,6 +26,9 @@ public:
     // every location.
     ReplacedFolders(const SaveData &data, const FolderVersion &known, const QString &target, bool wholeMeasurement);
 
+    // Marks the folder of a renamed measurement for its move to the backups
+    // once the new folder, now staging, is in place (see RetirementMark).
+    void markRetirement(const QString &staging);
     // Carries the user's files into staging; sectorFolders has, per
     // location, n of its new "Location<n>", 0 for none.
     void carryUserFiles(const QString &staging, const QVector<int> &sectorFolders);
@@ -39,4 +45,5 @@ private:
     bool m_ownChanged = false; // m_own is another version than the one the value knew
     QStringList m_ownLeft;    // the user's files that stay in m_own, below it
     QStringList m_targetLeft; // those that stay in another folder at m_target
+    std::optional<RetirementMark> m_retirementMark;
 };
