@@ -161,8 +161,8 @@ bool onOtherFileSystem(const QString &folder, const QString &backup)
 void noteCopyAcrossFileSystems(const QString &folder)
 {
     if (copiesAcrossFileSystems++ == 0) {
-        qCWarning(lcDataIo) << "the backups" << backupBasePath() << "lie on another file system than the measurements in"
-                            << QFileInfo(folder).path()
+        qCWarning(lcDataIo) << "the backups" << backupBasePath()
+                            << "lie on another file system than the measurements in" << QFileInfo(folder).path()
                             << ": every save copies the old folder there instead of sharing its files";
     }
 }

@@ -13,7 +13,8 @@ namespace {
 QString markPath(const QString &old, quint64 newInode)
 {
     const QFileInfo info(old);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".retire-") + QString::number(newInode);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".retire-")
+           + QString::number(newInode);
 }
 
 // The measurement folder (no hidden one) of folder with the inode number inode; empty for none.
@@ -70,7 +71,8 @@ RetirementMark::~RetirementMark()
 void finishInterruptedRetirementsIn(const QString &folder)
 {
     static const QRegularExpression mark(QStringLiteral("^\\.(.+)\\.retire-([0-9]+)$"));
-    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    const QStringList names
+        = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const QRegularExpressionMatch match = mark.match(name);
         if (!match.hasMatch())

@@ -14,7 +14,7 @@ struct Point
 {
     PointOfVersion point;
     quint64 revision = 0; // 0 where unknown
-    QJsonObject record;
+    QJsonObject json;     // its entry in "metadata.json"
     bool matched = false;
 };
 
@@ -30,7 +30,7 @@ QVector<Point> pointsOnDisk(const QString &folder)
         Point point;
         point.point.number = index + 1;
         readSectorJson(sectors.at(index).toObject(), point.point.record);
-        point.record = sectorToJson(point.point.record);
+        point.json = sectorToJson(point.point.record);
         if (stored && locationAsStored(folder, *stored, point.point.number))
             point.revision = stored->locations.key(point.point.number);
         points.append(point);
@@ -48,7 +48,7 @@ QVector<Point> pointsStored(const SaveData &data)
         Point point;
         point.point = {points.size() + 1, sector};
         point.revision = data.sectorRevision(index);
-        point.record = sectorToJson(sector);
+        point.json = sectorToJson(sector);
         points.append(point);
     }
     return points;
@@ -56,7 +56,7 @@ QVector<Point> pointsStored(const SaveData &data)
 
 bool sameContent(const Point &onDisk, const Point &stored)
 {
-    return onDisk.revision != 0 ? onDisk.revision == stored.revision : onDisk.record == stored.record;
+    return onDisk.revision != 0 ? onDisk.revision == stored.revision : onDisk.json == stored.json;
 }
 
 } // namespace

@@ -12,7 +12,7 @@ class SaveData;
 struct PointOfVersion
 {
     int number = 0; // of its "Location<n>" in that version
-    SaveDataSector record; // what "metadata.json" keeps of it
+    SaveDataSector record; // of a folder's point, what "metadata.json" keeps of it
 };
 
 // How the points of the measurement folder on disk differ from those of a
@@ -28,5 +28,6 @@ struct PointDifference
     QVector<PointOfVersion> onlyStored; // what it would put in, numbered as it would
 };
 
-// The difference between the folder and what a store of every location of data would write there.
+// The difference between folder and what a store of every location of data
+// would write there.
 PointDifference pointDifference(const QString &folder, const SaveData &data);

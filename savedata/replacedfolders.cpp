@@ -43,7 +43,8 @@ ReplacedFolders::ReplacedFolders(const SaveData &data, const FolderVersion &know
     const FolderVersion now(path);
     m_ownChanged = known.isKnown() && now != known;
     if (known.isKnown() && !m_ownChanged && !now.sameManifest(known))
-        qCInfo(lcDataIo) << "the store manifest of" << path << "was changed or removed; the measurement's files were not";
+        qCInfo(lcDataIo) << "the store manifest of" << path
+                         << "was changed or removed; the measurement's files were not";
 }
 
 void ReplacedFolders::markRetirement(const QString &staging)
