@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -21,11 +22,14 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr qint64 noFixedDay = 0; // Julian day 0 lies in 4714 BC
 std::atomic<qint64> fixedJulianDay{noFixedDay};
 std::atomic<quint64> backupFailures{0};
+std::atomic<quint64> copiesAcrossFileSystems{0};
 
 // A backup being removed is renamed ".<name>.removing-N" first, so that a
 // removal stopped midway leaves nothing that the backup lists show.
@@ -143,6 +147,26 @@ bool copyToBackup(const QString &folder, const QString &backup)
     return false;
 }
 
+// True when folder and the folder that takes backup lie on different file systems.
+bool onOtherFileSystem(const QString &folder, const QString &backup)
+{
+    struct stat folderStatus;
+    struct stat backupsStatus;
+    return ::stat(QFile::encodeName(folder).constData(), &folderStatus) == 0
+           && ::stat(QFile::encodeName(QFileInfo(backup).path()).constData(), &backupsStatus) == 0
+           && folderStatus.st_dev != backupsStatus.st_dev;
+}
+
+// Says once per process that the backups cannot share the measurement's files.
+void noteCopyAcrossFileSystems(const QString &folder)
+{
+    if (copiesAcrossFileSystems++ == 0) {
+        qCWarning(lcDataIo) << "the backups" << backupBasePath()
+                            << "lie on another file system than the measurements in" << QFileInfo(folder).path()
+                            << ": every save copies the old folder there instead of sharing its files";
+    }
+}
+
 } // namespace
 
 QDate backupDate()
@@ -186,8 +210,12 @@ BackupMove moveToBackup(const QString &folder, const QString &backup)
     if (storeStepAllowed("move to backup") && QDir().rename(folder, backup))
         return BackupMove::Renamed;
     qCInfo(lcDataIo) << "failed to move directory to its backup location, trying copy/remove";
-    if (copyToBackup(folder, backup))
+    const bool otherFileSystem = onOtherFileSystem(folder, backup);
+    if (copyToBackup(folder, backup)) {
+        if (otherFileSystem)
+            noteCopyAcrossFileSystems(folder);
         return BackupMove::Copied;
+    }
     qCWarning(lcDataIo) << "failed to back up old save data, leaving it in place:" << folder;
     ++backupFailures;
     return BackupMove::Failed;
@@ -196,6 +224,11 @@ BackupMove moveToBackup(const QString &folder, const QString &backup)
 quint64 failedBackups()
 {
     return backupFailures;
+}
+
+quint64 backupCopiesAcrossFileSystems()
+{
+    return copiesAcrossFileSystems;
 }
 
 QString storeFailureText(quint64 failedBefore)

@@ -32,6 +32,11 @@ BackupMove moveToBackup(const QString &folder, const QString &backup);
 // not be made or the old data could not be put there); any thread.
 quint64 failedBackups();
 
+// How many old folders were copied into the backups since the start because
+// they lie on another file system than the backups, where no file can be
+// shared with them; any thread. The first one is logged.
+quint64 backupCopiesAcrossFileSystems();
+
 // The warning of a store that failed: one that failed while failedBackups()
 // grew past failedBefore names the backups' folder, which lacks room or
 // rights, rather than the measurement's.

@@ -2,6 +2,7 @@
 
 #include "backups.h"
 #include "folderlock.h"
+#include "folderretirement.h"
 #include "logcategories.h"
 #include "storesteps.h"
 
@@ -348,4 +349,5 @@ void finishInterruptedStoresIn(const QString &folder)
         return;
     for (const QString &target : targetsWithLeftovers(QDir::cleanPath(folder)))
         finishInterruptedStores(target);
+    finishInterruptedRetirementsIn(QDir::cleanPath(folder));
 }

@@ -43,5 +43,6 @@ void finishInterruptedSwap(const QString &target);
 void finishInterruptedStores(const QString &target);
 
 // The same for every measurement folder of folder that killed stores left
-// hidden folders for.
+// hidden folders for; then finishes the retirements of renamed
+// measurements' old folders that killed stores left undone.
 void finishInterruptedStoresIn(const QString &folder);

@@ -72,7 +72,17 @@ ReplacedFolders::ReplacedFolders(const SaveData &data, const FolderVersion &know
         m_renamed = true;
     }
     m_own = path;
-    m_ownChanged = known.isKnown() && FolderVersion(path) != known;
+    const FolderVersion now(path);
+    m_ownChanged = known.isKnown() && now != known;
+    if (known.isKnown() && !m_ownChanged && !now.sameManifest(known))
+        qCInfo(lcDataIo) << "the store manifest of" << path
+                         << "was changed or removed; the measurement's files were not";
+}
+
+void ReplacedFolders::markRetirement(const QString &staging)
+{
+    if (m_renamed)
+        m_retirementMark.emplace(m_own, staging);
 }
 
 void ReplacedFolders::carryUserFiles(const QString &staging, const QVector<int> &sectorFolders)
@@ -95,6 +105,7 @@ StoreNotice ReplacedFolders::finish(const QString &targetBackup)
         ownNow = moveToOverwrittenBackups(m_own);
         if (ownNow.isEmpty())
             qCWarning(lcDataIo) << "the earlier folder of the measurement stays beside the new one:" << m_own;
+        m_retirementMark.reset();
     }
     UserFileCopies copies;
     if (!ownNow.isEmpty())

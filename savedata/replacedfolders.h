@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folderretirement.h"
 #include "folderversion.h"
 #include "storenotice.h"
 #include "usercopies.h"
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <optional>
 
 class SaveData;
 
@@ -26,6 +29,9 @@ public:
     // every location.
     ReplacedFolders(const SaveData &data, const FolderVersion &known, const QString &target, bool wholeMeasurement);
 
+    // Marks the folder of a renamed measurement for its move to the backups
+    // once the new folder, now staging, is in place (see RetirementMark).
+    void markRetirement(const QString &staging);
     // Carries the user's files into staging; sectorFolders has, per
     // location, n of its new "Location<n>", 0 for none.
     void carryUserFiles(const QString &staging, const QVector<int> &sectorFolders);
@@ -46,4 +52,5 @@ private:
     CarriedUserFiles m_targetFiles; // those of another folder at m_target
     UserFileCopies m_ownCopies;     // the backups' copies of m_own's
     UserFileCopies m_targetCopies;
+    std::optional<RetirementMark> m_retirementMark;
 };

@@ -246,6 +246,12 @@ bool holdsNestedMeasurement(const QString &folder)
 
 } // namespace
 
+bool SaveData::folderHoldsOtherVersion() const
+{
+    return m_folderVersion.isKnown() && !m_path.isEmpty() && QFileInfo::exists(m_path)
+           && FolderVersion(m_path) != m_folderVersion;
+}
+
 bool SaveData::removeFromDisk()
 {
     if (m_path.isEmpty())

@@ -86,6 +86,11 @@ public:
     // A location that "metadata.json" lists, read while its folder was
     // missing: it was stored, and its folder has gone since.
     bool sectorFolderMissing(int index) const;
+    // True when the folder at path() exists and holds another version than
+    // this value last stored there or began to read its data from: another
+    // program stored it since, or its measurement files were changed. A
+    // store to it replaces that version (see ReplacedFolders).
+    bool folderHoldsOtherVersion() const;
 
     // storeToFolder() under defaultName().
     bool store(const QString &parentFolder, unsigned int sectorIndex, StoreNotice *notice = nullptr);

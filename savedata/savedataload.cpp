@@ -6,6 +6,7 @@
 #include "folderswap.h"
 #include "logcategories.h"
 #include "regularfile.h"
+#include "sectorjson.h"
 #include "spectrumfiles.h"
 
 #include <QDir>
@@ -172,6 +173,8 @@ SaveDataMetadata metadataFromJson(const QJsonObject &root, int version)
     return metadata;
 }
 
+} // namespace
+
 void readSectorJson(const QJsonObject &object, SaveDataSector &sector)
 {
     sector.exposure_objective = text(object, "exposure_objective");
@@ -200,6 +203,8 @@ void readSectorJson(const QJsonObject &object, SaveDataSector &sector)
     identification.objective_focal_length_camera =
         identificationObject.value(QStringLiteral("objective_focal_length_camera")).toDouble();
 }
+
+namespace {
 
 // First touching fresh memory costs a page fault per 4 KiB page, which made
 // the five frames of a measurement (160 MB) most of its load time; huge pages

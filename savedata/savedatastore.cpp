@@ -11,6 +11,7 @@
 #include "logcategories.h"
 #include "pdfexport.h"
 #include "replacedfolders.h"
+#include "sectorjson.h"
 #include "spectrumfiles.h"
 #include "storedfolders.h"
 
@@ -116,6 +117,8 @@ QString isoDateTime(const QDateTime &dateTime)
     return dateTime.isValid() ? dateTime.toString(Qt::ISODate) : QString();
 }
 
+} // namespace
+
 QJsonObject sectorToJson(const SaveDataSector &sector)
 {
     const ExposureData &exposure = sector.exposure_data;
@@ -146,6 +149,8 @@ QJsonObject sectorToJson(const SaveDataSector &sector)
         {QStringLiteral("identification_data"), identificationObject},
     };
 }
+
+namespace {
 
 QJsonObject metadataToJson(const SaveDataMetadata &metadata, const QJsonArray &sectors)
 {
@@ -358,11 +363,15 @@ bool SaveData::storeToFolder(const QString &parentFolder, const QString &name, u
     replacedFolders.carryUserFiles(staging, sectorFolders);
     const quint64 stagingInode = inodeOf(staging);
     const FolderVersion written(staging);
+    replacedFolders.markRetirement(staging);
     QString backup;
+    const bool firstCopyAcross = backupCopiesAcrossFileSystems() == 0;
     if (!replaceKeepingBackup(staging, target, &backup))
         return false;
     recordStoredFolder(target, stagingInode, stored);
-    const StoreNotice told = replacedFolders.finish(backup);
+    StoreNotice told = replacedFolders.finish(backup);
+    if (firstCopyAcross && backupCopiesAcrossFileSystems() > 0)
+        told.backupsOnOtherFileSystem = backupBasePath();
     if (notice)
         *notice = told;
     m_folderVersion = written;

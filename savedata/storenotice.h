@@ -14,6 +14,13 @@ struct StoreNotice
     // since this value was last loaded from or stored to it; empty when
     // the folder was as this value left it.
     QString otherVersion;
+    // The backups' folder, when this store was the first of the process that
+    // copied an old folder there because the backups lie on another file
+    // system (where they share no file with the measurement); else empty.
+    QString backupsOnOtherFileSystem;
 
-    bool isEmpty() const { return userFiles.isEmpty() && otherVersion.isEmpty(); }
+    bool isEmpty() const
+    {
+        return userFiles.isEmpty() && otherVersion.isEmpty() && backupsOnOtherFileSystem.isEmpty();
+    }
 };

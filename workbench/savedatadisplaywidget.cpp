@@ -5,6 +5,7 @@
 #include "foldernames.h"
 #include "generatereportdialog.h"
 #include "logcategories.h"
+#include "otherversionquestion.h"
 #include "rlibrary.h"
 #include "sampledatadialog.h"
 #include "spectrumanalysiswindow.h"
@@ -117,7 +118,8 @@ int SaveDataDisplayWidget::selectedSectionRow() const
 void SaveDataDisplayWidget::writeChangesToDisk()
 {
     SaveDataModel *model = saveDataModel();
-    if (!model || model->saveData().path().isEmpty() || !needsWriting(model->saveData()))
+    if (!model || model->saveData().path().isEmpty() || !needsWriting(model->saveData())
+        || !mayReplaceOtherVersion(this, model->saveData()))
         return;
     const FolderLocation folder = splitFolderPath(model->saveData().path());
     StoreNotice notice;

@@ -50,6 +50,7 @@ signals:
 public slots:
     // Writes the measurement back into its folder when it changed since or
     // the folder is of an older format; else leaves the folder as it is.
+    // Asks first when another program stored the folder since.
     void writeChangesToDisk();
     void deleteLoadedDataFromDisk();
     void generateReportAdvancedSelected();

@@ -37,6 +37,15 @@ void showStoreNotice(QWidget *parent, const StoreNotice &notice)
                                                   "im gespeicherten Ordner, sie liegen jetzt hier:")
                           + QLatin1Char('\n') + pathLines(notice.userFiles);
     }
+    if (!notice.backupsOnOtherFileSystem.isEmpty()) {
+        paragraphs << QCoreApplication::translate("StoreNotice",
+                                                  "Die Sicherungen in %1 liegen auf einem anderen Laufwerk als die "
+                                                  "Messung und können deshalb keine Datei mit ihr teilen: Jedes "
+                                                  "Speichern kopiert den ganzen alten Ordner dorthin, was Zeit und "
+                                                  "Platz kostet. Wie die Sicherungen auf das Laufwerk der Messungen "
+                                                  "kommen, steht in der README.")
+                          .arg(QDir::toNativeSeparators(notice.backupsOnOtherFileSystem));
+    }
     QMessageBox::information(parent, QCoreApplication::translate("StoreNotice", "Hinweis zum Speichern"),
                               paragraphs.join(QStringLiteral("\n\n")));
 }

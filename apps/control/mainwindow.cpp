@@ -150,7 +150,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     model->addSector();
     sampleDataDialog->loadDefaults();
     overviewImagePending = true;
-    updateSaveButton(false);
+    updateSaveButton();
     library->readLibraryFromDiskAsync();
     finishInterruptedSaves();
 
@@ -202,7 +202,7 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
 
     ui->ButtSetMoreSampleProps->setFocus(Qt::OtherFocusReason);
     beginDeviceOperationInState(RamanSpectrometerDevice::ModeNone);
-    updateSaveButton(false);
+    updateSaveButton();
     reserveWidth(ui->tButtSave, tr("Speichern (%1)").arg(88));
     // The controls scroll: the first height is the whole form's, fitted to the screen when shown.
     resize(minimumSizeHint().width(), sizeHint().height());

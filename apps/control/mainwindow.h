@@ -96,7 +96,8 @@ public:
     void storeOverviewImage(bool candidate);
     void storeSampleImage(bool keepExisting);
     void storeAnalysisResult(bool keepExisting);
-    void updateSaveButton(bool saved);
+    // Green while the measurement is saved as it stands, red otherwise.
+    void updateSaveButton();
     void saveSettingsAndQuit();
 
     // byUser: a refusal says why in the window.

@@ -165,7 +165,7 @@ void MainWindow::storeExposure(const FinalExposure &stored)
         && sameExposure(exposure, held.exposure_data))
         return;
     model->updateSector(settings.location.row(), location);
-    updateSaveButton(false);
+    updateSaveButton();
 }
 
 // The final exposure just shown replaces the exposure of the location it was

@@ -16,6 +16,7 @@
 #include "laserwavelength.h"
 #include "laserwavelengthdialog.h"
 #include "logcategories.h"
+#include "otherversionquestion.h"
 #include "pathmanager.h"
 #include "pendingmotion.h"
 #include "rlibrary.h"
@@ -95,7 +96,7 @@ void MainWindow::storeSampleImage(bool keepExisting)
     location.image_width = picture.widthText();
     location.exposure_objective = picture.objective.name();
     model->updateCurrentSector(location);
-    updateSaveButton(false);
+    updateSaveButton();
 }
 
 // The analysis window's result goes into the location of the exposure it
@@ -129,7 +130,7 @@ void MainWindow::storeAnalysisResult(bool keepExisting)
     SaveDataSector location = model->saveData().constCurrentSector();
     storeIdentification(*analysisWindow->processingWidget(), location.identification_data);
     model->updateCurrentSector(location);
-    updateSaveButton(false);
+    updateSaveButton();
 }
 
 // The result that the analysis window shows for the final exposure it holds
@@ -149,7 +150,7 @@ void MainWindow::storeHeldAnalysis()
     SaveDataSector location = model->saveData().sectors().at(held.row());
     storeIdentification(processing, location.identification_data);
     model->updateSector(held.row(), location);
-    updateSaveButton(false);
+    updateSaveButton();
 }
 
 void MainWindow::storeOverviewImage(bool candidate)
@@ -162,7 +163,7 @@ void MainWindow::storeOverviewImage(bool candidate)
     SaveDataMetadata metadata = model->saveData().metadata();
     metadata.overview = videoWindow->currentImage();
     model->setMetadata(metadata);
-    updateSaveButton(false);
+    updateSaveButton();
 }
 
 void MainWindow::updateStoredMetadata()
@@ -179,7 +180,7 @@ void MainWindow::updateStoredMetadata()
         if (model->saveData().hasUnsavedChanges())
             model->backupUnsaved();
     }
-    updateSaveButton(false);
+    updateSaveButton();
 }
 
 void MainWindow::updateSpecimenName(const QString &name)
@@ -210,7 +211,7 @@ void MainWindow::newMeasurement()
         model->backupUnsaved();
     model->addSector(locationsAwaitingFrames());
     ui->statusBar->showMessage(tr("Neue Messung Nummer %1 angelegt.").arg(model->rowCount()), 10000);
-    updateSaveButton(false);
+    updateSaveButton();
 }
 
 bool MainWindow::newSample(bool force)
@@ -231,7 +232,7 @@ bool MainWindow::newSample(bool force)
     } else {
         videoWindow->clearImage();
     }
-    updateSaveButton(false);
+    updateSaveButton();
     return true;
 }
 
@@ -241,6 +242,8 @@ bool MainWindow::saveRamanData()
         return false;
     storeArrivedFinalFrames();
     completeCurrentLocation();
+    if (!mayReplaceOtherVersion(this, model->saveData()))
+        return false;
     const QString folder = PathManager::instance()->savePath();
     updateStoredMetadata();
     bool saved = false;
@@ -252,7 +255,7 @@ bool MainWindow::saveRamanData()
     }
     if (saved) {
         model->saveData().removeBackup();
-        updateSaveButton(true);
+        updateSaveButton();
         showStoreNotice(this, notice);
         return true;
     }
@@ -281,8 +284,11 @@ void MainWindow::finishInterruptedSaves()
     });
 }
 
-void MainWindow::updateSaveButton(bool saved)
+// Saved as it stands: stored, and nothing that a save writes changed since.
+void MainWindow::updateSaveButton()
 {
+    const SaveData &data = model->saveData();
+    const bool saved = !data.path().isEmpty() && !data.hasUnsavedChanges();
     ui->tButtSave->setStyleSheet(saved ? QStringLiteral("color: rgb(70,174,20)") : QStringLiteral("color: rgb(181,55,23)"));
     offerSaveWhenItStores();
 }

@@ -126,6 +126,61 @@
             <source>Hinweis zum Speichern</source>
             <translation>Note on saving</translation>
         </message>
+        <message>
+            <source>Die Sicherungen in %1 liegen auf einem anderen Laufwerk als die Messung und können deshalb keine Datei mit ihr teilen: Jedes Speichern kopiert den ganzen alten Ordner dorthin, was Zeit und Platz kostet. Wie die Sicherungen auf das Laufwerk der Messungen kommen, steht in der README.</source>
+            <translation>The backups in %1 lie on another drive than the measurement and so cannot share any file with it: each save copies the whole old folder there, which costs time and space. The README says how to put the backups on the measurements' drive.</translation>
+        </message>
+    </context>
+    <context>
+        <name>OtherVersionQuestion</name>
+        <message>
+            <source>Fassung eines anderen Programms ersetzen?</source>
+            <translation>Replace another program's version?</translation>
+        </message>
+        <message>
+            <source>Ein anderes Programm hat die Messung in
+%1
+gespeichert, seit sie hier geladen oder gespeichert wurde. Beim Speichern kommt seine Fassung in die Sicherungen, und der Ordner enthält dann diese Fassung.</source>
+            <translation>Another program saved the measurement in
+%1
+since it was loaded or saved here. Saving moves that program's version to the backups, and the folder then holds this version.</translation>
+        </message>
+        <message>
+            <source>Messpunkte im Ordner: %1, in dieser Fassung: %2.</source>
+            <translation>Points in the folder: %1, in this version: %2.</translation>
+        </message>
+        <message>
+            <source>Nur in der Fassung im Ordner:</source>
+            <translation>Only in the folder's version:</translation>
+        </message>
+        <message>
+            <source>Nur in dieser Fassung:</source>
+            <translation>Only in this version:</translation>
+        </message>
+        <message>
+            <source>Beide Fassungen haben dieselben Messpunkte.</source>
+            <translation>Both versions have the same points.</translation>
+        </message>
+        <message>
+            <source>Nr. %1: %2</source>
+            <translation>No. %1: %2</translation>
+        </message>
+        <message>
+            <source>nicht identifiziert</source>
+            <translation>not identified</translation>
+        </message>
+        <message>
+            <source>… und %1 weitere</source>
+            <translation>… and %1 more</translation>
+        </message>
+        <message>
+            <source>Trotzdem speichern</source>
+            <translation>Save anyway</translation>
+        </message>
+        <message>
+            <source>Abbrechen</source>
+            <translation>Cancel</translation>
+        </message>
     </context>
     <context>
         <name>SaveDataModel</name>

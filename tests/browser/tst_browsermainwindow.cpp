@@ -70,9 +70,10 @@ void answerBox(Box *seen, QMessageBox::StandardButton button, const QString &tit
 }
 
 // Runs act and answers every message box that comes up meanwhile with
-// answer (or closes it); returns the boxes' titles, and their texts in texts.
+// answer, or with the button of the text buttonText where it has one (or
+// closes it); returns the boxes' titles, and their texts in texts.
 QStringList boxesDuring(const std::function<void()> &act, QMessageBox::StandardButton answer = QMessageBox::Cancel,
-                        QStringList *texts = nullptr)
+                        QStringList *texts = nullptr, const QString &buttonText = QString())
 {
     QStringList titles;
     QTimer watch;
@@ -82,6 +83,10 @@ QStringList boxesDuring(const std::function<void()> &act, QMessageBox::StandardB
             titles << box->windowTitle();
             if (texts)
                 *texts << box->text();
+            for (QAbstractButton *button : box->buttons()) {
+                if (!buttonText.isEmpty() && button->text() == buttonText)
+                    return button->click();
+            }
             if (QAbstractButton *button = box->button(answer))
                 button->click();
             else
@@ -788,7 +793,7 @@ private slots:
     }
 
     // A save over a folder that another program saved since it was opened
-    // says where that program's version went.
+    // asks first, then says where that program's version went.
     void saveOverAnotherProgramsVersionSaysWhereItWent()
     {
         QTemporaryDir root;
@@ -802,8 +807,11 @@ private slots:
 
         dorrit.perform(Step::EditRating);
         QStringList texts;
-        QCOMPARE(boxesDuring([&] { dorrit.action("actionSave")->trigger(); }, QMessageBox::Ok, &texts),
-                 QStringList{QStringLiteral("Hinweis zum Speichern")});
+        QCOMPARE(boxesDuring([&] { dorrit.action("actionSave")->trigger(); }, QMessageBox::Ok, &texts,
+                             QStringLiteral("Trotzdem speichern")),
+                 (QStringList{QStringLiteral("Fassung eines anderen Programms ersetzen?"),
+                              QStringLiteral("Hinweis zum Speichern")}));
+        texts.removeFirst();
         QString orvexVersion;
         for (const QString &path : overwrittenBackups()) {
             SaveData backup;

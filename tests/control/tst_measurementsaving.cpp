@@ -34,6 +34,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +50,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QToolButton>
@@ -310,6 +314,65 @@ private:
     };
     std::shared_ptr<Hold> hold = std::make_shared<Hold>();
 };
+
+// Dorrit's main window as a process of its own, on this test's application
+// data (and so its backups), driven line by line (tests/browser/dorritsession.cpp).
+class DorritProcess
+{
+public:
+    DorritProcess()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(DORRIT_SESSION), {QCoreApplication::applicationName()});
+    }
+    ~DorritProcess()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(waitMs))
+            process.kill();
+    }
+    QJsonObject command(const QString &line)
+    {
+        process.write(line.toUtf8() + '\n');
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(120000))
+                return {{"error", "no answer to " + line}};
+        }
+        return QJsonDocument::fromJson(process.readLine()).object();
+    }
+
+private:
+    QProcess process;
+};
+
+const QString otherVersionQuestion = QStringLiteral("Fassung eines anderen Programms ersetzen?");
+
+// The boxes of a Dorrit answer: their titles, and their texts in texts.
+QStringList titlesOf(const QJsonObject &answer, QStringList *texts = nullptr)
+{
+    QStringList titles;
+    for (const QJsonValue &box : answer.value(QStringLiteral("boxes")).toArray()) {
+        titles << box.toObject().value(QStringLiteral("title")).toString();
+        if (texts)
+            *texts << box.toObject().value(QStringLiteral("text")).toString();
+    }
+    return titles;
+}
+
+// Every file below the measurement folder and below the backups, hashed, once
+// the pool's backups are written.
+QMap<QString, QByteArray> diskState(const QString &folder)
+{
+    QThreadPool::globalInstance()->waitForDone(waitMs);
+    QMap<QString, QByteArray> state;
+    const QMap<QString, QByteArray> measurement = folderSnapshot(folder);
+    for (auto file = measurement.cbegin(); file != measurement.cend(); ++file)
+        state.insert(QStringLiteral("measurement/") + file.key(), file.value());
+    const QMap<QString, QByteArray> backups = folderSnapshot(backupBasePath());
+    for (auto file = backups.cbegin(); file != backups.cend(); ++file)
+        state.insert(QStringLiteral("backups/") + file.key(), file.value());
+    return state;
+}
 
 } // namespace
 
@@ -816,7 +879,8 @@ private slots:
     }
 
     // "Neue Messung" after a save, with nothing measured since, leaves
-    // nothing unsaved: "Neue Probe" asks nothing.
+    // nothing unsaved: the save button stays green, "Neue Probe" asks
+    // nothing.
     void newLocationAfterASaveLeavesNothingUnsaved_data()
     {
         QTest::addColumn<bool>("exposed");
@@ -841,6 +905,7 @@ private slots:
         }
         QVERIFY(window->saveRamanData());
         trigger(*window, "actionNewSector");
+        QCOMPARE(saveButton(*window)->styleSheet(), QStringLiteral("color: rgb(70,174,20)"));
         QVERIFY(QThreadPool::globalInstance()->waitForDone(waitMs));
         QVERIFY(!QFileInfo::exists(unsavedBackupOf(dataOf(*window))));
 
@@ -1854,7 +1919,8 @@ private slots:
     }
 
     // A save over the folder that another program (Dorrit) saved since
-    // says where that program's version went; the window's own is saved.
+    // asks first, then says where that program's version went; the
+    // window's own is saved.
     void saveOverAnotherProgramsVersionSaysWhereItWent()
     {
         auto window = makeMainWindow(device.get());
@@ -1874,12 +1940,13 @@ private slots:
 
         trigger(*window, "actionNewSector");
         QVERIFY(storeSamplePicture(*window, Qt::blue));
+        clickInNextBox(otherVersionQuestion, QStringLiteral("Trotzdem speichern"));
         BoxSeen seen;
         clickInNextBox(QStringLiteral("Hinweis zum Speichern"), QStringLiteral("OK"), &seen);
         QVERIFY(window->saveRamanData());
 
         QVERIFY(seen.shown);
-        QCOMPARE(boxes.titles, QStringList{"Hinweis zum Speichern"});
+        QCOMPARE(boxes.titles, (QStringList{otherVersionQuestion, "Hinweis zum Speichern"}));
         QStringList added = folders(overwrittenBackups());
         for (const QString &name : before)
             added.removeAll(name);
@@ -1890,6 +1957,197 @@ private slots:
                      && seen.text.contains(QDir::toNativeSeparators(dorritsVersion)),
                  qPrintable(seen.text));
         QCOMPARE(loaded(folder).sectors().size(), 2);
+    }
+
+    // Dorrit (a process of its own) and Orvex save one measurement in turn,
+    // each over the other's newer version, as users of both programs do:
+    // each such save asks first and names the points that one version alone
+    // has; cancelled, it changes nothing on disk; saved all the same, the
+    // other version goes to the backups, and every earlier backup stays.
+    void saveOverTheOtherProgramsNewerVersionAsksFirst()
+    {
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        const auto measurePoint = [&](Qt::GlobalColor colour, int line, const QString &mineral) {
+            if (!storeSamplePicture(*window, colour) || !exposeFinal(*window, frameWithLineAt(line, wideFrameSize), wideFrameSize))
+                return false;
+            setFinalIdentification(mineral);
+            emit topLevel<SpectrumAnalysisWindow>()->saveRequested();
+            return currentLocation(*window).identification_data.mineral_final_identification == mineral;
+        };
+        QVERIFY(measurePoint(Qt::red, 400, QStringLiteral("Quarz")));
+        trigger(*window, "actionNewSector");
+        QVERIFY(measurePoint(Qt::blue, 600, QStringLiteral("Dolomit")));
+        QVERIFY(window->saveRamanData());
+        const QString folder = dataOf(*window).path();
+        const QString backups = overwrittenBackups();
+
+        // Dorrit opens the folder after Orvex's save: nothing to ask.
+        DorritProcess dorrit;
+        const QJsonObject opened = dorrit.command(QStringLiteral("open ") + folder);
+        QVERIFY2(opened.value("shown").toString() == folder, QJsonDocument(opened).toJson().constData());
+        dorrit.command(QStringLiteral("set location Steinbruch Nord"));
+        QCOMPARE(dorrit.command(QStringLiteral("set comment von Dorrit")).value("unsaved"), QJsonValue(true));
+        QJsonObject answer = dorrit.command(QStringLiteral("save Trotzdem speichern"));
+        QCOMPARE(titlesOf(answer), QStringList());
+        QCOMPARE(loaded(folder).metadata().mineral_comment, QStringLiteral("von Dorrit"));
+
+        // Orvex, which still holds its own version, measures a third point.
+        trigger(*window, "actionNewSector");
+        QVERIFY(measurePoint(Qt::green, 800, QStringLiteral("Calcit")));
+        QMap<QString, QByteArray> before = diskState(folder);
+        BoxSeen asked;
+        clickInNextBox(otherVersionQuestion, QStringLiteral("Abbrechen"), &asked);
+        QVERIFY(!window->saveRamanData());
+        QVERIFY(asked.shown);
+        QCOMPARE(asked.defaultButton, QStringLiteral("Abbrechen"));
+        QVERIFY2(asked.text.contains(QDir::toNativeSeparators(folder)), qPrintable(asked.text));
+        QVERIFY2(asked.text.contains(QStringLiteral("Messpunkte im Ordner: 2, in dieser Fassung: 3.")),
+                 qPrintable(asked.text));
+        QVERIFY2(QRegularExpression(QStringLiteral("Nur in dieser Fassung:\n  Nr\\. 3: Calcit[^\n]*$"))
+                     .match(asked.text)
+                     .hasMatch(),
+                 qPrintable(asked.text));
+        QVERIFY2(!asked.text.contains(QStringLiteral("Nur in der Fassung im Ordner")), qPrintable(asked.text));
+        QCOMPARE(diskState(folder), before);
+        QVERIFY(dataOf(*window).hasUnsavedChanges());
+        QCOMPARE(saveButton(*window)->styleSheet(), QStringLiteral("color: rgb(181,55,23)"));
+
+        clickInNextBox(otherVersionQuestion, QStringLiteral("Trotzdem speichern"));
+        BoxSeen told;
+        clickInNextBox(QStringLiteral("Hinweis zum Speichern"), QStringLiteral("OK"), &told);
+        QVERIFY(window->saveRamanData());
+        QVERIFY(told.shown);
+        QMap<QString, QByteArray> after = diskState(folder);
+        QStringList added = folders(backups);
+        for (auto file = before.cbegin(); file != before.cend(); ++file) {
+            if (file.key().startsWith(QStringLiteral("backups/overwritten/")))
+                QVERIFY2(after.value(file.key()) == file.value(), qPrintable(file.key()));
+            added.removeAll(file.key().section(QLatin1Char('/'), 3, 3));
+        }
+        QCOMPARE(added.size(), 1);
+        const SaveData dorritsVersion = loaded(backups + QLatin1Char('/') + added.first());
+        QCOMPARE(dorritsVersion.metadata().mineral_comment, QStringLiteral("von Dorrit"));
+        QCOMPARE(dorritsVersion.sectors().size(), 2);
+        QCOMPARE(loaded(folder).sectors().size(), 3);
+        QVERIFY2(told.text.contains(QDir::toNativeSeparators(backups + QLatin1Char('/') + added.first())),
+                 qPrintable(told.text));
+
+        // Dorrit, still showing its version of two points, saves a second edit.
+        dorrit.command(QStringLiteral("set comment zweite Bearbeitung"));
+        before = diskState(folder);
+        QStringList texts;
+        answer = dorrit.command(QStringLiteral("save Abbrechen"));
+        QCOMPARE(titlesOf(answer, &texts), QStringList{otherVersionQuestion});
+        QVERIFY2(texts.first().contains(QStringLiteral("Messpunkte im Ordner: 3, in dieser Fassung: 2.")),
+                 qPrintable(texts.first()));
+        QVERIFY2(QRegularExpression(QStringLiteral("Nur in der Fassung im Ordner:\n  Nr\\. 3: Calcit[^\n]*$"))
+                     .match(texts.first())
+                     .hasMatch(),
+                 qPrintable(texts.first()));
+        QCOMPARE(answer.value("unsaved"), QJsonValue(true));
+        QCOMPARE(diskState(folder), before);
+
+        texts.clear();
+        answer = dorrit.command(QStringLiteral("save Trotzdem speichern"));
+        QCOMPARE(titlesOf(answer, &texts), (QStringList{otherVersionQuestion, QStringLiteral("Hinweis zum Speichern")}));
+        QCOMPARE(answer.value("unsaved"), QJsonValue(false));
+        after = diskState(folder);
+        added = folders(backups);
+        for (auto file = before.cbegin(); file != before.cend(); ++file) {
+            if (file.key().startsWith(QStringLiteral("backups/overwritten/")))
+                QVERIFY2(after.value(file.key()) == file.value(), qPrintable(file.key()));
+            added.removeAll(file.key().section(QLatin1Char('/'), 3, 3));
+        }
+        QCOMPARE(added.size(), 1);
+        const SaveData orvexVersion = loaded(backups + QLatin1Char('/') + added.first());
+        QCOMPARE(orvexVersion.sectors().size(), 3);
+        QCOMPARE(orvexVersion.sectors().at(2).identification_data.mineral_final_identification, QStringLiteral("Calcit"));
+        const SaveData saved = loaded(folder);
+        QCOMPARE(saved.sectors().size(), 2);
+        QCOMPARE(saved.metadata().mineral_comment, QStringLiteral("zweite Bearbeitung"));
+        QCOMPARE(saved.metadata().location, QStringLiteral("Steinbruch Nord"));
+    }
+
+    // With the save folder on another drive than the backups, the first
+    // save that has to copy the old folder into the backups says so, and
+    // where to read how to share instead; later saves say nothing.
+    void backupsOnAnotherDriveAreSaidOnce()
+    {
+        const QTemporaryDir drive(QStringLiteral("/dev/shm/tst_measurementsaving-XXXXXX"));
+        QVERIFY(drive.isValid());
+        QVERIFY(QDir().mkpath(backupBasePath()));
+        if (QStorageInfo(drive.path()).device() == QStorageInfo(backupBasePath()).device())
+            QSKIP("needs /dev/shm on a file system of its own");
+        PathManager::instance()->setSavePath(drive.path());
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        BoxLog boxes;
+        QVERIFY(window->saveRamanData()); // nothing replaced yet
+        QCOMPARE(boxes.titles, QStringList());
+
+        BoxSeen seen;
+        clickInNextBox(QStringLiteral("Hinweis zum Speichern"), QStringLiteral("OK"), &seen);
+        QVERIFY(window->saveRamanData());
+        QVERIFY(seen.shown);
+        QVERIFY2(seen.text.contains(QDir::toNativeSeparators(backupBasePath()))
+                     && seen.text.contains(QStringLiteral("anderen Laufwerk")) && seen.text.contains(QStringLiteral("README")),
+                 qPrintable(seen.text));
+        QCOMPARE(folders(overwrittenBackups()).size(), 1);
+
+        trigger(*window, "actionNewSector");
+        QVERIFY(storeSamplePicture(*window, Qt::blue));
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(boxes.titles, QStringList{"Hinweis zum Speichern"});
+        QCOMPARE(folders(overwrittenBackups()).size(), 2);
+    }
+
+    // A store manifest changed or removed alone is no other program's
+    // version: the next save asks nothing and tells nothing.
+    void damagedManifestIsNoOtherVersion_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("garbled") << "garbled";
+        QTest::newRow("of an earlier save") << "earlier";
+    }
+
+    void damagedManifestIsNoOtherVersion()
+    {
+        QFETCH(QString, damage);
+        auto window = makeMainWindow(device.get());
+        confirmMetadata(*window);
+        QVERIFY(storeSamplePicture(*window, Qt::red));
+        QVERIFY(window->saveRamanData());
+        const QString manifest = dataOf(*window).path() + QStringLiteral("/.savedata-manifest.json");
+        const QByteArray earlier = contentOf(manifest);
+        QVERIFY(!earlier.isEmpty());
+        QFile file(manifest);
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::WriteOwner));
+        if (damage == QLatin1String("truncated")) {
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(earlier.size() / 2));
+        } else if (damage == QLatin1String("removed")) {
+            QVERIFY(file.remove());
+        } else if (damage == QLatin1String("garbled")) {
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.write("\x01\x02 kein JSON") > 0);
+        } else {
+            trigger(*window, "actionNewSector");
+            QVERIFY(storeSamplePicture(*window, Qt::green));
+            QVERIFY(window->saveRamanData());
+            QVERIFY(QFile::remove(manifest));
+            QFile stale(manifest);
+            QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write(earlier) == earlier.size());
+        }
+        file.close();
+
+        trigger(*window, "actionNewSector");
+        QVERIFY(storeSamplePicture(*window, Qt::blue));
+        BoxLog boxes;
+        QVERIFY(window->saveRamanData());
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(loaded(dataOf(*window).path()).sectors().size(), damage == QLatin1String("earlier") ? 3 : 2);
     }
 
     // What a killed removal of an unsaved backup left under its hidden name

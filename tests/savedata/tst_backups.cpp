@@ -10,6 +10,7 @@
 #include <QAtomicInt>
 #include <QDirIterator>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -713,6 +714,62 @@ private slots:
 
     // The save follows the last change at once: the backup asked for then
     // must not bring the removed folder back.
+    // Backups on another file system than the measurement share no file
+    // with it: each save copies the old folder there, and the first such
+    // save of the process says so, and logs it, once.
+    void backupsOnAnotherFileSystemAreSaidOnce()
+    {
+        QTemporaryDir drive(QStringLiteral("/dev/shm/tst_backups-XXXXXX"));
+        QVERIFY(drive.isValid());
+        QVERIFY(QDir().mkpath(backupBasePath()));
+        if (QStorageInfo(drive.path()).device() == QStorageInfo(backupBasePath()).device())
+            QSKIP("needs /dev/shm on a file system of its own");
+        SaveData data = measurement(1, 3);
+        QStringList said;
+        for (int save = 0; save < 3; ++save) {
+            data.mutableMetadata()->rating = save;
+            StoreNotice notice;
+            QVERIFY(data.storeToFolder(drive.path(), QStringLiteral("M"), SaveData::allSectors, &notice));
+            said << notice.backupsOnOtherFileSystem;
+        }
+        QCOMPARE(said, (QStringList{QString(), backupBasePath(), QString()}));
+        QCOMPARE(folderEntries(dayFolder(QStringLiteral("overwritten"))).size(), 2);
+        QCOMPARE(warnings.fetchAndStoreOrdered(0), 1);
+    }
+
+    // The backups' folder moved onto the measurements' file system and a
+    // symbolic link left in its place, as the README says: the old folder
+    // goes to the backups by a rename and shares its files with the new one.
+    void backupsLinkedOntoTheMeasurementsFileSystemShare()
+    {
+        QTemporaryDir drive(QStringLiteral("/dev/shm/tst_backups-XXXXXX"));
+        QVERIFY(drive.isValid());
+        const QString base = QDir::cleanPath(backupBasePath());
+        QVERIFY(QDir().mkpath(QFileInfo(base).path()));
+        if (QStorageInfo(drive.path()).device() == QStorageInfo(QFileInfo(base).path()).device())
+            QSKIP("needs /dev/shm on a file system of its own");
+        QVERIFY(QDir().mkdir(drive.filePath(QStringLiteral("backups"))));
+        QVERIFY(QFile::link(drive.filePath(QStringLiteral("backups")), base));
+        const auto unlink = qScopeGuard([&base] { QFile::remove(base); });
+
+        SaveData data = measurement(2, 5);
+        const QString measurements = drive.filePath(QStringLiteral("Raman"));
+        QVERIFY(data.storeToFolder(measurements, QStringLiteral("M"), SaveData::allSectors));
+        data.mutableMetadata()->rating = 4;
+        StoreNotice notice;
+        QVERIFY(data.storeToFolder(measurements, QStringLiteral("M"), SaveData::allSectors, &notice));
+
+        QVERIFY(notice.isEmpty());
+        const QStringList backups = folderEntries(dayFolder(QStringLiteral("overwritten")));
+        QCOMPARE(backups.size(), 1);
+        const QString backup = dayFolder(QStringLiteral("overwritten")) + QLatin1Char('/') + backups.first();
+        for (const char *file : {"Location1/data_ccd_raw.raw", "Location2/data.csv", "Location2/with_laser.jpg"}) {
+            QVERIFY2(sameFile(data.path() + QLatin1Char('/') + QLatin1String(file),
+                              backup + QLatin1Char('/') + QLatin1String(file)),
+                     file);
+        }
+    }
+
     void removeBackupRightAfterRequests()
     {
         SaveData data = measurement(3, 6);

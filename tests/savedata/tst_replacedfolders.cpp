@@ -4,8 +4,10 @@
 // meanwhile goes to the backups with a notice. Another program's store runs
 // in a process of its own (the store helper, a store as Dorrit makes it).
 #include "backups.h"
+#include "foldermanifest.h"
 #include "fixtures.h"
 #include "measurementfixtures.h"
+#include "pointdifference.h"
 #include "savedata.h"
 #include "storesteps.h"
 #include "testenvironment.h"
@@ -131,7 +133,15 @@ const QMap<QString, QByteArray> userFiles{
 
 // What happens to a measurement between its first store and the next.
 enum class Step { None, LocationChanged, ReadAndEditedByAnother, ChangedByAnotherProgram, UserFileAdded,
-                  MetadataWrittenInPlace };
+                  MetadataWrittenInPlace, ManifestTruncated, ManifestRemoved, ManifestGarbled, ManifestStale };
+
+// Writes content over the file at path in place, as an editor that keeps the file does.
+bool writeInPlace(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.setPermissions(file.permissions() | QFileDevice::WriteOwner)
+           && file.open(QIODevice::ReadWrite | QIODevice::Truncate) && file.write(content) == content.size();
+}
 
 } // namespace
 
@@ -556,6 +566,11 @@ private slots:
         QTest::newRow("stored by another program") << Step::ChangedByAnotherProgram << false << true;
         QTest::newRow("read, stored by another program") << Step::ChangedByAnotherProgram << true << true;
         QTest::newRow("metadata written in place") << Step::MetadataWrittenInPlace << false << true;
+        // The manifest describes the files; the measurement did not change.
+        QTest::newRow("manifest truncated") << Step::ManifestTruncated << false << false;
+        QTest::newRow("manifest removed") << Step::ManifestRemoved << false << false;
+        QTest::newRow("manifest garbled") << Step::ManifestGarbled << true << false;
+        QTest::newRow("manifest of an earlier store") << Step::ManifestStale << false << false;
     }
 
     void anotherProgramsVersionGoesToTheBackups()
@@ -567,6 +582,7 @@ private slots:
         QVERIFY(first.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
         const QString folder = first.path();
         SaveData data = readFirst ? loaded(folder) : first;
+        const QString manifest = folder + QLatin1Char('/') + QLatin1String(storeManifestName);
 
         switch (step) {
         case Step::ChangedByAnotherProgram: {
@@ -582,16 +598,38 @@ private slots:
             const QString path = folder + QStringLiteral("/metadata.json");
             QJsonObject root = QJsonDocument::fromJson(readWholeFile(path)).object();
             root.insert(QStringLiteral("collection_name"), QStringLiteral("Sammlung Dorrit"));
-            QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
-            QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
+            QVERIFY(writeInPlace(path, QJsonDocument(root).toJson()));
+            break;
+        }
+        case Step::ManifestTruncated:
+            QVERIFY(writeInPlace(manifest, readWholeFile(manifest).left(40)));
+            break;
+        case Step::ManifestRemoved:
+            QVERIFY(QFile::remove(manifest));
+            break;
+        case Step::ManifestGarbled:
+            QVERIFY(writeInPlace(manifest, "{\"manifest_version\": 1, \"files\": [}"));
+            break;
+        case Step::ManifestStale: {
+            const QByteArray earlier = readWholeFile(manifest);
+            data.mutableMetadata()->rating = 3;
+            QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+            QVERIFY(QFile::remove(manifest));
+            QVERIFY(putUserFile(folder, QLatin1String(storeManifestName), earlier));
             break;
         }
         default:
             break;
         }
+        const bool manifestChanged = step >= Step::ManifestTruncated;
+        if (manifestChanged) {
+            QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\ndata.io.info=true"));
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("store manifest of .* was changed or removed")));
+        }
+        const auto quiet = qScopeGuard(
+            [] { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false")); });
         const QStringList backupsBefore = overwrittenBackups();
+        QCOMPARE(data.folderHoldsOtherVersion(), told); // what a save asks about first
         data.mutableMetadata()->owner = QStringLiteral("Orvex");
         StoreNotice notice;
         QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors, &notice));
@@ -606,6 +644,64 @@ private slots:
         QCOMPARE(notice.otherVersion, told ? added.first() : QString());
         if (told)
             QCOMPARE(loaded(added.first()).metadata().collection_name, QStringLiteral("Sammlung Dorrit"));
+    }
+
+    // What another program's save changed of the points, as a save over it
+    // names them: the points of one version alone, by their numbers there.
+    void pointsOfOneVersionAlone_data()
+    {
+        QTest::addColumn<QString>("change"); // of the other program
+        QTest::addColumn<bool>("withoutManifest");
+        QTest::addColumn<QList<int>>("onlyOnDisk");
+        QTest::addColumn<QList<int>>("onlyStored");
+        QTest::newRow("remark") << "remark" << false << QList<int>() << QList<int>();
+        QTest::newRow("point added") << "add" << false << QList<int>{3} << QList<int>();
+        QTest::newRow("first point deleted") << "delete" << false << QList<int>() << QList<int>{1};
+        QTest::newRow("point identified anew") << "identify" << false << QList<int>{2} << QList<int>{2};
+        QTest::newRow("point added, manifest removed") << "add" << true << QList<int>{3} << QList<int>();
+        QTest::newRow("first point deleted, manifest removed") << "delete" << true << QList<int>() << QList<int>{1};
+    }
+
+    void pointsOfOneVersionAlone()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, withoutManifest);
+        QFETCH(QList<int>, onlyOnDisk);
+        QFETCH(QList<int>, onlyStored);
+        SaveData data = measurement(2, 21);
+        QVERIFY(data.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        SaveData other = loaded(data.path());
+        if (change == QLatin1String("remark")) {
+            other.mutableMetadata()->mineral_comment = QStringLiteral("von Dorrit");
+        } else if (change == QLatin1String("add")) {
+            other.addSector();
+            other.updateCurrentSector(measuredSector(22));
+        } else if (change == QLatin1String("delete")) {
+            other.removeSector(0);
+        } else {
+            SaveDataSector sector = other.sectors().at(1);
+            sector.identification_data.mineral_final_identification = QStringLiteral("Calcit");
+            other.updateSector(1, sector);
+        }
+        QVERIFY(other.storeToFolder(parent(), QStringLiteral("M"), SaveData::allSectors));
+        if (withoutManifest)
+            QVERIFY(QFile::remove(data.path() + QLatin1Char('/') + QLatin1String(storeManifestName)));
+
+        QVERIFY(data.folderHoldsOtherVersion());
+        const PointDifference difference = pointDifference(data.path(), data);
+        QCOMPARE(difference.pointsOnDisk, other.nonEmptySectorCount());
+        QCOMPARE(difference.pointsStored, 2);
+        const auto numbers = [](const QVector<PointOfVersion> &points) {
+            QList<int> result;
+            for (const PointOfVersion &point : points)
+                result << point.number;
+            return result;
+        };
+        QCOMPARE(numbers(difference.onlyOnDisk), onlyOnDisk);
+        QCOMPARE(numbers(difference.onlyStored), onlyStored);
+        if (change == QLatin1String("identify"))
+            QCOMPARE(difference.onlyOnDisk.first().record.identification_data.mineral_final_identification,
+                     QStringLiteral("Calcit"));
     }
 };
 

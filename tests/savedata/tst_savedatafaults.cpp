@@ -5,6 +5,7 @@
 #include "copydirectory.h"
 #include "fixtures.h"
 #include "folderlock.h"
+#include "folderswap.h"
 #include "measurementfixtures.h"
 #include "savedata.h"
 #include "storesteps.h"
@@ -166,18 +167,17 @@ class TestSaveDataFaults : public QObject
         return data.path();
     }
 
-    // Runs the helper storing source as parent()/M, with a file-size limit in
-    // bytes (0: none), the application data under home, and without the
+    // Runs the helper storing source as parent()/name, with a file-size limit
+    // in bytes (0: none), the application data under home, and without the
     // right to ignore file permissions when asked.
     // options: those of the helper.
     Outcome storeInChild(const QString &source, qint64 fileSizeLimit, const QString &home, bool respectPermissions,
-                         const QStringList &options = {})
+                         const QStringList &options = {}, const QString &name = QStringLiteral("M"))
     {
         QString script = QStringLiteral("exec \"$0\" \"$@\"");
         if (fileSizeLimit > 0)
             script.prepend(QStringLiteral("ulimit -f %1 || exit 9; ").arg(fileSizeLimit / 512));
-        QStringList arguments{QStringLiteral("-c"), script, QStringLiteral(STORE_HELPER), source, parent(),
-                              QStringLiteral("M")};
+        QStringList arguments{QStringLiteral("-c"), script, QStringLiteral(STORE_HELPER), source, parent(), name};
         arguments += options;
         QString program = QStringLiteral("/bin/sh");
         if (respectPermissions && geteuid() == 0) {
@@ -556,6 +556,60 @@ private slots:
         QCOMPARE(held.contains("old"), overExisting);
         const QString day = backups + QStringLiteral("/overwritten/") + backupDate().toString(Qt::ISODate);
         QVERIFY2(entries(day).filter(QRegularExpression("^\\.")).isEmpty(), qPrintable(entries(day).join(", ")));
+    }
+
+    // A store of the renamed measurement (folder M saved as N) killed after
+    // the new folder is in place, before the old one went to the backups:
+    // the next save into the folder, or the next start, moves M to the
+    // backups, so that one folder of the measurement remains and M is kept
+    // whole in the backups.
+    void killedRetirementOfTheRenamedFolder_data()
+    {
+        QTest::addColumn<bool>("otherDrive");
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<bool>("nextStart"); // else the next save of another measurement
+        QTest::newRow("move to backup, next save") << false << "move to backup" << false;
+        QTest::newRow("move to backup, next start") << false << "move to backup" << true;
+        QTest::newRow("backups on another drive: copy") << true << "copy#3" << false;
+        QTest::newRow("backups on another drive: complete backup") << true << "complete backup" << false;
+        QTest::newRow("backups on another drive: move aside") << true << "move aside" << false;
+        QTest::newRow("backups on another drive: remove aside") << true << "remove aside" << false;
+    }
+
+    void killedRetirementOfTheRenamedFolder()
+    {
+        QFETCH(bool, otherDrive);
+        QFETCH(QString, stop);
+        QFETCH(bool, nextStart);
+        const QTemporaryDir home(otherDrive ? QStringLiteral("/dev/shm/tst_savedatafaults-XXXXXX") : QString());
+        QVERIFY(home.isValid());
+        if (otherDrive && QStorageInfo(home.path()).device() == QStorageInfo(parent()).device())
+            QSKIP("needs /dev/shm on a file system of its own");
+        QVERIFY(QDir(backupBasePath()).removeRecursively());
+        const auto visible = [this] {
+            return QDir(parent()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        };
+
+        const Outcome killed = storeInChild(target(), 0, home.path(), false, {"stop:" + stop}, QStringLiteral("N"));
+        QVERIFY2(killed.killed, qPrintable(killed.log));
+        const QString renamed = parent() + QStringLiteral("/N");
+        QCOMPARE(heldBy(renamed, m_old), QStringLiteral("new"));
+
+        QString backups = backupFolderOf(killed);
+        if (nextStart) {
+            finishInterruptedStoresIn(parent()); // as Orvex's start does
+            backups = backupBasePath();
+        } else {
+            const QString other = writeSource(measurement(1, 4));
+            const Outcome next = storeInChild(other, 0, home.path(), false, {}, QStringLiteral("Other"));
+            QVERIFY2(next.ran && next.result.value("stored").toBool(), qPrintable(next.log));
+        }
+        QCOMPARE(visible(), nextStart ? QStringList{"N"} : (QStringList{"N", "Other"}));
+        QCOMPARE(heldBy(renamed, m_old), QStringLiteral("new"));
+        // A copy completed before the kill may stay beside a second one.
+        const QStringList held = verifiedBackups(backups, m_old);
+        QVERIFY2(!held.isEmpty() && held.count(QStringLiteral("old")) == held.size(), qPrintable(held.join(", ")));
+        QVERIFY2(entries(parent()).filter(QStringLiteral("retire")).isEmpty(), qPrintable(entries(parent()).join(", ")));
     }
 
     // A step that the system refuses: the store fails and leaves the old
