@@ -2,6 +2,7 @@
 
 #include "foldermanifest.h"
 #include "measurementfiles.h"
+#include "storeentries.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,15 +24,15 @@ std::optional<StoredFile> fileAt(const QString &path)
 FolderVersion::FolderVersion(const QString &folder)
     : m_known(true)
 {
-    const MeasurementFiles names(folder);
-    const auto add = [this, &folder](const QString &path) {
+    const StoreEntries store(folder);
+    const auto add = [this, &folder, &store](const QString &path) {
+        if (!store.wrote(path))
+            return;
         if (const std::optional<StoredFile> file = fileAt(folder + QLatin1Char('/') + path))
             m_files.insert(path, *file);
     };
     const QDir::Filters entries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     for (const QString &name : QDir(folder).entryList(entries)) {
-        if (!names.isStoreEntry(name))
-            continue;
         if (name == QLatin1String(storeManifestName)) {
             m_manifest = fileAt(folder + QLatin1Char('/') + name);
             continue;
@@ -41,9 +42,7 @@ FolderVersion::FolderVersion(const QString &folder)
             add(name);
             continue;
         }
-        for (const QString &file : QDir(folder + QLatin1Char('/') + name).entryList(entries)) {
-            if (names.isLocationFile(file))
-                add(name + QLatin1Char('/') + file);
-        }
+        for (const QString &file : QDir(folder + QLatin1Char('/') + name).entryList(entries))
+            add(name + QLatin1Char('/') + file);
     }
 }

@@ -1,15 +1,13 @@
 #include "userfiles.h"
 
-#include "foldermanifest.h"
 #include "logcategories.h"
 #include "measurementfiles.h"
-#include "storedfolders.h"
+#include "storeentries.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,49 +42,6 @@ bool statusOf(const QString &path, struct stat *status)
 {
     return ::lstat(QFile::encodeName(path).constData(), status) == 0;
 }
-
-// True when the manifest was written by the store that wrote folder: it
-// lists "metadata.json" as the file is now (every store writes it anew).
-bool describesFolder(const StoredFolder &manifest, const QString &folder)
-{
-    const auto metadata = manifest.files.constFind(QStringLiteral("metadata.json"));
-    struct stat status;
-    return metadata != manifest.files.cend() && statusOf(folder + QStringLiteral("/metadata.json"), &status)
-           && storedFileOf(status) == *metadata;
-}
-
-// The entries a store wrote into a measurement folder: those that the
-// manifest of the store that wrote the folder lists, in a folder without
-// such a manifest those with the store's names.
-class StoreEntries
-{
-public:
-    explicit StoreEntries(const QString &folder)
-        : m_names(folder)
-        , m_manifest(readStoreManifest(folder))
-    {
-        if (m_manifest && !describesFolder(*m_manifest, folder))
-            m_manifest.reset();
-    }
-
-    // True for the path below the folder ("Overview.jpg",
-    // "Location1/data.csv") of a file a store wrote.
-    bool wrote(const QString &path) const
-    {
-        if (path == QLatin1String("metadata.json") || path == QLatin1String(storeManifestName))
-            return true;
-        if (m_manifest)
-            return m_manifest->files.contains(path);
-        const int slash = path.indexOf(QLatin1Char('/'));
-        if (slash < 0)
-            return MeasurementFiles::locationNumber(path) == 0 && m_names.isStoreEntry(path);
-        return m_names.isLocationFile(path.mid(slash + 1));
-    }
-
-private:
-    MeasurementFiles m_names;
-    std::optional<StoredFolder> m_manifest;
-};
 
 // The paths below old of the files at from: from itself, or those below the
 // folder from; a folder that cannot be read stands for its files.

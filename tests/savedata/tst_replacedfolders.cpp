@@ -386,6 +386,7 @@ private slots:
         QCOMPARE(readWholeFile(backedUp), mine);
         QCOMPARE(readWholeFile(folder + QLatin1Char('/') + file) == mine, !storeWritesIt);
         QCOMPARE(notice.userFiles, storeWritesIt ? QStringList{backedUp} : QStringList());
+        QCOMPARE(notice.otherVersion, QString());
         const QString difference = measurementDifference(data, loaded(folder));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
