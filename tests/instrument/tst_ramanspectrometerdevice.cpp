@@ -856,6 +856,26 @@ private slots:
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
     }
 
+    // A reply refused as the switch into an exposure checks the supply
+    // before the wheel's move: the link drops once, counted once among the
+    // arrangement's changes, and the wheel stays on its blocking filter.
+    void replyRefusedAtAnExposuresStartDropsTheLinkOnce()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
+        QSignalSpy disconnected(device->motorController(), &ControllerInterface::disconnected);
+        const quint64 generation = device->arrangementGeneration();
+        card->clearFrameLog();
+        card->injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::GIO);
+        Outcome switched(device->requestMode(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0));
+        QVERIFY(!device->motorController()->isConnected());
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(device->arrangementGeneration(), generation + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(switched.results, QList<bool>{false}, generous);
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+        QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
     // A camera lost while a mode reads one (preview, video, an exposure at
     // ND 0.0) ends the mode as Stop does, said by modeEndedWithoutCamera:
     // the card holds a blocking filter. The camera comes back, the mode does not.
