@@ -51,8 +51,8 @@ class StepMotor;
 // the camera gives a preview frame up, the beam's mode ends as Stop ends it
 // (modeEndedForSilentCamera), and the acquisition no longer counts as
 // running; an exposure's frame may still come. An exposure overdue by half
-// a second has the beam said to be possibly open until it is blocked or the
-// exposure has ended.
+// a second has the beam said to be possibly open until the card confirms a
+// blocking filter.
 //
 // The laser beam follows one rule, kept here and derived from state: the
 // spectral camera's acquisition in the mode that brought the chosen filter
@@ -162,8 +162,9 @@ public:
     // that end, such as the device blocking the beam, never counts, however
     // late the device hears of it.
     bool exposureDisturbed(quint64 exposure) const;
-    // The spectral camera runs a preview or an exposure that it started; it
-    // uses the beam in the mode that opened the beam for it.
+    // The spectral camera runs a preview or an exposure that it started,
+    // and the device has not given it up for the camera's silence; it uses
+    // the beam in the mode that opened the beam for it.
     bool isAcquisitionRunning() const { return running.kind != Acquisition::None; }
 
     // Who moves the filter wheel, if anyone (Blocking: the beam's rule;
