@@ -2,6 +2,7 @@
 
 #include "logcategories.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QSettings>
 #include <QThread>
@@ -254,6 +255,7 @@ CameraInterface::VideoRead CameraInterface::readVideoData(unsigned char *buffer,
     qCDebug(lcHwCameras) << "ASIGetVideoData returned with code" << code;
     if (!checkError(code))
         return VideoRead::Failed;
+    m_frameReadAt = QDeadlineTimer::current().deadline();
     frameWait.arrived(exposureUs);
     return VideoRead::Frame;
 }

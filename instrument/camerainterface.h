@@ -77,6 +77,10 @@ public:
     QString cameraName() const;
     // The full chip; empty before the camera was first opened.
     QSize sensorSize() const;
+    // When the stream last read a frame, in the milliseconds of
+    // QDeadlineTimer::current(), 0 before; the frame may still wait to be
+    // emitted while its receivers are behind.
+    qint64 frameReadAt() const { return m_frameReadAt; }
 
 public slots:
     virtual void initializeCamera() = 0;
@@ -186,6 +190,7 @@ private:
 
     QTimer videoTimer;
     FrameWait frameWait;
+    std::atomic<qint64> m_frameReadAt{0};
     FramePacer pacer;
 
     mutable QMutex stateMutex; // guards m_roi, cameraInfo and controlRanges across threads

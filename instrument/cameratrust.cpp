@@ -4,6 +4,7 @@
 #include "beamreport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 
@@ -18,38 +19,46 @@ constexpr qint64 exposureEndMargin = 3000; // ms
 // Beyond the camera's own wait for a preview frame.
 constexpr qint64 previewFrameMargin = 1000; // ms
 
+// The clock of the camera's answers (asi1600mmc.h), on any thread.
+qint64 nowMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
+
 } // namespace
 
 CameraTrust::CameraTrust(ASI1600MMC *camera, std::function<Owed()> owed, QObject *parent)
     : QObject(parent)
     , camera(camera)
     , owedNow(std::move(owed))
+    , heardAtMs(nowMs())
 {
-    heardAt.start();
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
-    connect(&deadline, &QTimer::timeout, this, &CameraTrust::look);
-    connect(camera, &ASI1600MMC::acquisitionStarted, this, [this] {
-        heard();
-        emit acquisitionStarted();
-    }, Qt::QueuedConnection);
-    connect(camera, &ASI1600MMC::acquisitionNotStarted, this, [this] {
-        heard();
-        emit acquisitionNotStarted();
-    }, Qt::QueuedConnection);
+    connect(&deadline, &QTimer::timeout, this, &CameraTrust::takeIn);
+    // Run on the camera's thread as it answers.
+    using Kind = Answer::Kind;
+    connect(camera, &ASI1600MMC::acquisitionStarted, this, [this] { post({Kind::Started}); }, Qt::DirectConnection);
+    connect(camera, &ASI1600MMC::acquisitionNotStarted, this, [this] { post({Kind::NotStarted}); },
+            Qt::DirectConnection);
     connect(camera, &ASI1600MMC::acquisitionEnded, this, [this](qint64 integrationEndMs) {
-        heard();
-        emit acquisitionEnded(integrationEndMs);
-    }, Qt::QueuedConnection);
+        Answer answer{Kind::Ended};
+        answer.integrationEndMs = integrationEndMs;
+        post(answer);
+    }, Qt::DirectConnection);
     connect(camera, &ASI1600MMC::aciqusitionFinished, this,
-            [this](const QSize &, const QVector<uint16_t> &, bool videoFrame) { frameArrived(videoFrame); },
-            Qt::QueuedConnection);
-    connect(camera, &CameraInterface::videoFrameTimedOut, this, &CameraTrust::frameGivenUp, Qt::QueuedConnection);
+            [this](const QSize &, const QVector<uint16_t> &, bool videoFrame) {
+                Answer answer{Kind::Frame};
+                answer.videoFrame = videoFrame;
+                post(answer);
+            }, Qt::DirectConnection);
+    connect(camera, &CameraInterface::videoFrameTimedOut, this, [this] { post({Kind::FrameGivenUp}); },
+            Qt::DirectConnection);
 }
 
 void CameraTrust::asked()
 {
-    heard();
+    heard(nowMs(), camera->exposureTime());
     review();
 }
 
@@ -59,34 +68,97 @@ void CameraTrust::review()
     watch();
 }
 
-void CameraTrust::heard()
+// On the camera's thread: the answer is timed where it happened.
+void CameraTrust::post(Answer answer)
 {
-    heardAt.start();
-    heardExposureUs = camera->exposureTime();
-    givenUp = false;
+    answer.atMs = nowMs();
+    answer.exposureUs = camera->exposureTime();
+    QMetaObject::invokeMethod(this, [this, answer] { arrived(answer); }, Qt::QueuedConnection);
 }
 
-void CameraTrust::frameArrived(bool videoFrame)
+void CameraTrust::arrived(const Answer &answer)
 {
-    heard();
-    follow();
-    if (videoFrame && owed == Owed::Frame) {
-        frameWait.arrived(camera->exposureTime());
-        firstFrame = false;
+    inbox.enqueue(answer);
+    if (!takingIn)
+        takeIn();
+}
+
+// The answers already queued come first, all of them: the camera is judged
+// by what it did, neither by when this thread got round to looking nor
+// between two answers that were waiting together.
+void CameraTrust::takeIn()
+{
+    takingIn = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    takingIn = false;
+    const bool answersTakenIn = !inbox.isEmpty();
+    while (!inbox.isEmpty())
+        pass(inbox.dequeue());
+    judge(answersTakenIn);
+}
+
+void CameraTrust::pass(const Answer &answer)
+{
+    switch (answer.kind) {
+    case Answer::Kind::Started:
+        heard(answer.atMs, answer.exposureUs);
+        emit acquisitionStarted();
+        break;
+    case Answer::Kind::NotStarted:
+        heard(answer.atMs, answer.exposureUs);
+        emit acquisitionNotStarted();
+        break;
+    case Answer::Kind::Ended:
+        heard(answer.atMs, answer.exposureUs);
+        emit acquisitionEnded(answer.integrationEndMs);
+        break;
+    case Answer::Kind::Frame:
+        heard(answer.atMs, answer.exposureUs);
+        follow();
+        if (answer.videoFrame && owed == Owed::Frame) {
+            frameWait.arrived(answer.exposureUs);
+            firstFrame = false;
+        }
+        break;
+    case Answer::Kind::FrameGivenUp:
+        // The camera's own frame wait ended without the frame: it closes
+        // itself next, but it is silent rather than lost.
+        follow();
+        if (owed == Owed::Frame && !givenUp) {
+            givenUp = true;
+            emit silent();
+        }
+        break;
     }
-    watch();
 }
 
-// The camera's own frame wait ended without the frame: it closes itself
-// next, but it is silent rather than lost.
-void CameraTrust::frameGivenUp()
+// Once every answer queued is in: an overdue exposure is said first, then
+// a silence.
+void CameraTrust::judge(bool answersTakenIn)
 {
     follow();
-    if (owed != Owed::Frame || givenUp)
-        return;
-    givenUp = true;
-    emit silent();
+    const bool becameOverdue = owed == Owed::ExposureEnd && !overdue && silentFor() > overdueLimit();
+    overdue = overdue || becameOverdue;
+    if (answersTakenIn || becameOverdue)
+        emit changed();
+    follow();
+    const std::optional<qint64> limit = silenceLimit();
+    if (limit && !givenUp && silentFor() > *limit) {
+        givenUp = true;
+        emit silent();
+    }
     review();
+}
+
+// Answers are passed on in their order; one timed before the device's
+// latest ask does not move the clock back.
+void CameraTrust::heard(qint64 atMs, int exposureUs)
+{
+    if (atMs >= heardAtMs) {
+        heardAtMs = atMs;
+        heardExposureUs = exposureUs;
+    }
+    givenUp = false;
 }
 
 // A new debt starts its own judgement.
@@ -104,24 +176,6 @@ void CameraTrust::follow()
     }
 }
 
-// The answers already queued come first: the camera is judged by what it
-// did, not by when this thread got round to looking.
-void CameraTrust::look()
-{
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    follow();
-    if (owed == Owed::ExposureEnd && !overdue && heardAt.hasExpired(overdueLimit())) {
-        overdue = true;
-        emit exposureOverdue();
-    }
-    const std::optional<qint64> limit = silenceLimit();
-    if (limit && !givenUp && heardAt.hasExpired(*limit)) {
-        givenUp = true;
-        emit silent();
-    }
-    review();
-}
-
 void CameraTrust::watch()
 {
     std::optional<qint64> next = givenUp ? std::nullopt : silenceLimit();
@@ -131,7 +185,18 @@ void CameraTrust::watch()
         deadline.stop();
         return;
     }
-    deadline.start(int(std::max<qint64>(0, *next + 1 - heardAt.elapsed())));
+    deadline.start(int(std::max<qint64>(0, *next + 1 - silentFor())));
+}
+
+// Since the device asked or the camera last answered; a preview's frame
+// counts from when the camera read it, also while it waits to be emitted
+// because the device's thread is behind.
+qint64 CameraTrust::silentFor() const
+{
+    qint64 since = heardAtMs;
+    if (owed == Owed::Frame)
+        since = std::max(since, camera->frameReadAt());
+    return nowMs() - since;
 }
 
 // An exposure time set since the start counts when it is longer.

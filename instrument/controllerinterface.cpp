@@ -454,7 +454,9 @@ bool ControllerInterface::pollApplicationStatus()
     const TMCLReply reply = transact(frame(TMCL::CTLGetApplicationStatus, 1, 0, 0));
     if (reply.status != TMCL::STATUS_SUCCESS) {
         qCWarning(lcHwMotors) << "Failed to retrieve TMCL application status";
-        handleCommunicationError();
+        // A failed exchange has dropped the link already: one drop, one disconnected.
+        if (link != Link::Down)
+            handleCommunicationError();
         return false;
     }
     const bool finished = reply.value == applicationFinished;
@@ -719,6 +721,9 @@ bool ControllerInterface::checkSupplyVoltage(bool emitDisconnected)
     const double volts = getAnalogInput(1, 8) / 10.0;
     if (volts >= 24.0)
         return true;
+    // A failed read has dropped the link and said so already.
+    if (link == Link::Down)
+        return false;
     qCWarning(lcHwMotors) << "supply voltage has been removed, considering card disconnected:" << volts;
     link = Link::Down;
     if (emitDisconnected)

@@ -119,8 +119,11 @@ RamanSpectrometerDevice::RamanSpectrometerDevice(const QString &hardwareDescript
     connect(cameraTrust, &CameraTrust::acquisitionNotStarted, this,
             &RamanSpectrometerDevice::handleAcquisitionNotStarted);
     connect(cameraTrust, &CameraTrust::acquisitionEnded, this, &RamanSpectrometerDevice::handleAcquisitionEnded);
-    // Said at once, before a silence judged in the same look.
-    connect(cameraTrust, &CameraTrust::exposureOverdue, this, &RamanSpectrometerDevice::reviewBeam);
+    // Once the answers taken in together are in: a review between two of
+    // them could see an acquisition's end before its start, or an exposure
+    // that is overdue as in use. Said at once, before a silence judged at
+    // the same time.
+    connect(cameraTrust, &CameraTrust::changed, this, &RamanSpectrometerDevice::reviewBeam);
     connect(cameraTrust, &CameraTrust::silent, this, &RamanSpectrometerDevice::handleCameraSilence);
     // A drop of the established link is told at its return.
     connect(controller, &ControllerInterface::disconnected, this, [this] {
@@ -715,27 +718,32 @@ void RamanSpectrometerDevice::askCamera(AskedAcquisition asked, const char *star
     QMetaObject::invokeMethod(m_spectralCamera, start, Qt::QueuedConnection);
 }
 
-// The camera's answers are judged at once: a review posted behind other
-// work could see an acquisition's end before its start.
+// The camera's answers; the beam is reviewed once the answers taken in
+// with them are in (CameraTrust::changed).
 void RamanSpectrometerDevice::handleAcquisitionStarted()
 {
     // One started by a call from elsewhere counts as a stream.
     running = acquisitionsAsked.isEmpty() ? AskedAcquisition{Acquisition::Preview, 0} : acquisitionsAsked.dequeue();
     qCInfo(lcHwState) << "the spectral camera's acquisition runs, it uses the laser beam";
-    reviewBeam();
 }
 
 void RamanSpectrometerDevice::handleAcquisitionNotStarted()
 {
     if (!acquisitionsAsked.isEmpty())
         noteExposureEnd(acquisitionsAsked.dequeue(), QDeadlineTimer::current().deadline());
-    reviewBeam();
 }
 
+// The camera ends what it started in order, and runs one at a time: one
+// given up for the camera's silence ends before another starts.
 void RamanSpectrometerDevice::handleAcquisitionEnded(qint64 integrationEndMs)
 {
+    if (abandoned) {
+        noteExposureEnd(*abandoned, integrationEndMs);
+        abandoned.reset();
+        qCInfo(lcHwState) << "the spectral camera's acquisition given up for its silence has ended";
+        return;
+    }
     forgetRunningAcquisition(integrationEndMs);
-    reviewBeam();
 }
 
 void RamanSpectrometerDevice::forgetRunningAcquisition(qint64 integrationEndMs)
@@ -793,7 +801,8 @@ CameraTrust::Owed RamanSpectrometerDevice::owedByCamera() const
 }
 
 // The spectral camera, or its thread, does not answer: the beam is blocked
-// and the mode ends as Stop ends it. An exposure is not aborted: its frame,
+// and the mode ends as Stop ends it, leaving nothing running, so that the
+// next start is judged as any start. An exposure is not aborted: its frame,
 // integrated before the blocking, may still come and is judged by its end.
 void RamanSpectrometerDevice::handleCameraSilence()
 {
@@ -801,6 +810,10 @@ void RamanSpectrometerDevice::handleCameraSilence()
     const bool exposing = acquisitionsAsked.isEmpty() && running.kind == Acquisition::Exposure;
     qCWarning(lcHwCameras) << "the spectral camera has not answered in time; blocking the beam and ending mode"
                            << keyName(ended);
+    if (isAcquisitionRunning()) {
+        abandoned = running;
+        running = AskedAcquisition{};
+    }
     endMode(chosenDensity, false, exposing);
     cameraTrust->review();
     emit modeEndedForSilentCamera(ended);

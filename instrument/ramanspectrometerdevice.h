@@ -47,10 +47,12 @@ class StepMotor;
 // link was lost ends with the referencing after its return
 // (modeEndedWithoutCard; cardLostOutsideMode when none ran). The spectral camera is trusted
 // only within times the device keeps itself (CameraTrust), judged by the
-// answers that arrived: past them, or when the camera gives a preview frame
-// up, the beam's mode ends as Stop ends it (modeEndedForSilentCamera); an
-// exposure's frame may still come. An exposure overdue by half a second has
-// the beam said to be possibly open meanwhile.
+// answers that arrived, each at the camera's time of it: past them, or when
+// the camera gives a preview frame up, the beam's mode ends as Stop ends it
+// (modeEndedForSilentCamera), and the acquisition no longer counts as
+// running; an exposure's frame may still come. An exposure overdue by half
+// a second has the beam said to be possibly open until the card confirms a
+// blocking filter.
 //
 // The laser beam follows one rule, kept here and derived from state: the
 // spectral camera's acquisition in the mode that brought the chosen filter
@@ -160,8 +162,9 @@ public:
     // that end, such as the device blocking the beam, never counts, however
     // late the device hears of it.
     bool exposureDisturbed(quint64 exposure) const;
-    // The spectral camera runs a preview or an exposure that it started; it
-    // uses the beam in the mode that opened the beam for it.
+    // The spectral camera runs a preview or an exposure that it started,
+    // and the device has not given it up for the camera's silence; it uses
+    // the beam in the mode that opened the beam for it.
     bool isAcquisitionRunning() const { return running.kind != Acquisition::None; }
 
     // Who moves the filter wheel, if anyone (Blocking: the beam's rule;
@@ -321,6 +324,7 @@ private:
     bool referencing = false;               // the referencing after the connection runs
     QQueue<AskedAcquisition> acquisitionsAsked; // of the spectral camera, not answered yet
     AskedAcquisition running;               // the camera started it and has not ended it
+    std::optional<AskedAcquisition> abandoned; // started, given up for the camera's silence, its end to come
     CameraTrust *cameraTrust;
     // Times in the milliseconds of QDeadlineTimer::current(), the camera's clock too.
     struct ExposureRecord

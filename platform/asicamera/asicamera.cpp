@@ -706,6 +706,8 @@ void reset()
 void setScene(const Scene &scene)
 {
     std::lock_guard<std::mutex> lock(library().mutex);
+    if (scene == library().scene)
+        return;
     for (SimulatedCamera &c : library().cameras)
         c.fixExposedScene(library().scene, library().sceneVersion);
     library().scene = scene;

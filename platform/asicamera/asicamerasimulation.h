@@ -34,6 +34,12 @@ struct Scene
     bool calibrationLampOn = false;
     bool specimenLampOn = false;
     double filterDensity = 0.0;     // neutral density in the laser beam
+
+    bool operator==(const Scene &other) const
+    {
+        return lampSlideIn == other.lampSlideIn && calibrationLampOn == other.calibrationLampOn
+               && specimenLampOn == other.specimenLampOn && filterDensity == other.filterDensity;
+    }
 };
 
 // Plugs a camera in or pulls it out; a pulled camera fails every call.
@@ -42,6 +48,7 @@ void setFault(Camera camera, Fault fault, bool active);
 // Both cameras absent, no faults, default controls, default scene.
 void reset();
 
+// The same scene set again changes nothing: the frames rendered for it stay.
 void setScene(const Scene &scene);
 Scene scene();
 

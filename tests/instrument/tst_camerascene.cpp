@@ -287,6 +287,33 @@ private slots:
         QVERIFY2(bright ? counts > 20000 : counts < 1000, qPrintable(QString::number(counts)));
     }
 
+    // The simulated card sets its scene every 20 ms, mostly unchanged: that
+    // is no new scene, and a stream's frames come from the two the camera
+    // rendered for its setting, at the pace of a copy, as a real camera's
+    // frames come at its own pace whatever else the machine does.
+    void unchangedSceneRendersNoNewFrames()
+    {
+        setScene(specimenScene());
+        QVERIFY(cameras->call(spectral, "SetExpTime", Q_ARG(int, 20000)));
+        CameraRecorder events(spectral);
+        QTimer again;
+        connect(&again, &QTimer::timeout, [this] { setScene(specimenScene()); });
+        again.start(5);
+        QMetaObject::invokeMethod(spectral, "acquireVideo", Qt::QueuedConnection);
+        const bool arrived = QTest::qWaitFor([&] { return events.frames() >= 2 * events.keepFrames; }, 60000);
+        spectral->abortAcquisition();
+        cameras->drain(spectral);
+        QCoreApplication::processEvents();
+        QVERIFY(arrived);
+        QVector<QVector<uint16_t>> pictures;
+        for (int k = events.monoFrames.size() - events.keepFrames; k < events.monoFrames.size(); ++k) {
+            QCOMPARE(events.monoFrames[k].size(), spectral->roi().width() * spectral->roi().height());
+            if (!pictures.contains(events.monoFrames[k]))
+                pictures.append(events.monoFrames[k]);
+        }
+        QCOMPARE(pictures.size(), 2);
+    }
+
     void colorFrameShowsTheLitSpecimen()
     {
         auto *imaging = cameras->create<ASI185Cam>();

@@ -26,6 +26,7 @@
 #include <thread>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -765,6 +766,51 @@ private slots:
         Outcome again(controller->moveRelative(100, 0));
         QTRY_COMPARE(again.results, QList<bool>{true});
         QCOMPARE(controller->actualPosition(3), 99);
+    }
+
+    // A failed exchange inside an operation that looks at its reply itself
+    // (the supply check before a move, the running program's status poll)
+    // drops the link once: one disconnected, one closing of the port, and
+    // no command follows on the card.
+    void oneDropOneDisconnected_data()
+    {
+        QTest::addColumn<SimulatedTmclCard::ReplyFault>("fault");
+        QTest::addColumn<bool>("poll"); // else the supply check of a move
+        QTest::newRow("supply check, no reply") << SimulatedTmclCard::ReplyFault::Drop << false;
+        QTest::newRow("supply check, error status") << SimulatedTmclCard::ReplyFault::ErrorStatus << false;
+        QTest::newRow("status poll, no reply") << SimulatedTmclCard::ReplyFault::Drop << true;
+        QTest::newRow("status poll, error status") << SimulatedTmclCard::ReplyFault::ErrorStatus << true;
+    }
+
+    void oneDropOneDisconnected()
+    {
+        QFETCH(SimulatedTmclCard::ReplyFault, fault);
+        QFETCH(bool, poll);
+        QVERIFY(connectController(*controller));
+        std::optional<Outcome> program;
+        if (poll) {
+            card().setProgramDuration(-1); // runs until the link drops
+            program.emplace(controller->executeTMCLProgram(20));
+            QTRY_VERIFY(card().state().programRunning);
+        }
+        QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
+        LogCapture log;
+        card().clearFrameLog();
+        card().injectReplyFault(fault, poll ? TMCL::CTLGetApplicationStatus : TMCL::GIO);
+        ControllerInterface::setReplyTimeout(ControllerInterface::defaultReplyTimeout);
+        std::optional<Outcome> move;
+        if (!poll)
+            move.emplace(controller->moveRelative(100, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isConnected(), 10000);
+        allowSlowCardReplies();
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(log.warnings().count("communication error with motor controller card, closing serial port"), 1);
+        if (move)
+            QTRY_COMPARE(move->results, QList<bool>{false});
+        if (program)
+            QTRY_COMPARE(program->results, QList<bool>{false});
+        QVERIFY(received(card(), TMCL::MVP).isEmpty());
+        QVERIFY(!card().state().moving.value(1));
     }
 
     // The window's thread is held past the reply's time-out inside an

@@ -856,6 +856,26 @@ private slots:
         QCOMPARE(request(RamanSpectrometerDevice::ModePreview, 1.0), QList<bool>{true});
     }
 
+    // A reply refused as the switch into an exposure checks the supply
+    // before the wheel's move: the link drops once, counted once among the
+    // arrangement's changes, and the wheel stays on its blocking filter.
+    void replyRefusedAtAnExposuresStartDropsTheLinkOnce()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
+        QSignalSpy disconnected(device->motorController(), &ControllerInterface::disconnected);
+        const quint64 generation = device->arrangementGeneration();
+        card->clearFrameLog();
+        card->injectReplyFault(SimulatedTmclCard::ReplyFault::ErrorStatus, TMCL::GIO);
+        Outcome switched(device->requestMode(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0));
+        QVERIFY(!device->motorController()->isConnected());
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(device->arrangementGeneration(), generation + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(switched.results, QList<bool>{false}, generous);
+        QVERIFY(received(*card, TMCL::MVP).isEmpty());
+        QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
     // A camera lost while a mode reads one (preview, video, an exposure at
     // ND 0.0) ends the mode as Stop does, said by modeEndedWithoutCamera:
     // the card holds a blocking filter. The camera comes back, the mode does not.
@@ -1650,6 +1670,136 @@ private slots:
         QCOMPARE(request(selectable, 0.0), QList<bool>{true});
         QCOMPARE(requestAcquisition(running, 0.0), QList<bool>{true});
         QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+    }
+
+    // A mode ended for the silent camera leaves nothing running: with the
+    // camera still hung, a new start brings the chosen filter for an
+    // acquisition that the camera does not answer, and the beam is said to
+    // be possibly open, as at a first start, never in use, until the mode
+    // ends for the silent camera again and the card blocks the beam.
+    void newStartAfterASilentCameraIsAnyStart_data()
+    {
+        QTest::addColumn<Mode>("selectable");
+        QTest::addColumn<Mode>("running");
+        QTest::newRow("exposure") << RamanSpectrometerDevice::ModeAcquisition
+                                  << RamanSpectrometerDevice::ModeAcquisitionActive;
+        QTest::newRow("preview") << RamanSpectrometerDevice::ModePreview << RamanSpectrometerDevice::ModePreviewActive;
+    }
+
+    void newStartAfterASilentCameraIsAnyStart()
+    {
+        QFETCH(Mode, selectable);
+        QFETCH(Mode, running);
+        const bool exposure = running == RamanSpectrometerDevice::ModeAcquisitionActive;
+        QVERIFY(startDevice(descriptionPath));
+        QMetaObject::invokeMethod(device->spectralCamera(), "SetExpTime", Qt::QueuedConnection,
+                                  Q_ARG(int, exposure ? 1000000 : 20000));
+        QCOMPARE(request(selectable, 0.6), QList<bool>{true});
+        QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedForSilentCamera);
+        QCOMPARE(requestAcquisition(running, 0.6), QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
+        const HungSpectralCamera hung;
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0
+                                     && device->beamReport().state == BeamReport::State::Blocked
+                                     && device->currentMode() == RamanSpectrometerDevice::ModeNone,
+                                 2 * generous);
+        QCOMPARE(ended.size(), 1);
+
+        QCOMPARE(request(selectable, 0.6), QList<bool>{true});
+        struct Said
+        {
+            BeamReport report;
+            Mode mode;
+            double density;
+        };
+        QList<Said> said;
+        QObject context;
+        connect(device.get(), &RamanSpectrometerDevice::beamReportChanged, &context, [&] {
+            said.append({device->beamReport(), device->currentMode(), card->state().densityInBeam});
+        });
+        QCOMPARE(requestAcquisition(running, 0.6), QList<bool>{true});
+        QCOMPARE(card->state().densityInBeam, 0.6);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 2 && card->state().densityInBeam >= 3.0
+                                     && device->beamReport().state == BeamReport::State::Blocked
+                                     && device->currentMode() == RamanSpectrometerDevice::ModeNone,
+                                 2 * generous);
+        QCOMPARE(ended.at(1).at(0).value<Mode>(), running);
+        QVERIFY(std::none_of(said.cbegin(), said.cend(),
+                             [](const Said &s) { return s.report.state == BeamReport::State::InUse; }));
+        const auto first = std::find_if(said.cbegin(), said.cend(), [](const Said &s) { return s.report.openSaid; });
+        QVERIFY(first != said.cend());
+        QCOMPARE(first->report.state, BeamReport::State::Opening);
+        QCOMPARE(first->mode, running);
+        QCOMPARE(first->density, 0.6);
+        // Said until the card confirmed a blocking filter.
+        for (auto s = first; s != said.cend() && s->report.state != BeamReport::State::Blocked; ++s)
+            QVERIFY(s->report.openSaid);
+    }
+
+    // The device's thread busy for 5 s from the camera's start of an
+    // exposure, the camera hung right after that start: its answer, taken
+    // in late, counts from when the camera gave it. The exposure is overdue
+    // once it is in and is said so, never in use, until the card has
+    // blocked the beam; the mode ends for the silent camera at once.
+    void answerTakenInLateCountsFromWhenItCame()
+    {
+        QVERIFY(startDevice(descriptionPath));
+        ASI1600MMC *camera = device->spectralCamera();
+        QMetaObject::invokeMethod(camera, "SetExpTime", Qt::QueuedConnection, Q_ARG(int, 1000000));
+        QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
+        QSignalSpy ended(device.get(), &RamanSpectrometerDevice::modeEndedForSilentCamera);
+        // On the camera's thread: hung right after the start.
+        QObject context;
+        connect(camera, &ASI1600MMC::acquisitionStarted, &context,
+                [] { setFault(SpectralCamera, Fault::CallsHang, true); }, Qt::DirectConnection);
+        const auto answer = qScopeGuard([] { setFault(SpectralCamera, Fault::CallsHang, false); });
+        struct Said
+        {
+            BeamReport report;
+            Mode mode;
+            double density;
+        };
+        QList<Said> said;
+        connect(device.get(), &RamanSpectrometerDevice::beamReportChanged, &context, [&] {
+            said.append({device->beamReport(), device->currentMode(), card->state().densityInBeam});
+        });
+        // The camera starts once the device's thread is busy, as in a large save.
+        const int startsBefore = exposureStarts(SpectralCamera);
+        std::shared_ptr<CameraHold> hold;
+        bool busyDone = false;
+        connect(device.get(), &RamanSpectrometerDevice::stateReached, &context, [&](Mode reached) {
+            if (reached != RamanSpectrometerDevice::ModeAcquisitionActive)
+                return;
+            hold = holdCamera(camera);
+            device->startExposure();
+            QTimer::singleShot(0, [&] {
+                hold->gate.release();
+                const QDeadlineTimer started(generous);
+                while (exposureStarts(SpectralCamera) == startsBefore && !started.hasExpired())
+                    QThread::msleep(1);
+                QThread::msleep(5000);
+                busyDone = true;
+            });
+        });
+        Outcome switched(device->requestMode(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0));
+        QTRY_VERIFY_WITH_TIMEOUT(busyDone, 2 * generous);
+        QCOMPARE(exposureStarts(SpectralCamera), startsBefore + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(card->state().densityInBeam >= 3.0
+                                     && device->beamReport().state == BeamReport::State::Blocked
+                                     && device->currentMode() == RamanSpectrometerDevice::ModeNone,
+                                 generous);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(std::none_of(said.cbegin(), said.cend(),
+                             [](const Said &s) { return s.report.state == BeamReport::State::InUse; }));
+        const auto overdue = std::find_if(said.cbegin(), said.cend(), [](const Said &s) {
+            return s.report.state == BeamReport::State::Overdue;
+        });
+        QVERIFY(overdue != said.cend());
+        QCOMPARE(overdue->mode, RamanSpectrometerDevice::ModeAcquisitionActive);
+        QCOMPARE(overdue->density, 0.0);
+        const auto first = std::find_if(said.cbegin(), said.cend(), [](const Said &s) { return s.report.openSaid; });
+        for (auto s = first; s != said.cend() && s->report.state != BeamReport::State::Blocked; ++s)
+            QVERIFY(s->report.openSaid);
     }
 
     // The device's thread busy for seconds while the camera works: the
