@@ -186,9 +186,12 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     videoSettingsDialog = new VideoSettingsDialog(device->imagingCamera());
     windowsDeletedAtClose = {spectrumWindow, videoSettingsDialog, motorControlDialog, displayDialog, videoWindow,
                              analysisWindow, specSettingsDialog};
-    // Opened by a mode's start, they leave the countdown and the failures in view.
+    // Opened by a mode's start, they leave the countdown and the failures in
+    // view, and each other where the screen has room.
     spectrumWindow->openBeside(this);
+    spectrumWindow->openBeside(videoWindow);
     videoWindow->openBeside(this);
+    videoWindow->openBeside(spectrumWindow);
 
     connectWindows();
     analysisWindow->processingWidget()->setLibrary(library);
