@@ -137,7 +137,9 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     ui->statusBar->addPermanentWidget(statusLabel, 0);
     failures = std::make_unique<FailureDisplay>(ui->statusBar, ui->labelFailure, ui->failureArea);
     standingText = new StandingStatusText(ui->statusBar);
-    countdown = std::make_unique<ExposureCountdown>(ui->EditRestzeit, [this] { return exposureAwaited(); });
+    countdown = std::make_unique<ExposureCountdown>(
+        ui->EditRestzeit, [this] { return exposureAwaited(); },
+        [this] { return this->device->beamReport().state == BeamReport::State::Overdue; });
     connectDevice();
 
     motorControlDialog = new MotorControlDialog(device, this);
@@ -828,6 +830,7 @@ void MainWindow::showBeamReport()
 {
     const BeamReport now = device->beamReport();
     showDeviceConditions();
+    countdown->review();
     reviewFailedSwitch();
     reviewPostponedText();
     const QString news = beamBlockedNews(saidBeam, now);

@@ -1032,6 +1032,68 @@ private slots:
         QCOMPARE(rest->palette().color(QPalette::Base), end == "frame" ? QColor(Qt::green) : idleBase);
     }
 
+    // While the overdue warning stands, the countdown rests: it shows
+    // nothing of a delivered exposure until the frame is in. A camera back
+    // while the exposure is overdue delivers it, and the countdown shows its
+    // end then; one silent until the exposure's mode ended leaves it resting.
+    void countdownRestsWhileTheExposureIsOverdue_data()
+    {
+        QTest::addColumn<bool>("backWhileOverdue");
+        QTest::newRow("camera back while overdue") << true;
+        QTest::newRow("camera silent until the mode ended") << false;
+    }
+
+    void countdownRestsWhileTheExposureIsOverdue()
+    {
+        QFETCH(bool, backWhileOverdue);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        auto *rest = child<QLineEdit>(window.get(), "EditRestzeit");
+        const QColor idleBase = rest->palette().color(QPalette::Base);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        const QString overdue = QStringLiteral(
+            "Der Laserstrahl ist möglicherweise nicht blockiert: die Belichtung hat nicht rechtzeitig geendet.");
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        // What the countdown shows while the warning stands and the frame is not in.
+        QStringList shownOverdue;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QString state = rest->text() + QLatin1Char(' ') + rest->palette().color(QPalette::Base).name();
+            if (frames.isEmpty() && failure->text().contains(overdue)
+                && (shownOverdue.isEmpty() || shownOverdue.last() != state))
+                shownOverdue << state;
+        });
+        probe.start(10);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera), waitMs);
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
+        auto release = qScopeGuard(
+            [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
+        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(overdue), waitMs);
+        if (!backWhileOverdue)
+            QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                         && !failure->text().contains(overdue),
+                                     waitMs);
+        release.dismiss();
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, waitMs);
+        QVERIFY(camerasCaughtUp(device()));
+        QTRY_VERIFY_WITH_TIMEOUT(!device()->isBusy() && !window->findChild<SaveDataModel *>()
+                                                              ->saveData()
+                                                              .constCurrentSector()
+                                                              .exposure_data.ccdRaw.isEmpty(),
+                                 waitMs);
+        probe.stop();
+        QCOMPARE(shownOverdue, QStringList{QStringLiteral("0 ") + idleBase.name()});
+        QCOMPARE(rest->text(), QStringLiteral("0"));
+        QCOMPARE(rest->palette().color(QPalette::Base), backWhileOverdue ? QColor(Qt::green) : idleBase);
+    }
+
     void noCountdownInMilliseconds()
     {
         auto window = makeMainWindow(device());
