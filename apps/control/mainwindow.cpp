@@ -481,12 +481,6 @@ void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &p
         endExposure();
         return;
     }
-    // Integrated before its mode ended, it is kept as any exposure.
-    if (!videoFrame && lateExposureAwaited) {
-        lateExposureAwaited = false;
-        if (requestedExposure.location.isValid())
-            failures->showFailure(lateExposureKeptText());
-    }
     processExposureData(size, pixels, videoFrame);
     sensorPictures.convert(size, pixels, spectrumWindow->sensorPictureSize());
     if (!videoFrame) {

@@ -1408,7 +1408,7 @@ private slots:
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
         QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, waitMs);
         const QString late = QStringLiteral("Die Belichtung kam verspätet, nachdem die Spektralkamera nicht "
-                                            "geantwortet hatte, und wurde übernommen.");
+                                            "geantwortet hatte, und wurde in Messpunkt Nr. 1 übernommen.");
         QTRY_VERIFY_WITH_TIMEOUT(!model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty(), waitMs);
         QCOMPARE(failure->text(), late);
         QCOMPARE(window->statusBar()->currentMessage(), late);
@@ -1417,6 +1417,66 @@ private slots:
         for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
             QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
         QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
+    // A late frame goes into the location its exposure was taken for, the
+    // one still current or, after "Neue Messung", the earlier one, and the
+    // window says which location and that it replaced the exposure there.
+    void lateFrameSaysWhereItWent_data()
+    {
+        QTest::addColumn<bool>("newLocationMeanwhile");
+        QTest::newRow("location still current") << false;
+        QTest::newRow("after Neue Messung") << true;
+    }
+
+    void lateFrameSaysWhereItWent()
+    {
+        QFETCH(bool, newLocationMeanwhile);
+        auto window = makeMainWindow(device());
+        SaveDataModel *model = window->findChild<SaveDataModel *>();
+        const auto frameIn = [model](int location) {
+            return model->saveData().sectors().at(location).exposure_data.ccdRaw;
+        };
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        auto *start = child<QPushButton>(window.get(), "ButtStartSingleShot");
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!frameIn(0).isEmpty(), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        const QVector<quint16> first = frameIn(0);
+
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera), waitMs);
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
+        auto release = qScopeGuard(
+            [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            failure->text().contains(QStringLiteral("Modus \"Aufnahme\" beendet: die Spektralkamera antwortet nicht"))
+                && device()->beamReport().state == BeamReport::State::Blocked,
+            waitMs);
+        if (newLocationMeanwhile) {
+            window->findChild<QAction *>(QStringLiteral("actionNewSector"))->trigger();
+            QCOMPARE(model->saveData().currentSectorIndex(), 1);
+        }
+        release.dismiss();
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 2, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(frameIn(0) != first, waitMs);
+        QCOMPARE(frameIn(0), frames.at(1).at(1).value<QVector<uint16_t>>());
+        if (newLocationMeanwhile)
+            QVERIFY(frameIn(1).isEmpty());
+        const QString late = QStringLiteral("Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet "
+                                            "hatte, und ersetzt die bisherige Belichtung von Messpunkt Nr. 1.");
+        QTRY_COMPARE_WITH_TIMEOUT(failure->text(), late, waitMs);
+        QCOMPARE(window->statusBar()->currentMessage(), late);
+        QVERIFY(camerasCaughtUp(device()));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
     }
 
     // The card's link lost during a mode: once the card is back, the window
