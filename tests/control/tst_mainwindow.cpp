@@ -1074,7 +1074,8 @@ private slots:
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
         auto release = qScopeGuard(
             [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
-        QTRY_VERIFY_WITH_TIMEOUT(failure->text().contains(overdue), waitMs);
+        // Seen by the probe before the camera is back.
+        QTRY_VERIFY_WITH_TIMEOUT(!shownOverdue.isEmpty(), waitMs);
         if (!backWhileOverdue)
             QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
                                          && !failure->text().contains(overdue),
@@ -1089,7 +1090,8 @@ private slots:
                                                               .exposure_data.ccdRaw.isEmpty(),
                                  waitMs);
         probe.stop();
-        QCOMPARE(shownOverdue, QStringList{QStringLiteral("0 ") + idleBase.name()});
+        QVERIFY2(shownOverdue == QStringList{QStringLiteral("0 ") + idleBase.name()},
+                 qPrintable(shownOverdue.join(QStringLiteral(", "))));
         QCOMPARE(rest->text(), QStringLiteral("0"));
         QCOMPARE(rest->palette().color(QPalette::Base), backWhileOverdue ? QColor(Qt::green) : idleBase);
     }
