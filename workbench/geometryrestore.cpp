@@ -45,7 +45,7 @@ GeometryRestore::GeometryRestore(QWidget *widget, const QString &settingsGroup)
     saveTimer.setInterval(saveDelayMs);
     connect(&saveTimer, &QTimer::timeout, this, &GeometryRestore::saveGeometry);
     connect(new WindowFrameWatcher(widget, this), &WindowFrameWatcher::frameMayHaveChanged, this,
-            &GeometryRestore::fitFramedWindow);
+            &GeometryRestore::followWindowManager);
 }
 
 void GeometryRestore::restoreGeometry()
@@ -58,16 +58,23 @@ void GeometryRestore::restoreGeometry()
     if (widget) {
         widget->restoreGeometry(geometry);
         // The first size or a geometry saved on another screen may not fit this one.
-        if (widget->isWindow())
+        if (widget->isWindow() && shownOrHiddenNeighbours().isEmpty())
             fitWindowIntoScreen(widget);
-        if (widget->isWindow() && neighbour) {
-            if (moveBesideWhereItCovers(widget, neighbour))
-                qCDebug(lcUiGeneral) << "restored beside its neighbour:" << settingsGroup << widget->geometry();
-            restoredPlace = widget->geometry();
-        }
+        else if (widget->isWindow())
+            placeClearOfNeighbours();
     }
     restoring = false;
     restored = true;
+}
+
+void GeometryRestore::followWindowManager()
+{
+    if (restoring)
+        return;
+    if (heldPlace)
+        takeHeldPlace();
+    else
+        fitFramedWindow();
 }
 
 // The window manager adds its frame after the first show, and may tell its
@@ -79,7 +86,8 @@ void GeometryRestore::restoreGeometry()
 // unless its title bar went above the screen, where no mouse can reach it.
 void GeometryRestore::fitFramedWindow()
 {
-    if (restoring || !restored || !widget || !widget->isWindow() || !widget->isVisible() || !widget->windowHandle())
+    if (restoring || !restored || heldPlace || !widget || !widget->isWindow() || !widget->isVisible()
+        || !widget->windowHandle())
         return;
     const QMargins margins = widget->windowHandle()->frameMargins();
     if (margins.isNull())
@@ -95,23 +103,46 @@ void GeometryRestore::fitFramedWindow()
     saveTimer.start();
 }
 
-// The window manager may show a window where an earlier request of the
-// restore or its own placement put it: once shown, a window kept clear of
-// its neighbour goes where the restore put it.
-void GeometryRestore::placeShownWindow()
+// Fitted into the screen and clear of the neighbours, from where the
+// restore or the last show left the window; held there until it is shown.
+void GeometryRestore::placeClearOfNeighbours()
 {
-    if (!widget || !widget->windowHandle() || !widget->windowHandle()->isExposed())
+    const QRect fitted = fittedIntoScreen(widget, widget->geometry());
+    const QRect place = placeClearOf(widget, fitted, shownOrHiddenNeighbours());
+    if (place != fitted)
+        qCDebug(lcUiGeneral) << "placed beside its neighbours:" << settingsGroup << place;
+    if (place != widget->geometry())
+        widget->setGeometry(place);
+    heldPlace = place;
+}
+
+// The window manager has framed the window and shown it: its own placing is
+// over. It may show it where a step of its framing or an earlier request
+// put it, so the held place is asked for again, fitted with the real frame
+// and clear of the neighbours as they are now.
+void GeometryRestore::takeHeldPlace()
+{
+    if (!widget || !widget->isVisible() || !widget->windowHandle() || !widget->windowHandle()->isExposed()
+        || widget->windowHandle()->frameMargins().isNull())
         return;
     const QRect shown = widget->geometry();
-    const QRect wanted = *restoredPlace;
-    restoredPlace.reset();
-    if (shown == wanted)
-        return;
-    qCDebug(lcUiGeneral) << "shown elsewhere than restored:" << settingsGroup << shown << "moved to" << wanted;
+    const QRect place = placeClearOf(widget, fittedIntoScreen(widget, *heldPlace), shownOrHiddenNeighbours());
+    heldPlace.reset();
+    if (shown != place)
+        qCDebug(lcUiGeneral) << "shown elsewhere than placed:" << settingsGroup << shown << "moved to" << place;
     restoring = true;
-    widget->setGeometry(wanted);
+    widget->setGeometry(place);
     restoring = false;
     saveTimer.start();
+}
+
+QVector<const QWidget *> GeometryRestore::shownOrHiddenNeighbours() const
+{
+    QVector<const QWidget *> living;
+    for (const QPointer<const QWidget> &neighbour : neighbours)
+        if (neighbour)
+            living.append(neighbour.data());
+    return living;
 }
 
 void GeometryRestore::saveGeometry()
@@ -140,10 +171,8 @@ bool GeometryRestore::eventFilter(QObject *watched, QEvent *event)
         return false;
     const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
     if (watched != widget) {
-        if (event->type() == QEvent::Expose && restoredPlace)
-            placeShownWindow();
-        if (moved)
-            fitFramedWindow();
+        if (moved || event->type() == QEvent::Expose)
+            followWindowManager();
         return false;
     }
     if (event->type() == QEvent::Show && !restored) {
@@ -151,6 +180,10 @@ bool GeometryRestore::eventFilter(QObject *watched, QEvent *event)
         restoreGeometry();
         if (widget->isWindow() && widget->windowHandle())
             widget->windowHandle()->installEventFilter(this);
+    } else if (event->type() == QEvent::Show && widget->isWindow() && !shownOrHiddenNeighbours().isEmpty()) {
+        restoring = true;
+        placeClearOfNeighbours();
+        restoring = false;
     } else if (moved && widget && widget->isVisible()) {
         fitFramedWindow();
         qCDebug(lcUiGeneral) << "storing geometry on resize:" << settingsGroup;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 #include <optional>
 
@@ -16,9 +17,13 @@ class QWidget;
 // or resize while visible, under a settings group. A pending save dies with
 // the object. A window is fitted into its screen at the restore, with its
 // frame estimated, and again whenever the window manager's frame comes or
-// changes, however late. A window given a neighbour is moved beside it at
-// the restore where it would cover it and the screen has room, and shown
-// where the restore put it; a place the user gives it later is saved as any.
+// changes, however late. A window given neighbours is placed clear of them
+// at each show where it would cover them and the screen has room, and held
+// at that place until the window manager has framed and shown it: until
+// then the place it is seen at is a step of the window manager's framing
+// or of an earlier request, which no fit follows; once it is shown, the
+// place is asked for again, fitted with the real frame. A place the user
+// gives it later is saved as any.
 class GeometryRestore : public QObject
 {
     Q_OBJECT
@@ -26,7 +31,9 @@ class GeometryRestore : public QObject
 public:
     GeometryRestore(QWidget *widget, const QString &settingsGroup);
 
-    void keepClearOf(const QWidget *window) { neighbour = window; }
+    // In their order: the first is kept clear of wherever the screen has
+    // room, the later ones where it has room for them too.
+    void keepClearOf(const QWidget *window) { neighbours.append(window); }
 
 public slots:
     void restoreGeometry();
@@ -34,16 +41,19 @@ public slots:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followWindowManager();
     void fitFramedWindow();
-    void placeShownWindow();
+    void placeClearOfNeighbours();
+    void takeHeldPlace();
+    QVector<const QWidget *> shownOrHiddenNeighbours() const;
 
     QPointer<QWidget> widget;
-    QPointer<const QWidget> neighbour;
+    QVector<QPointer<const QWidget>> neighbours;
     QString settingsGroup;
     QTimer saveTimer;
     bool restoring = false;
     bool restored = false;
     QMargins fittedFrame; // the window manager's frame at the last fit
     bool framedInside = false; // the last fit found the framed window inside
-    std::optional<QRect> restoredPlace; // until the window is shown
+    std::optional<QRect> heldPlace; // until the window manager has shown the window
 };

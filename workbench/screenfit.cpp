@@ -64,55 +64,87 @@ QSize framedMinimum(const QWidget *window, const QMargins &margins)
            + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
-// Asks the window for the frame it has not yet.
-bool applyFrame(QWidget *window, const QRect &frame, const QRect &wanted, const QMargins &margins)
-{
-    if (wanted == frame)
-        return false;
-    window->setGeometry(wanted.marginsRemoved(margins));
-    return true;
-}
-
 } // namespace
 
-bool fitWindowIntoArea(QWidget *window, const QRect &area)
+QRect fittedIntoScreen(const QWidget *window, const QRect &geometry)
 {
     const QMargins margins = knownOrExpectedFrame(window);
-    const QRect frame = window->geometry().marginsAdded(margins);
-    return applyFrame(window, frame, fitIntoArea(frame, framedMinimum(window, margins), area), margins);
+    const QRect frame = geometry.marginsAdded(margins);
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        return geometry;
+    return fitIntoArea(frame, framedMinimum(window, margins), screen->availableGeometry()).marginsRemoved(margins);
 }
 
 bool fitWindowIntoScreen(QWidget *window)
 {
-    const QRect frame = window->geometry().marginsAdded(frameMargins(window));
-    QScreen *screen = QGuiApplication::screenAt(frame.center());
-    if (!screen)
-        screen = window->screen();
-    return screen && fitWindowIntoArea(window, screen->availableGeometry());
+    const QRect fitted = fittedIntoScreen(window, window->geometry());
+    if (fitted == window->geometry())
+        return false;
+    window->setGeometry(fitted);
+    return true;
 }
 
-QRect placeBeside(const QRect &frame, const QSize &minimum, const QRect &neighbour, const QRect &area)
+QRect placeBeside(const QRect &frame, const QSize &minimum, const QVector<QRect> &neighbours, const QRect &area,
+                  int reserved)
 {
-    const QRect right(QPoint(neighbour.right() + 1, area.top()), area.bottomRight());
-    const QRect left(area.topLeft(), QPoint(neighbour.left() - 1, area.bottom()));
-    const bool toTheRight = right.width() >= left.width();
-    const QRect room = toTheRight ? right : left;
-    if (room.width() < minimum.width())
+    QVector<QRect> taken = neighbours;
+    std::sort(taken.begin(), taken.end(), [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+    // The stretches between the neighbours, as wide as the area is high.
+    QRect widest;
+    int left = area.left();
+    const auto consider = [&](int right) {
+        if (right >= left && right - left + 1 >= widest.width())
+            widest = QRect(QPoint(left, area.top()), QPoint(right, area.bottom()));
+    };
+    for (const QRect &neighbour : qAsConst(taken)) {
+        consider(std::min(neighbour.left() - 1, area.right()));
+        left = std::max(left, neighbour.right() + 1);
+    }
+    consider(area.right());
+    if (widest.isNull() || widest.width() < minimum.width())
         return QRect();
-    const int x = toTheRight ? room.left() : room.right() + 1 - frame.width();
+    // Next to the neighbour at its left, else to the one at its right.
+    const bool besideLeftNeighbour = widest.left() > area.left() || widest.right() == area.right();
+    QRect room = widest;
+    if (widest.width() >= minimum.width() + reserved) {
+        if (besideLeftNeighbour)
+            room.setRight(room.right() - reserved);
+        else
+            room.setLeft(room.left() + reserved);
+    }
+    const int x = besideLeftNeighbour ? room.left() : room.right() + 1 - frame.width();
     return fitIntoArea(QRect(QPoint(x, frame.top()), frame.size()), minimum, room);
 }
 
-bool moveBesideWhereItCovers(QWidget *window, const QWidget *neighbour)
+QRect placeClearOf(const QWidget *window, const QRect &geometry, const QVector<const QWidget *> &neighbours)
 {
-    if (!neighbour->isVisible())
-        return false;
-    const QRect beside = neighbour->geometry().marginsAdded(knownOrExpectedFrame(neighbour));
+    if (neighbours.isEmpty())
+        return geometry;
     const QMargins margins = knownOrExpectedFrame(window);
-    const QRect frame = window->geometry().marginsAdded(margins);
-    if (!frame.intersects(beside))
-        return false;
-    const QRect placed
-        = placeBeside(frame, framedMinimum(window, margins), beside, neighbour->screen()->availableGeometry());
-    return !placed.isNull() && applyFrame(window, frame, placed, margins);
+    const QRect frame = geometry.marginsAdded(margins);
+    QVector<QRect> shown;
+    int reserved = 0;
+    bool covers = false;
+    for (const QWidget *neighbour : neighbours) {
+        const QMargins neighbourMargins = knownOrExpectedFrame(neighbour);
+        if (!neighbour->isVisible()) {
+            reserved += framedMinimum(neighbour, neighbourMargins).width();
+            continue;
+        }
+        shown << neighbour->geometry().marginsAdded(neighbourMargins);
+        covers = covers || frame.intersects(shown.last());
+    }
+    if (!covers)
+        return geometry;
+    const QWidget *first = neighbours.first();
+    const QRect area = first->screen()->availableGeometry();
+    const QSize minimum = framedMinimum(window, margins);
+    QRect placed = placeBeside(frame, minimum, shown, area, reserved);
+    const QRect firstFrame = first->geometry().marginsAdded(knownOrExpectedFrame(first));
+    if (placed.isNull() && first->isVisible() && frame.intersects(firstFrame))
+        placed = placeBeside(frame, minimum, {firstFrame}, area);
+    return placed.isNull() ? geometry : placed.marginsRemoved(margins);
 }

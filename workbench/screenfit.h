@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <QVector>
 
 class QWidget;
 
@@ -10,22 +11,28 @@ class QWidget;
 // area keeps the frame's top left inside it.
 QRect fitIntoArea(const QRect &frame, const QSize &minimum, const QRect &area);
 
-// Fits a window, its frame included, into the area: moved on first, then
-// made smaller down to its minimum size. The frame is the window manager's
-// as the window system knows it now; before the window manager framed the
-// window it is estimated on no side smaller than a real one, so the frame
-// that comes later lies inside the fitted one. Returns whether the window
-// was asked to move or resize.
-bool fitWindowIntoArea(QWidget *window, const QRect &area);
-// The same with the available area of the screen the window lies on.
+// The geometry of a window whose frame is fitted into the available area of
+// the screen it lies on: moved on first, then made smaller down to its
+// minimum size. The frame is the window manager's as the window system
+// knows it now; before the window manager framed the window it is estimated
+// on no side smaller than a real one, so the frame that comes later lies
+// inside the fitted one. Nothing is asked of the window.
+QRect fittedIntoScreen(const QWidget *window, const QRect &geometry);
+// Fits the window as above. Returns whether it was asked to move or resize.
 bool fitWindowIntoScreen(QWidget *window);
 
-// A window's frame beside the neighbour's frame, on the side of the area
-// with more room, moved and shrunk (not below minimum) into that room; a
-// null rectangle when neither side has room for the minimum width.
-QRect placeBeside(const QRect &frame, const QSize &minimum, const QRect &neighbour, const QRect &area);
+// A window's frame clear of the neighbours' frames: in the widest stretch
+// of the area's width that none of them takes (the right one of equal
+// ones), next to the neighbour that bounds it, moved and shrunk (not below
+// minimum) into it. Where the stretch holds reserved pixels more than the
+// minimum width, they stay free at the side away from that neighbour. A
+// null rectangle when no stretch holds the minimum width.
+QRect placeBeside(const QRect &frame, const QSize &minimum, const QVector<QRect> &neighbours, const QRect &area,
+                  int reserved = 0);
 
-// Moves a window whose frame, estimated as above, overlaps the visible
-// neighbour's beside it, where the neighbour's screen has room for it.
-// Returns whether the window was asked to move or resize.
-bool moveBesideWhereItCovers(QWidget *window, const QWidget *neighbour);
+// The geometry of a window whose frame, estimated as above, would overlap
+// the frames of shown neighbours: clear of them all where the screen has
+// room, leaving room for the neighbours not shown where it has room for
+// them too; else clear of the first neighbour alone. Unchanged where it
+// overlaps none, or where no place has room for it.
+QRect placeClearOf(const QWidget *window, const QRect &geometry, const QVector<const QWidget *> &neighbours);

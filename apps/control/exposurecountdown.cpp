@@ -22,12 +22,14 @@ QPalette withBase(const QLineEdit *display, const QColor &base)
 
 } // namespace
 
-ExposureCountdown::ExposureCountdown(QLineEdit *display, std::function<bool()> exposureRuns)
+ExposureCountdown::ExposureCountdown(QLineEdit *display, std::function<bool()> exposureRuns,
+                                     std::function<bool()> exposureOverdue)
     : display(display)
     , exposureRuns(std::move(exposureRuns))
+    , exposureOverdue(std::move(exposureOverdue))
 {
     ticks.setInterval(100);
-    ticks.callOnTimeout([this] { tick(); });
+    ticks.callOnTimeout([this] { review(); });
 }
 
 void ExposureCountdown::start(int seconds)
@@ -50,8 +52,12 @@ void ExposureCountdown::showDelivered()
 
 void ExposureCountdown::review()
 {
-    if (state == State::Counting && !exposureRuns())
+    if (state != State::Counting)
+        return;
+    if (!exposureRuns())
         rest();
+    else
+        showCount();
 }
 
 void ExposureCountdown::rest()
@@ -62,12 +68,14 @@ void ExposureCountdown::rest()
 }
 
 // Past its time the exposure still awaits its frame: the ticks go on
-// looking whether it ends without one.
-void ExposureCountdown::tick()
+// looking whether it ends without one. Overdue, it shows nothing of a
+// delivered exposure.
+void ExposureCountdown::showCount()
 {
-    review();
-    if (state != State::Counting)
+    if (exposureOverdue()) {
+        showOn(display, QStringLiteral("0"), QPalette());
         return;
+    }
     const qint64 left = totalMs - clock.elapsed();
     if (left <= 0) {
         showEnd();

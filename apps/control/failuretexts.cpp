@@ -260,10 +260,15 @@ QString silentCameraReason()
     return FailureTexts::tr("die Spektralkamera antwortet nicht");
 }
 
-QString lateExposureKeptText()
+QString lateExposureKeptText(int location, bool replaced)
 {
-    return FailureTexts::tr(
-        "Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und wurde übernommen.");
+    if (replaced)
+        return FailureTexts::tr("Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, "
+                                "und ersetzt die bisherige Belichtung von Messpunkt Nr. %1.")
+            .arg(location);
+    return FailureTexts::tr("Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und "
+                            "wurde in Messpunkt Nr. %1 übernommen.")
+        .arg(location);
 }
 
 QString returnFailedReason(const QString &refusal)

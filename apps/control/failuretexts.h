@@ -47,8 +47,10 @@ QString modeEndedText(RamanSpectrometerDevice::OperationMode mode, const QString
 QString activationRefusedReason(const QString &refusal);
 QString returnFailedReason(const QString &refusal);
 QString silentCameraReason();
-// The frame of an exposure whose mode ended for a silent camera came after all.
-QString lateExposureKeptText();
+// The frame of an exposure whose mode ended for a silent camera came after
+// all, and went into the location of that number (counted from 1), where it
+// replaced the exposure the location held, or not.
+QString lateExposureKeptText(int location, bool replaced);
 // A failed switch whose causes have all ended since.
 QString switchFailedText(RamanSpectrometerDevice::OperationMode requested);
 QString modeEndedWithoutCameraText(RamanSpectrometerDevice::OperationMode mode, bool spectralLost, bool imagingLost);

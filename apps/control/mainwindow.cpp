@@ -137,7 +137,9 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     ui->statusBar->addPermanentWidget(statusLabel, 0);
     failures = std::make_unique<FailureDisplay>(ui->statusBar, ui->labelFailure, ui->failureArea);
     standingText = new StandingStatusText(ui->statusBar);
-    countdown = std::make_unique<ExposureCountdown>(ui->EditRestzeit, [this] { return exposureAwaited(); });
+    countdown = std::make_unique<ExposureCountdown>(
+        ui->EditRestzeit, [this] { return exposureAwaited(); },
+        [this] { return this->device->beamReport().state == BeamReport::State::Overdue; });
     connectDevice();
 
     motorControlDialog = new MotorControlDialog(device, this);
@@ -186,9 +188,12 @@ MainWindow::MainWindow(RamanSpectrometerDevice *device, QWidget *parent)
     videoSettingsDialog = new VideoSettingsDialog(device->imagingCamera());
     windowsDeletedAtClose = {spectrumWindow, videoSettingsDialog, motorControlDialog, displayDialog, videoWindow,
                              analysisWindow, specSettingsDialog};
-    // Opened by a mode's start, they leave the countdown and the failures in view.
+    // Opened by a mode's start, they leave the countdown and the failures in
+    // view, and each other where the screen has room.
     spectrumWindow->openBeside(this);
+    spectrumWindow->openBeside(videoWindow);
     videoWindow->openBeside(this);
+    videoWindow->openBeside(spectrumWindow);
 
     connectWindows();
     analysisWindow->processingWidget()->setLibrary(library);
@@ -475,12 +480,6 @@ void MainWindow::showSpectralFrame(const QSize &size, const QVector<uint16_t> &p
         failures->showFailure(exposureFailureText(ExposureFailure::Disturbed));
         endExposure();
         return;
-    }
-    // Integrated before its mode ended, it is kept as any exposure.
-    if (!videoFrame && lateExposureAwaited) {
-        lateExposureAwaited = false;
-        if (requestedExposure.location.isValid())
-            failures->showFailure(lateExposureKeptText());
     }
     processExposureData(size, pixels, videoFrame);
     sensorPictures.convert(size, pixels, spectrumWindow->sensorPictureSize());
@@ -825,6 +824,7 @@ void MainWindow::showBeamReport()
 {
     const BeamReport now = device->beamReport();
     showDeviceConditions();
+    countdown->review();
     reviewFailedSwitch();
     reviewPostponedText();
     const QString news = beamBlockedNews(saidBeam, now);

@@ -153,13 +153,15 @@ protected:
 
 private:
     // A spectral frame on its way to a spectrum; a final one carries the
-    // settings of its exposure.
+    // settings of its exposure, and whether it came after its mode ended
+    // for a silent camera.
     struct SpectralFrame
     {
         QSize size;
         QVector<uint16_t> pixels;
         bool isVideoFrame = true;
         ExposureSettings settings;
+        bool late = false;
     };
     // A spectrum as computed from its frame, the number it was shown under
     // and the preview it belongs to (0: a final spectrum).
@@ -198,6 +200,7 @@ private:
     void correctLaserWavelength(const LaserWavelengthOptions &options);
     void storeArrivedExposure(const ExposureSettings &settings);
     void discardExposure();
+    void sayLateExposureKept(const QPersistentModelIndex &location, bool replaced);
     QString leaveAnalysedExposure(const QPersistentModelIndex &arrivedFor);
     void analyseArrivedExposure(FinalExposure &exposure);
     void storeHeldAnalysis();

@@ -254,6 +254,14 @@ void MainWindow::discardExposure()
         tr("Aufnahme verworfen: Die Messung, für die sie angefordert wurde, gibt es nicht mehr."));
 }
 
+// A late frame that a location kept is said with that location; one whose
+// location is gone was said discarded.
+void MainWindow::sayLateExposureKept(const QPersistentModelIndex &location, bool replaced)
+{
+    if (location.isValid())
+        failures->showFailure(lateExposureKeptText(location.row() + 1, replaced));
+}
+
 // The laser options changed: they correct the final exposure that the
 // analysis window holds; a window without one gets the spectrum shown.
 // Exposures still on their way take them when they arrive.

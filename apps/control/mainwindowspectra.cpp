@@ -17,6 +17,7 @@
 #include "pathmanager.h"
 #include "processing.h"
 #include "rlibrary.h"
+#include "savedatamodel.h"
 #include "spectrumacquisitionwindow.h"
 #include "spectrumanalysiswindow.h"
 #include "spectrumprocessingwidget.h"
@@ -55,9 +56,13 @@ QString identifySpectrum(RamanData<Wavenumbers> spectrum, RLibrary *library)
 void MainWindow::processExposureData(QSize size, QVector<uint16_t> frame, bool isVideoFrame)
 {
     qCInfo(lcDataAcquisition) << "processing exposure data";
-    SpectralFrame arrived{size, frame, isVideoFrame, {}};
-    if (!isVideoFrame)
+    SpectralFrame arrived{size, frame, isVideoFrame, {}, false};
+    if (!isVideoFrame) {
         arrived.settings = requestedExposure;
+        // Integrated before its mode ended, it is kept as any exposure.
+        arrived.late = lateExposureAwaited;
+        lateExposureAwaited = false;
+    }
     if (spectrumWatcher.isFinished()) {
         startSpectrumComputation(arrived);
     } else if (isVideoFrame) {
@@ -94,7 +99,13 @@ void MainWindow::spectrumComputed()
         lastRawFrame = computed.pixels;
         lastSensorImage = result.sensorImage;
     }
+    // Whether a late frame replaces an exposure is said once it is stored.
+    const QPersistentModelIndex &location = computed.settings.location;
+    const bool replaces = computed.late && location.isValid()
+                          && hasExposure(model->saveData().sectors().at(location.row()).exposure_data);
     showSpectrum(spectrum, computed.isVideoFrame, computed.settings);
+    if (computed.late)
+        sayLateExposureKept(location, replaces);
     const ShownSpectrum shown{shownSpectrumNumber, spectrum, computed.isVideoFrame ? previewsStarted : 0};
     // A final spectrum is named by the analysis window's result when that
     // window holds it, else by nothing but its own identification, which

@@ -28,6 +28,10 @@ SpectrumAcquisitionWindow::SpectrumAcquisitionWindow(RamanSpectrometerDevice *de
     setWindowFlags(windowFlags() | Qt::Window | Qt::CustomizeWindowHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     ui->setupUi(this);
+    // Before anything measures the window: its minimum size is right before
+    // it is first shown, and a window opened beside keeps room for it.
+    const QFontMetrics metrics(ui->analysisResultLabel->font());
+    ui->analysisResultLabel->setFixedWidth(metrics.boundingRect(QString(22, QLatin1Char('M'))).width());
 
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(ui->qwtPlot->canvas()))
         canvas->setFrameStyle(QFrame::NoFrame);
@@ -52,9 +56,6 @@ SpectrumAcquisitionWindow::SpectrumAcquisitionWindow(RamanSpectrometerDevice *de
     ui->leftRightSplitter->setSizes({1, 8000});
     ui->splitter->setSizes({8000, 1});
     ui->roiControlsGroup->hide();
-
-    const QFontMetrics metrics(ui->analysisResultLabel->font());
-    ui->analysisResultLabel->setFixedWidth(metrics.boundingRect(QString(22, QLatin1Char('M'))).width());
 
     const QRect stored = camera->loadStoredROI();
     ui->sBoxStarty->setValue(stored.top());

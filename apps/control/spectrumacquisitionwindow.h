@@ -30,7 +30,8 @@ public:
     SpectrumAcquisitionWindow(RamanSpectrometerDevice *device, QWidget *parent = nullptr);
     ~SpectrumAcquisitionWindow() override;
 
-    // Opens beside the window where it would cover it and the screen has room.
+    // Opens clear of the windows given, the first one given wherever the
+    // screen has room, the later ones where it has room for them too.
     void openBeside(const QWidget *window) { geometryRestore.keepClearOf(window); }
     void setROI(const QRect &region);
     // The plot, 2048 x 1152 pixels at 8000 dots per metre.

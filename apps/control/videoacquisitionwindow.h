@@ -29,7 +29,8 @@ public:
     VideoAcquisitionWindow(RamanSpectrometerDevice *device, QWidget *parent = nullptr);
     ~VideoAcquisitionWindow() override;
 
-    // Opens beside the window where it would cover it and the screen has room.
+    // Opens clear of the windows given, the first one given wherever the
+    // screen has room, the later ones where it has room for them too.
     void openBeside(const QWidget *window) { geometryRestore.keepClearOf(window); }
     // Shows the frame, taken at the objective of that index (-1: unknown),
     // with the overlays that are switched on.

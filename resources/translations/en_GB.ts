@@ -2993,8 +2993,12 @@ The motor controller card is not connected, the spectrometer is not ready.</tran
             <translation>the spectral camera does not answer</translation>
         </message>
         <message>
-            <source>Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und wurde übernommen.</source>
-            <translation>The exposure arrived late, after the spectral camera had not answered, and was kept.</translation>
+            <source>Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und ersetzt die bisherige Belichtung von Messpunkt Nr. %1.</source>
+            <translation>The exposure arrived late, after the spectral camera had not answered, and replaces the earlier exposure of measuring point no. %1.</translation>
+        </message>
+        <message>
+            <source>Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet hatte, und wurde in Messpunkt Nr. %1 übernommen.</source>
+            <translation>The exposure arrived late, after the spectral camera had not answered, and was kept in measuring point no. %1.</translation>
         </message>
         <message>
             <source>die Rückkehr nach der Belichtung ist fehlgeschlagen, %1</source>

@@ -1032,6 +1032,70 @@ private slots:
         QCOMPARE(rest->palette().color(QPalette::Base), end == "frame" ? QColor(Qt::green) : idleBase);
     }
 
+    // While the overdue warning stands, the countdown rests: it shows
+    // nothing of a delivered exposure until the frame is in. A camera back
+    // while the exposure is overdue delivers it, and the countdown shows its
+    // end then; one silent until the exposure's mode ended leaves it resting.
+    void countdownRestsWhileTheExposureIsOverdue_data()
+    {
+        QTest::addColumn<bool>("backWhileOverdue");
+        QTest::newRow("camera back while overdue") << true;
+        QTest::newRow("camera silent until the mode ended") << false;
+    }
+
+    void countdownRestsWhileTheExposureIsOverdue()
+    {
+        QFETCH(bool, backWhileOverdue);
+        auto window = makeMainWindow(device());
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        auto *rest = child<QLineEdit>(window.get(), "EditRestzeit");
+        const QColor idleBase = rest->palette().color(QPalette::Base);
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        const QString overdue = QStringLiteral(
+            "Der Laserstrahl ist möglicherweise nicht blockiert: die Belichtung hat nicht rechtzeitig geendet.");
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        // What the countdown shows while the warning stands and the frame is not in.
+        QStringList shownOverdue;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const QString state = rest->text() + QLatin1Char(' ') + rest->palette().color(QPalette::Base).name();
+            if (frames.isEmpty() && failure->text().contains(overdue)
+                && (shownOverdue.isEmpty() || shownOverdue.last() != state))
+                shownOverdue << state;
+        });
+        probe.start(10);
+        child<QPushButton>(window.get(), "ButtStartSingleShot")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera), waitMs);
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
+        auto release = qScopeGuard(
+            [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
+        // Seen by the probe before the camera is back.
+        QTRY_VERIFY_WITH_TIMEOUT(!shownOverdue.isEmpty(), waitMs);
+        if (!backWhileOverdue)
+            QTRY_VERIFY_WITH_TIMEOUT(device()->beamReport().state == BeamReport::State::Blocked
+                                         && !failure->text().contains(overdue),
+                                     waitMs);
+        release.dismiss();
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, waitMs);
+        QVERIFY(camerasCaughtUp(device()));
+        QTRY_VERIFY_WITH_TIMEOUT(!device()->isBusy() && !window->findChild<SaveDataModel *>()
+                                                              ->saveData()
+                                                              .constCurrentSector()
+                                                              .exposure_data.ccdRaw.isEmpty(),
+                                 waitMs);
+        probe.stop();
+        QVERIFY2(shownOverdue == QStringList{QStringLiteral("0 ") + idleBase.name()},
+                 qPrintable(shownOverdue.join(QStringLiteral(", "))));
+        QCOMPARE(rest->text(), QStringLiteral("0"));
+        QCOMPARE(rest->palette().color(QPalette::Base), backWhileOverdue ? QColor(Qt::green) : idleBase);
+    }
+
     void noCountdownInMilliseconds()
     {
         auto window = makeMainWindow(device());
@@ -1346,7 +1410,7 @@ private slots:
         AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
         QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 1, waitMs);
         const QString late = QStringLiteral("Die Belichtung kam verspätet, nachdem die Spektralkamera nicht "
-                                            "geantwortet hatte, und wurde übernommen.");
+                                            "geantwortet hatte, und wurde in Messpunkt Nr. 1 übernommen.");
         QTRY_VERIFY_WITH_TIMEOUT(!model->saveData().constCurrentSector().exposure_data.ccdRaw.isEmpty(), waitMs);
         QCOMPARE(failure->text(), late);
         QCOMPARE(window->statusBar()->currentMessage(), late);
@@ -1355,6 +1419,66 @@ private slots:
         for (const char *name : {"tButtVideo", "tButtSpecPeview", "tButtSpecExposure"})
             QVERIFY2(!child<QToolButton>(window.get(), name)->isChecked(), name);
         QVERIFY(card->state().densityInBeam >= 3.0);
+    }
+
+    // A late frame goes into the location its exposure was taken for, the
+    // one still current or, after "Neue Messung", the earlier one, and the
+    // window says which location and that it replaced the exposure there.
+    void lateFrameSaysWhereItWent_data()
+    {
+        QTest::addColumn<bool>("newLocationMeanwhile");
+        QTest::newRow("location still current") << false;
+        QTest::newRow("after Neue Messung") << true;
+    }
+
+    void lateFrameSaysWhereItWent()
+    {
+        QFETCH(bool, newLocationMeanwhile);
+        auto window = makeMainWindow(device());
+        SaveDataModel *model = window->findChild<SaveDataModel *>();
+        const auto frameIn = [model](int location) {
+            return model->saveData().sectors().at(location).exposure_data.ccdRaw;
+        };
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
+        window->show();
+        child<QComboBox>(window.get(), "cBoxSensitivity")->setCurrentIndex(0);
+        window->setupOperationMode(RamanSpectrometerDevice::ModeAcquisition);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        child<QSpinBox>(window.get(), "sBoxExposureTime")->setValue(1);
+        QSignalSpy frames(device()->spectralCamera(), &ASI1600MMC::aciqusitionFinished);
+        auto *start = child<QPushButton>(window.get(), "ButtStartSingleShot");
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!frameIn(0).isEmpty(), waitMs);
+        QVERIFY(settled(RamanSpectrometerDevice::ModeAcquisition));
+        const QVector<quint16> first = frameIn(0);
+
+        start->click();
+        QTRY_VERIFY_WITH_TIMEOUT(AsiSimulation::isIntegrating(AsiSimulation::SpectralCamera), waitMs);
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, true);
+        auto release = qScopeGuard(
+            [] { AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false); });
+        auto *failure = child<QLabel>(window.get(), "labelFailure");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            failure->text().contains(QStringLiteral("Modus \"Aufnahme\" beendet: die Spektralkamera antwortet nicht"))
+                && device()->beamReport().state == BeamReport::State::Blocked,
+            waitMs);
+        if (newLocationMeanwhile) {
+            window->findChild<QAction *>(QStringLiteral("actionNewSector"))->trigger();
+            QCOMPARE(model->saveData().currentSectorIndex(), 1);
+        }
+        release.dismiss();
+        AsiSimulation::setFault(AsiSimulation::SpectralCamera, AsiSimulation::Fault::CallsHang, false);
+        QTRY_COMPARE_WITH_TIMEOUT(frames.size(), 2, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(frameIn(0) != first, waitMs);
+        QCOMPARE(frameIn(0), frames.at(1).at(1).value<QVector<uint16_t>>());
+        if (newLocationMeanwhile)
+            QVERIFY(frameIn(1).isEmpty());
+        const QString late = QStringLiteral("Die Belichtung kam verspätet, nachdem die Spektralkamera nicht geantwortet "
+                                            "hatte, und ersetzt die bisherige Belichtung von Messpunkt Nr. 1.");
+        QTRY_COMPARE_WITH_TIMEOUT(failure->text(), late, waitMs);
+        QCOMPARE(window->statusBar()->currentMessage(), late);
+        QVERIFY(camerasCaughtUp(device()));
+        QVERIFY(settled(RamanSpectrometerDevice::ModeNone));
     }
 
     // The card's link lost during a mode: once the card is back, the window

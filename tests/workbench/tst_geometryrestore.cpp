@@ -185,7 +185,38 @@ private slots:
         QFETCH(QRect, frame);
         QFETCH(QRect, neighbour);
         QFETCH(QRect, placed);
-        QCOMPARE(placeBeside(frame, QSize(400, 300), neighbour, QRect(0, 0, 1366, 768)), placed);
+        QCOMPARE(placeBeside(frame, QSize(400, 300), {neighbour}, QRect(0, 0, 1366, 768)), placed);
+    }
+
+    // Clear of several neighbours: in the widest stretch between them, next
+    // to the one that bounds it; room for a window not shown stays free
+    // where the stretch has it, away from the neighbour.
+    void placeBesideKeepsClearOfEveryNeighbour_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QVector<QRect>>("neighbours");
+        QTest::addColumn<int>("reserved");
+        QTest::addColumn<QRect>("placed");
+        const QRect main(0, 0, 382, 1000);
+        QTest::newRow("right of both") << QRect(0, 0, 1500, 900) << QVector<QRect>{main, QRect(382, 0, 700, 800)}
+                                       << 0 << QRect(1082, 0, 518, 900);
+        QTest::newRow("between them") << QRect(0, 0, 1500, 900) << QVector<QRect>{main, QRect(1100, 0, 500, 800)}
+                                      << 0 << QRect(382, 0, 718, 900);
+        QTest::newRow("room kept for another") << QRect(0, 0, 1600, 900) << QVector<QRect>{main} << 500
+                                               << QRect(382, 0, 718, 900);
+        QTest::newRow("too little room to keep") << QRect(0, 0, 1600, 900) << QVector<QRect>{main} << 900
+                                                 << QRect(382, 0, 1218, 900);
+        QTest::newRow("no room between or beside") << QRect(0, 0, 1500, 900)
+                                                   << QVector<QRect>{main, QRect(700, 0, 700, 800)} << 0 << QRect();
+    }
+
+    void placeBesideKeepsClearOfEveryNeighbour()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QVector<QRect>, neighbours);
+        QFETCH(int, reserved);
+        QFETCH(QRect, placed);
+        QCOMPARE(placeBeside(frame, QSize(400, 300), neighbours, QRect(0, 0, 1600, 1000), reserved), placed);
     }
 };
 
