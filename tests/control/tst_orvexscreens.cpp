@@ -568,6 +568,8 @@ private slots:
         showFramed(window.get());
         auto *spectrum = topLevel<SpectrumAcquisitionWindow>();
         showFramed(spectrum);
+        // Where the window manager put it once it is done.
+        QVERIFY(settling->settle(window.get(), {window.get(), spectrum}));
         QCOMPARE(spectrum->geometry(), given);
         spectrum->hide();
         window->hide();
