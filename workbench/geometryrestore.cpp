@@ -58,7 +58,7 @@ void GeometryRestore::restoreGeometry()
     if (widget) {
         widget->restoreGeometry(geometry);
         // The first size or a geometry saved on another screen may not fit this one.
-        if (widget->isWindow() && shownOrHiddenNeighbours().isEmpty())
+        if (widget->isWindow() && livingNeighbours().isEmpty())
             fitWindowIntoScreen(widget);
         else if (widget->isWindow())
             placeClearOfNeighbours();
@@ -108,7 +108,7 @@ void GeometryRestore::fitFramedWindow()
 void GeometryRestore::placeClearOfNeighbours()
 {
     const QRect fitted = fittedIntoScreen(widget, widget->geometry());
-    const QRect place = placeClearOf(widget, fitted, shownOrHiddenNeighbours());
+    const QRect place = placeClearOf(widget, fitted, livingNeighbours());
     if (place != fitted)
         qCDebug(lcUiGeneral) << "placed beside its neighbours:" << settingsGroup << place;
     if (place != widget->geometry())
@@ -126,7 +126,7 @@ void GeometryRestore::takeHeldPlace()
         || widget->windowHandle()->frameMargins().isNull())
         return;
     const QRect shown = widget->geometry();
-    const QRect place = placeClearOf(widget, fittedIntoScreen(widget, *heldPlace), shownOrHiddenNeighbours());
+    const QRect place = placeClearOf(widget, fittedIntoScreen(widget, *heldPlace), livingNeighbours());
     heldPlace.reset();
     if (shown != place)
         qCDebug(lcUiGeneral) << "shown elsewhere than placed:" << settingsGroup << shown << "moved to" << place;
@@ -136,7 +136,7 @@ void GeometryRestore::takeHeldPlace()
     saveTimer.start();
 }
 
-QVector<const QWidget *> GeometryRestore::shownOrHiddenNeighbours() const
+QVector<const QWidget *> GeometryRestore::livingNeighbours() const
 {
     QVector<const QWidget *> living;
     for (const QPointer<const QWidget> &neighbour : neighbours)
@@ -180,7 +180,7 @@ bool GeometryRestore::eventFilter(QObject *watched, QEvent *event)
         restoreGeometry();
         if (widget->isWindow() && widget->windowHandle())
             widget->windowHandle()->installEventFilter(this);
-    } else if (event->type() == QEvent::Show && widget->isWindow() && !shownOrHiddenNeighbours().isEmpty()) {
+    } else if (event->type() == QEvent::Show && widget->isWindow() && !livingNeighbours().isEmpty()) {
         restoring = true;
         placeClearOfNeighbours();
         restoring = false;

@@ -45,7 +45,7 @@ private:
     void fitFramedWindow();
     void placeClearOfNeighbours();
     void takeHeldPlace();
-    QVector<const QWidget *> shownOrHiddenNeighbours() const;
+    QVector<const QWidget *> livingNeighbours() const;
 
     QPointer<QWidget> widget;
     QVector<QPointer<const QWidget>> neighbours;

@@ -145,26 +145,8 @@ public:
         return false;
     }
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
-    {
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if (eventType == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
-            && reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == marker)
-            ++markersSeen;
-        return false;
-    }
-
-private:
-    QVector<QRect> frames(const QVector<QWidget *> &watched) const
-    {
-        QVector<QRect> seen;
-        for (QWidget *window : watched) {
-            const ManagedFrame frame = managedFrame(connection, xcb_window_t(window->winId()));
-            seen << QRect(frame.x, frame.y, frame.width, frame.height);
-        }
-        return seen;
-    }
-
+    // The window manager has handled all that came before: it answered a
+    // request sent after it.
     bool windowManagerAnswered()
     {
         xcb_client_message_event_t request{};
@@ -189,6 +171,26 @@ private:
                 return answered;
             },
             waitMs);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (eventType == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<const xcb_property_notify_event_t *>(event)->atom == marker)
+            ++markersSeen;
+        return false;
+    }
+
+private:
+    QVector<QRect> frames(const QVector<QWidget *> &watched) const
+    {
+        QVector<QRect> seen;
+        for (QWidget *window : watched) {
+            const ManagedFrame frame = managedFrame(connection, xcb_window_t(window->winId()));
+            seen << QRect(frame.x, frame.y, frame.width, frame.height);
+        }
+        return seen;
     }
 
     // A property change of one of the program's windows reaches it after
@@ -247,7 +249,7 @@ public:
     StutteringWindowManager()
         : pid(qEnvironmentVariableIntValue("ORVEX_TEST_WINDOW_MANAGER"))
         , stutter([this] {
-            while (!ended) {
+            while (pid > 0 && !ended) {
                 kill(pid, SIGSTOP);
                 std::this_thread::sleep_for(std::chrono::microseconds(1500));
                 kill(pid, SIGCONT);
@@ -260,7 +262,8 @@ public:
     {
         ended = true;
         stutter.join();
-        kill(pid, SIGCONT);
+        if (pid > 0)
+            kill(pid, SIGCONT);
     }
     StutteringWindowManager(const StutteringWindowManager &) = delete;
     StutteringWindowManager &operator=(const StutteringWindowManager &) = delete;
@@ -291,6 +294,10 @@ class TestOrvexScreens : public QObject
     {
         auto window = makeMainWindow(device.get());
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        // Held while it still handles a window that went (the box of the
+        // empty library), it would hold the X server with it.
+        if (lateFrames)
+            QVERIFY(settling->windowManagerAnswered());
         {
             const HeldWindowManager held(lateFrames);
             for (QWidget *shown : orvexWindows(window.get())) {
@@ -568,6 +575,8 @@ private slots:
         showFramed(window.get());
         auto *spectrum = topLevel<SpectrumAcquisitionWindow>();
         showFramed(spectrum);
+        // Where the window manager put it once it is done.
+        QVERIFY(settling->settle(window.get(), {window.get(), spectrum}));
         QCOMPARE(spectrum->geometry(), given);
         spectrum->hide();
         window->hide();
