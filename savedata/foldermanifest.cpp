@@ -66,28 +66,6 @@ SaveDataMetadata summaryMetadataFromJson(const QJsonObject &object)
     return metadata;
 }
 
-QJsonObject fileToJson(const StoredFile &file)
-{
-    return {
-        {QStringLiteral("size"), QString::number(file.size)},
-        {QStringLiteral("sha1"), QString::fromLatin1(file.hash.toHex())},
-        {QStringLiteral("inode"), QString::number(file.inode)},
-        {QStringLiteral("modified_s"), QString::number(file.modifiedSeconds)},
-        {QStringLiteral("modified_ns"), QString::number(file.modifiedNanoseconds)},
-    };
-}
-
-StoredFile fileFromJson(const QJsonObject &object)
-{
-    StoredFile file;
-    file.size = object.value(QStringLiteral("size")).toString().toLongLong();
-    file.hash = QByteArray::fromHex(object.value(QStringLiteral("sha1")).toString().toLatin1());
-    file.inode = object.value(QStringLiteral("inode")).toString().toULongLong();
-    file.modifiedSeconds = object.value(QStringLiteral("modified_s")).toString().toLongLong();
-    file.modifiedNanoseconds = object.value(QStringLiteral("modified_ns")).toString().toLongLong();
-    return file;
-}
-
 std::optional<StoredFolder> manifestFromJson(const QByteArray &content)
 {
     const QJsonObject root = QJsonDocument::fromJson(content).object();
@@ -106,12 +84,34 @@ std::optional<StoredFolder> manifestFromJson(const QByteArray &content)
     const QJsonObject files = root.value(QStringLiteral("files")).toObject();
     for (auto it = files.begin(); it != files.end(); ++it) {
         if (MeasurementFiles::isCurrentStoreFile(it.key()))
-            stored.files.insert(it.key(), fileFromJson(it.value().toObject()));
+            stored.files.insert(it.key(), storedFileFromJson(it.value().toObject()));
     }
     return stored;
 }
 
 } // namespace
+
+QJsonObject storedFileToJson(const StoredFile &file)
+{
+    return {
+        {QStringLiteral("size"), QString::number(file.size)},
+        {QStringLiteral("sha1"), QString::fromLatin1(file.hash.toHex())},
+        {QStringLiteral("inode"), QString::number(file.inode)},
+        {QStringLiteral("modified_s"), QString::number(file.modifiedSeconds)},
+        {QStringLiteral("modified_ns"), QString::number(file.modifiedNanoseconds)},
+    };
+}
+
+StoredFile storedFileFromJson(const QJsonObject &object)
+{
+    StoredFile file;
+    file.size = object.value(QStringLiteral("size")).toString().toLongLong();
+    file.hash = QByteArray::fromHex(object.value(QStringLiteral("sha1")).toString().toLatin1());
+    file.inode = object.value(QStringLiteral("inode")).toString().toULongLong();
+    file.modifiedSeconds = object.value(QStringLiteral("modified_s")).toString().toLongLong();
+    file.modifiedNanoseconds = object.value(QStringLiteral("modified_ns")).toString().toLongLong();
+    return file;
+}
 
 QByteArray contentHash(const QByteArray &bytes)
 {
@@ -152,7 +152,7 @@ bool writeStoreManifest(const QString &folder, StoredFolder &stored, const QVect
         locations.insert(QString::number(location.value()), fromRevision(location.key()));
     QJsonObject files;
     for (auto file = stored.files.cbegin(); file != stored.files.cend(); ++file)
-        files.insert(file.key(), fileToJson(file.value()));
+        files.insert(file.key(), storedFileToJson(file.value()));
     const QJsonObject root{
         {QStringLiteral("manifest_version"), manifestVersion},
         {QStringLiteral("summary_day"), stored.summaryDay.toString(Qt::ISODate)},

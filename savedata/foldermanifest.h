@@ -3,6 +3,7 @@
 #include "storedfolders.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -14,6 +15,10 @@
 // size, content hash and the identity it had when stored. A hidden file,
 // not part of the measurement's data.
 extern const char storeManifestName[]; // ".savedata-manifest.json"
+
+// A file as the manifest records it, and back.
+QJsonObject storedFileToJson(const StoredFile &file);
+StoredFile storedFileFromJson(const QJsonObject &object);
 
 // The content hash that the manifest keeps of a file's bytes.
 QByteArray contentHash(const QByteArray &bytes);

@@ -1,6 +1,7 @@
 #include "usercopies.h"
 
 #include "backups.h"
+#include "foldermanifest.h"
 #include "foldernames.h"
 #include "logcategories.h"
 #include "regularfile.h"
@@ -24,26 +25,6 @@
 namespace {
 
 constexpr int recordVersion = 1;
-
-QJsonObject fileToJson(const StoredFile &file)
-{
-    return {
-        {QStringLiteral("size"), QString::number(file.size)},
-        {QStringLiteral("inode"), QString::number(file.inode)},
-        {QStringLiteral("modified_s"), QString::number(file.modifiedSeconds)},
-        {QStringLiteral("modified_ns"), QString::number(file.modifiedNanoseconds)},
-    };
-}
-
-StoredFile fileFromJson(const QJsonObject &object)
-{
-    StoredFile file;
-    file.size = object.value(QStringLiteral("size")).toString().toLongLong();
-    file.inode = object.value(QStringLiteral("inode")).toString().toULongLong();
-    file.modifiedSeconds = object.value(QStringLiteral("modified_s")).toString().toLongLong();
-    file.modifiedNanoseconds = object.value(QStringLiteral("modified_ns")).toString().toLongLong();
-    return file;
-}
 
 // The file of the record of the measurement folder folder; empty without backups.
 QString recordPath(const QString &folder)
@@ -105,8 +86,8 @@ UserFileCopies UserFileCopies::readFor(const QString &folder)
         const QJsonObject entry = it.value().toObject();
         const QString copy = entry.value(QStringLiteral("copy_path")).toString();
         if (staysBelow(copy))
-            record.m_copies.insert(it.key(), {fileFromJson(entry.value(QStringLiteral("file")).toObject()), copy,
-                                              fileFromJson(entry.value(QStringLiteral("copy")).toObject())});
+            record.m_copies.insert(it.key(), {storedFileFromJson(entry.value(QStringLiteral("file")).toObject()), copy,
+                                              storedFileFromJson(entry.value(QStringLiteral("copy")).toObject())});
     }
     return record;
 }
@@ -120,9 +101,9 @@ bool UserFileCopies::writeFor(const QString &folder) const
         return !QFileInfo::exists(path) || QFile::remove(path);
     QJsonObject files;
     for (auto it = m_copies.cbegin(); it != m_copies.cend(); ++it) {
-        files.insert(it.key(), QJsonObject{{QStringLiteral("file"), fileToJson(it->original)},
+        files.insert(it.key(), QJsonObject{{QStringLiteral("file"), storedFileToJson(it->original)},
                                            {QStringLiteral("copy_path"), it->path},
-                                           {QStringLiteral("copy"), fileToJson(it->copy)}});
+                                           {QStringLiteral("copy"), storedFileToJson(it->copy)}});
     }
     const QJsonObject root{{QStringLiteral("user_copies_version"), recordVersion},
                            {QStringLiteral("folder"), folder},
