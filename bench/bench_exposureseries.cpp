@@ -60,6 +60,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QDirIterator>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -157,7 +158,8 @@ void keepHomeIn(const QString &folder)
 }
 
 // Answers the modal dialogs a user would: confirms the specimen data, and
-// closes message boxes, keeping their texts.
+// closes message boxes, keeping their texts, and saves over Dorrit's
+// version when asked.
 class DialogAnswerer
 {
 public:
@@ -178,6 +180,13 @@ private:
             // The empty library is announced at every start.
             if (box->windowTitle() != QLatin1String("Keine Raman-Bibliothek"))
                 boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+            // A save after Dorrit's replaces Dorrit's version, as the user chooses.
+            for (QAbstractButton *button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::AcceptRole) {
+                    button->click();
+                    return;
+                }
+            }
             box->accept();
         }
     }
