@@ -654,6 +654,11 @@ void ControllerInterface::handlePortError(QSerialPort::SerialPortError error)
                                      << " bytes unread: a read notification found nothing to read, keeping the link";
         readErrorSinceLastRead = true;
         port->clearError();
+        // A read that would block has stopped the port's read notifications
+        // until the next read: read now, or the next message goes unheard.
+        rxBuffer.append(port->readAll());
+        if (!inTransaction)
+            handleBufferedFrames();
         return;
     }
     qCWarning(lcHwMotors).nospace() << "serial port error " << error << " (" << port->errorString()

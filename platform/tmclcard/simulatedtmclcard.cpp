@@ -1,6 +1,7 @@
 #include "simulatedtmclcard.h"
 
 #include <QMutexLocker>
+#include <QSerialPort>
 #include <QtGlobal>
 
 #include <cmath>
@@ -48,6 +49,57 @@ QByteArray replyFrame(quint8 status, quint8 command, qint32 value)
     return frame;
 }
 
+// A host can open the port unless another process still holds its lock:
+// one that closed a pseudo-terminal of this name a moment ago removes the
+// lock only after the name is free again.
+bool hostCanOpen(const QString &name)
+{
+    QSerialPort port(name);
+    if (port.open(QIODevice::ReadWrite)) {
+        port.close();
+        return true;
+    }
+    return port.error() != QSerialPort::PermissionError;
+}
+
+struct PseudoTerminal
+{
+    int master = -1;
+    int slave = -1;
+    QString name;
+};
+
+// A new raw pseudo-terminal a host can open; those passed over stay open
+// meanwhile, so that none comes back.
+bool openPseudoTerminal(PseudoTerminal *terminal)
+{
+    constexpr int attempts = 16;
+    QVector<PseudoTerminal> passedOver;
+    bool opened = false;
+    for (int attempt = 0; attempt < attempts && !opened; ++attempt) {
+        char name[128] = {};
+        PseudoTerminal next;
+        if (openpty(&next.master, &next.slave, name, nullptr, nullptr) != 0)
+            break;
+        next.name = QString::fromLocal8Bit(name);
+        termios settings;
+        tcgetattr(next.slave, &settings);
+        cfmakeraw(&settings);
+        tcsetattr(next.slave, TCSANOW, &settings);
+        if (hostCanOpen(next.name) || attempt == attempts - 1) {
+            *terminal = next;
+            opened = true;
+        } else {
+            passedOver.append(next);
+        }
+    }
+    for (const PseudoTerminal &unused : passedOver) {
+        ::close(unused.master);
+        ::close(unused.slave);
+    }
+    return opened;
+}
+
 } // namespace
 
 SimulatedTmclCard::SimulatedTmclCard()
@@ -63,15 +115,11 @@ SimulatedTmclCard::~SimulatedTmclCard()
 bool SimulatedTmclCard::plugIn()
 {
     unplug();
-    int masterFd = -1;
-    int slaveFd = -1;
-    char name[128] = {};
-    if (openpty(&masterFd, &slaveFd, name, nullptr, nullptr) != 0)
+    PseudoTerminal terminal;
+    if (!openPseudoTerminal(&terminal))
         return false;
-    termios settings;
-    tcgetattr(slaveFd, &settings);
-    cfmakeraw(&settings);
-    tcsetattr(slaveFd, TCSANOW, &settings);
+    const int masterFd = terminal.master;
+    const int slaveFd = terminal.slave;
     fcntl(masterFd, F_SETFL, fcntl(masterFd, F_GETFL) | O_NONBLOCK);
     fcntl(masterFd, F_SETFD, FD_CLOEXEC);
     fcntl(slaveFd, F_SETFD, FD_CLOEXEC);
@@ -84,7 +132,7 @@ bool SimulatedTmclCard::plugIn()
         QMutexLocker lock(&mutex);
         master = masterFd;
         slave = slaveFd;
-        slaveName = QString::fromLocal8Bit(name);
+        slaveName = terminal.name;
         incoming.clear();
         outgoing.clear();
     }

@@ -12,7 +12,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QLockFile>
 #include <QPointer>
 #include <QSerialPort>
 #include <QtEndian>
@@ -22,7 +24,9 @@
 
 #include <algorithm>
 #include <pthread.h>
+#include <pty.h>
 #include <sched.h>
+#include <unistd.h>
 #include <thread>
 #include <functional>
 #include <memory>
@@ -49,6 +53,44 @@ QByteArray cardFrame(quint8 status, quint8 command, qint32 value)
 QByteArray targetReached(quint8 mask)
 {
     return cardFrame(TMCL::STATUS_POSITION_REACHED, TMCL::RTPR, mask);
+}
+
+// The lock file QSerialPort takes for a port: "/dev/pts/3" is "LCK..pts_3".
+QString portLockName(const QString &port)
+{
+    return QStringLiteral("LCK..") + port.mid(QStringLiteral("/dev/").size()).replace('/', '_');
+}
+
+// Where QSerialPort keeps its port locks, found from the lock of a port held
+// open. Another process may still hold the lock of a name just freed: the
+// pseudo-terminals passed over stay open until one is found.
+QString portLockDirectory()
+{
+    QVector<int> fds;
+    QString found;
+    for (int attempt = 0; attempt < 5 && found.isEmpty(); ++attempt) {
+        int master = -1;
+        int slave = -1;
+        char name[128] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            break;
+        fds << master << slave;
+        QSerialPort port(QString::fromLocal8Bit(name));
+        if (!port.open(QIODevice::ReadWrite))
+            continue;
+        for (const QString &directory : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"),
+                                         QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),
+                                         QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp"),
+                                         QStringLiteral("/var/tmp"), QDir::tempPath()}) {
+            if (QFileInfo::exists(directory + '/' + portLockName(QString::fromLocal8Bit(name)))) {
+                found = directory;
+                break;
+            }
+        }
+    }
+    for (int fd : fds)
+        ::close(fd);
+    return found;
 }
 
 using Operation = std::function<void(ControllerInterface &)>;
@@ -887,33 +929,40 @@ private slots:
     // exchange posted before it: the exchange's own wait reads the message,
     // and the port's read notification, dispatched behind it, finds nothing.
     // That is no lost link; the port goes on serving messages and replies.
+    // The late read finds nothing either way, or a read that would block
+    // (which stops the port's read notifications until the next read), as
+    // the system's timing has it: the race is run a number of times.
     void readNotificationBehindAnExchangeKeepsTheLink()
     {
         QVERIFY(connectController(*controller));
         QSignalSpy disconnected(controller.get(), &ControllerInterface::disconnected);
         QSignalSpy reached(controller.get(), &ControllerInterface::axisPositionReached);
-        LogCapture log;
-        const QByteArray message = targetReached(0x08);
-        card().sendRaw(message);
-        // Written once the card logs it; no event may be handled meanwhile.
-        const QDeadlineTimer deadline(10000);
-        while (!(!card().frameLog().isEmpty() && card().frameLog().last().bytes == message) && !deadline.hasExpired())
-            QThread::yieldCurrentThread();
-        QVERIFY(!deadline.hasExpired());
-        int supply = 0;
-        QMetaObject::invokeMethod(
-            controller.get(), [this, &supply] { supply = controller->getAnalogInput(1, 8); }, Qt::QueuedConnection);
-        QTRY_COMPARE(supply, 240);
-        QCOMPARE(reached.count(), 1);
-        QCOMPARE(reached.first().first().toInt(), 3);
-        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("a read notification found nothing to read")), 1);
-        QVERIFY(controller->isConnected());
-        QCOMPARE(disconnected.count(), 0);
+        for (int round = 0; round < 20; ++round) {
+            reached.clear();
+            LogCapture log;
+            card().clearFrameLog();
+            const QByteArray message = targetReached(0x08);
+            card().sendRaw(message);
+            // Written once the card logs it; no event may be handled meanwhile.
+            const QDeadlineTimer deadline(10000);
+            while (!(!card().frameLog().isEmpty() && card().frameLog().last().bytes == message)
+                   && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            QVERIFY(!deadline.hasExpired());
+            int supply = 0;
+            QMetaObject::invokeMethod(
+                controller.get(), [this, &supply] { supply = controller->getAnalogInput(1, 8); },
+                Qt::QueuedConnection);
+            QTRY_COMPARE(supply, 240);
+            QCOMPARE(reached.count(), 1);
+            QCOMPARE(reached.first().first().toInt(), 3);
+            QCOMPARE(log.count(QtInfoMsg, QStringLiteral("a read notification found nothing to read")), 1);
+            QVERIFY(controller->isConnected());
 
-        card().clearFrameLog();
-        card().sendRaw(targetReached(0x02));
-        QTRY_COMPARE(reached.count(), 2);
-        QCOMPARE(reached.last().first().toInt(), 1);
+            card().sendRaw(targetReached(0x02));
+            QTRY_COMPARE(reached.count(), 2);
+            QCOMPARE(reached.last().first().toInt(), 1);
+        }
         QCOMPARE(controller->getAnalogInput(1, 8), 240);
         // Nothing referenced the axes again.
         QVERIFY(received(card(), TMCL::CTLRunApplication).isEmpty());
@@ -1034,6 +1083,37 @@ private slots:
         QCOMPARE(reply.size(), 9);
         QCOMPARE(int(quint8(reply[2])), status);
         QCOMPARE(quint8(reply[3]), quint8(frame[1]));
+    }
+
+    // A process that closed a port of the card's new name a moment ago may
+    // still hold its lock (it removes the lock after closing): the card is
+    // plugged in on a port the host can open.
+    void cardIsPluggedInOnAPortNoOtherProcessHoldsLocked()
+    {
+        const QString lockDirectory = portLockDirectory();
+        if (lockDirectory.isEmpty())
+            QSKIP("no serial port lock found");
+        card().unplug();
+        // Ports of the names the next pseudo-terminals get, closed while
+        // their locks are still held, as by a process closing them.
+        QStringList lockedNames;
+        QVector<int> fds;
+        std::vector<std::unique_ptr<QLockFile>> locks;
+        for (int i = 0; i < 3; ++i) {
+            int master = -1;
+            int slave = -1;
+            char name[128] = {};
+            QCOMPARE(openpty(&master, &slave, name, nullptr, nullptr), 0);
+            fds << master << slave;
+            locks.push_back(std::make_unique<QLockFile>(lockDirectory + '/' + portLockName(name)));
+            if (locks.back()->tryLock())
+                lockedNames << QString::fromLocal8Bit(name);
+        }
+        for (int fd : fds)
+            ::close(fd);
+        QVERIFY(card().plugIn());
+        QVERIFY2(!lockedNames.contains(card().portName()), qPrintable(card().portName()));
+        QVERIFY(connectController(*controller));
     }
 
     void noCardFound()
