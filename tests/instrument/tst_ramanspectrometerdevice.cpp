@@ -99,6 +99,26 @@ struct BeamStates
     QList<BeamReport::State> seen;
 };
 
+// What the device said of the beam at each change, with its mode and the
+// density really in the beam on the card then.
+struct BeamReportsSaid
+{
+    struct Said
+    {
+        BeamReport report;
+        Mode mode;
+        double density;
+    };
+    BeamReportsSaid(const RamanSpectrometerDevice &device, const SimulatedTmclCard &card)
+    {
+        QObject::connect(&device, &RamanSpectrometerDevice::beamReportChanged, &context, [this, &device, &card] {
+            said.append({device.beamReport(), device.currentMode(), card.state().densityInBeam});
+        });
+    }
+    QObject context;
+    QList<Said> said;
+};
+
 // The camera thread held by a call posted to it, until the gate is released.
 struct CameraHold
 {
@@ -1706,17 +1726,8 @@ private slots:
         QCOMPARE(ended.size(), 1);
 
         QCOMPARE(request(selectable, 0.6), QList<bool>{true});
-        struct Said
-        {
-            BeamReport report;
-            Mode mode;
-            double density;
-        };
-        QList<Said> said;
-        QObject context;
-        connect(device.get(), &RamanSpectrometerDevice::beamReportChanged, &context, [&] {
-            said.append({device->beamReport(), device->currentMode(), card->state().densityInBeam});
-        });
+        BeamReportsSaid reports(*device, *card);
+        const auto &said = reports.said;
         QCOMPARE(requestAcquisition(running, 0.6), QList<bool>{true});
         QCOMPARE(card->state().densityInBeam, 0.6);
         QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 2 && card->state().densityInBeam >= 3.0
@@ -1725,8 +1736,8 @@ private slots:
                                  2 * generous);
         QCOMPARE(ended.at(1).at(0).value<Mode>(), running);
         QVERIFY(std::none_of(said.cbegin(), said.cend(),
-                             [](const Said &s) { return s.report.state == BeamReport::State::InUse; }));
-        const auto first = std::find_if(said.cbegin(), said.cend(), [](const Said &s) { return s.report.openSaid; });
+                             [](const auto &s) { return s.report.state == BeamReport::State::InUse; }));
+        const auto first = std::find_if(said.cbegin(), said.cend(), [](const auto &s) { return s.report.openSaid; });
         QVERIFY(first != said.cend());
         QCOMPARE(first->report.state, BeamReport::State::Opening);
         QCOMPARE(first->mode, running);
@@ -1753,16 +1764,8 @@ private slots:
         connect(camera, &ASI1600MMC::acquisitionStarted, &context,
                 [] { setFault(SpectralCamera, Fault::CallsHang, true); }, Qt::DirectConnection);
         const auto answer = qScopeGuard([] { setFault(SpectralCamera, Fault::CallsHang, false); });
-        struct Said
-        {
-            BeamReport report;
-            Mode mode;
-            double density;
-        };
-        QList<Said> said;
-        connect(device.get(), &RamanSpectrometerDevice::beamReportChanged, &context, [&] {
-            said.append({device->beamReport(), device->currentMode(), card->state().densityInBeam});
-        });
+        BeamReportsSaid reports(*device, *card);
+        const auto &said = reports.said;
         // The camera starts once the device's thread is busy, as in a large save.
         const int startsBefore = exposureStarts(SpectralCamera);
         std::shared_ptr<CameraHold> hold;
@@ -1790,14 +1793,14 @@ private slots:
                                  generous);
         QCOMPARE(ended.size(), 1);
         QVERIFY(std::none_of(said.cbegin(), said.cend(),
-                             [](const Said &s) { return s.report.state == BeamReport::State::InUse; }));
-        const auto overdue = std::find_if(said.cbegin(), said.cend(), [](const Said &s) {
+                             [](const auto &s) { return s.report.state == BeamReport::State::InUse; }));
+        const auto overdue = std::find_if(said.cbegin(), said.cend(), [](const auto &s) {
             return s.report.state == BeamReport::State::Overdue;
         });
         QVERIFY(overdue != said.cend());
         QCOMPARE(overdue->mode, RamanSpectrometerDevice::ModeAcquisitionActive);
         QCOMPARE(overdue->density, 0.0);
-        const auto first = std::find_if(said.cbegin(), said.cend(), [](const Said &s) { return s.report.openSaid; });
+        const auto first = std::find_if(said.cbegin(), said.cend(), [](const auto &s) { return s.report.openSaid; });
         for (auto s = first; s != said.cend() && s->report.state != BeamReport::State::Blocked; ++s)
             QVERIFY(s->report.openSaid);
     }
@@ -1934,23 +1937,14 @@ private slots:
         QCOMPARE(request(RamanSpectrometerDevice::ModeAcquisition, 0.0), QList<bool>{true});
         QCOMPARE(requestAcquisition(RamanSpectrometerDevice::ModeAcquisitionActive, 0.0), QList<bool>{true});
         QTRY_COMPARE_WITH_TIMEOUT(device->beamReport().state, BeamReport::State::InUse, generous);
-        struct Said
-        {
-            BeamReport report;
-            Mode mode;
-            double density;
-        };
-        QList<Said> said;
-        QObject context;
-        connect(device.get(), &RamanSpectrometerDevice::beamReportChanged, &context, [&] {
-            said.append({device->beamReport(), device->currentMode(), card->state().densityInBeam});
-        });
+        BeamReportsSaid reports(*device, *card);
+        const auto &said = reports.said;
         std::optional<HungSpectralCamera> hung;
         hung.emplace();
         QTRY_VERIFY_WITH_TIMEOUT(device->currentMode() == RamanSpectrometerDevice::ModeNone
                                      && device->beamReport().state == BeamReport::State::Blocked,
                                  2 * generous);
-        const auto first = std::find_if(said.cbegin(), said.cend(), [](const Said &s) { return s.report.openSaid; });
+        const auto first = std::find_if(said.cbegin(), said.cend(), [](const auto &s) { return s.report.openSaid; });
         QVERIFY(first != said.cend());
         QCOMPARE(first->mode, RamanSpectrometerDevice::ModeAcquisitionActive);
         QCOMPARE(first->density, 0.0);
