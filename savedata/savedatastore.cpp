@@ -59,7 +59,13 @@ bool shareContent(const QByteArray &hash, const QString &path, const Sources &so
 // one holds it, otherwise written.
 bool putContent(const QByteArray &content, const QString &path, const Sources &sources)
 {
-    return shareContent(contentHash(content), path, sources) || writeFileContent(path, content);
+    if (shareContent(contentHash(content), path, sources))
+        return true;
+    QString error;
+    if (writeFileContent(path, content, &error))
+        return true;
+    qCWarning(lcDataIo) << "failed to write" << path << ":" << error;
+    return false;
 }
 
 bool writeImage(const QImage &image, const QString &path, const char *format, int quality, const Sources &sources)
